@@ -1,0 +1,41 @@
+// The one source of time. Time of day (and the date) for everything the hall compares
+// with the wall clock; monotonic time for every duration, so no wait ever depends on the
+// seconds-since-midnight value that falls back to 0 at midnight.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+#include <chrono>
+
+namespace hall {
+
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    // Local date and time of day.
+    virtual QDateTime Now() const = 0;
+    // Monotonic time since an arbitrary start; only differences mean anything.
+    virtual std::chrono::milliseconds Elapsed() const = 0;
+
+    QDate Today() const { return Now().date(); }
+    // Seconds since midnight in single precision, as ticket times and poll spacing use.
+    float SecondsOfDay() const;
+    // 0 = Sunday .. 6 = Saturday, the index the schedule keys use.
+    int Weekday() const;
+};
+
+// The real clock: QDateTime::currentDateTime() and std::chrono::steady_clock.
+class SystemClock final : public Clock
+{
+public:
+    QDateTime Now() const override;
+    std::chrono::milliseconds Elapsed() const override;
+};
+
+// The process-wide real clock, for code that is handed no other.
+Clock &DefaultClock();
+
+} // namespace hall

@@ -1,0 +1,245 @@
+// Number and time-of-day conversions of stored values.
+#include "engine/shared/convert.h"
+
+#include <QList>
+
+#include <cmath>
+#include <limits>
+
+namespace hall {
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads the number at `pos` and moves `pos` past it; false when no digit was found.
+bool ScanNumber(const QByteArray &text, qsizetype &pos, double &value)
+{
+    qsizetype i = pos;
+    while (i < text.size() && IsBlank(text.at(i)))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == '+' || text.at(i) == '-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < text.size() && IsDigit(text.at(i))) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text.at(i) == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text.at(i))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    // An exponent counts only when digits follow it.
+    if (i < text.size() && (text.at(i) == 'e' || text.at(i) == 'E')) {
+        qsizetype j = i + 1;
+        if (j < text.size() && (text.at(j) == '+' || text.at(j) == '-'))
+            ++j;
+        if (j < text.size() && IsDigit(text.at(j))) {
+            while (j < text.size() && IsDigit(text.at(j)))
+                ++j;
+            i = j;
+        }
+    }
+    bool ok = false;
+    const double v = text.mid(start, i - start).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    pos = i;
+    return true;
+}
+
+template <typename T> bool RoundTo(double value, T &out)
+{
+    if (!std::isfinite(value))
+        return false;
+    const double r = std::nearbyint(value); // default rounding mode: halves to even
+    if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
+        r > static_cast<double>(std::numeric_limits<T>::max()))
+        return false;
+    out = static_cast<T>(r);
+    return true;
+}
+
+bool ParseClock(const QByteArray &token, int &h, int &m, int &s)
+{
+    const QList<QByteArray> parts = token.split(':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    int values[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray &p = parts.at(i);
+        if (p.isEmpty() || p.size() > 2)
+            return false;
+        for (char c : p)
+            if (!IsDigit(c))
+                return false;
+        values[i] = p.toInt();
+    }
+    h = values[0];
+    m = values[1];
+    s = values[2];
+    return h <= 23 && m <= 59 && s <= 59;
+}
+
+bool LooksLikeDate(const QByteArray &token)
+{
+    if (!token.contains('/') && !token.contains('-') && !token.contains('.'))
+        return false;
+    for (char c : token)
+        if (!IsDigit(c) && c != '/' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+} // namespace
+
+double LeadingNumber(const QByteArray &text)
+{
+    qsizetype pos = 0;
+    double value = 0;
+    return ScanNumber(text, pos, value) ? value : 0.0;
+}
+
+bool WholeNumber(const QByteArray &text, double &value)
+{
+    qsizetype pos = 0;
+    double v = 0;
+    if (!ScanNumber(text, pos, v))
+        return false;
+    while (pos < text.size() && IsBlank(text.at(pos)))
+        ++pos;
+    if (pos != text.size())
+        return false;
+    value = v;
+    return true;
+}
+
+bool RoundToInt16(double value, int16_t &out)
+{
+    return RoundTo(value, out);
+}
+
+bool RoundToInt32(double value, int32_t &out)
+{
+    return RoundTo(value, out);
+}
+
+bool RoundToUInt8(double value, uint8_t &out)
+{
+    return RoundTo(value, out);
+}
+
+bool ParseTimeOfDay(const QByteArray &text, int &seconds)
+{
+    QByteArray rest = text.trimmed().toUpper();
+    // "8:00AM" and "8:00 AM" alike.
+    int meridiem = 0; // 1 AM, 2 PM
+    if (rest.endsWith("AM") || rest.endsWith("PM")) {
+        meridiem = rest.endsWith("AM") ? 1 : 2;
+        rest.chop(2);
+        rest = rest.trimmed();
+    }
+    const QList<QByteArray> tokens = rest.simplified().split(' ');
+    QByteArray clockToken;
+    bool sawDate = false;
+    for (const QByteArray &t : tokens) {
+        if (t.isEmpty())
+            continue;
+        if (t.contains(':') && clockToken.isEmpty())
+            clockToken = t;
+        else if (LooksLikeDate(t) && !sawDate && clockToken.isEmpty())
+            sawDate = true;
+        else
+            return false;
+    }
+    if (clockToken.isEmpty()) {
+        if (!sawDate || meridiem != 0)
+            return false;
+        seconds = 0;
+        return true;
+    }
+    int h = 0, m = 0, s = 0;
+    if (!ParseClock(clockToken, h, m, s))
+        return false;
+    if (meridiem != 0 && h <= 12) {
+        if (meridiem == 1 && h == 12)
+            h = 0;
+        else if (meridiem == 2 && h < 12)
+            h += 12;
+    }
+    seconds = h * 3600 + m * 60 + s;
+    return true;
+}
+
+bool ParseHhmmss(const QByteArray &text, int &seconds)
+{
+    if (text.size() != 6)
+        return false;
+    for (char c : text)
+        if (!IsDigit(c))
+            return false;
+    const int h = text.mid(0, 2).toInt();
+    const int m = text.mid(2, 2).toInt();
+    const int s = text.mid(4, 2).toInt();
+    if (h > 23 || m > 59 || s > 59)
+        return false;
+    seconds = h * 3600 + m * 60 + s;
+    return true;
+}
+
+QByteArray FormatHhmmss(int seconds)
+{
+    seconds = ((seconds % 86400) + 86400) % 86400;
+    return QByteArray::number(seconds / 3600).rightJustified(2, '0') +
+           QByteArray::number(seconds / 60 % 60).rightJustified(2, '0') +
+           QByteArray::number(seconds % 60).rightJustified(2, '0');
+}
+
+QByteArray FormatTime12(int seconds)
+{
+    seconds = ((seconds % 86400) + 86400) % 86400;
+    const int h24 = seconds / 3600;
+    int h12 = h24 % 12;
+    if (h12 == 0)
+        h12 = 12;
+    return QByteArray::number(h12).rightJustified(2, '0') + ':' +
+           QByteArray::number(seconds / 60 % 60).rightJustified(2, '0') + ':' +
+           QByteArray::number(seconds % 60).rightJustified(2, '0') + (h24 < 12 ? " AM" : " PM");
+}
+
+QByteArray FormatGeneralDate(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+}
+
+QByteArray FormatShortDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+}
+
+bool IsYes(const QByteArray &value)
+{
+    return value.trimmed().toLower() == "yes";
+}
+
+QByteArray TrimAtNul(const QByteArray &text)
+{
+    const qsizetype nul = text.indexOf('\0');
+    return nul < 0 ? text : text.left(nul);
+}
+
+} // namespace hall

@@ -1,0 +1,53 @@
+// The conversions the stored values rely on: the leading-number reading of INI numbers,
+// rounding of halves to the even number, the range limits of the stored variables, and
+// the times of day written as "08:00:00 AM" or as six digits "hhmmss". Bytes in, values out.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+
+#include <cstdint>
+
+namespace hall {
+
+// The leading number of a text: blanks skipped, an optional sign, digits, an optional
+// decimal part and exponent. "12abc" is 12, " -3.5x" is -3.5, "abc" and "" are 0.
+double LeadingNumber(const QByteArray &text);
+
+// True when the whole text, blanks around it aside, is one number; `value` then holds it.
+bool WholeNumber(const QByteArray &text, double &value);
+
+// Round to the nearest whole number, halves to the even one (2.5 is 2, 3.5 is 4), and
+// check the range of the target. False, and `out` untouched, when it does not fit.
+bool RoundToInt16(double value, int16_t &out);
+bool RoundToInt32(double value, int32_t &out);
+bool RoundToUInt8(double value, uint8_t &out);
+
+// A time of day as the windows write it: "8:00", "08:00:00", "08:00:00 AM", "1:30 PM",
+// also the odd "13:30:00 PM" (an hour above 12 ignores the PM), and a date before the time
+// ("2026-12-13 17:30:00", "13/12/2026 5:30:00 PM"), whose date is dropped. A date alone is
+// midnight. Seconds since midnight in `seconds` (0 .. 86399); false for anything else.
+bool ParseTimeOfDay(const QByteArray &text, int &seconds);
+
+// Six digits "hhmmss" <-> seconds since midnight. Parsing takes exactly six digits.
+bool ParseHhmmss(const QByteArray &text, int &seconds);
+QByteArray FormatHhmmss(int seconds);
+
+// "08:00:00 AM" style, twelve-hour with two-digit hours, as the time boxes show times.
+QByteArray FormatTime12(int seconds);
+
+// The one fixed date and time format of log lines and stored dates: "2026-12-13 08:05:09",
+// and the date alone "2026-12-13".
+QByteArray FormatGeneralDate(const QDateTime &when);
+QByteArray FormatShortDate(const QDate &date);
+
+// "yes" / "no", and the flag test of the readers: on only when the value, lower-cased
+// (and with blanks around it removed), is "yes".
+inline QByteArray YesNo(bool on) { return on ? QByteArrayLiteral("yes") : QByteArrayLiteral("no"); }
+bool IsYes(const QByteArray &value);
+
+// The text up to, not including, its first NUL byte.
+QByteArray TrimAtNul(const QByteArray &text);
+
+} // namespace hall

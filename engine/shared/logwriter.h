@@ -1,0 +1,45 @@
+// The log file of a program: one line per call, "<date time>##<message>" CR LF, appended to
+// Log<day>.txt (or Log<day>_<n>.txt) in the data folder's Log folder. Opened and closed per
+// line; every failure is swallowed, so logging never stops the hall.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace hall {
+
+class Clock;
+
+class LogWriter
+{
+public:
+    // `clock` must outlive the writer.
+    LogWriter(QString dataPath, const Clock &clock);
+
+    // Stamps the message with the present date and time and writes the line. `style` is
+    // the caller's severity (16 error, 48 warning, 64 information, 0 other) and changes
+    // nothing in the line; `fileNo` other than 0 selects Log<day>_<fileNo>.txt.
+    void AddLog(const QByteArray &message, int style = 0, int fileNo = 0) const;
+    // Appends one finished line (without CR LF) to the day's file.
+    void WriteLogFile(const QByteArray &line, int fileNo = 0) const;
+
+    // The file a line of today goes to; the Log folder is not created by this.
+    QString LogFilePath(int fileNo = 0) const;
+    const QString &DataPath() const { return m_dataPath; }
+
+private:
+    QString m_dataPath;
+    const Clock &m_clock;
+};
+
+// A file of this size or more is started afresh before the next line.
+inline constexpr qint64 kLogRestartSize = 1'000'001;
+
+// The process-wide log that background paths write to. The start routine installs its
+// writer; until then (and after SetLogWriter(nullptr)) lines go nowhere. The writer must
+// outlive its installation.
+void SetLogWriter(const LogWriter *writer);
+const LogWriter *CurrentLogWriter();
+void AddLog(const QByteArray &message, int style = 0, int fileNo = 0);
+
+} // namespace hall

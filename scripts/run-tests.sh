@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build with g++, then the sanitizer
+# build (AddressSanitizer + UndefinedBehaviorSanitizer) with clang, which also builds the
+# fuzz targets and gives each a short run on its seed inputs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Services the tests use (a throwaway PostgreSQL server) start here and stop on exit.
+cleanup=()
+trap 'for c in "${cleanup[@]}"; do eval "$c"; done' EXIT
+if [ -x scripts/pg-test-server.sh ]; then
+    eval "$(scripts/pg-test-server.sh start)"
+    cleanup+=("scripts/pg-test-server.sh stop")
+fi
+
+echo "=== Build (g++)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+echo "=== Tests (g++)"
+(cd build && ctest -j "$jobs" --output-on-failure)
+
+echo "=== Build (clang, ASan + UBSan, fuzz targets)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DHALL_SANITIZE=ON -DHALL_FUZZ=ON -DHALL_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+echo "=== Tests (ASan + UBSan)"
+(cd build-asan && ctest -j "$jobs" --output-on-failure)

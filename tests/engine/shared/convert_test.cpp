@@ -1,0 +1,136 @@
+// The conversions of stored values: leading numbers, rounding, ranges, times of day.
+#include "engine/shared/convert.h"
+
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace hall;
+
+TEST(Convert, LeadingNumberReadsWhatStartsTheText)
+{
+    const struct
+    {
+        const char *text;
+        double expected;
+    } cases[] = {
+        {"12abc", 12},  {"abc", 0},    {"", 0},         {"  42", 42}, {"-7", -7},
+        {"+3", 3},      {"3.75x", 3.75}, {".5", 0.5},   {"1e3", 1000}, {"2e", 2},
+        {"-", 0},       {"0012", 12},  {"12 34", 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.expected);
+    }
+}
+
+TEST(Convert, WholeNumberRefusesTrailingText)
+{
+    double v = -1;
+    EXPECT_TRUE(WholeNumber(" 5 ", v));
+    EXPECT_DOUBLE_EQ(v, 5);
+    EXPECT_TRUE(WholeNumber("0.5", v));
+    EXPECT_DOUBLE_EQ(v, 0.5);
+    v = -1;
+    EXPECT_FALSE(WholeNumber("5s", v));
+    EXPECT_FALSE(WholeNumber("", v));
+    EXPECT_FALSE(WholeNumber("abc", v));
+    EXPECT_DOUBLE_EQ(v, -1);
+}
+
+TEST(Convert, HalvesRoundToEvenAndRangesAreChecked)
+{
+    const struct
+    {
+        double in;
+        bool ok;
+        int16_t out;
+    } cases[] = {
+        {2.5, true, 2},        {3.5, true, 4},         {-2.5, true, -2},     {2.4999, true, 2},
+        {32767, true, 32767},  {32767.5, false, 0},    {-32768, true, -32768}, {-32769, false, 0},
+        {1e300, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        int16_t out = 99;
+        EXPECT_EQ(RoundToInt16(c.in, out), c.ok);
+        EXPECT_EQ(out, c.ok ? c.out : 99);
+    }
+    uint8_t b = 0;
+    EXPECT_TRUE(RoundToUInt8(255.4, b));
+    EXPECT_EQ(b, 255);
+    EXPECT_FALSE(RoundToUInt8(-1, b));
+    int32_t w = 0;
+    EXPECT_TRUE(RoundToInt32(100000.5, w));
+    EXPECT_EQ(w, 100000);
+}
+
+TEST(Convert, TimesOfDayAsTheWindowsWriteThem)
+{
+    const struct
+    {
+        const char *text;
+        int seconds;
+    } good[] = {
+        {"08:00:00 AM", 28800},  {"13:30:00 PM", 48600}, {"11:00:00 PM", 82800},
+        {"12:00:00 AM", 0},      {"12:30:00 PM", 45000}, {"17:30:00", 63000},
+        {"6:30", 23400},         {"7:05:09am", 25509},   {"2026-12-13 17:30:00", 63000},
+        {"13/12/2026 5:30:00 PM", 63000}, {"2026-12-13", 0}, {" 23:59:59 ", 86399},
+    };
+    for (const auto &c : good) {
+        SCOPED_TRACE(c.text);
+        int s = -1;
+        EXPECT_TRUE(ParseTimeOfDay(c.text, s));
+        EXPECT_EQ(s, c.seconds);
+    }
+    const char *bad[] = {"", "abc", "25:00", "12:60", "8", "063000", "08:00:00 XM", "1:2:3:4",
+                         "AM"};
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        int s = -1;
+        EXPECT_FALSE(ParseTimeOfDay(text, s));
+        EXPECT_EQ(s, -1);
+    }
+}
+
+TEST(Convert, SixDigitTimes)
+{
+    int s = -1;
+    EXPECT_TRUE(ParseHhmmss("063000", s));
+    EXPECT_EQ(s, 23400);
+    EXPECT_TRUE(ParseHhmmss("000000", s));
+    EXPECT_EQ(s, 0);
+    EXPECT_FALSE(ParseHhmmss("6300", s));
+    EXPECT_FALSE(ParseHhmmss("246000", s));
+    EXPECT_FALSE(ParseHhmmss("06:300", s));
+    EXPECT_EQ(FormatHhmmss(23400), "063000");
+    EXPECT_EQ(FormatHhmmss(0), "000000");
+    EXPECT_EQ(FormatHhmmss(86399), "235959");
+    EXPECT_EQ(FormatTime12(0), "12:00:00 AM");
+    EXPECT_EQ(FormatTime12(48600), "01:30:00 PM");
+    EXPECT_EQ(FormatTime12(43200), "12:00:00 PM");
+}
+
+TEST(Convert, FlagsAndNulTrimming)
+{
+    EXPECT_TRUE(IsYes("yes"));
+    EXPECT_TRUE(IsYes("YES"));
+    EXPECT_TRUE(IsYes(" Yes "));
+    EXPECT_FALSE(IsYes("true"));
+    EXPECT_FALSE(IsYes("1"));
+    EXPECT_FALSE(IsYes(""));
+    EXPECT_EQ(YesNo(true), "yes");
+    EXPECT_EQ(YesNo(false), "no");
+    EXPECT_EQ(TrimAtNul(QByteArray("6.0\0junk", 8)), "6.0");
+    EXPECT_EQ(TrimAtNul(QByteArray("\0x", 2)), "");
+    EXPECT_EQ(TrimAtNul("plain"), "plain");
+}
+
+TEST(Convert, GeneralDateIsOneFixedFormat)
+{
+    EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 7), QTime(8, 5, 9))),
+              "2026-12-07 08:05:09");
+    EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 7), QTime(0, 0))),
+              "2026-12-07 00:00:00");
+    EXPECT_EQ(FormatShortDate(QDate(2026, 1, 2)), "2026-01-02");
+}

@@ -1,0 +1,104 @@
+// The log writer: file per day of the month, file numbers, size restart, lost lines.
+#include "engine/shared/logwriter.h"
+
+#include "tests/support/fakeclock.h"
+#include "tests/support/printers.h"
+#include "tests/support/testdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace hall;
+using hall::test::FakeClock;
+using hall::test::TestDir;
+
+namespace {
+
+// The 7th of the month, as the log files are named by the day alone.
+const QDateTime kSeventh(QDate(2026, 12, 7), QTime(9, 15, 30));
+
+} // namespace
+
+TEST(LogWriter, WritesTheDayFileAndCreatesTheFolder)
+{
+    TestDir dir;
+    FakeClock clock(kSeventh);
+    LogWriter log(dir.Path(), clock);
+    log.AddLog("Scan Plan not built", 0, 0);
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")),
+              "2026-12-07 09:15:30##Scan Plan not built\r\n");
+    log.AddLog("Scan Plan not built", 0, 5);
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7_5.txt")),
+              "2026-12-07 09:15:30##Scan Plan not built\r\n");
+    log.AddLog("negative", 0, -2);
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("Log/Log7_-2.txt"))));
+}
+
+TEST(LogWriter, StyleNeverChangesTheLine)
+{
+    TestDir dir;
+    FakeClock clock(kSeventh);
+    LogWriter log(dir.Path(), clock);
+    log.AddLog("same", 16, 0);
+    log.AddLog("same", 64, 0);
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")),
+              "2026-12-07 09:15:30##same\r\n2026-12-07 09:15:30##same\r\n");
+}
+
+TEST(LogWriter, AFileOfTheLimitIsStartedAfresh)
+{
+    TestDir dir;
+    FakeClock clock(kSeventh);
+    LogWriter log(dir.Path(), clock);
+    dir.Write(QStringLiteral("Log/Log7.txt"), QByteArray(1'000'000, 'a'));
+    log.AddLog("appended");
+    EXPECT_EQ(QFileInfo(dir.File(QStringLiteral("Log/Log7.txt"))).size(),
+              1'000'000 + 31); // "2026-12-07 09:15:30##appended" CR LF
+    dir.Write(QStringLiteral("Log/Log7.txt"), QByteArray(1'000'001, 'a'));
+    log.AddLog("fresh");
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 09:15:30##fresh\r\n");
+}
+
+TEST(LogWriter, AnExistingLowerCaseFolderIsUsed)
+{
+    TestDir dir;
+    FakeClock clock(kSeventh);
+    QDir().mkpath(dir.File(QStringLiteral("log")));
+    LogWriter log(dir.Path(), clock);
+    log.AddLog("x");
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("log/Log7.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("Log"))));
+}
+
+TEST(LogWriter, FailuresLoseTheLineQuietly)
+{
+    TestDir dir;
+    FakeClock clock(kSeventh);
+    dir.Write(QStringLiteral("Log"), "a file where the folder should be");
+    LogWriter log(dir.Path(), clock);
+    log.AddLog("lost"); // must simply return
+    EXPECT_EQ(dir.Read(QStringLiteral("Log")), "a file where the folder should be");
+
+    // A file that cannot be opened (here a folder stands in its place) loses the line.
+    TestDir other;
+    QDir().mkpath(other.File(QStringLiteral("Log/Log7.txt")));
+    LogWriter blocked(other.Path(), clock);
+    blocked.AddLog("refused");
+    EXPECT_TRUE(QFileInfo(other.File(QStringLiteral("Log/Log7.txt"))).isDir());
+}
+
+TEST(LogWriter, TheProcessLogGoesToTheInstalledWriter)
+{
+    TestDir dir;
+    FakeClock clock(kSeventh);
+    LogWriter log(dir.Path(), clock);
+    AddLog("before install"); // goes nowhere
+    SetLogWriter(&log);
+    AddLog("installed", 16);
+    SetLogWriter(nullptr);
+    AddLog("after");
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 09:15:30##installed\r\n");
+}
