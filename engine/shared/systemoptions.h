@@ -1,0 +1,70 @@
+// The option variables of the main program, one member per Corsys.ini key, named as the
+// key. The start routine fills them once (LoadSystemOptions); the options windows change
+// some of them at run time. Defaults are the values an absent or empty key gives.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace hall {
+
+enum class VoiceTransport : int16_t { Undecided = 0, WindowMessage = 1, Network = 2 };
+
+struct SystemOptions
+{
+    // [System]
+    int16_t InfoNumLine = 3;      // lines of each main display's information table
+    int16_t InfoLineCount = 21;   // 7 x InfoNumLine: character lines of a main display
+    bool Schedule = false;        // run schedule: refuse to start after End, end at End
+    float ScheduleEnd = 86400.0f; // [System] End, seconds since midnight
+    bool HubPrinterDirect = true;
+
+    // [ReadData]
+    int16_t ReadDataInterval = 5; // raised to 2 when below
+    bool ReadDataAuto = true;
+
+    // [Setup]
+    QByteArray Psd;               // administrator password as stored: a salted hash, or
+                                  // a legacy scrambled value (compare with CheckPassword)
+    int16_t HourPerDay = 8;
+
+    // [options]
+    bool ActiveClients = false;
+    int16_t WakeupTime = 15;
+    bool SoftKeyDelay = false;
+    int16_t KeyDelayTime = 3;
+    float MsgDelay = 0.5f;
+    bool PassNoNext = true;
+    int16_t PassPosition = 3;
+    bool TransferNoNext = true;
+    bool FinishNoNext = false;
+    int16_t MaxTxFail = 3;
+    int16_t CmdRetry = 2;
+    int16_t MaxSilentTime = 120;  // seconds of bus silence before the port is reopened; 0 never
+    int16_t delayStartup = 4;
+    bool MultiTicketSeries = false;
+    int16_t DisplayType = 0;
+    int16_t MainDisplayType = 0;
+    bool RunOverNight = false;
+    bool SendConfigOnStart = false;
+    bool SendConfigOnError = true;
+    bool RoutedSeries = false;
+    bool OnePassForwardAndRoute = true;
+    int16_t PriorityWeight = 3;
+    int32_t PrinterType = 0;
+    bool SVRPriority = false;
+
+    // [AutoDelete]
+    bool AutoDeleteEnable = false;
+    QByteArray FromYear = "2";    // years of archive kept, as decimal text
+
+    // [AutoReset]
+    bool ResetNew = false;
+    QByteArray ResetAt = "000000"; // time of day of the daily renew, "hhmmss"
+
+    // voice.ini [Comm] OrvType
+    VoiceTransport VoiceMode = VoiceTransport::Undecided;
+};
+
+} // namespace hall
