@@ -38,7 +38,7 @@ struct HallTables
 };
 
 // Writes the pseudo-service "Unknown" into slot 63; every engine build runs it before the
-// services are loaded (a 64th enabled service then overwrites it).
+// services are loaded; the loader stops at 63 services so it stays in place.
 void InitUnknownService(HallTables &tables);
 
 } // namespace hall
