@@ -123,7 +123,9 @@ TEST(UniVni, SignsOutsideTheLettersMapThroughWindows1252)
         EXPECT_EQ(UnicodeToVni(table, c.unicode), c.vni);
     }
     // Characters VNI cannot hold become "?", never a byte VNI reads as a letter or mark.
-    EXPECT_EQ(UnicodeToVni(table, QStringLiteral(u"\u00F1\u00E7\u4E2D!")), "???!");
+    EXPECT_EQ(UnicodeToVni(table, QStringLiteral(u"\u00F1\u00E7\u4E2D!")), "?"
+                                                                           "?"
+                                                                           "?!");
 }
 
 TEST(UniVni, LineOrderDecidesOverlapsAndTheFirstLineIsACaption)

@@ -148,7 +148,7 @@ TEST(VniLookup, EveryLetterFindsItsGlyphAndPlainLettersFindNone)
     for (int k = 0; k < letters.size(); ++k)
         EXPECT_EQ(FindVniGlyph(tables.glyphs, letters[k].vni), k) << k;
 
-    for (const QByteArray text :
+    for (const QByteArray &text :
          {QByteArray("a"), QByteArray("A"), QByteArray("d"), QByteArray("\xF9"),
           QByteArray("a\xD9"), QByteArray(), QByteArray("a\xF9x")}) {
         SCOPED_TRACE(text.toHex().toStdString());
