@@ -1,7 +1,9 @@
 // Service counters, the archive clean-up and the operator lookup on both engines.
 #include "tests/engine/db/dbfixture.h"
 
+#include "engine/db/dbwork.h"
 #include "engine/db/lookups.h"
+#include "engine/db/users.h"
 #include "tests/support/printers.h"
 
 #include <QDate>
@@ -67,4 +69,27 @@ TEST_P(Lookups, UserDbIdByOperatorNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+class Users : public DbFixture
+{
+};
+
+TEST_P(Users, OperatorPasswordsAreStoredAsHashes)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "Users" ("DbId", "UserId", "UserName", "Psw")
+                           VALUES (31, 7, 'An', NULL), (32, 8, 'Binh', 'plain-typed'))"));
+    ASSERT_TRUE(hall::SetUserPassword(m_db, 31, "an-secret"));
+    const QByteArray stored =
+        hall::ValueBytes(Scalar(QStringLiteral(R"(SELECT "Psw" FROM "Users" WHERE "DbId" = 31)")));
+    EXPECT_FALSE(stored.contains("an-secret"));
+    EXPECT_TRUE(hall::CheckUserPassword(m_db, 7, "an-secret"));
+    EXPECT_FALSE(hall::CheckUserPassword(m_db, 7, "wrong"));
+    EXPECT_FALSE(hall::CheckUserPassword(m_db, 8, "plain-typed"));
+    EXPECT_FALSE(hall::CheckUserPassword(m_db, 9, ""));
+    EXPECT_FALSE(hall::SetUserPassword(m_db, 99, "x"));
+    EXPECT_FALSE(LogText().contains("an-secret"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Users, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
                          hall::test::EngineName);
