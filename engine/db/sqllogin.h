@@ -20,4 +20,17 @@ struct SqlLogin
     QByteArray SqlDriver = "sqlite";    // [SQLLogin] Driver: "sqlite" or "postgresql"
 };
 
+// Fills `login` from [SQLLogin]: each setting keeps its default unless the INI value is
+// non-empty. Psw is unscrambled; a value that does not unscramble leaves the password
+// empty and writes a log line (without the value).
+void LoadSQLLogin(const IniFile &ini, SqlLogin &login);
+
+// Writes [SQLLogin] Server, Mode, User, Psw (scrambled), Database and Driver, in this order.
+// Writes nothing and returns false when the password cannot be scrambled
+// (CanStorePassword); false too when a write fails.
+bool SaveSQLLogin(const IniFile &ini, const SqlLogin &login);
+
+// True when `password` can be kept in Corsys.ini (its scrambled form fits in bytes).
+bool CanStorePassword(const QByteArray &password);
+
 } // namespace hall

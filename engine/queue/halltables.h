@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace hall {
 
@@ -17,6 +18,15 @@ constexpr int kQObjectSlots = 64;
 // The pseudo-service "Unknown": takes tickets called by number without being issued, and
 // is the answer of the service lookups that do not answer -1.
 constexpr int16_t kUnknownServiceIdx = 63;
+
+// One Info-Direction row: the direction (1 left, 2 right, 3 up, 4 down; 0 not shown) in
+// which main display inf_Id shows the calls of counter d_Id.
+struct InfoDirectionRow
+{
+    int16_t inf_Id = 0;
+    int16_t d_Id = 0;
+    int16_t Dir_Id = 0;
+};
 
 struct HallTables
 {
@@ -35,6 +45,14 @@ struct HallTables
     // SvcIdx the QObjects index of the calling counter, Emergency how it is announced
     // (MakeAnnounceItem); the other fields stay zero.
     TicketRing AnnounceRing;
+
+    // Polling order: QObjects indexes. Entries at and above ScanPlanCount are stale; a reload
+    // that finds no rows keeps the old entries.
+    std::vector<int16_t> ScanPlan;
+    int16_t ScanPlanCount = 0;
+    // Main-display directions in inf_Id order; rows at and above InfoDirectionCount are stale.
+    std::vector<InfoDirectionRow> InfoDirection;
+    int16_t InfoDirectionCount = 0;
 };
 
 // Writes the pseudo-service "Unknown" into slot 63; every engine build runs it before the

@@ -1,0 +1,165 @@
+// The connection: driver choice, parameters through QSqlDatabase's setters, the login loop.
+#include "engine/db/database.h"
+
+#include "engine/db/schema.h"
+#include "engine/shared/logwriter.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QSqlError>
+
+namespace hall {
+
+namespace {
+
+QString NextConnectionName()
+{
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("hall-db-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// "host" or "host,port" (the form a server address with a port takes in [SQLLogin] Server).
+void SplitServer(const QByteArray &server, QString &host, int &port)
+{
+    host = QString::fromUtf8(server.trimmed());
+    port = -1;
+    const qsizetype comma = host.lastIndexOf(QLatin1Char(','));
+    if (comma < 0)
+        return;
+    bool ok = false;
+    const int value = host.mid(comma + 1).trimmed().toInt(&ok);
+    if (ok && value > 0 && value < 65536) {
+        port = value;
+        host = host.left(comma).trimmed();
+    }
+}
+
+QByteArray ErrorText(const QSqlError &error)
+{
+    return error.text().toUtf8();
+}
+
+} // namespace
+
+Database::Database(QString dataPath, const Clock &clock)
+    : m_dataPath(std::move(dataPath)), m_clock(clock), m_connectionName(NextConnectionName())
+{
+}
+
+Database::~Database()
+{
+    CloseDatabase();
+}
+
+QString Database::SqliteFilePath(const QByteArray &name) const
+{
+    const QString file = QString::fromUtf8(name.trimmed());
+    if (file.isEmpty() || file.startsWith(QLatin1Char('.')) || file.contains(QLatin1Char('/')) ||
+        file.contains(QLatin1Char('\\')) || file.contains(QChar(0)))
+        return {};
+    return QDir(m_dataPath).filePath(file + QStringLiteral(".sqlite"));
+}
+
+bool Database::OpenDatabase(SqlLogin &login, LoginPrompt *prompt)
+{
+    for (;;) {
+        if (TryOpen(login))
+            return true;
+        if (prompt == nullptr || !prompt->AskLogin(login))
+            break;
+    }
+    AddLog("Can't open Queue database!", 16);
+    return false;
+}
+
+bool Database::TryOpen(const SqlLogin &login)
+{
+    CloseDatabase();
+    const QByteArray driver = login.SqlDriver.trimmed().toLower();
+    QString driverName;
+    if (driver == "sqlite" || driver.isEmpty()) {
+        m_dialect = SqlDialect::Sqlite;
+        driverName = QStringLiteral("QSQLITE");
+    } else if (driver == "postgresql") {
+        m_dialect = SqlDialect::Postgresql;
+        driverName = QStringLiteral("QPSQL");
+    } else {
+        AddLog("OpenDatabase: unknown [SQLLogin] Driver \"" + driver.left(32) + "\"", 16);
+        return false;
+    }
+    if (!QSqlDatabase::isDriverAvailable(driverName)) {
+        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed", 16);
+        return false;
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverName, m_connectionName);
+        if (m_dialect == SqlDialect::Sqlite) {
+            const QString file = SqliteFilePath(login.SqlDatabase);
+            if (file.isEmpty()) {
+                AddLog("OpenDatabase: [SQLLogin] Database is not a plain file name", 16);
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_connectionName);
+                return false;
+            }
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            QString host;
+            int port = -1;
+            SplitServer(login.SqlServer, host, port);
+            // Mode 0: the operating-system user over the local socket (peer authentication),
+            // so no user name or password is sent; a socket folder given as Server is kept.
+            if (login.SqlMode == 0) {
+                if (!host.startsWith(QLatin1Char('/')))
+                    host.clear();
+            } else {
+                db.setUserName(QString::fromUtf8(login.SqlUser));
+                db.setPassword(QString::fromUtf8(login.SqlPassword));
+            }
+            db.setHostName(host);
+            if (port > 0)
+                db.setPort(port);
+            db.setDatabaseName(QString::fromUtf8(login.SqlDatabase));
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
+        }
+        if (!db.open()) {
+            AddLog("OpenDatabase: " + ErrorText(db.lastError()), 16);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            return false;
+        }
+    }
+    if (!PrepareConnection(*this) || !UpgradeSchema(*this)) {
+        CloseDatabase();
+        return false;
+    }
+    return true;
+}
+
+void Database::CloseDatabase()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool Database::IsOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase Database::Connection() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return {};
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+} // namespace hall

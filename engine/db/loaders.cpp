@@ -1,0 +1,345 @@
+// Reading the configuration tables into the hall's tables.
+#include "engine/db/loaders.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbwork.h"
+#include "engine/db/tickettables.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/infotable.h"
+#include "engine/queue/tablelookups.h"
+#include "engine/shared/logwriter.h"
+#include "engine/shared/systemoptions.h"
+
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace hall {
+
+namespace {
+
+// Loading stops before slot 63, which belongs to the pseudo-service.
+constexpr int16_t kMaxServices = kUnknownServiceIdx;
+constexpr int32_t kNoLimit = 9999;
+constexpr int kMaxPriority = 63;
+
+using Row = QSqlRecord;
+
+// Every row of a query, read before the loader works on them (the routines it calls run
+// their own transactions).
+bool ReadRows(Database &db, const char *routine, const QString &sql, std::vector<Row> &rows)
+{
+    rows.clear();
+    DbWork work(db, routine);
+    if (work.Exec(sql)) {
+        while (work.Query().next())
+            rows.push_back(work.Query().record());
+    }
+    return work.Commit();
+}
+
+QVariant Col(const Row &row, const char *name)
+{
+    return row.value(QString::fromLatin1(name));
+}
+
+bool IsOn(const Row &row, const char *name)
+{
+    return ValueInt(Col(row, name), 0) != 0;
+}
+
+// A whole-number column within [lo, hi]; nothing when null or outside.
+std::optional<int32_t> Ranged(const Row &row, const char *name, int32_t lo, int32_t hi)
+{
+    const QVariant value = Col(row, name);
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong v = value.toLongLong(&ok);
+    if (!ok || v < lo || v > hi)
+        return std::nullopt;
+    return static_cast<int32_t>(v);
+}
+
+int16_t Int16Or(const Row &row, const char *name, int16_t ifNull)
+{
+    return static_cast<int16_t>(
+        Ranged(row, name, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max())
+            .value_or(ifNull));
+}
+
+int32_t Int32Or(const Row &row, const char *name, int32_t ifNull)
+{
+    return ValueInt(Col(row, name), ifNull);
+}
+
+std::optional<int32_t> Key16(const Row &row, const char *name)
+{
+    return Ranged(row, name, std::numeric_limits<int16_t>::min(),
+                  std::numeric_limits<int16_t>::max());
+}
+
+// The settings of a Queue row that LoadServices and ReloadServices share.
+void FillServiceSettings(QService &service, const Row &row)
+{
+    service.q_Name = ValueBytes(Col(row, "q_Name"));
+    service.q_Description = ValueBytes(Col(row, "q_Description"));
+    service.q_Notes = ValueBytes(Col(row, "q_Notes"));
+    service.q_Button = static_cast<uint8_t>(Ranged(row, "q_Button", 0, 255).value_or(0));
+    service.q_Number = Int16Or(row, "q_Number", 0);
+    service.q_route = Int16Or(row, "q_route", 0);
+    service.q_Series = Int32Or(row, "q_Series", 1);
+    service.q_Limit = Int32Or(row, "q_Limit", kNoLimit);
+    if (service.q_Limit == 0)
+        service.q_Limit = kNoLimit;
+    service.q_Next = FormatServiceList(ValueBytes(Col(row, "q_Next")));
+}
+
+const QString kServicesSql = QStringLiteral(
+    R"(SELECT "q_Id", "q_Number", "q_Series", "q_Limit", "q_Next", "q_route", "q_On", "q_Name",
+              "q_Description", "q_Notes", "q_Button", "q_disablenewticket", "q_Delay",
+              "q_Weight" FROM "Queue" ORDER BY "q_Number", "q_Id")");
+
+} // namespace
+
+int16_t LoadServices(Database &db, HallTables &tables, const SystemOptions &options)
+{
+    std::vector<Row> services;
+    std::vector<Row> counts;
+    if (!ReadRows(db, "LoadServices", kServicesSql, services) ||
+        !ReadRows(db, "LoadServices", QStringLiteral(R"(SELECT "ServiceId", COUNT("TicketNo"),
+                                    SUM(CASE WHEN "DateTimeServ" IS NULL THEN 0 ELSE 1 END)
+                                    FROM "rData" WHERE "Action" = 0 GROUP BY "ServiceId")"),
+                  counts))
+        return 0;
+    std::map<int32_t, std::pair<int32_t, int32_t>> today; // ServiceId -> (tickets, called)
+    for (const Row &row : counts)
+        today[ValueInt(row.value(0), 0)] = {ValueInt(row.value(1), 0), ValueInt(row.value(2), 0)};
+
+    int16_t n = 0;
+    for (const Row &row : services) {
+        if (!IsOn(row, "q_On"))
+            continue;
+        const std::optional<int32_t> qId = Key16(row, "q_Id");
+        if (!qId) {
+            AddLog("Load database: a Queue row without a usable q_Id is skipped.", 48);
+            continue;
+        }
+        if (n == kMaxServices) {
+            AddLog("Load database:Invalid Service Count.", 16);
+            break;
+        }
+        QService &service = tables.QServices[n];
+        service.q_Id = *qId;
+        FillServiceSettings(service, row);
+        service.IssuedCount = GetTicketCount(db, service.q_Id);
+        service.CountTicket = 0;
+        service.CountTicketServ = 0;
+        service.IssueEnabled = !Col(row, "q_disablenewticket").isNull() &&
+                               ValueInt(Col(row, "q_disablenewticket"), 1) == 0;
+        service.SeriesIdx = 0;
+        const int32_t highest = GetMaxTicket(db, service.q_Id);
+        if (highest != 0)
+            service.NextTicketNo = highest + 1;
+        else if (options.RoutedSeries && service.q_route > 0)
+            service.NextTicketNo = 1;
+        else
+            service.NextTicketNo = service.q_Series + 1;
+        if (const auto it = today.find(service.q_Id); it != today.end()) {
+            service.CountTicket = static_cast<int16_t>(it->second.first);
+            service.CountTicketServ = static_cast<int16_t>(it->second.second);
+        }
+        RingInit(service.NormalQ);
+        RingInit(service.EmergencyQ);
+        ++n;
+    }
+    return n;
+}
+
+void ReloadServices(Database &db, HallTables &tables, const SystemOptions &options)
+{
+    std::vector<Row> services;
+    if (ReadRows(db, "ReloadServices", kServicesSql, services)) {
+        for (const Row &row : services) {
+            const std::optional<int32_t> qId = Key16(row, "q_Id");
+            if (!IsOn(row, "q_On") || !qId)
+                continue;
+            for (int16_t i = 0; i < tables.ServiceCount && i < kMaxServices; ++i) {
+                if (tables.QServices[i].q_Id == *qId) {
+                    FillServiceSettings(tables.QServices[i], row);
+                    break;
+                }
+            }
+        }
+    }
+    AssignTicketSeries(tables, tables.ServiceCount, options.RoutedSeries);
+}
+
+int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &options)
+{
+    std::vector<Row> displays;
+    std::vector<Row> links;
+    std::vector<Row> served;
+    if (!ReadRows(db, "LoadCounters", QStringLiteral(R"(SELECT * FROM "Display" ORDER BY "d_Id")"),
+                  displays) ||
+        !ReadRows(db, "LoadCounters",
+                  QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
+                                    ORDER BY "d_Id", "q_priority", "ID")"),
+                  links) ||
+        !ReadRows(db, "LoadCounters",
+                  QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
+                                    WHERE "Announced" = 1 GROUP BY "DisplayId")"),
+                  served))
+        return 0;
+    std::map<int32_t, int32_t> servedToday;
+    for (const Row &row : served)
+        servedToday[ValueInt(row.value(0), 0)] = ValueInt(row.value(1), 0);
+
+    int16_t n = 0;
+    for (const Row &row : displays) {
+        if (!IsOn(row, "d_On"))
+            continue;
+        const QByteArray name = ValueBytes(Col(row, "d_name"));
+        const std::optional<int32_t> dId =
+            Ranged(row, "d_Id", 1, std::numeric_limits<int32_t>::max());
+        const std::optional<int32_t> number = Key16(row, "d_Number");
+        const std::optional<int32_t> address = Ranged(row, "d_Address", 0, 255);
+        if (!dId || !number || !address) {
+            AddLog("Load database: display counter '" + name +
+                       "' without a usable d_Id, d_Number or d_Address is skipped.",
+                   48);
+            continue;
+        }
+        if (!IsAddressFree(tables, static_cast<int16_t>(n - 1), static_cast<uint8_t>(*address))) {
+            AddLog("Duplicate Address on display counter '" + name + "'", 48);
+            continue;
+        }
+        if (n == kQObjectSlots) {
+            AddLog("Load database: Number of counter exceed maximum value.", 16);
+            break;
+        }
+        hall::QObject &object = tables.QObjects[n];
+        object.d_id = *dId;
+        object.d_Number = static_cast<int16_t>(*number);
+        object.d_name = name;
+        object.d_Address = static_cast<uint8_t>(*address);
+        object.d_VoiceLocal = Col(row, "d_VoiceLocal").isNull() || IsOn(row, "d_VoiceLocal");
+        object.d_VoicerId = ValueBytes(Col(row, "d_VoicerId")).trimmed().toLower();
+        object.d_Type = static_cast<DeviceType>(Ranged(row, "d_Type", 0, 255).value_or(0));
+        object.StatusShown = true;
+        object.d_Hubid = Int32Or(row, "d_HubId", 0);
+        object.Mute = 0;
+        object.HubStatusDelay = 0;
+        object.KeyDelay = 0;
+        object.LastPoll = 0;
+        object.NetLastSend = 0;
+        object.ClientIdx = -1;
+        object.NetLastText.clear();
+        object.UserId = -1;
+        object.UserDbId = -1;
+        RingInit(object.NormalQ);
+        RingInit(object.EmergencyQ);
+        object.InfTbl.reset();
+        if (object.d_Type == DeviceType::BusMainDisplay ||
+            object.d_Type == DeviceType::NetMainDisplay) {
+            object.InfTbl = std::make_shared<clsInfTbl>();
+            object.InfTbl->Init(options.InfoNumLine);
+            object.InfTbl->SetName(name);
+        }
+        object.Alive = false;
+        object.Active = true;
+        object.FailCount = 0;
+
+        // Service links, q_priority order; links to services not loaded are left out, but
+        // the first link still names the counter's own service.
+        object.ServiceId = -1;
+        int16_t k = 0;
+        bool first = true;
+        for (const Row &link : links) {
+            if (ValueInt(Col(link, "d_Id"), 0) != *dId)
+                continue;
+            const QVariant qId = Col(link, "q_Id");
+            if (first)
+                object.ServiceId = ValueInt(qId, -1);
+            first = false;
+            if (qId.isNull() || k == kMaxServiceLinks)
+                continue;
+            const int priority = std::clamp(ValueInt(Col(link, "q_priority"), 1), 0, kMaxPriority);
+            for (int16_t s = 0; s < tables.ServiceCount && s < kMaxServices; ++s) {
+                if (tables.QServices[s].q_Id == ValueInt(qId, 0)) {
+                    object.SvcList[k] = static_cast<uint8_t>(s);
+                    object.SvcPriority[k] = static_cast<uint8_t>(priority);
+                    ++k;
+                    break;
+                }
+            }
+        }
+        object.SvcCount = k;
+        const auto it = servedToday.find(*dId);
+        object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
+        ++n;
+    }
+    return n;
+}
+
+int16_t LoadScanPlan(Database &db, HallTables &tables)
+{
+    std::vector<Row> rows;
+    if (!ReadRows(db, "LoadScanPlan",
+                  QStringLiteral(R"(SELECT "d_Id" FROM "ScanPlan" WHERE "d_HubId" = 0
+                                    ORDER BY "Order", "ID")"),
+                  rows))
+        return 0;
+    if (rows.empty()) {
+        AddLog("Scan Plan not built", 48);
+        return 0;
+    }
+    int16_t k = 0;
+    for (const Row &row : rows) {
+        const QVariant id = row.value(0);
+        const int16_t i = id.isNull() ? int16_t{-1} : FindQObjectById(tables, ValueInt(id, 0));
+        if (i == -1) {
+            AddLog("Error in Scan Plan Table", 48);
+            continue;
+        }
+        if (static_cast<qsizetype>(tables.ScanPlan.size()) < k + 1)
+            tables.ScanPlan.resize(k + 1);
+        tables.ScanPlan[k++] = i;
+    }
+    return k;
+}
+
+int16_t LoadInfoDirection(Database &db, HallTables &tables)
+{
+    std::vector<Row> rows;
+    if (!ReadRows(db, "LoadInfoDirection",
+                  QStringLiteral(R"(SELECT "inf_Id", "d_Id", "Dir_Id" FROM "Info-Direction"
+                                    ORDER BY "inf_Id", "d_Id")"),
+                  rows))
+        return 0;
+    if (rows.empty()) {
+        AddLog("Main Display direction not built.", 48);
+        return 0;
+    }
+    int16_t k = 0;
+    for (const Row &row : rows) {
+        const std::optional<int32_t> infId = Key16(row, "inf_Id");
+        const std::optional<int32_t> dId = Key16(row, "d_Id");
+        if (!infId || !dId) {
+            AddLog("Load database: an Info-Direction row without inf_Id or d_Id is skipped.", 48);
+            continue;
+        }
+        if (static_cast<qsizetype>(tables.InfoDirection.size()) < k + 1)
+            tables.InfoDirection.resize(k + 1);
+        tables.InfoDirection[k++] = InfoDirectionRow{
+            static_cast<int16_t>(*infId), static_cast<int16_t>(*dId), Int16Or(row, "Dir_Id", 0)};
+    }
+    return k;
+}
+
+} // namespace hall

@@ -1,0 +1,68 @@
+// Service counters, archive clean-up and operator lookup.
+#include "engine/db/lookups.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbwork.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/convert.h"
+#include "engine/shared/logwriter.h"
+
+#include <QDate>
+
+namespace hall {
+
+QByteArray GetServiceDisplays(Database &db, int32_t qId)
+{
+    DbWork work(db, "GetServiceDisplays");
+    QByteArray result;
+    if (work.Exec(QStringLiteral(
+                      R"(SELECT "Display"."d_Number" FROM "Queue-Display"
+                         INNER JOIN "Display" ON "Queue-Display"."d_Id" = "Display"."d_Id"
+                         WHERE "Queue-Display"."q_Id" = ? AND "Display"."d_Number" IS NOT NULL
+                           AND "Display"."d_Type" IN (0, 6)
+                         ORDER BY "Queue-Display"."ID")"),
+                  {qId})) {
+        while (work.Query().next()) {
+            if (!result.isEmpty())
+                result += ", ";
+            result += QByteArray::number(ValueInt(work.Query().value(0), 0));
+        }
+    }
+    return work.Commit() ? result : QByteArray();
+}
+
+bool DeleteOldArchive(Database &db, const QByteArray &years)
+{
+    double value = 0;
+    int16_t whole = 0;
+    if (!WholeNumber(years, value) || value != static_cast<double>(static_cast<int>(value)) ||
+        !RoundToInt16(value, whole) || whole < 1) {
+        AddLog("Auto delete data: [AutoDelete] FromYear \"" + years.left(16) +
+                   "\" is not a whole number of years of 1 or more; nothing deleted.",
+               48);
+        return false;
+    }
+    // Rows of the year (present − years) and before: those issued before 1 January of the
+    // year after it.
+    const int lastYear = db.clock().Today().year() - whole;
+    const QDateTime before(QDate(lastYear + 1, 1, 1), QTime(0, 0));
+    const QString sql = QStringLiteral(R"(DELETE FROM "qData" WHERE "DateTime" < ?)");
+    DbWork work(db, "Auto delete data: " + sql.toUtf8() + ". Err");
+    work.Exec(sql, {before});
+    return work.Commit();
+}
+
+int32_t GetUserDbId(Database &db, int16_t userId)
+{
+    DbWork work(db, "GetUserDbId");
+    int32_t dbId = 0;
+    if (work.Exec(QStringLiteral(
+                      R"(SELECT "DbId" FROM "Users" WHERE "UserId" = ? ORDER BY "DbId" LIMIT 1)"),
+                  {int(userId)}) &&
+        work.Query().next())
+        dbId = ValueInt(work.Query().value(0), 0);
+    work.Commit();
+    return dbId;
+}
+
+} // namespace hall

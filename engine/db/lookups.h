@@ -1,0 +1,25 @@
+// Small database routines the engine calls by name: the counters of a service, the delete
+// of old archived tickets, the operator lookup.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace hall {
+
+class Database;
+
+// The d_Number of every counter unit and software counter (d_Type 0 or 6) linked to
+// service `qId`, in link order, as "3, 12"; empty when none (or on failure, logged).
+QByteArray GetServiceDisplays(Database &db, int32_t qId);
+
+// Deletes the archived tickets (qData) of the years up to the present year − `years`:
+// with 2 in 2026, those of 2024 and before. `years` is the text of [AutoDelete] FromYear;
+// a value that is not a whole number of 1 or more deletes nothing and is logged.
+bool DeleteOldArchive(Database &db, const QByteArray &years);
+
+// The DbId of the operator whose UserId is `userId`; 0 when there is none.
+int32_t GetUserDbId(Database &db, int16_t userId);
+
+} // namespace hall

@@ -1,0 +1,125 @@
+// Runs the numbered schema scripts of the connection's dialect.
+#include "engine/db/schema.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbwork.h"
+#include "engine/shared/logwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <map>
+
+namespace hall {
+
+namespace {
+
+QString ScriptFolder(SqlDialect dialect)
+{
+    return dialect == SqlDialect::Sqlite ? QStringLiteral(":/hall/db/sql/sqlite")
+                                         : QStringLiteral(":/hall/db/sql/postgresql");
+}
+
+// Scripts by number; the number is the leading digits of the file name.
+std::map<int, QString> Scripts(SqlDialect dialect)
+{
+    std::map<int, QString> scripts;
+    const QDir dir(ScriptFolder(dialect));
+    for (const QString &name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+        bool ok = false;
+        const int number = name.section(QLatin1Char('_'), 0, 0).toInt(&ok);
+        if (ok && number > 0)
+            scripts[number] = dir.filePath(name);
+    }
+    return scripts;
+}
+
+// The statements of a script: comment lines dropped, split where a line ends with ";".
+QStringList Statements(const QByteArray &script)
+{
+    QStringList statements;
+    QString current;
+    for (const QByteArray &raw : script.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith("--"))
+            continue;
+        current += QString::fromUtf8(line) + QLatin1Char('\n');
+        if (line.endsWith(';')) {
+            statements << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+int CurrentVersion(Database &db)
+{
+    const QSqlDatabase conn = db.Connection();
+    if (!conn.tables().contains(QStringLiteral("SchemaVersion")))
+        return 0;
+    QSqlQuery query(conn);
+    if (!query.exec(QStringLiteral(R"(SELECT MAX("Version") FROM "SchemaVersion")")) ||
+        !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+} // namespace
+
+bool PrepareConnection(Database &db)
+{
+    if (db.Dialect() != SqlDialect::Sqlite)
+        return true;
+    QSqlQuery query(db.Connection());
+    // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+        if (!query.exec(QString::fromLatin1(pragma))) {
+            AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), 16);
+            return false;
+        }
+    }
+    return true;
+}
+
+int LatestSchemaVersion(const Database &db)
+{
+    const auto scripts = Scripts(db.Dialect());
+    return scripts.empty() ? 0 : scripts.rbegin()->first;
+}
+
+bool UpgradeSchema(Database &db)
+{
+    const int version = CurrentVersion(db);
+    if (version < 0) {
+        AddLog("UpgradeSchema: the schema version cannot be read", 16);
+        return false;
+    }
+    for (const auto &[number, path] : Scripts(db.Dialect())) {
+        if (number <= version)
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            AddLog("UpgradeSchema: script " + QByteArray::number(number) + " missing", 16);
+            return false;
+        }
+        DbWork work(db, "UpgradeSchema");
+        if (number == 1)
+            work.Exec(
+                QStringLiteral(R"(CREATE TABLE "SchemaVersion" ("Version" INTEGER NOT NULL))"));
+        for (const QString &statement : Statements(file.readAll()))
+            work.Exec(statement);
+        work.Exec(QStringLiteral(R"(INSERT INTO "SchemaVersion" ("Version") VALUES (?))"),
+                  {number});
+        if (!work.Commit())
+            return false;
+        AddLog("Database schema brought to version " + QByteArray::number(number), 64);
+    }
+    return true;
+}
+
+} // namespace hall

@@ -1,0 +1,71 @@
+// The ticket-event routines over rData and DisplayStatus.
+#include "engine/db/ticketprocs.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbwork.h"
+#include "engine/shared/clock.h"
+
+namespace hall {
+
+int32_t AddTicket(Database &db, int16_t ticketNo, int16_t serviceId, int16_t counterId,
+                  int32_t userId, const QByteArray &ticketChain, int16_t flags, bool emergency)
+{
+    // The operator who transferred the ticket has no column of its own in rData.
+    Q_UNUSED(userId);
+    DbWork work(db, "AddTicket");
+    work.Exec(QStringLiteral(
+                  R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId", "DateTime",
+                         "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")
+                     VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?, ?) RETURNING "ID")"),
+              {int(ticketNo), int(serviceId), int(counterId), db.clock().Now(), int(flags),
+               emergency ? 1 : 0, BytesValue(ticketChain)});
+    int32_t id = 0;
+    if (work.Ok()) {
+        if (work.Query().next())
+            id = ValueInt(work.Query().value(0), 0);
+        if (id <= 0)
+            work.Fail("no ID came back for the new row");
+    }
+    return work.Commit() ? id : 0;
+}
+
+bool TicketSetAnnounced(Database &db, int32_t tickDbId, int16_t counterId, int16_t userId,
+                        int32_t serviceId, int16_t callState)
+{
+    // The row keeps its own service; the operator has no column in rData.
+    Q_UNUSED(userId);
+    Q_UNUSED(serviceId);
+    DbWork work(db, "TicketSetAnnounced");
+    if (work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 1, "DisplayId" = ?,
+                                        "DateTimeServ" = ?, "Call" = ? WHERE "ID" = ?)"),
+                  {int(counterId), db.clock().Now(), int(callState), tickDbId}) &&
+        work.Query().numRowsAffected() == 0)
+        work.Fail("no ticket row " + QByteArray::number(tickDbId));
+    return work.Commit();
+}
+
+bool TicketSetFinish(Database &db, int32_t tickDbId, int16_t act)
+{
+    DbWork work(db, "TicketSetFinish");
+    if (work.Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTimeFinish" = ?, "Action" = ?
+                                    WHERE "ID" = ?)"),
+                  {db.clock().Now(), int(act), tickDbId}) &&
+        work.Query().numRowsAffected() == 0)
+        work.Fail("no ticket row " + QByteArray::number(tickDbId));
+    return work.Commit();
+}
+
+bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, int32_t value2)
+{
+    DbWork work(db, "DisplaySetInfo");
+    work.Exec(QStringLiteral(
+                  R"(INSERT INTO "DisplayStatus" ("dID", "Status", "Value1", "Value2", "Value3",
+                         "Value4") VALUES (?, ?, ?, ?, '', ?)
+                     ON CONFLICT ("dID") DO UPDATE SET "Status" = excluded."Status",
+                         "Value1" = excluded."Value1", "Value2" = excluded."Value2",
+                         "Value3" = excluded."Value3", "Value4" = excluded."Value4")"),
+              {dId, int(status), value1, value2, db.clock().Now()});
+    return work.Commit();
+}
+
+} // namespace hall

@@ -1,0 +1,113 @@
+// The ticket tables rData and qData as wholes.
+#include "engine/db/tickettables.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbwork.h"
+
+namespace hall {
+
+namespace {
+
+// Every column of qData, which all exist in rData under the same names.
+constexpr char kArchiveColumns[] =
+    R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
+    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")";
+
+int32_t IssuedAggregate(Database &db, const char *routine, const QString &aggregate,
+                        int32_t serviceId)
+{
+    DbWork work(db, routine);
+    QString sql = QStringLiteral(R"(SELECT %1 FROM "rData" WHERE "Flags" = 0)").arg(aggregate);
+    QVariantList values;
+    if (serviceId != 0) {
+        sql += QStringLiteral(R"( AND "ServiceId" = ?)");
+        values << serviceId;
+    }
+    int32_t result = 0;
+    if (work.Exec(sql, values) && work.Query().next())
+        result = ValueInt(work.Query().value(0), 0);
+    work.Commit();
+    return result;
+}
+
+} // namespace
+
+bool ArchiveTickets(Database &db)
+{
+    DbWork work(db, "ArchiveTickets");
+    const QString columns = QString::fromLatin1(kArchiveColumns);
+    work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" ORDER BY "ID")")
+                  .arg(columns));
+    work.Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
+    work.Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_disablenewticket" = 0)"));
+    return work.Commit();
+}
+
+bool ClearTickets(Database &db)
+{
+    DbWork work(db, "ClearTickets");
+    work.Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
+    return work.Commit();
+}
+
+QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)
+{
+    DbWork work(db, "GetMessageText");
+    QByteArray text;
+    bool found = false;
+    if (work.Exec(QStringLiteral(R"(SELECT "MsgText" FROM "Message" WHERE "ID" = ?)"), {int(id)}) &&
+        work.Query().next()) {
+        text = ValueBytes(work.Query().value(0));
+        found = true;
+    }
+    work.Commit();
+    if (!found || text.isEmpty() || !toDevice)
+        return {};
+    return toDevice(text);
+}
+
+bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRow> &rows)
+{
+    rows.clear();
+    DbWork work(db, "OpenUnannouncedTickets");
+    QString sql = QStringLiteral(
+        R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
+                  "ticketChain" FROM "rData" WHERE "Announced" = 0)");
+    QVariantList values;
+    if (displayId != -1) {
+        sql += QStringLiteral(R"( AND "DisplayId" = ?)");
+        values << displayId;
+    }
+    sql += QStringLiteral(R"( ORDER BY "ID")");
+    if (work.Exec(sql, values)) {
+        QSqlQuery &q = work.Query();
+        while (q.next()) {
+            RDataRow row;
+            row.ID = ValueInt(q.value(0), 0);
+            row.TicketNo = static_cast<int16_t>(ValueInt(q.value(1), 0));
+            row.ServiceId = ValueInt(q.value(2), 0);
+            row.DisplayId = ValueInt(q.value(3), 0);
+            if (!q.value(4).isNull())
+                row.DateTime = q.value(4).toDateTime();
+            row.Flags = static_cast<int16_t>(ValueInt(q.value(5), 0));
+            row.ticketFlag = ValueInt(q.value(6), 0) != 0;
+            row.ticketChain = ValueBytes(q.value(7));
+            rows.push_back(row);
+        }
+    }
+    return work.Commit();
+}
+
+int32_t GetMaxTicket(Database &db, int32_t serviceId)
+{
+    return IssuedAggregate(db, "GetMaxTicket", QStringLiteral(R"(MAX("TicketNo"))"), serviceId);
+}
+
+int32_t GetTicketCount(Database &db, int32_t serviceId)
+{
+    return IssuedAggregate(db, "GetTicketCount", QStringLiteral(R"(COUNT("TicketNo"))"), serviceId);
+}
+
+} // namespace hall

@@ -1,0 +1,54 @@
+// Routines over the ticket tables as wholes: the daily archive, the reset's empty, the
+// counts and highest numbers that seed the number series, the waiting tickets and the
+// display messages.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace hall {
+
+class Database;
+
+// One rData row as the ticket restore reads it; null columns read as 0, false or empty.
+struct RDataRow
+{
+    int32_t ID = 0;
+    int16_t TicketNo = 0;
+    int32_t ServiceId = 0;
+    int32_t DisplayId = 0;
+    QDateTime DateTime; // invalid when null
+    int16_t Flags = 0;
+    bool ticketFlag = false;
+    QByteArray ticketChain;
+};
+
+// Moves every rData row to qData, empties rData, clears every Display LastInfo and lets
+// every service issue again, all in one transaction: on failure nothing has changed
+// (logged), and a later run moves each row exactly once.
+bool ArchiveTickets(Database &db);
+
+// Empties rData and every Display LastInfo without archiving (system reset).
+bool ClearTickets(Database &db);
+
+// Turns a message's VNI text into the bytes a counter display shows.
+using VniToDevice = std::function<QByteArray(const QByteArray &vni)>;
+
+// The text of message `id` converted by `toDevice`; empty when there is no such message
+// or it cannot be read.
+QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice);
+
+// Today's tickets not yet called, in ID order (the order they were recorded); those
+// transferred to counter `displayId` only, or all with -1. False (logged) on failure.
+bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRow> &rows);
+
+// Highest number / number of tickets issued today (Flags 0) by service `serviceId`, or by
+// all services with 0. 0 when there is none, and 0 (logged) when the query fails.
+int32_t GetMaxTicket(Database &db, int32_t serviceId);
+int32_t GetTicketCount(Database &db, int32_t serviceId);
+
+} // namespace hall

@@ -1,0 +1,134 @@
+// The per-test database on SQLite or PostgreSQL.
+#include "tests/engine/db/dbfixture.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace hall::test {
+
+namespace {
+
+QString PgHost()
+{
+    return qEnvironmentVariable("HALL_TEST_PG_HOST");
+}
+
+// Runs one statement on the server's maintenance database (CREATE/DROP DATABASE).
+bool PgAdmin(const QString &sql, QString &error)
+{
+    const QString name = QStringLiteral("hall-test-admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(PgHost());
+        db.setPort(qEnvironmentVariableIntValue("HALL_TEST_PG_PORT"));
+        db.setUserName(qEnvironmentVariable("HALL_TEST_PG_USER"));
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(sql);
+            if (!ok)
+                error = query.lastError().text();
+            db.close();
+        } else {
+            error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::Sqlite ? "Sqlite" : "Postgresql";
+}
+
+void DbFixture::SetUp()
+{
+    SetLogWriter(&m_log);
+    if (GetParam() == Engine::Postgresql) {
+        if (PgHost().isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                FAIL() << "CI needs the PostgreSQL test server (HALL_TEST_PG_HOST not set)";
+            GTEST_SKIP() << "PostgreSQL not tested: HALL_TEST_PG_HOST is not set "
+                            "(eval \"$(scripts/pg-test-server.sh start)\")";
+        }
+        static QAtomicInteger<int> counter;
+        m_pgDatabase = QStringLiteral("hall_test_%1_%2")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(counter.fetchAndAddRelaxed(1));
+        QString error;
+        ASSERT_TRUE(PgAdmin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pgDatabase), error))
+            << error.toStdString();
+    }
+    SqlLogin login = GoodLogin();
+    ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
+}
+
+void DbFixture::TearDown()
+{
+    m_db.CloseDatabase();
+    if (!m_pgDatabase.isEmpty()) {
+        QString error;
+        EXPECT_TRUE(PgAdmin(
+            QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_pgDatabase), error))
+            << error.toStdString();
+    }
+    SetLogWriter(nullptr);
+}
+
+SqlLogin DbFixture::GoodLogin() const
+{
+    SqlLogin login;
+    if (GetParam() == Engine::Sqlite) {
+        login.SqlDriver = "sqlite";
+        return login;
+    }
+    login.SqlDriver = "postgresql";
+    login.SqlServer = qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT");
+    login.SqlMode = 1;
+    login.SqlUser = qgetenv("HALL_TEST_PG_USER");
+    login.SqlDatabase = m_pgDatabase.toUtf8();
+    return login;
+}
+
+void DbFixture::Exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(m_db.Connection());
+    bool ran = false;
+    if (values.isEmpty()) {
+        ran = query.exec(sql); // PostgreSQL cannot prepare DDL
+    } else if (query.prepare(sql)) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        ran = query.exec();
+    }
+    ASSERT_TRUE(ran) << query.lastError().text().toStdString() << "\n" << sql.toStdString();
+}
+
+QVariant DbFixture::Scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(m_db.Connection());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next()) {
+        ADD_FAILURE() << query.lastError().text().toStdString() << "\n" << sql.toStdString();
+        return {};
+    }
+    return query.value(0);
+}
+
+QByteArray DbFixture::LogText() const
+{
+    QFile file(m_log.LogFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace hall::test

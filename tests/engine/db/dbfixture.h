@@ -1,0 +1,51 @@
+// A database per test, on each engine: SQLite in the test's own folder, or a PostgreSQL
+// database of its own on the test server (scripts/pg-test-server.sh), created and dropped
+// by the fixture. Without a server PostgreSQL cases skip with a message, except under CI,
+// where a missing server fails them.
+#pragma once
+
+#include "engine/db/database.h"
+#include "engine/db/sqllogin.h"
+#include "engine/shared/logwriter.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/testdir.h"
+
+#include <QVariant>
+#include <QVariantList>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hall::test {
+
+enum class Engine { Sqlite, Postgresql };
+
+std::string EngineName(const ::testing::TestParamInfo<Engine> &info);
+
+class DbFixture : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The settings that open this test's database.
+    SqlLogin GoodLogin() const;
+    // Runs one statement on the open database for the test's own setup; fails the test
+    // when it does not run.
+    void Exec(const QString &sql, const QVariantList &values = {});
+    // The first column of the first row of a query.
+    QVariant Scalar(const QString &sql, const QVariantList &values = {});
+    // Everything the log writer wrote during the test.
+    QByteArray LogText() const;
+
+    TestDir m_dir;
+    FakeClock m_clock;
+    LogWriter m_log{m_dir.Path(), m_clock};
+    Database m_db{m_dir.Path(), m_clock};
+
+private:
+    QString m_pgDatabase;
+};
+
+} // namespace hall::test

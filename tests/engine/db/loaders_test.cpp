@@ -1,0 +1,232 @@
+// The loaders on a small hall, on both engines: 3 enabled services (one routed), displays
+// with a duplicate address, a scan plan and directions.
+#include "tests/engine/db/dbfixture.h"
+
+#include "engine/db/loaders.h"
+#include "engine/db/lookups.h"
+#include "engine/db/ticketprocs.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/infotable.h"
+#include "engine/shared/systemoptions.h"
+#include "tests/support/printers.h"
+
+#include <memory>
+
+using hall::test::DbFixture;
+using hall::test::Engine;
+
+class Loaders : public DbFixture
+{
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options.InfoNumLine = 4;
+        Exec(QStringLiteral(
+            R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Series", "q_Limit", "q_Next",
+                   "q_route", "q_On", "q_Name", "q_Button", "q_disablenewticket")
+               VALUES (1, 1, 100, 0, '1;12', 0, 1, 'Savings', 65, 0),
+                      (2, 2, 200, 50, '5', 0, 1, 'Loans', 66, NULL),
+                      (3, 3, 300, NULL, '123', 1, 1, 'Cards', 67, 0),
+                      (4, 4, 400, NULL, NULL, 0, 0, 'Closed', 68, 0))"));
+        Exec(QStringLiteral(
+            R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name",
+                   "d_Number", "d_VoiceLocal", "d_VoicerId", "d_HubId")
+               VALUES (1, 1, 10, 0, 'Counter 3', 3, NULL, '  Local2 ', NULL),
+                      (2, 1, 20, 2, 'Main', 40, 1, NULL, 0),
+                      (3, 1, 12, 6, 'Soft 12', 12, 0, 'East', 0),
+                      (4, 1, 30, 1, 'Dispenser', 50, 1, NULL, 0),
+                      (5, 1, 20, 0, 'Dup', 7, 1, NULL, 0),
+                      (6, 0, 40, 0, 'Off', 8, 1, NULL, 0))"));
+        Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                               VALUES (1, 1, 1, 1), (2, 1, 3, 2), (3, 2, 1, 1),
+                                      (4, 3, 4, 0), (5, 3, 1, 70))"));
+        Exec(QStringLiteral(R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order")
+                               VALUES (4, 0, 1), (1, 0, 2), (2, 0, 3), (5, 0, 4), (3, 2, 0))"));
+        Exec(QStringLiteral(R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id")
+                               VALUES (2, 3, 2), (2, 1, 1))"));
+    }
+
+    // Service 1 issued 101 to 130 today; 5 were called at counter d_Id 1, 2 of them passed.
+    void IssueTickets()
+    {
+        for (int16_t t = 101; t <= 130; ++t) {
+            const int32_t id = hall::AddTicket(m_db, t, 1, 0, 0, ";01", 0, false);
+            if (t <= 105)
+                hall::TicketSetAnnounced(m_db, id, 1, 0, 1, 0);
+            if (t <= 102)
+                hall::TicketSetFinish(m_db, id, 2);
+        }
+        hall::AddTicket(m_db, 7, 1, 1, 0, ";01", 1, false); // transferred: not issued
+    }
+
+    void LoadAll()
+    {
+        tables->ServiceCount = hall::LoadServices(m_db, *tables, options);
+        tables->QObjectCount = hall::LoadCounters(m_db, *tables, options);
+        tables->ScanPlanCount = hall::LoadScanPlan(m_db, *tables);
+        tables->InfoDirectionCount = hall::LoadInfoDirection(m_db, *tables);
+    }
+
+    hall::SystemOptions options;
+    std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
+};
+
+TEST_P(Loaders, ServicesLoadInNumberOrderWithTodaysCounts)
+{
+    IssueTickets();
+    LoadAll();
+    ASSERT_EQ(tables->ServiceCount, 3);
+    const hall::QService &savings = tables->QServices[0];
+    EXPECT_EQ(savings.q_Id, 1);
+    EXPECT_EQ(savings.q_Name, "Savings");
+    EXPECT_EQ(savings.q_Button, 65);
+    EXPECT_EQ(savings.q_Limit, 9999);
+    EXPECT_EQ(savings.q_Next, ";01;12");
+    EXPECT_EQ(savings.NextTicketNo, 131);
+    EXPECT_EQ(savings.IssuedCount, 30);
+    EXPECT_EQ(savings.CountTicket, 29);    // 31 rows, 2 passed (Action 2)
+    EXPECT_EQ(savings.CountTicketServ, 3); // called and not passed
+    EXPECT_TRUE(savings.IssueEnabled);
+
+    const hall::QService &loans = tables->QServices[1];
+    EXPECT_EQ(loans.NextTicketNo, 201);
+    EXPECT_EQ(loans.q_Limit, 50);
+    EXPECT_EQ(loans.q_Next, ";05");
+    EXPECT_FALSE(loans.IssueEnabled); // null q_disablenewticket
+
+    const hall::QService &cards = tables->QServices[2];
+    EXPECT_EQ(cards.q_route, 1);
+    EXPECT_EQ(cards.q_Next, ";23");
+    EXPECT_EQ(cards.NextTicketNo, 301);
+    EXPECT_EQ(tables->QServices[63].q_Name, "Unknown");
+}
+
+TEST_P(Loaders, RoutedServiceStartsAtOneWithRoutedSeries)
+{
+    options.RoutedSeries = true;
+    LoadAll();
+    EXPECT_EQ(tables->QServices[2].NextTicketNo, 1);
+    EXPECT_EQ(tables->QServices[0].NextTicketNo, 101);
+}
+
+TEST_P(Loaders, CountersLoadWithLinksAndSkipDuplicateAddresses)
+{
+    IssueTickets();
+    LoadAll();
+    ASSERT_EQ(tables->QObjectCount, 4);
+    EXPECT_TRUE(LogText().contains("Duplicate Address on display counter 'Dup'"));
+    EXPECT_FALSE(LogText().contains("'Off'"));
+
+    const hall::QObject &counter = tables->QObjects[0];
+    EXPECT_EQ(counter.d_id, 1);
+    EXPECT_EQ(counter.d_Number, 3);
+    EXPECT_TRUE(counter.d_VoiceLocal);
+    EXPECT_EQ(counter.d_VoicerId, "local2");
+    EXPECT_EQ(counter.ServiceId, 1);
+    ASSERT_EQ(counter.SvcCount, 2);
+    EXPECT_EQ(counter.SvcList[0], 0);
+    EXPECT_EQ(counter.SvcPriority[0], 1);
+    EXPECT_EQ(counter.SvcList[1], 2);
+    EXPECT_EQ(counter.SvcPriority[1], 2);
+    EXPECT_EQ(counter.CountServed, 5);
+    EXPECT_EQ(counter.InfTbl, nullptr);
+    EXPECT_FALSE(counter.Alive);
+    EXPECT_TRUE(counter.Active);
+
+    const hall::QObject &main = tables->QObjects[1];
+    ASSERT_NE(main.InfTbl, nullptr);
+    EXPECT_EQ(main.InfTbl->RowCount(), 4);
+    EXPECT_EQ(main.InfTbl->Name(), "Main");
+
+    // First link to a disabled service: ServiceId set, link left out; priority 70 → 63.
+    const hall::QObject &soft = tables->QObjects[2];
+    EXPECT_EQ(soft.d_Type, hall::DeviceType::NetCounter);
+    EXPECT_FALSE(soft.d_VoiceLocal);
+    EXPECT_EQ(soft.ServiceId, 4);
+    ASSERT_EQ(soft.SvcCount, 1);
+    EXPECT_EQ(soft.SvcList[0], 0);
+    EXPECT_EQ(soft.SvcPriority[0], 63);
+
+    const hall::QObject &dispenser = tables->QObjects[3];
+    EXPECT_EQ(dispenser.ServiceId, -1);
+    EXPECT_EQ(dispenser.SvcCount, 0);
+}
+
+TEST_P(Loaders, ScanPlanAndDirectionsFollowTheLoadedObjects)
+{
+    LoadAll();
+    ASSERT_EQ(tables->ScanPlanCount, 3);
+    EXPECT_EQ(tables->ScanPlan[0], 3);
+    EXPECT_EQ(tables->ScanPlan[1], 0);
+    EXPECT_EQ(tables->ScanPlan[2], 1);
+    EXPECT_TRUE(LogText().contains("Error in Scan Plan Table"));
+
+    ASSERT_EQ(tables->InfoDirectionCount, 2);
+    EXPECT_EQ(tables->InfoDirection[0].d_Id, 1);
+    EXPECT_EQ(tables->InfoDirection[0].Dir_Id, 1);
+    EXPECT_EQ(tables->InfoDirection[1].d_Id, 3);
+    EXPECT_EQ(tables->InfoDirection[1].Dir_Id, 2);
+
+    EXPECT_EQ(hall::GetServiceDisplays(m_db, 1), "3, 12");
+}
+
+TEST_P(Loaders, EmptyPlanAndDirectionsAreReportedAndThePlanKept)
+{
+    LoadAll();
+    Exec(QStringLiteral(R"(DELETE FROM "ScanPlan")"));
+    Exec(QStringLiteral(R"(DELETE FROM "Info-Direction")"));
+    EXPECT_EQ(hall::LoadScanPlan(m_db, *tables), 0);
+    EXPECT_EQ(hall::LoadInfoDirection(m_db, *tables), 0);
+    EXPECT_TRUE(LogText().contains("Scan Plan not built"));
+    EXPECT_TRUE(LogText().contains("Main Display direction not built."));
+    EXPECT_EQ(tables->ScanPlan[0], 3);
+}
+
+TEST_P(Loaders, ASixtyFourthServiceNeverTakesTheUnknownSlot)
+{
+    for (int q = 10; q < 71; ++q)
+        Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (?, ?, 1))"),
+             {q, q});
+    // 3 + 61 = 64 enabled services.
+    EXPECT_EQ(hall::LoadServices(m_db, *tables, options), 63);
+    EXPECT_TRUE(LogText().contains("Load database:Invalid Service Count."));
+    EXPECT_EQ(tables->QServices[63].q_Name, "Unknown");
+    EXPECT_EQ(tables->QServices[63].q_Id, 0);
+}
+
+TEST_P(Loaders, RowsWithoutUsableKeysAreSkippedAndLogged)
+{
+    Exec(
+        QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (40000, 9, 1))"));
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_name", "d_Number")
+                           VALUES (9, 1, 90, 'No number', NULL))"));
+    LoadAll();
+    EXPECT_EQ(tables->ServiceCount, 3);
+    EXPECT_EQ(tables->QObjectCount, 4);
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("a Queue row without a usable q_Id is skipped"));
+    EXPECT_TRUE(log.contains("display counter 'No number' without a usable"));
+}
+
+TEST_P(Loaders, ReloadServicesRefreshesSettingsOnly)
+{
+    IssueTickets();
+    LoadAll();
+    tables->QServices[0].IssueEnabled = false;
+    Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_Name" = 'Deposits', "q_Limit" = 80,
+                           "q_disablenewticket" = 0 WHERE "q_Id" = 1)"));
+    Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (5, 0, 1))"));
+    hall::ReloadServices(m_db, *tables, options);
+    EXPECT_EQ(tables->QServices[0].q_Id, 1);
+    EXPECT_EQ(tables->QServices[0].q_Name, "Deposits");
+    EXPECT_EQ(tables->QServices[0].q_Limit, 80);
+    EXPECT_FALSE(tables->QServices[0].IssueEnabled);
+    EXPECT_EQ(tables->QServices[0].NextTicketNo, 131);
+    EXPECT_EQ(tables->ServiceCount, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Loaders, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);

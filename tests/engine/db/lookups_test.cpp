@@ -1,0 +1,95 @@
+// Service counters, the archive clean-up and the operator lookup on both engines.
+#include "tests/engine/db/dbfixture.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/db/lookups.h"
+#include "engine/db/users.h"
+#include "tests/support/printers.h"
+
+#include <QDate>
+
+using hall::test::DbFixture;
+using hall::test::Engine;
+
+class Lookups : public DbFixture
+{
+protected:
+    void ArchiveRow(int id, const QDateTime &when)
+    {
+        Exec(QStringLiteral(
+                 R"(INSERT INTO "qData" ("ID", "TicketNo", "DateTime") VALUES (?, ?, ?))"),
+             {id, id, when});
+    }
+    int Archived() { return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData")")).toInt(); }
+};
+
+TEST_P(Lookups, ServiceDisplaysListsCountersInLinkOrder)
+{
+    // d_Id 1: counter 12, 2: main display 40, 3: counter 3, 4: software counter 21
+    // (linked to another service).
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_Type", "d_Address")
+                           VALUES (1, 12, 0, 1), (2, 40, 2, 2), (3, 3, 0, 3), (4, 21, 6, 4))"));
+    Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("q_Id", "d_Id", "q_priority")
+                           VALUES (5, 3, 1), (5, 2, 1), (5, 1, 2), (6, 4, 1))"));
+    EXPECT_EQ(hall::GetServiceDisplays(m_db, 5), "3, 12");
+    EXPECT_EQ(hall::GetServiceDisplays(m_db, 6), "21");
+    EXPECT_EQ(hall::GetServiceDisplays(m_db, 7), "");
+}
+
+TEST_P(Lookups, DeleteOldArchiveKeepsTheRecentYears)
+{
+    // The fake clock stands in 2026: "2" deletes 2024 and before.
+    ArchiveRow(1, QDateTime(QDate(2023, 6, 1), QTime(10, 0)));
+    ArchiveRow(2, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
+    ArchiveRow(3, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    ArchiveRow(4, QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
+    ASSERT_TRUE(hall::DeleteOldArchive(m_db, "2"));
+    EXPECT_EQ(Archived(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT MIN("ID") FROM "qData")")).toInt(), 3);
+}
+
+TEST_P(Lookups, DeleteOldArchiveRefusesValuesThatAreNotWholeYears)
+{
+    ArchiveRow(1, QDateTime(QDate(2020, 6, 1), QTime(10, 0)));
+    ArchiveRow(2, m_clock.Now());
+    for (const char *bad : {"0", "-1", "abc", "", "1.5", "2x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(hall::DeleteOldArchive(m_db, bad));
+        EXPECT_EQ(Archived(), 2);
+    }
+    EXPECT_TRUE(LogText().contains("Auto delete data: [AutoDelete] FromYear \"0\""));
+}
+
+TEST_P(Lookups, UserDbIdByOperatorNumber)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "Users" ("DbId", "UserId", "UserName")
+                           VALUES (31, 7, 'An'), (32, 8, 'Binh'))"));
+    EXPECT_EQ(hall::GetUserDbId(m_db, 8), 32);
+    EXPECT_EQ(hall::GetUserDbId(m_db, 9), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+class Users : public DbFixture
+{
+};
+
+TEST_P(Users, OperatorPasswordsAreStoredAsHashes)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "Users" ("DbId", "UserId", "UserName", "Psw")
+                           VALUES (31, 7, 'An', NULL), (32, 8, 'Binh', 'plain-typed'))"));
+    ASSERT_TRUE(hall::SetUserPassword(m_db, 31, "an-secret"));
+    const QByteArray stored =
+        hall::ValueBytes(Scalar(QStringLiteral(R"(SELECT "Psw" FROM "Users" WHERE "DbId" = 31)")));
+    EXPECT_FALSE(stored.contains("an-secret"));
+    EXPECT_TRUE(hall::CheckUserPassword(m_db, 7, "an-secret"));
+    EXPECT_FALSE(hall::CheckUserPassword(m_db, 7, "wrong"));
+    EXPECT_FALSE(hall::CheckUserPassword(m_db, 8, "plain-typed"));
+    EXPECT_FALSE(hall::CheckUserPassword(m_db, 9, ""));
+    EXPECT_FALSE(hall::SetUserPassword(m_db, 99, "x"));
+    EXPECT_FALSE(LogText().contains("an-secret"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Users, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);

@@ -1,0 +1,105 @@
+// The ticket-event routines on both engines, with times from a fake clock.
+#include "tests/engine/db/dbfixture.h"
+
+#include "engine/db/ticketprocs.h"
+#include "tests/support/printers.h"
+
+#include <QSqlQuery>
+
+using hall::test::DbFixture;
+using hall::test::Engine;
+
+class TicketProcs : public DbFixture
+{
+protected:
+    QVariant Column(int32_t id, const char *column)
+    {
+        return Scalar(
+            QStringLiteral(R"(SELECT "%1" FROM "rData" WHERE "ID" = ?)").arg(QLatin1String(column)),
+            {id});
+    }
+};
+
+TEST_P(TicketProcs, AddTicketStoresTheRowAndReturnsItsId)
+{
+    const int32_t first = hall::AddTicket(m_db, 101, 4, 0, 0, ";02;05", 0, false);
+    const int32_t second = hall::AddTicket(m_db, 7, 5, 12, 3, ";05", 1, true);
+    ASSERT_GT(first, 0);
+    EXPECT_GT(second, first);
+
+    EXPECT_EQ(Column(first, "TicketNo").toInt(), 101);
+    EXPECT_EQ(Column(first, "ServiceId").toInt(), 4);
+    EXPECT_EQ(Column(first, "DisplayId").toInt(), 0);
+    EXPECT_EQ(Column(first, "DateTime").toDateTime(), m_clock.Now());
+    EXPECT_TRUE(Column(first, "DateTimeServ").isNull());
+    EXPECT_TRUE(Column(first, "DateTimeFinish").isNull());
+    EXPECT_EQ(Column(first, "Announced").toInt(), 0);
+    EXPECT_EQ(Column(first, "Action").toInt(), 0);
+    EXPECT_EQ(Column(first, "Flags").toInt(), 0);
+    EXPECT_EQ(Column(first, "ticketFlag").toInt(), 0);
+    EXPECT_EQ(Column(first, "ticketChain").toString(), QStringLiteral(";02;05"));
+
+    EXPECT_EQ(Column(second, "DisplayId").toInt(), 12);
+    EXPECT_EQ(Column(second, "Flags").toInt(), 1);
+    EXPECT_EQ(Column(second, "ticketFlag").toInt(), 1);
+}
+
+TEST_P(TicketProcs, TicketSetAnnouncedMarksTheCall)
+{
+    const int32_t id = hall::AddTicket(m_db, 101, 4, 0, 0, ";02", 0, false);
+    m_clock.Advance(std::chrono::minutes(3));
+    ASSERT_TRUE(hall::TicketSetAnnounced(m_db, id, 9, -1, 4, 1));
+    EXPECT_EQ(Column(id, "Announced").toInt(), 1);
+    EXPECT_EQ(Column(id, "DisplayId").toInt(), 9);
+    EXPECT_EQ(Column(id, "DateTimeServ").toDateTime(), m_clock.Now());
+    EXPECT_EQ(Column(id, "Call").toInt(), 1);
+    EXPECT_TRUE(Column(id, "DateTimeFinish").isNull());
+}
+
+TEST_P(TicketProcs, TicketSetFinishStoresTimeAndAction)
+{
+    const int32_t id = hall::AddTicket(m_db, 101, 4, 0, 0, ";02", 0, false);
+    m_clock.Advance(std::chrono::minutes(10));
+    ASSERT_TRUE(hall::TicketSetFinish(m_db, id, 6));
+    EXPECT_EQ(Column(id, "DateTimeFinish").toDateTime(), m_clock.Now());
+    EXPECT_EQ(Column(id, "Action").toInt(), 6);
+}
+
+TEST_P(TicketProcs, AnUnknownTicketIsLoggedAndChangesNothing)
+{
+    const int32_t id = hall::AddTicket(m_db, 101, 4, 0, 0, ";02", 0, false);
+    EXPECT_FALSE(hall::TicketSetFinish(m_db, id + 100, 1));
+    EXPECT_FALSE(hall::TicketSetAnnounced(m_db, id + 100, 9, 0, 4, 0));
+    EXPECT_EQ(Column(id, "Action").toInt(), 0);
+    EXPECT_EQ(Column(id, "Announced").toInt(), 0);
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("TicketSetFinish: no ticket row " + QByteArray::number(id + 100)));
+    EXPECT_TRUE(log.contains("TicketSetAnnounced: no ticket row"));
+}
+
+TEST_P(TicketProcs, DisplaySetInfoKeepsTheLastStatusPerUnit)
+{
+    ASSERT_TRUE(hall::DisplaySetInfo(m_db, 3, 0, 0, 0));
+    m_clock.Advance(std::chrono::seconds(5));
+    ASSERT_TRUE(hall::DisplaySetInfo(m_db, 3, 1, 0, 65));
+    ASSERT_TRUE(hall::DisplaySetInfo(m_db, 4, 0, 0, 0));
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "DisplayStatus")")).toInt(), 2);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT "Value2" FROM "DisplayStatus" WHERE "dID" = 3)")).toInt(),
+        65);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "Value4" FROM "DisplayStatus" WHERE "dID" = 3)"))
+                  .toDateTime(),
+              m_clock.Now());
+}
+
+TEST_P(TicketProcs, ClosedDatabaseGivesNoIdAndALogLine)
+{
+    m_db.CloseDatabase();
+    EXPECT_EQ(hall::AddTicket(m_db, 1, 1, 0, 0, ";01", 0, false), 0);
+    EXPECT_FALSE(hall::TicketSetFinish(m_db, 1, 0));
+    EXPECT_TRUE(LogText().contains("AddTicket: the database is not open"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TicketProcs,
+                         ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
