@@ -86,7 +86,8 @@ bool Bus::SendCommand(int address, char letter, const QByteArray &data, QByteArr
         return false;
     bool sent = false;
     const int tries = std::max(1, attempts);
-    for (int attempt = 0; attempt < tries && !sent; ++attempt) {
+    // A link lost during an attempt ends the attempts: the port is closed now.
+    for (int attempt = 0; attempt < tries && !sent && m_link.IsOpen(); ++attempt) {
         const char sequence = address == kBroadcastAddress
                                   ? kBroadcastSequence
                                   : static_cast<char>('0' + SequenceTable(address));
