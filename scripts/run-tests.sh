@@ -32,3 +32,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
 cmake --build build-asan -j "$jobs"
 echo "=== Tests (ASan + UBSan)"
 (cd build-asan && ctest -j "$jobs" --output-on-failure)
+
+echo "=== Fuzz targets (short bounded runs on their seeds)"
+for target in build-asan/bin/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus=$(mktemp -d)
+    [ -d "fuzz/corpus/$name" ] && cp "fuzz/corpus/$name"/* "$corpus"/
+    "$target" -runs=200000 -max_total_time=20 -max_len=8192 "$corpus"
+    rm -rf "$corpus"
+done
