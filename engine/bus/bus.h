@@ -21,9 +21,10 @@ namespace hall {
 class BusLink;
 
 // Reply time-outs of the bus commands.
-inline constexpr std::chrono::milliseconds kCommandTimeout{800};    // nearly every command
-inline constexpr std::chrono::milliseconds kHubTimeout{1200};       // hub commands, routed sends
-inline constexpr std::chrono::milliseconds kTestRoutedTimeout{1000}; // the test window's routed send
+inline constexpr std::chrono::milliseconds kCommandTimeout{800}; // nearly every command
+inline constexpr std::chrono::milliseconds kHubTimeout{1200};    // hub commands, routed sends
+inline constexpr std::chrono::milliseconds kTestRoutedTimeout{
+    1000}; // the test window's routed send
 // What a receive event sets BusActivityCount to; the one-second timer counts it down.
 inline constexpr int32_t kBusActivityTicks = 5;
 

@@ -40,8 +40,8 @@ bool BusPort::OpenPort(const CommSettings &settings)
     m_settings = settings;
     if (!settings.Device.isEmpty() && BaudRate(settings.Baud) == 0) {
         m_lastError = BusError::BadSpeed;
-        m_lastErrorText = BusErrorText(m_lastError) + QStringLiteral(": ") +
-                          QString::fromLatin1(settings.Baud);
+        m_lastErrorText =
+            BusErrorText(m_lastError) + QStringLiteral(": ") + QString::fromLatin1(settings.Baud);
         return false;
     }
     m_portOpenOk = OpenWithSettings();

@@ -14,7 +14,7 @@ namespace hall {
 
 namespace {
 
-constexpr int kListedComPorts = 8;       // COM1..COM8 in every port list
+constexpr int kListedComPorts = 8;        // COM1..COM8 in every port list
 constexpr qsizetype kComPrefixLength = 3; // "COM"
 
 } // namespace
@@ -76,8 +76,7 @@ bool PortDevicePath(const QByteArray &device, QString &path)
 int BaudRate(const QByteArray &baud)
 {
     double value = 0;
-    if (!WholeNumber(baud, value) || value < 1 || value > 10'000'000 ||
-        value != std::floor(value))
+    if (!WholeNumber(baud, value) || value < 1 || value > 10'000'000 || value != std::floor(value))
         return 0;
     return static_cast<int>(value);
 }

@@ -22,8 +22,8 @@ class FrameReceiver
 public:
     // Told of every dropped piece of input that could have been a frame: a bad checksum or
     // a frame past kMaxFrameBytes. Noise outside frames is not reported.
-    using Reporter = std::function<void(qsizetype droppedBytes, const char *reason,
-                                        const QByteArray &head)>;
+    using Reporter =
+        std::function<void(qsizetype droppedBytes, const char *reason, const QByteArray &head)>;
 
     void SetReporter(Reporter reporter) { m_reporter = std::move(reporter); }
 

@@ -69,8 +69,8 @@ void RunStartupPortCheck(const IniFile &ini, CommSettings &settings, StartupChec
 
     const QDeadlineTimer end(hold, Qt::PreciseTimer);
     while (!end.hasExpired() && formLoaded()) {
-        WaitFor(QDeadlineTimer(std::min<qint64>(step.count(), end.remainingTime()),
-                               Qt::PreciseTimer));
+        WaitFor(
+            QDeadlineTimer(std::min<qint64>(step.count(), end.remainingTime()), Qt::PreciseTimer));
         if (end.hasExpired() || !formLoaded())
             break;
         text = NextCheckText(text);

@@ -13,8 +13,8 @@
 namespace hall {
 
 namespace detail {
-using ConnectWake = std::function<QMetaObject::Connection(QObject *context,
-                                                          std::function<void()> check)>;
+using ConnectWake =
+    std::function<QMetaObject::Connection(QObject *context, std::function<void()> check)>;
 bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadline,
                    const ConnectWake &connectWake);
 } // namespace detail
@@ -28,11 +28,10 @@ template <typename Sender, typename Signal>
 bool WaitUntil(const std::function<bool()> &condition, QDeadlineTimer deadline,
                const Sender *sender, Signal signal)
 {
-    return detail::WaitUntilImpl(condition, deadline,
-                                 [sender, signal](QObject *context, std::function<void()> check) {
-                                     return QObject::connect(sender, signal, context,
-                                                             std::move(check));
-                                 });
+    return detail::WaitUntilImpl(
+        condition, deadline, [sender, signal](QObject *context, std::function<void()> check) {
+            return QObject::connect(sender, signal, context, std::move(check));
+        });
 }
 
 // Waits until the deadline with no condition: the pause of DelayMs and DelaySeconds.

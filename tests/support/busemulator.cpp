@@ -67,8 +67,8 @@ Answer EmulatedUnit::Take(const ReceivedCommand &command)
     m_received.append(command);
     if (m_kind == UnitKind::Hub && command.letter == kRouteLetter && command.data.size() >= 2) {
         // A routed command: the member answers, the hub wraps it in its own "N" reply.
-        EmulatedUnit *member = Member(static_cast<unsigned char>(command.data.at(0)) -
-                                      hall::kAddressBase);
+        EmulatedUnit *member =
+            Member(static_cast<unsigned char>(command.data.at(0)) - hall::kAddressBase);
         if (!member)
             return Answer::Silent();
         ReceivedCommand inner{command.sequence, command.data.at(1), command.data.mid(2),
@@ -145,8 +145,8 @@ void BusEmulator::SendRaw(const QByteArray &bytes)
         return;
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done,
-                                  static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -213,8 +213,9 @@ void BusEmulator::Send(const ReceivedCommand &command, int address, const Answer
         if (answer.kind == Answer::Kind::BadChecksum) {
             // One more than the true sum, kept as two upper-case hex digits.
             const int sum = QByteArray::fromHex(frame.mid(frame.size() - 3, 2)).at(0) & 0xFF;
-            frame.replace(frame.size() - 3, 2,
-                          QByteArray::number((sum + 1) & 0xFF, 16).toUpper().rightJustified(2, '0'));
+            frame.replace(
+                frame.size() - 3, 2,
+                QByteArray::number((sum + 1) & 0xFF, 16).toUpper().rightJustified(2, '0'));
         }
         bytes.append(frame);
     }

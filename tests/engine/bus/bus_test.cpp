@@ -2,6 +2,7 @@
 // sends, a closed link, and the queue that keeps exchanges from nesting.
 #include "engine/bus/bus.h"
 
+#include "tests/support/frames.h"
 #include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
 
@@ -11,7 +12,9 @@
 
 using hall::Bus;
 using hall::BusError;
+using hall::test::Framed;
 using hall::test::MemoryLink;
+using hall::test::Stx;
 using namespace std::chrono_literals;
 
 namespace {
@@ -50,13 +53,13 @@ TEST_F(BusTest, SequenceNineIsSentAndWrapsToZero)
     QByteArray reply;
     bus.SendCommand(1, 'Q', "0000", reply, kShort, 1);
     ASSERT_FALSE(FramesWritten().isEmpty());
-    EXPECT_EQ(FramesWritten().first(), "\x02" "1905Q0000E2\x03");
+    EXPECT_EQ(FramesWritten().first(), Framed("1905Q0000E2"));
     EXPECT_EQ(bus.SequenceTable(1), 0);
 }
 
 TEST_F(BusTest, GoodReplyIsHandedBackAndAcknowledged)
 {
-    const QByteArray unitReply = "\x02" "1005Q0.00D7\x03";
+    const QByteArray unitReply = Framed("1005Q0.00D7");
     AnswerWith(unitReply);
     QByteArray reply;
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, kShort, 1));
@@ -82,8 +85,7 @@ TEST_F(BusTest, NoReplyInTwoAttemptsSendsConsecutiveSequences)
     bus.SetSequenceTable(1, 4);
     QByteArray reply;
     EXPECT_FALSE(bus.SendCommand(1, 'Q', {}, reply, kShort, 2));
-    EXPECT_EQ(FramesWritten(),
-              (QList<QByteArray>{"\x02" "1401Q19\x03", "\x02" "1501Q1A\x03"}));
+    EXPECT_EQ(FramesWritten(), (QList<QByteArray>{Framed("1401Q19"), Framed("1501Q1A")}));
     EXPECT_EQ(bus.SequenceTable(1), 6);
     EXPECT_EQ(bus.LastError(), BusError::NoReply);
     EXPECT_TRUE(bus.ReceiveBuffer().isEmpty());
@@ -102,9 +104,8 @@ TEST_F(BusTest, ClosedLinkSendsNothing)
 
 TEST_F(BusTest, LostLinkEndsTheWaitAtOnce)
 {
-    link.SetOnWrite([this](const QByteArray &) {
-        QTimer::singleShot(0, &link, [this] { link.Lose(); });
-    });
+    link.SetOnWrite(
+        [this](const QByteArray &) { QTimer::singleShot(0, &link, [this] { link.Lose(); }); });
     QByteArray reply;
     EXPECT_FALSE(bus.SendCommand(1, 'Q', "0000", reply, 10s, 3));
     EXPECT_EQ(FramesWritten().size(), 1); // no further attempts on a lost link
@@ -113,12 +114,12 @@ TEST_F(BusTest, LostLinkEndsTheWaitAtOnce)
 
 TEST_F(BusTest, RoutedSendThroughAHubTrimsTheReply)
 {
-    AnswerWith("\x02" "5008NQ0e0012C6\x03");
+    AnswerWith(Framed("5008NQ0e0012C6"));
     QByteArray reply;
     const hall::UnitRoute route{9, true, true, 5};
     EXPECT_TRUE(bus.SendPrinterCommand(route, 'Q', "0000", reply, kShort, 1));
-    EXPECT_EQ(FramesWritten().first(), "\x02" "5007N9Q000066\x03");
-    EXPECT_EQ(reply, "\x02" "5008Q0e0012C6\x03");
+    EXPECT_EQ(FramesWritten().first(), Framed("5007N9Q000066"));
+    EXPECT_EQ(reply, Framed("5008Q0e0012C6"));
     EXPECT_EQ(bus.SequenceTable(5), 1);
     EXPECT_EQ(bus.SequenceTable(9), 0);
 }
@@ -129,9 +130,9 @@ TEST_F(BusTest, RoutedSendNeedsAHubOnTheBus)
     EXPECT_FALSE(bus.SendPrinterCommand({9, true, false, 5}, 'Q', "0000", reply, kShort, 1));
     EXPECT_TRUE(link.Written().isEmpty());
     EXPECT_EQ(bus.LastError(), BusError::NoRoute);
-    AnswerWith("\x02" "1005Q0.00D7\x03");
+    AnswerWith(Framed("1005Q0.00D7"));
     EXPECT_TRUE(bus.SendPrinterCommand({1, false, false, 0}, 'Q', "0000", reply, kShort, 1));
-    EXPECT_EQ(reply, "\x02" "1005Q0.00D7\x03");
+    EXPECT_EQ(reply, Framed("1005Q0.00D7"));
 }
 
 TEST_F(BusTest, ResetSequenceTableClearsOnlyTheLowAddresses)
@@ -152,12 +153,12 @@ TEST_F(BusTest, SendInsideAWaitIsRefusedWithoutHarm)
     QTimer::singleShot(5ms, &link, [&] {
         QByteArray r;
         nested = bus.SendCommand(2, 'Q', "0000", r, kShort, 1);
-        QTimer::singleShot(5ms, &link, [this] { link.Inject("\x02" "1005Q0.00D7\x03"); });
+        QTimer::singleShot(5ms, &link, [this] { link.Inject(Framed("1005Q0.00D7")); });
     });
     QByteArray reply;
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, 1s, 1));
     EXPECT_FALSE(nested);
-    EXPECT_EQ(reply, "\x02" "1005Q0.00D7\x03");
+    EXPECT_EQ(reply, Framed("1005Q0.00D7"));
     EXPECT_EQ(FramesWritten().size(), 1);
 }
 
@@ -171,17 +172,17 @@ TEST_F(BusTest, WorkPostedDuringAWaitRunsWhenTheExchangeEnds)
             log.append(bus.SendCommand(2, 'Q', "0000", r, kShort, 1) ? r : "no reply");
         });
         log.append(ranNow ? "ran now" : "queued");
-        QTimer::singleShot(5ms, &link, [this] { link.Inject("\x02" "1005Q0.00D7\x03"); });
+        QTimer::singleShot(5ms, &link, [this] { link.Inject(Framed("1005Q0.00D7")); });
     });
     link.SetOnWrite([this](const QByteArray &bytes) {
-        if (bytes.startsWith("\x02" "2"))
-            QTimer::singleShot(0, &link, [this] { link.Inject("\x02" "2005Q0.00D8\x03"); });
+        if (bytes.startsWith(Stx("2")))
+            QTimer::singleShot(0, &link, [this] { link.Inject(Framed("2005Q0.00D8")); });
     });
     QByteArray reply;
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, 1s, 1));
     log.append("first reply " + reply);
-    EXPECT_EQ(log, (QList<QByteArray>{"queued", "queued work starts", "\x02" "2005Q0.00D8\x03",
-                                      "first reply \x02" "1005Q0.00D7\x03"}));
+    EXPECT_EQ(log, (QList<QByteArray>{"queued", "queued work starts", Framed("2005Q0.00D8"),
+                                      "first reply " + Framed("1005Q0.00D7")}));
     EXPECT_EQ(bus.PendingWork(), 0);
     // With the bus free the work runs at once.
     bool ran = false;

@@ -2,6 +2,7 @@
 // hand.
 #include "engine/bus/busframe.h"
 
+#include "tests/support/frames.h"
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@ using hall::AddFrameChecksum;
 using hall::BuildCommandFrame;
 using hall::chkCS;
 using hall::EscapeMsg;
+using hall::test::Framed;
+using hall::test::Stx;
 
 namespace {
 
@@ -30,15 +33,15 @@ TEST(BusFrame, BuildsTheKnownFrames)
     };
     const Case cases[] = {
         {"the test window's example: address 32, sequence 1, nine data bytes",
-         AddFrameChecksum("P10AQ1000/0000"), "\x02P10AQ1000/0000F5\x03"},
+         AddFrameChecksum("P10AQ1000/0000"), Framed("P10AQ1000/0000F5")},
         {"address 1, sequence 9, Q 0000", BuildCommandFrame(1, '9', 'Q', "0000"),
-         "\x02" "1905Q0000E2\x03"},
+         Framed("1905Q0000E2")},
         {"broadcast: 0xAF and *", BuildCommandFrame(127, '*', 'U', "1234"),
          Bytes("02 af 2a 30 35 55 31 32 33 34 35 46 03")},
         {"no data: the length counts the letter alone", BuildCommandFrame(1, '4', 'Q', {}),
-         "\x02" "1401Q19\x03"},
+         Framed("1401Q19")},
         {"routed through hub 5 to unit 9", BuildCommandFrame(5, '0', 'N', "9Q0000"),
-         "\x02" "5007N9Q000066\x03"},
+         Framed("5007N9Q000066")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +70,7 @@ TEST(BusFrame, WireBytesStopAtTheFirstEtx)
 {
     // An unescaped 0x03 in the data ends the transmission there.
     const QByteArray frame = BuildCommandFrame(1, '0', 'O', Bytes("41 03 42"));
-    EXPECT_EQ(hall::WireBytes(frame), "\x02" "1004OA\x03");
+    EXPECT_EQ(hall::WireBytes(frame), Framed("1004OA"));
     const QByteArray clean = BuildCommandFrame(1, '0', 'Q', "0000");
     EXPECT_EQ(hall::WireBytes(clean), clean);
 }
@@ -84,13 +87,13 @@ TEST(BusFrame, ChecksumTest)
         {"the example", "\x02P10AQ1000/0000F5", true},
         {"lower-case digits", "\x02P10AQ1000/0000f5", true},
         {"off by one", "\x02P10AQ1000/0000F6", false},
-        {"four characters are too few", "\x02" "1" "0" "3", false},
+        {"four characters are too few", Stx("103"), false},
         // 0x02 + '1' + '0' = 0x63, so "63" is the sum of the first three.
-        {"five characters with a good sum", "\x02" "1063", true},
+        {"five characters with a good sum", Stx("1063"), true},
         // Non-hex digits read as 0 from the first one on: "6G" is 0x60, "G3" is 0x00.
-        {"a non-hex second digit reads as 0", QByteArray("\x02" "0.") + "6G", true},
+        {"a non-hex second digit reads as 0", Stx("0.6G"), true},
         {"a non-hex first digit zeroes both", QByteArray("\x02\x01\xfd") + "G3", true},
-        {"a non-hex first digit against a non-zero sum", "\x02" "11G3", false},
+        {"a non-hex first digit against a non-zero sum", Stx("11G3"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

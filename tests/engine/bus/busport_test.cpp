@@ -5,6 +5,7 @@
 #include "engine/bus/busport.h"
 
 #include "tests/support/busemulator.h"
+#include "tests/support/frames.h"
 #include "tests/support/printers.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@ using hall::Bus;
 using hall::BusPort;
 using hall::test::Answer;
 using hall::test::BusEmulator;
+using hall::test::Framed;
+using hall::test::Stx;
 using hall::test::UnitKind;
 using namespace std::chrono_literals;
 
@@ -33,7 +36,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(emulator.IsOpen());
-        ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"})) << port.LastErrorText().toStdString();
+        ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}))
+            << port.LastErrorText().toStdString();
     }
     // Waits until the emulator has seen `n` ACK bytes, then a little longer for any extra.
     qint64 AcksAfterSettling(qint64 n)
@@ -55,10 +59,10 @@ TEST_F(BusOverPty, GoodReplyIsTakenWithExactlyOneAck)
     emulator.AddUnit(1, UnitKind::CounterKeypad).QueueAnswer(Answer::Reply("0.00"));
     QByteArray reply;
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, hall::kCommandTimeout, 1));
-    EXPECT_EQ(reply, "\x02" "1005Q0.00D7\x03");
+    EXPECT_EQ(reply, Framed("1005Q0.00D7"));
     EXPECT_EQ(AcksAfterSettling(1), 1);
     ASSERT_EQ(emulator.Unit(1)->Received().size(), 1);
-    EXPECT_EQ(emulator.Unit(1)->Received().first().frame, "\x02" "1005Q0000D9\x03");
+    EXPECT_EQ(emulator.Unit(1)->Received().first().frame, Framed("1005Q0000D9"));
 }
 
 TEST_F(BusOverPty, ChecksumOffByOneFailsAfterTheTimeOutWithoutAck)
@@ -96,7 +100,7 @@ TEST_F(BusOverPty, RoutedSendThroughHubFiveToUnitNine)
     hub.AddMember(9).QueueAnswer(Answer::Reply("0e0012"));
     QByteArray reply;
     EXPECT_TRUE(bus.SendPrinterCommand({9, true, true, 5}, 'Q', "0000", reply, kShort, 1));
-    EXPECT_EQ(reply, "\x02" "5008Q0e0012C6\x03");
+    EXPECT_EQ(reply, Framed("5008Q0e0012C6"));
     ASSERT_EQ(hub.Received().size(), 1);
     EXPECT_EQ(hub.Received().first().letter, 'N');
     EXPECT_EQ(hub.Received().first().data, "9Q0000");
@@ -111,11 +115,12 @@ TEST_F(BusOverPty, NoiseBeforeTheReplyAndBroadcastsToAll)
     emulator.AddUnit(1, UnitKind::CounterKeypad).QueueAnswer(noisy);
     QByteArray reply;
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, kShort, 1));
-    EXPECT_EQ(reply, "\x02" "1005Q0.00D7\x03");
+    EXPECT_EQ(reply, Framed("1005Q0.00D7"));
     EXPECT_TRUE(bus.SendCommand(127, 'U', "1234", reply, kShort, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return emulator.Frames().size() == 2; }, 1000));
     ASSERT_EQ(emulator.Frames().size(), 2);
-    EXPECT_EQ(emulator.Frames().last(), QByteArray::fromHex("02 af 2a 30 35 55 31 32 33 34 35 46 03"));
+    EXPECT_EQ(emulator.Frames().last(),
+              QByteArray::fromHex("02 af 2a 30 35 55 31 32 33 34 35 46 03"));
 }
 
 TEST_F(BusOverPty, LateReplyIsNotTakenAndTheNextExchangeWorks)

@@ -14,7 +14,8 @@ using hall::test::TestDir;
 TEST(CommSettings, LoadNeedsBothKeys)
 {
     TestDir dir;
-    IniFile ini(dir.Write(QStringLiteral("Corsys.ini"), "[Comm]\r\nDevice=COM3\r\nBaud= 9600 \r\n"));
+    IniFile ini(
+        dir.Write(QStringLiteral("Corsys.ini"), "[Comm]\r\nDevice=COM3\r\nBaud= 9600 \r\n"));
     CommSettings settings;
     EXPECT_TRUE(LoadCommSettings(ini, settings));
     EXPECT_EQ(settings.Device, "COM3");
@@ -59,7 +60,8 @@ TEST(CommSettings, PortNamesThatOpenADevice)
         {"com12", QStringLiteral("/dev/ttyS11")},
         {"/dev/ttyUSB0", QStringLiteral("/dev/ttyUSB0")},
         {"/dev/ttyS4", QStringLiteral("/dev/ttyS4")},
-        {"/dev/serial/by-id/usb-FTDI_1234-if00", QStringLiteral("/dev/serial/by-id/usb-FTDI_1234-if00")},
+        {"/dev/serial/by-id/usb-FTDI_1234-if00",
+         QStringLiteral("/dev/serial/by-id/usb-FTDI_1234-if00")},
         {"/dev/pts/3", QStringLiteral("/dev/pts/3")},
     };
     for (const Case &c : cases) {
@@ -73,9 +75,20 @@ TEST(CommSettings, PortNamesThatOpenADevice)
 TEST(CommSettings, PortNamesThatAreRefused)
 {
     const QByteArray bad[] = {
-        "",           "COM",       "COM0",          "COMx",           "LPT1",
-        "/dev/sda",   "/dev/tty",  "/dev/pts/",     "/dev/pts/../sda", "/dev/ttyS0/../../etc",
-        "ttyS0",      "/tmp/pty",  "/dev//ttyS0",   "/dev/ttyUSB0/x",
+        "",
+        "COM",
+        "COM0",
+        "COMx",
+        "LPT1",
+        "/dev/sda",
+        "/dev/tty",
+        "/dev/pts/",
+        "/dev/pts/../sda",
+        "/dev/ttyS0/../../etc",
+        "ttyS0",
+        "/tmp/pty",
+        "/dev//ttyS0",
+        "/dev/ttyUSB0/x",
     };
     for (const QByteArray &name : bad) {
         SCOPED_TRACE(name.constData());

@@ -1,15 +1,18 @@
 // The receive state machine: noise, control bytes, restarts, bad sums, split chunks, caps.
 #include "engine/bus/framereceiver.h"
 
+#include "tests/support/frames.h"
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 
 using hall::FrameReceiver;
+using hall::test::Framed;
+using hall::test::Stx;
 
 namespace {
 
-const QByteArray kGood = "\x02P10AQ1000/0000F5\x03";
+const QByteArray kGood = Framed("P10AQ1000/0000F5");
 
 class FrameReceiverTest : public ::testing::Test
 {
@@ -93,9 +96,9 @@ TEST_F(FrameReceiverTest, StrayEtxAfterAGoodFrameKeepsIt)
 
 TEST_F(FrameReceiverTest, NextStxEmptiesAnUntakenFrame)
 {
-    receiver.Feed(kGood + "\x02" "12");
+    receiver.Feed(kGood + Stx("12"));
     EXPECT_FALSE(receiver.FrameReceived());
-    EXPECT_EQ(receiver.ReceiveBuffer(), "\x02" "12");
+    EXPECT_EQ(receiver.ReceiveBuffer(), Stx("12"));
     EXPECT_TRUE(receiver.InFrame());
 }
 
@@ -114,7 +117,7 @@ TEST_F(FrameReceiverTest, EndlessFrameIsCappedAndReportedOnce)
 
 TEST_F(FrameReceiverTest, SoftResetClearsEverything)
 {
-    receiver.Feed(kGood + "\x02" "1\x06");
+    receiver.Feed(kGood + Stx("1\x06"));
     receiver.TransacSoftReset();
     EXPECT_FALSE(receiver.AckReceived());
     EXPECT_FALSE(receiver.InFrame());

@@ -71,7 +71,8 @@ TEST(StartupPortCheck, UnopenablePortShowsComError)
     IniFile ini(dir.Write(QStringLiteral("Corsys.ini"), "[Comm]\r\nDevice=LPT1\r\nBaud=9600\r\n"));
     hall::CommSettings settings;
     RecordingView view;
-    hall::RunStartupPortCheck(ini, settings, view, [] { return true; }, 150ms, 100ms);
+    hall::RunStartupPortCheck(
+        ini, settings, view, [] { return true; }, 150ms, 100ms);
     ASSERT_FALSE(view.texts.isEmpty());
     EXPECT_EQ(view.texts.first(), QStringLiteral("COM Error."));
     EXPECT_TRUE(view.errors.first());
@@ -83,7 +84,8 @@ TEST(StartupPortCheck, ClosedWindowRunsNoCheck)
     IniFile ini(dir.File(QStringLiteral("Corsys.ini")));
     hall::CommSettings settings;
     RecordingView view;
-    hall::RunStartupPortCheck(ini, settings, view, [] { return false; }, 150ms, 100ms);
+    hall::RunStartupPortCheck(
+        ini, settings, view, [] { return false; }, 150ms, 100ms);
     EXPECT_TRUE(view.texts.isEmpty());
     QSerialPort unused;
     EXPECT_TRUE(hall::OpenPortByName(unused, {})); // an empty name opens nothing

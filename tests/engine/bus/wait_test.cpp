@@ -32,8 +32,8 @@ TEST(WaitUntil, EndsWhenTheSignalMakesTheConditionTrue)
     QTimer::singleShot(20ms, &flag, [&] { flag.Set(); });
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_TRUE(hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(5s), &flag,
-                                &Flag::Changed));
+    EXPECT_TRUE(
+        hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(5s), &flag, &Flag::Changed));
     EXPECT_LT(elapsed.elapsed(), 2000);
 }
 
@@ -46,8 +46,8 @@ TEST(WaitUntil, EndsAtTheDeadline)
     ticker.start(5ms);
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_FALSE(hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(80ms), &flag,
-                                 &Flag::Changed));
+    EXPECT_FALSE(
+        hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(80ms), &flag, &Flag::Changed));
     EXPECT_GE(elapsed.elapsed(), 79);
     EXPECT_GT(ticks, 2); // timers run inside the wait
 }
@@ -56,8 +56,8 @@ TEST(WaitUntil, ConditionAlreadyTrueReturnsAtOnce)
 {
     Flag flag;
     flag.value = true;
-    EXPECT_TRUE(hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(0ms), &flag,
-                                &Flag::Changed));
+    EXPECT_TRUE(
+        hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(0ms), &flag, &Flag::Changed));
 }
 
 TEST(WaitUntil, DelayMsWaitsItsTime)
