@@ -34,11 +34,13 @@ echo "=== Tests (ASan + UBSan)"
 (cd build-asan && ctest -j "$jobs" --output-on-failure)
 
 echo "=== Fuzz targets (short bounded runs on their seeds)"
-for target in build-asan/bin/fuzz_*; do
+# Each <name>_fuzz target starts from its seeds in fuzz/corpus/<name>, copied so that the
+# inputs it finds stay out of the source tree.
+for target in build-asan/bin/*_fuzz; do
     [ -x "$target" ] || continue
-    name=$(basename "$target")
+    name=$(basename "$target" _fuzz)
     corpus=$(mktemp -d)
-    [ -d "fuzz/corpus/$name" ] && cp "fuzz/corpus/$name"/* "$corpus"/
+    if [ -d "fuzz/corpus/$name" ]; then cp "fuzz/corpus/$name"/* "$corpus"/; fi
     "$target" -runs=200000 -max_total_time=20 -max_len=8192 "$corpus"
     rm -rf "$corpus"
 done

@@ -1,0 +1,164 @@
+// Building the VNI data files; the SQLite file on a connection of its own.
+#include "engine/vni/gen/datafiles.h"
+
+#include "engine/vni/vnitables.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <utility>
+
+namespace hall::vnigen {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr int kGraveAccentCode = 96;
+constexpr int kFirstAsciiCode = 32, kLastAsciiCode = 126;
+constexpr int kLastSentCode = 255;
+constexpr int kUserDotsHigh = 24; // the 12 x 24 cell of the printers' standard font
+constexpr int kUserBytesHigh = kUserDotsHigh / 8;
+constexpr int kVerticalScale = kUserDotsHigh / 8;
+constexpr int kCapitalBreve = 72, kCapitalCircumflex = 78, kCapitalDStroke = 133;
+
+bool IsAsciiCode(int code)
+{
+    return code >= kFirstAsciiCode && code <= kLastAsciiCode && code != kGraveAccentCode;
+}
+
+} // namespace
+
+QByteArray BuildGlyphFile(const QList<VniLetter> &letters, const QList<QByteArray> &columns)
+{
+    QByteArray file;
+    for (int k = 0; k < letters.size(); ++k) {
+        const QByteArray &vni = letters.at(k).vni;
+        QByteArray record(kVniRecordSize, 0);
+        record[0] = vni.size() == 2 ? vni.at(0) : '\0';
+        record[1] = vni.back();
+        const QByteArray &glyph = columns.at(k);
+        record[2] = char(glyph.size());
+        record.replace(3, glyph.size(), glyph);
+        file.append(record);
+    }
+    return file;
+}
+
+int DisplayCodeOfLetter(int index)
+{
+    int code = kFirstDeviceCode - 1;
+    for (int k = 0; k <= index; ++k) {
+        do {
+            ++code;
+        } while (IsAsciiCode(code));
+    }
+    return code;
+}
+
+QByteArray BuildCodeFile(const QList<VniLetter> &letters)
+{
+    QList<QByteArray> lines(kLastSentCode - kFirstDeviceCode + 1);
+    for (int code = kFirstDeviceCode; code <= kLastSentCode; ++code) {
+        if (IsAsciiCode(code))
+            lines[code - kFirstDeviceCode] = QByteArray(1, char(code));
+    }
+    for (int k = 0; k < letters.size(); ++k) {
+        const int code = DisplayCodeOfLetter(k);
+        if (code <= kLastSentCode)
+            lines[code - kFirstDeviceCode] = letters.at(k).vni;
+    }
+    QByteArray file;
+    for (const QByteArray &line : lines)
+        file.append(line).append("\r\n");
+    return file;
+}
+
+QByteArray BuildPrinterCodeTable(const QList<QByteArray> &columns)
+{
+    QList<std::pair<int, int>> byCode; // TCVN3 code, glyph
+    for (int k = 0; k < kVniUpperHalf; ++k)
+        byCode.append({TcvnCodes()[k], k});
+    for (int k : {kCapitalBreve, kCapitalCircumflex, kCapitalDStroke})
+        byCode.append({TcvnCodes()[k], k});
+    std::sort(byCode.begin(), byCode.end());
+
+    QByteArray file;
+    for (const auto &[code, glyph] : byCode) {
+        const QByteArray &source = columns.at(glyph);
+        const int width = int(source.size());
+        const int scaled = (width * 3 + 1) / 2;
+        file.append(kEsc).append('&').append(char(kUserBytesHigh));
+        file.append(char(code)).append(char(code)).append(char(scaled));
+        for (int x = 0; x < scaled; ++x) {
+            const uchar dots = uchar(source.at(x * width / scaled));
+            quint32 tall = 0; // 24 dots, the top one in bit 23
+            for (int r = 0; r < 8; ++r) {
+                if (dots & (0x80 >> r))
+                    tall |= ((1u << kVerticalScale) - 1)
+                            << (kUserDotsHigh - kVerticalScale * (r + 1));
+            }
+            for (int b = kUserBytesHigh - 1; b >= 0; --b)
+                file.append(char((tall >> (8 * b)) & 0xff));
+        }
+    }
+    file.append(kEsc).append('%').append('\x01');
+    return file;
+}
+
+QString BuildUnicodeVowels(const QList<VniLetter> &letters)
+{
+    QString vowels;
+    for (const VniLetter &letter : letters)
+        vowels.append(letter.unicode);
+    return vowels;
+}
+
+QByteArray BuildVniVowels(const QList<VniLetter> &letters)
+{
+    QList<QByteArray> lines{QByteArrayLiteral("VNI Pos")};
+    for (int length : {2, 1}) {
+        for (int k = 0; k < letters.size(); ++k) {
+            const QByteArray &vni = letters.at(k).vni;
+            if (vni.size() == length)
+                lines.append(vni.leftJustified(3, ' ') + ' ' +
+                             QByteArray::number(k + 1).rightJustified(3, '0'));
+        }
+    }
+    return lines.join("\r\n");
+}
+
+bool WriteUniVniFile(const QString &path, const QList<VniLetter> &letters, QString &error)
+{
+    QFile::remove(path);
+    const QString connection = QStringLiteral("vnigen-univni");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(QStringLiteral(
+                "CREATE TABLE UniVni (Uvowels TEXT NOT NULL, VNIvowels BLOB NOT NULL)"));
+            ok = ok && query.prepare(
+                           QStringLiteral("INSERT INTO UniVni (Uvowels, VNIvowels) VALUES (?, ?)"));
+            if (ok) {
+                query.addBindValue(BuildUnicodeVowels(letters));
+                query.addBindValue(BuildVniVowels(letters));
+                ok = query.exec();
+            }
+            if (!ok)
+                error = query.lastError().text();
+            db.close();
+        } else {
+            error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+} // namespace hall::vnigen

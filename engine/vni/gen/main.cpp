@@ -1,0 +1,79 @@
+// vnigen: writes VNIl.dat, VCODE.dat, VNI-ZR.bin and UniVni.zdb into a folder from the
+// letters table and a font file. The build runs it; the same inputs give the same bytes.
+//
+//     vnigen <letters.tsv> <font.ttf> <output folder> [--show]
+//
+// --show also prints every glyph as dots, for judging a font change.
+#include "engine/vni/gen/datafiles.h"
+#include "engine/vni/gen/glyphrender.h"
+#include "engine/vni/gen/vniletters.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+
+using hall::vnigen::VniLetter;
+
+namespace {
+
+int Fail(const QString &what)
+{
+    std::fprintf(stderr, "vnigen: %s\n", qPrintable(what));
+    return 1;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Always the offscreen platform: no display settings may reach the drawing.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4)
+        return Fail(QStringLiteral("usage: vnigen <letters.tsv> <font.ttf> <folder> [--show]"));
+    const bool show = args.contains(QStringLiteral("--show"));
+
+    QString error;
+    QList<VniLetter> letters;
+    if (!hall::vnigen::ReadVniLetters(args.at(1), letters, error))
+        return Fail(args.at(1) + QStringLiteral(": ") + error);
+    QList<QString> unicode;
+    for (const VniLetter &letter : letters)
+        unicode.append(letter.unicode);
+    QList<QByteArray> columns;
+    if (!hall::vnigen::RenderVniGlyphs(args.at(2), unicode, columns, error))
+        return Fail(error);
+
+    const QDir out(args.at(3));
+    if (!out.mkpath(QStringLiteral(".")))
+        return Fail(QStringLiteral("cannot create ") + args.at(3));
+    const std::pair<QString, QByteArray> files[] = {
+        {QStringLiteral("VNIl.dat"), hall::vnigen::BuildGlyphFile(letters, columns)},
+        {QStringLiteral("VCODE.dat"), hall::vnigen::BuildCodeFile(letters)},
+        {QStringLiteral("VNI-ZR.bin"), hall::vnigen::BuildPrinterCodeTable(columns)},
+    };
+    for (const auto &[name, bytes] : files) {
+        if (!WriteFile(out.filePath(name), bytes))
+            return Fail(QStringLiteral("cannot write ") + out.filePath(name));
+    }
+    if (!hall::vnigen::WriteUniVniFile(out.filePath(QStringLiteral("UniVni.zdb")), letters, error))
+        return Fail(QStringLiteral("UniVni.zdb: ") + error);
+
+    if (show) {
+        for (int k = 0; k < letters.size(); ++k) {
+            std::printf("%d %s\n%s\n", k, qPrintable(letters.at(k).unicode),
+                        hall::vnigen::GlyphPicture(columns.at(k)).constData());
+        }
+    }
+    return 0;
+}

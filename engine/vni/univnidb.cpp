@@ -1,0 +1,85 @@
+// LoadUniVni: one read-only query on a connection of its own.
+#include "engine/vni/univnidb.h"
+
+#include "engine/shared/filenames.h"
+#include "engine/shared/logwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace hall {
+
+namespace {
+
+const QString kUniVniFile = QStringLiteral("UniVni.zdb");
+
+// The VNI field is bytes; a file whose column was declared as text gives one character
+// per byte instead.
+QByteArray VniBytes(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString();
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        for (const QChar c : text)
+            bytes.append(c.unicode() < 0x100 ? char(c.unicode()) : '?');
+        return bytes;
+    }
+    return value.toByteArray();
+}
+
+bool ReadFirstRow(const QString &path, const QString &connection, QString &uvowels,
+                  QByteArray &vnivowels)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open()) {
+        AddLog("LoadUniVni: cannot open " + QFile::encodeName(path) + ": " +
+               db.lastError().text().toUtf8());
+        return false;
+    }
+    QSqlQuery query(db);
+    const bool ok =
+        query.exec(QStringLiteral("SELECT Uvowels, VNIvowels FROM UniVni ORDER BY rowid LIMIT 1"));
+    if (!ok || !query.next()) {
+        AddLog("LoadUniVni: no row in table UniVni of " + QFile::encodeName(path) + ": " +
+               query.lastError().text().toUtf8());
+        return false;
+    }
+    uvowels = query.value(0).toString();
+    vnivowels = VniBytes(query.value(1));
+    return true;
+}
+
+} // namespace
+
+bool LoadUniVni(const QString &programFolder, UniVniTable &table)
+{
+    table = UniVniTable();
+    const QString path = FindFileNoCase(programFolder, kUniVniFile);
+    if (!QFileInfo(path).isFile()) {
+        AddLog("LoadUniVni: " + QFile::encodeName(path) + " not found");
+        return false;
+    }
+    const QString connection =
+        QStringLiteral("UniVni-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString uvowels;
+    QByteArray vnivowels;
+    const bool ok = ReadFirstRow(path, connection, uvowels, vnivowels);
+    QSqlDatabase::removeDatabase(connection);
+    if (!ok)
+        return false;
+    QList<int> dropped;
+    table = ParseUniVni(uvowels, vnivowels, &dropped);
+    for (int line : dropped)
+        AddLog("LoadUniVni: line " + QByteArray::number(line) + " of VNIvowels is no pair");
+    return true;
+}
+
+} // namespace hall

@@ -1,0 +1,198 @@
+// VNI <-> Unicode: every letter both ways, a whole sentence, the pairs' line rules, and
+// UniVni.zdb missing or laid out differently.
+#include "engine/vni/univni.h"
+#include "engine/vni/univnidb.h"
+
+#include "tests/engine/vni/vnitestdata.h"
+#include "tests/support/printers.h"
+#include "tests/support/testdir.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+using namespace hall;
+using hall::test::CapturedLog;
+using hall::test::ProgramFolder;
+using hall::test::SourceLetters;
+using hall::test::TestDir;
+
+namespace {
+
+UniVniTable GeneratedTable()
+{
+    UniVniTable table;
+    EXPECT_TRUE(LoadUniVni(ProgramFolder(), table));
+    return table;
+}
+
+// A UniVni.zdb in `folder` whose VNIvowels column is declared as text, as a file made by
+// hand might have it.
+void WriteTextColumnFile(const QString &folder, const QString &uvowels, const QString &vni)
+{
+    const QString name = QStringLiteral("univni-test-writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(folder + QStringLiteral("/UniVni.zdb"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE UniVni (Uvowels TEXT, VNIvowels TEXT)")));
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO UniVni VALUES (?, ?)")));
+        q.addBindValue(uvowels);
+        q.addBindValue(vni);
+        ASSERT_TRUE(q.exec());
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+TEST(UniVni, EveryLetterConvertsBothWaysUnchanged)
+{
+    const UniVniTable table = GeneratedTable();
+    const auto &letters = SourceLetters();
+    ASSERT_EQ(letters.size(), 134);
+    for (const auto &letter : letters) {
+        SCOPED_TRACE(letter.unicode.toStdString());
+        EXPECT_EQ(VniToUnicode(table, letter.vni), letter.unicode);
+        EXPECT_EQ(UnicodeToVni(table, letter.unicode), letter.vni);
+    }
+}
+
+TEST(UniVni, SentenceWithEveryToneConvertsToComposedUnicode)
+{
+    const UniVniTable table = GeneratedTable();
+    struct Case
+    {
+        QByteArray vni;
+        QString unicode;
+    } cases[] = {
+        {QByteArrayLiteral("Xin m\xF4\xF8i quy\xF9 kha\xF9"
+                           "ch so\xE1 5 \xF1"
+                           "e\xE1n qua\xE0y: "
+                           "Nguye\xE3n Th\xF2 H\xF6\xF4\xF8ng ho\xFBi ve\xE0 \xD1"
+                           "a\xF8 "
+                           "Na\xFCng, Vie\xE4t Nam."),
+         QString::fromUtf8(u8"Xin mời quý khách số 5 đến quầy: Nguyễn Thị Hường hỏi về "
+                           u8"Đà Nẵng, Việt Nam.")},
+        {QByteArrayLiteral("\xD1"
+                           "A\xCFI HO\xCF"
+                           "C QUO\xC1"
+                           "C GIA\r\nNGH\xC6 TR\xD6\xD4\xDB"
+                           "C"),
+         QString::fromUtf8(u8"ĐẠI HỌC QUỐC GIA\r\nNGHỈ TRƯỞC")},
+    };
+    for (const Case &c : cases) {
+        const QString unicode = VniToUnicode(table, c.vni);
+        EXPECT_EQ(unicode, c.unicode);
+        EXPECT_EQ(unicode, unicode.normalized(QString::NormalizationForm_C));
+        EXPECT_EQ(UnicodeToVni(table, c.unicode), c.vni);
+    }
+}
+
+TEST(UniVni, DecomposedUnicodeIsComposedFirst)
+{
+    const UniVniTable table = GeneratedTable();
+    // e, combining circumflex, combining dot below: ệ; A, combining breve, combining acute: Ắ
+    const QString decomposed = QStringLiteral(u"Vie\u0302\u0323t A\u0306\u0301");
+    EXPECT_EQ(UnicodeToVni(table, decomposed), "Vie\xE4t A\xC9");
+}
+
+TEST(UniVni, SignsOutsideTheLettersMapThroughWindows1252)
+{
+    const UniVniTable table = GeneratedTable();
+    struct Case
+    {
+        const char *name;
+        QByteArray vni;
+        QString unicode;
+    } cases[] = {
+        {"ellipsis", "a\x85", QStringLiteral(u"a\u2026")},
+        {"euro",
+         "\x80"
+         "5",
+         QStringLiteral(u"\u20AC5")},
+        {"degree", "25\xB0", QStringLiteral(u"25\u00B0")},
+        {"bar and digits stay", "Ph\xF2ng |001", QStringLiteral(u"Ph\u1ECBng |001")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VniToUnicode(table, c.vni), c.unicode);
+        EXPECT_EQ(UnicodeToVni(table, c.unicode), c.vni);
+    }
+    // Characters VNI cannot hold become "?", never a byte VNI reads as a letter or mark.
+    EXPECT_EQ(UnicodeToVni(table, QStringLiteral(u"\u00F1\u00E7\u4E2D!")), "?"
+                                                                           "?"
+                                                                           "?!");
+}
+
+TEST(UniVni, LineOrderDecidesOverlapsAndTheFirstLineIsACaption)
+{
+    const QString vowels = QStringLiteral(u"\u01A1\u1EDB\u00E1"); // ơ ớ á
+    struct Case
+    {
+        const char *name;
+        QByteArray lines;
+        QString expected;
+    } cases[] = {
+        {"pair before its first byte", "caption\r\n\xF4\xF9  002\r\n\xF4   001",
+         QStringLiteral(u"\u1EDB\u01A1")},
+        {"first byte before the pair", "caption\r\n\xF4   001\r\n\xF4\xF9  002",
+         QStringLiteral(u"\u01A1\u00F9\u01A1")},
+        {"caption line never applies", "\xF4   001", QStringLiteral(u"\u00F4\u00F9\u00F4")},
+        {"anything between is ignored", "c\r\n\xF4\xF9 = pos 002", QStringLiteral(u"\u1EDB\u00F4")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VniToUnicode(ParseUniVni(vowels, c.lines), "\xF4\xF9\xF4"), c.expected);
+    }
+}
+
+TEST(UniVni, LinesWithoutSequenceOrPositionAreDropped)
+{
+    QList<int> dropped;
+    const UniVniTable table = ParseUniVni(QStringLiteral(u"\u00E1"),
+                                          "caption\r\n   001\r\na\xF9 009\r\na\xF9 abc\r\n"
+                                          "a\xF9 000\r\na\xF9 001\r\n",
+                                          &dropped);
+    EXPECT_EQ(dropped, (QList<int>{1, 2, 3, 4}));
+    ASSERT_EQ(table.UniVniPairs.size(), 1);
+    EXPECT_EQ(table.UniVniPairs[0].vni, "a\xF9");
+    EXPECT_EQ(table.UniVniPairs[0].position, 1);
+}
+
+TEST(UniVni, MissingFileLeavesAnEmptyTableThatShowsBytesAsTheyAre)
+{
+    CapturedLog log;
+    TestDir dir;
+    UniVniTable table = GeneratedTable();
+    EXPECT_FALSE(LoadUniVni(dir.Path(), table));
+    EXPECT_TRUE(table.UniVniPairs.isEmpty());
+    EXPECT_TRUE(log.Text().contains("LoadUniVni"));
+    EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vie\u00E4t"));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("UniVni.zdb")))); // not created
+}
+
+TEST(UniVni, FileWithoutTheTableFailsAndLeavesNoConnection)
+{
+    CapturedLog log;
+    TestDir dir;
+    dir.Write(QStringLiteral("UniVni.zdb"), QByteArray());
+    const QStringList before = QSqlDatabase::connectionNames();
+    UniVniTable table;
+    EXPECT_FALSE(LoadUniVni(dir.Path(), table));
+    EXPECT_TRUE(log.Text().contains("no row in table UniVni"));
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}
+
+TEST(UniVni, TextColumnCarriesOneByteACharacter)
+{
+    TestDir dir;
+    WriteTextColumnFile(dir.Path(), QStringLiteral(u"\u1EC7"),
+                        QStringLiteral(u"caption\r\ne\u00E4  001"));
+    UniVniTable table;
+    ASSERT_TRUE(LoadUniVni(dir.Path(), table));
+    EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vi\u1EC7t"));
+}

@@ -1,0 +1,179 @@
+// The generated VNI data files: sizes and record layouts, agreement with the source
+// table, and the same bytes from two runs of the generator.
+#include "engine/vni/gen/datafiles.h"
+#include "engine/vni/vnitables.h"
+
+#include "tests/engine/vni/vnitestdata.h"
+#include "tests/support/printers.h"
+#include "tests/support/testdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+using namespace hall;
+using hall::test::ProgramFolder;
+using hall::test::SourceLetters;
+using hall::test::TestDir;
+
+namespace {
+
+const QStringList kFiles = {QStringLiteral("VNIl.dat"), QStringLiteral("VCODE.dat"),
+                            QStringLiteral("VNI-ZR.bin"), QStringLiteral("UniVni.zdb")};
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ProgramFile(const QString &name)
+{
+    return ReadFile(QDir(ProgramFolder()).filePath(name));
+}
+
+// Runs the generator into `folder`; true when it ended well.
+bool RunGenerator(const QString &folder)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QStringLiteral(HALL_VNIGEN),
+                  {QStringLiteral(HALL_VNI_LETTERS), QStringLiteral(HALL_VNI_FONT), folder});
+    if (!finished.wait(120'000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(VniDataFiles, GlyphFileHoldsEveryLetterKeyedByItsVniBytes)
+{
+    const QByteArray file = ProgramFile(QStringLiteral("VNIl.dat"));
+    ASSERT_EQ(file.size(), 1474);
+    const auto &letters = SourceLetters();
+    for (int k = 0; k < 134; ++k) {
+        SCOPED_TRACE(k);
+        const QByteArray record = file.mid(11 * k, 11);
+        const QByteArray &vni = letters[k].vni;
+        EXPECT_EQ(record[0], vni.size() == 2 ? vni[0] : '\0');
+        EXPECT_EQ(record[1], vni.back());
+        const int width = record[2];
+        EXPECT_GE(width, 1);
+        EXPECT_LE(width, 8);
+        EXPECT_EQ(record.mid(3 + width), QByteArray(8 - width, '\0')); // unused bytes
+        EXPECT_NE(record[3], 0);                                       // trimmed edges
+        EXPECT_NE(record[2 + width], 0);
+    }
+}
+
+TEST(VniDataFiles, CodeFileHasAsciiAndEveryLetterOnItsOwnLine)
+{
+    const QByteArray file = ProgramFile(QStringLiteral("VCODE.dat"));
+    ASSERT_TRUE(file.endsWith("\r\n"));
+    ASSERT_EQ(file.count('\n'), 228); // codes 28..255
+    ASSERT_EQ(file.count("\r\n"), 228);
+    QList<QByteArray> lines = file.split('\n');
+    lines.removeLast(); // after the last line's end
+    auto entry = [&](int code) { return lines[code - 28].chopped(1); };
+    EXPECT_EQ(entry(28), "a\xF9"); // á, the first letter
+    EXPECT_EQ(entry(31), "a\xF5"); // ã
+    EXPECT_EQ(entry(32), " ");
+    EXPECT_EQ(entry(65), "A");
+    EXPECT_EQ(entry(96), "a\xEF"); // ạ: the grave accent gave way
+    EXPECT_EQ(entry(126), "~");
+    EXPECT_EQ(entry(127), "a\xEA"); // ă
+    EXPECT_EQ(entry(161), "o\xE1"); // ố
+    EXPECT_EQ(entry(255), "\xD1");  // Đ, the last letter
+    VniTables tables;
+    EXPECT_TRUE(LoadVniCodes(ProgramFolder(), tables));
+}
+
+TEST(VniDataFiles, PrinterCodeTableDefinesTheTcvnCodesFromTheGlyphs)
+{
+    const QByteArray file = ProgramFile(QStringLiteral("VNI-ZR.bin"));
+    const QByteArray glyphs = ProgramFile(QStringLiteral("VNIl.dat"));
+    ASSERT_EQ(glyphs.size(), 1474);
+    ASSERT_TRUE(file.endsWith("\x1b%\x01"));
+
+    // The glyph each code must carry: the lower-case letters and Ă, Â, Đ.
+    QMap<int, int> expected;
+    for (int k = 0; k < 67; ++k)
+        expected.insert(TcvnCodes()[k], k);
+    for (int k : {72, 78, 133})
+        expected.insert(TcvnCodes()[k], k);
+    ASSERT_EQ(expected.size(), 70);
+
+    qsizetype pos = 0;
+    QList<int> codes;
+    while (pos < file.size() - 3) {
+        ASSERT_EQ(file.mid(pos, 3), "\x1b&\x03") << pos;
+        const int c1 = uint8_t(file[pos + 3]), c2 = uint8_t(file[pos + 4]);
+        const int x = uint8_t(file[pos + 5]);
+        ASSERT_EQ(c1, c2);
+        ASSERT_TRUE(expected.contains(c1)) << c1;
+        const int glyph = expected.value(c1);
+        const int width = glyphs[11 * glyph + 2];
+        EXPECT_EQ(x, (width * 3 + 1) / 2) << c1;
+        // The first column is the glyph's first column, every dot three dots high.
+        const uint8_t dots = uint8_t(glyphs[11 * glyph + 3]);
+        quint32 tall = 0;
+        for (int r = 0; r < 8; ++r)
+            if (dots & (0x80 >> r))
+                tall |= 7u << (21 - 3 * r);
+        const char column[] = {char(tall >> 16), char(tall >> 8), char(tall)};
+        EXPECT_EQ(file.mid(pos + 6, 3), QByteArray(column, 3)) << c1;
+        codes.append(c1);
+        pos += 6 + 3 * x;
+    }
+    EXPECT_EQ(pos, file.size() - 3);
+    EXPECT_EQ(codes, expected.keys()); // each once, in rising order
+}
+
+TEST(VniDataFiles, UniVniFileHoldsOneRowLaidOutAsPairs)
+{
+    const QString name = QStringLiteral("vnidatafiles-test");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(ProgramFolder()).filePath(QStringLiteral("UniVni.zdb")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Uvowels, VNIvowels FROM UniVni")));
+        ASSERT_TRUE(q.next());
+        QString letters;
+        for (const auto &letter : SourceLetters())
+            letters += letter.unicode;
+        EXPECT_EQ(q.value(0).toString(), letters);
+        const QList<QByteArray> lines = q.value(1).toByteArray().split('\n');
+        ASSERT_EQ(lines.size(), 135);          // a caption and one line per letter
+        EXPECT_EQ(lines[1], "a\xF9  001\r");   // á, the first two-byte letter
+        EXPECT_EQ(lines.last(), "\xD1   134"); // Đ, the last one-byte letter
+        EXPECT_FALSE(q.next());
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST(VniDataFiles, GeneratorGivesTheSameBytesOnEveryRun)
+{
+    TestDir first, second;
+    ASSERT_TRUE(RunGenerator(first.Path()));
+    ASSERT_TRUE(RunGenerator(second.Path()));
+    for (const QString &name : kFiles) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = first.Read(name);
+        EXPECT_FALSE(bytes.isEmpty());
+        EXPECT_TRUE(bytes == second.Read(name));
+        EXPECT_TRUE(bytes == ProgramFile(name)); // and the build's own copy
+    }
+}

@@ -1,0 +1,327 @@
+// The option loader: defaults and the start-up log of an empty file, the forms of the keys,
+// bad values, the announcer transport, and where the login settings are read.
+#include "mainapp/optionsloader.h"
+
+#include "engine/shared/inifile.h"
+#include "engine/shared/logwriter.h"
+#include "mainapp/datafolder.h"
+
+#include "tests/support/fakeclock.h"
+#include "tests/support/printers.h"
+#include "tests/support/testdir.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using hall::IniFile;
+using hall::SystemOptions;
+using hall::VoiceTransport;
+
+namespace {
+
+const QByteArray kStamp = "2026-12-07 09:00:00##";
+
+const QList<QByteArray> kDefaultLines = {
+    "**** Options ****",    "WakeupTime=15",
+    "KeyDelayTime=3",       "maxTxFail=3",
+    "MaxSilentTime=120",    "MultiTicketSeries=no",
+    "DisplayType=0",        "MainDisplayType=0",
+    "ResetNew=no",          "Voice Type=auto",
+    "SendConfigOnStart=no", "SendConfigOnError=yes",
+    "RoutedSeries=no",      "OnePassForwardAndRoute=yes",
+};
+
+class OptionsLoader : public ::testing::Test
+{
+protected:
+    void SetUp() override { hall::SetLogWriter(&m_log); }
+    void TearDown() override { hall::SetLogWriter(nullptr); }
+
+    SystemOptions Load(const QByteArray &corsysText, const std::function<void()> &loadSqlLogin = {})
+    {
+        m_dir.Write(QStringLiteral("Corsys.ini"), corsysText);
+        SystemOptions options;
+        hall::LoadSystemOptions(Corsys(), Voice(), options, loadSqlLogin);
+        return options;
+    }
+
+    IniFile Corsys() const { return IniFile(hall::CorsysIniPath(m_dir.Path())); }
+    IniFile Voice() const { return IniFile(hall::VoiceIniPath(m_dir.Path())); }
+
+    // The log lines of the day without their time stamps.
+    QList<QByteArray> LogLines() const
+    {
+        QList<QByteArray> lines;
+        const QByteArray all = m_dir.Read(QStringLiteral("Log/Log7.txt"));
+        for (const QByteArray &line : all.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            EXPECT_TRUE(line.startsWith(kStamp) && line.endsWith('\r')) << line.constData();
+            lines.append(line.mid(kStamp.size()).chopped(1));
+        }
+        return lines;
+    }
+
+    hall::test::TestDir m_dir;
+    hall::test::FakeClock m_clock;
+    hall::LogWriter m_log{m_dir.Path(), m_clock};
+};
+
+} // namespace
+
+TEST_F(OptionsLoader, EmptyFileGivesTheDefaultsAndTheOptionLines)
+{
+    const SystemOptions o = Load("");
+    EXPECT_EQ(LogLines(), kDefaultLines);
+
+    EXPECT_TRUE(o.PassNoNext);
+    EXPECT_TRUE(o.TransferNoNext);
+    EXPECT_TRUE(o.OnePassForwardAndRoute);
+    EXPECT_TRUE(o.SendConfigOnError);
+    EXPECT_TRUE(o.HubPrinterDirect);
+    EXPECT_TRUE(o.ReadDataAuto);
+    for (bool off : {o.Schedule, o.ActiveClients, o.SoftKeyDelay, o.FinishNoNext,
+                     o.MultiTicketSeries, o.RunOverNight, o.SendConfigOnStart, o.RoutedSeries,
+                     o.SVRPriority, o.AutoDeleteEnable, o.ResetNew})
+        EXPECT_FALSE(off);
+    EXPECT_EQ(o.InfoNumLine, 3);
+    EXPECT_EQ(o.InfoLineCount, 21);
+    EXPECT_EQ(o.ReadDataInterval, 5);
+    EXPECT_EQ(o.HourPerDay, 8);
+    EXPECT_EQ(o.WakeupTime, 15);
+    EXPECT_EQ(o.KeyDelayTime, 3);
+    EXPECT_FLOAT_EQ(o.MsgDelay, 0.5f);
+    EXPECT_EQ(o.PassPosition, 3);
+    EXPECT_EQ(o.MaxTxFail, 3);
+    EXPECT_EQ(o.CmdRetry, 2);
+    EXPECT_EQ(o.MaxSilentTime, 120);
+    EXPECT_EQ(o.delayStartup, 4);
+    EXPECT_EQ(o.PriorityWeight, 3);
+    EXPECT_EQ(o.PrinterType, 0);
+    EXPECT_EQ(o.ScheduleEnd, 86400.0f);
+    EXPECT_EQ(o.ResetAt, "000000");
+    EXPECT_EQ(o.FromYear, "2");
+    EXPECT_TRUE(o.Psd.isEmpty());
+    EXPECT_EQ(o.VoiceMode, VoiceTransport::Undecided);
+}
+
+TEST_F(OptionsLoader, MissingFileGivesTheSameAsAnEmptyOne)
+{
+    SystemOptions o;
+    o.WakeupTime = 99; // a value left from before is not kept
+    hall::LoadSystemOptions(Corsys(), Voice(), o);
+    EXPECT_EQ(o.WakeupTime, 15);
+    EXPECT_EQ(LogLines(), kDefaultLines);
+}
+
+TEST_F(OptionsLoader, KeysAreReadInTheirForms)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray ini;
+        std::function<void(const SystemOptions &)> check;
+    };
+    const Case cases[] = {
+        {"PassNoNext empty is absent", "[options]\nPassNoNext=\n",
+         [](const SystemOptions &o) { EXPECT_TRUE(o.PassNoNext); }},
+        {"PassNoNext YES", "[options]\nPassNoNext=YES\n",
+         [](const SystemOptions &o) { EXPECT_TRUE(o.PassNoNext); }},
+        {"PassNoNext true", "[options]\nPassNoNext=true\n",
+         [](const SystemOptions &o) { EXPECT_FALSE(o.PassNoNext); }},
+        {"FinishNoNext yes", "[options]\nFinishNoNext=yes\n",
+         [](const SystemOptions &o) { EXPECT_TRUE(o.FinishNoNext); }},
+        {"Auto with blanks", "[ReadData]\nAuto=  No  \n",
+         [](const SystemOptions &o) { EXPECT_FALSE(o.ReadDataAuto); }},
+        {"InfoNumLine 4", "[System]\nInfoNumLine=4\n",
+         [](const SystemOptions &o) {
+             EXPECT_EQ(o.InfoNumLine, 4);
+             EXPECT_EQ(o.InfoLineCount, 28);
+         }},
+        {"interval 1", "[ReadData]\ninterval=1\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ReadDataInterval, 2); }},
+        {"interval 7", "[ReadData]\ninterval=7\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ReadDataInterval, 7); }},
+        {"interval 2.5 halves to even", "[ReadData]\ninterval=2.5\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ReadDataInterval, 2); }},
+        {"End 17:30:00", "[System]\nEnd=17:30:00\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ScheduleEnd, 63000.0f); }},
+        {"End 5:30:00 PM", "[System]\nEnd=5:30:00 PM\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ScheduleEnd, 63000.0f); }},
+        {"ResetAt 06:30:00", "[AutoReset]\nResetAt=06:30:00\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ResetAt, "063000"); }},
+        {"ResetAt 11:00:00 PM", "[AutoReset]\nResetAt=11:00:00 PM\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ResetAt, "230000"); }},
+        {"ResetAt six digits", "[AutoReset]\nResetAt=063000\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ResetAt, "063000"); }},
+        {"WakeupTime leading number", "[options]\nWakeupTime=12abc\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.WakeupTime, 12); }},
+        {"WakeupTime no number is 0", "[options]\nWakeupTime=abc\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.WakeupTime, 0); }},
+        {"KeyDelayTime 2.5 and 3.5", "[options]\nKeyDelayTime=2.5\nPassPosition=3.5\n",
+         [](const SystemOptions &o) {
+             EXPECT_EQ(o.KeyDelayTime, 2);
+             EXPECT_EQ(o.PassPosition, 4);
+         }},
+        {"MsgDelay with decimals", "[options]\nMsgDelay=1.25\n",
+         [](const SystemOptions &o) { EXPECT_FLOAT_EQ(o.MsgDelay, 1.25f); }},
+        {"PrinterType past 16 bits", "[options]\nPrinterType=70000\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.PrinterType, 70000); }},
+        {"FromYear leading number", "[AutoDelete]\nFromYear=3 years\nEnable=yes\n",
+         [](const SystemOptions &o) {
+             EXPECT_EQ(o.FromYear, "3");
+             EXPECT_TRUE(o.AutoDeleteEnable);
+         }},
+        {"Psd kept as stored", "[Setup]\nPsd=\xc8\x41z\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.Psd, "\xc8\x41z"); }},
+        {"section and key in other case", "[OPTIONS]\n maxtxfail =7\n",
+         [](const SystemOptions &o) { EXPECT_EQ(o.MaxTxFail, 7); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(Load(c.ini));
+    }
+    // None of these is a bad value: the log holds option blocks only.
+    for (const QByteArray &line : LogLines())
+        EXPECT_FALSE(line.startsWith("Invalid")) << line.constData();
+}
+
+TEST_F(OptionsLoader, MaxTxFailSavedUnderTheKeyWithTheTrailingBlankIsRead)
+{
+    m_dir.Write(QStringLiteral("Corsys.ini"), "[options]\nWakeupTime=15\n");
+    ASSERT_TRUE(Corsys().WriteIni("options", "maxTxFail ", "5"));
+    SystemOptions o;
+    hall::LoadSystemOptions(Corsys(), Voice(), o);
+    EXPECT_EQ(o.MaxTxFail, 5);
+    EXPECT_EQ(LogLines().at(3), "maxTxFail=5");
+}
+
+TEST_F(OptionsLoader, BadValuesKeepTheDefaultAndNameTheKey)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray ini;
+        QByteArray line;
+        std::function<void(const SystemOptions &)> check;
+    };
+    const Case cases[] = {
+        {"interval not a number", "[ReadData]\ninterval=abc\n",
+         "Invalid value in Corsys.ini: [ReadData] interval",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ReadDataInterval, 5); }},
+        {"interval with a tail", "[ReadData]\ninterval=3s\n",
+         "Invalid value in Corsys.ini: [ReadData] interval",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ReadDataInterval, 5); }},
+        {"interval past 16 bits", "[ReadData]\ninterval=40000\n",
+         "Invalid value in Corsys.ini: [ReadData] interval",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ReadDataInterval, 5); }},
+        {"MsgDelay not a number", "[options]\nMsgDelay=fast\n",
+         "Invalid value in Corsys.ini: [options] MsgDelay",
+         [](const SystemOptions &o) { EXPECT_FLOAT_EQ(o.MsgDelay, 0.5f); }},
+        {"End not a time", "[System]\nEnd=late\n", "Invalid value in Corsys.ini: [System] End",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ScheduleEnd, 86400.0f); }},
+        {"ResetAt hour 25", "[AutoReset]\nResetAt=25:00:00\n",
+         "Invalid value in Corsys.ini: [AutoReset] ResetAt",
+         [](const SystemOptions &o) { EXPECT_EQ(o.ResetAt, "000000"); }},
+        {"WakeupTime past 16 bits", "[options]\nWakeupTime=32768\n",
+         "Invalid value in Corsys.ini: [options] WakeupTime",
+         [](const SystemOptions &o) { EXPECT_EQ(o.WakeupTime, 15); }},
+        {"MaxSilentTime below 16 bits", "[options]\nMaxSilentTime=-32769\n",
+         "Invalid value in Corsys.ini: [options] MaxSilentTime",
+         [](const SystemOptions &o) { EXPECT_EQ(o.MaxSilentTime, 120); }},
+        {"InfoNumLine whose seven-fold does not fit", "[System]\nInfoNumLine=4682\n",
+         "Invalid value in Corsys.ini: [System] InfoNumLine",
+         [](const SystemOptions &o) {
+             EXPECT_EQ(o.InfoNumLine, 3);
+             EXPECT_EQ(o.InfoLineCount, 21);
+         }},
+        {"PrinterType past 32 bits", "[options]\nPrinterType=3000000000\n",
+         "Invalid value in Corsys.ini: [options] PrinterType",
+         [](const SystemOptions &o) { EXPECT_EQ(o.PrinterType, 0); }},
+        {"FromYear past 16 bits", "[AutoDelete]\nFromYear=1e6\n",
+         "Invalid value in Corsys.ini: [AutoDelete] FromYear",
+         [](const SystemOptions &o) { EXPECT_EQ(o.FromYear, "2"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
+        c.check(Load(c.ini));
+        QList<QByteArray> expected = kDefaultLines;
+        expected.prepend(c.line);
+        EXPECT_EQ(LogLines(), expected);
+    }
+}
+
+TEST_F(OptionsLoader, InfoNumLineAtTheLimitFits)
+{
+    const SystemOptions o = Load("[System]\nInfoNumLine=4681\n");
+    EXPECT_EQ(o.InfoNumLine, 4681);
+    EXPECT_EQ(o.InfoLineCount, 32767);
+}
+
+TEST_F(OptionsLoader, TheLoginSettingsAreReadBetweenTheOptionsAndTheirLines)
+{
+    m_dir.Write(QStringLiteral("Corsys.ini"), "[options]\nWakeupTime=12\n");
+    m_dir.Write(QStringLiteral("voice.ini"), "[Comm]\nOrvType=msg\n");
+    SystemOptions o;
+    int calls = 0;
+    hall::LoadSystemOptions(Corsys(), Voice(), o, [&] {
+        ++calls;
+        EXPECT_EQ(o.WakeupTime, 12);
+        EXPECT_EQ(o.VoiceMode, VoiceTransport::WindowMessage);
+        EXPECT_TRUE(LogLines().isEmpty());
+        hall::AddLog("login settings read");
+    });
+    EXPECT_EQ(calls, 1);
+    const QList<QByteArray> lines = LogLines();
+    ASSERT_EQ(lines.size(), kDefaultLines.size() + 1);
+    EXPECT_EQ(lines.at(0), "login settings read");
+    EXPECT_EQ(lines.at(1), "**** Options ****");
+    EXPECT_EQ(lines.at(2), "WakeupTime=12");
+}
+
+TEST_F(OptionsLoader, VoiceTypeComesFromVoiceIni)
+{
+    struct Case
+    {
+        const char *name;
+        QString file;
+        QByteArray text;
+        VoiceTransport mode;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {"net in capitals", QStringLiteral("voice.ini"), "[Comm]\nOrvType=NET\n",
+         VoiceTransport::Network, "Voice Type=net"},
+        {"msg", QStringLiteral("voice.ini"), "[comm]\norvtype=Msg\n", VoiceTransport::WindowMessage,
+         "Voice Type=msg"},
+        {"another value", QStringLiteral("voice.ini"), "[Comm]\nOrvType=tcp\n",
+         VoiceTransport::Undecided, "Voice Type=auto"},
+        {"file name in other case", QStringLiteral("Voice.ini"), "[Comm]\nOrvType=net\n",
+         VoiceTransport::Network, "Voice Type=net"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hall::test::TestDir dir;
+        dir.Write(c.file, c.text);
+        const IniFile voice(hall::VoiceIniPath(dir.Path()));
+        EXPECT_EQ(hall::ReadVoiceType(voice), c.mode);
+
+        m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
+        m_dir.Write(QStringLiteral("Corsys.ini"), "");
+        SystemOptions o;
+        hall::LoadSystemOptions(Corsys(), voice, o);
+        EXPECT_EQ(o.VoiceMode, c.mode);
+        EXPECT_EQ(LogLines().at(9), c.line);
+    }
+}
+
+TEST_F(OptionsLoader, ThePasswordNeverReachesTheLog)
+{
+    const SystemOptions o = Load("[Setup]\nPsd=pbkdf2-sha256$1$00$abcd\n[options]\nMsgDelay=x\n");
+    EXPECT_EQ(o.Psd, "pbkdf2-sha256$1$00$abcd");
+    EXPECT_FALSE(m_dir.Read(QStringLiteral("Log/Log7.txt")).contains("pbkdf2"));
+}
