@@ -32,3 +32,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
 cmake --build build-asan -j "$jobs"
 echo "=== Tests (ASan + UBSan)"
 (cd build-asan && ctest -j "$jobs" --output-on-failure)
+
+echo "=== Fuzz targets (short bounded runs on their seeds)"
+# Each <name>_fuzz target starts from its seeds in fuzz/corpus/<name>, copied so that the
+# inputs it finds stay out of the source tree.
+for target in build-asan/bin/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target" _fuzz)
+    corpus=$(mktemp -d)
+    if [ -d "fuzz/corpus/$name" ]; then cp "fuzz/corpus/$name"/* "$corpus"/; fi
+    "$target" -runs=200000 -max_total_time=20 -max_len=8192 "$corpus"
+    rm -rf "$corpus"
+done

@@ -1,0 +1,43 @@
+// The bus port's settings in the system INI file ([Comm] Device and Baud), the device a
+// port name stands for, and the port names the windows offer. No port is opened here.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace hall {
+
+class IniFile;
+
+struct CommSettings
+{
+    QByteArray Device; // "COM2", or a device path such as /dev/ttyUSB0
+    QByteArray Baud;   // "9600"; blanks around it are allowed
+};
+
+// Reads [Comm] Device and, when it has a value, [Comm] Baud; true only when both have one.
+// What was not read stays as it was.
+bool LoadCommSettings(const IniFile &ini, CommSettings &settings);
+// Writes both keys; the result is that of writing Baud.
+bool SaveCommSettings(const IniFile &ini, const CommSettings &settings);
+
+// The port number of a "COMn" name: the leading number from the fourth character on
+// ("COM2" gives 2, "COM12" 12, "COMx" 0).
+int PortNumber(const QByteArray &device);
+
+// The device a port name opens: "COMn" (n >= 1, any case) is /dev/ttyS(n-1); a path under
+// /dev/tty*, /dev/serial/ or /dev/pts/ stands as it is. False for anything else, and for a
+// path that leaves those folders ("/dev/pts/../sda").
+bool PortDevicePath(const QByteArray &device, QString &path);
+
+// The speed as a number: blanks around it removed, a positive whole number; 0 when not.
+int BaudRate(const QByteArray &baud);
+
+// The line settings text the windows show: "9600,n,8,1".
+QByteArray LineSettings(const QByteArray &baud);
+
+// Port names for the windows' lists: COM1..COM8, then the serial devices of the machine.
+QStringList PortListNames();
+
+} // namespace hall

@@ -1,0 +1,83 @@
+// The start-up port check.
+#include "engine/bus/portcheck.h"
+
+#include "engine/shared/logwriter.h"
+#include "engine/shared/wait.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSerialPort>
+
+namespace hall {
+
+namespace {
+
+constexpr qsizetype kCheckTextMax = 13; // "Starting" and five dots
+
+QString StartingText()
+{
+    return QStringLiteral("Starting");
+}
+
+} // namespace
+
+bool OpenPortByName(QSerialPort &port, const CommSettings &settings)
+{
+    if (settings.Device.isEmpty())
+        return true;
+    if (port.isOpen())
+        port.close();
+    QString path;
+    if (!PortDevicePath(settings.Device, path)) {
+        AddLog("Startup port check, invalid port name: " + settings.Device);
+        return false;
+    }
+    port.setPortName(path);
+    port.setBaudRate(BaudRate(settings.Baud) > 0 ? BaudRate(settings.Baud) : QSerialPort::Baud9600);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port.open(QIODevice::ReadWrite)) {
+        AddLog("Startup port check, " + QFile::encodeName(path) + ": " +
+               port.errorString().toLocal8Bit());
+        return false;
+    }
+    port.clear(QSerialPort::Input);
+    port.readAll();
+    return true;
+}
+
+QString NextCheckText(const QString &text)
+{
+    return text.size() >= kCheckTextMax ? StartingText() : text + QLatin1Char('.');
+}
+
+void RunStartupPortCheck(const IniFile &ini, CommSettings &settings, StartupCheckView &view,
+                         const std::function<bool()> &formLoaded, std::chrono::milliseconds hold,
+                         std::chrono::milliseconds step)
+{
+    if (!formLoaded())
+        return;
+    LoadCommSettings(ini, settings);
+    AddLog("Startup opening COM..");
+    QSerialPort port;
+    const bool opened = OpenPortByName(port, settings);
+    // The dots go on after an error too, on the error text, until the text is long.
+    QString text = opened ? StartingText() : QStringLiteral("COM Error.");
+    view.ShowCheckText(text, !opened);
+
+    const QDeadlineTimer end(hold, Qt::PreciseTimer);
+    while (!end.hasExpired() && formLoaded()) {
+        WaitFor(
+            QDeadlineTimer(std::min<qint64>(step.count(), end.remainingTime()), Qt::PreciseTimer));
+        if (end.hasExpired() || !formLoaded())
+            break;
+        text = NextCheckText(text);
+        view.ShowCheckText(text, !opened);
+    }
+    if (port.isOpen())
+        port.close();
+}
+
+} // namespace hall

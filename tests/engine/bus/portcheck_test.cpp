@@ -1,0 +1,93 @@
+// The start-up port check: progress text, the port held and released, an unopenable port.
+#include "engine/bus/portcheck.h"
+
+#include "engine/bus/busport.h"
+#include "engine/shared/inifile.h"
+#include "tests/support/busemulator.h"
+#include "tests/support/testdir.h"
+
+#include <QSerialPort>
+
+#include <gtest/gtest.h>
+
+using hall::IniFile;
+using hall::test::BusEmulator;
+using hall::test::TestDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingView : public hall::StartupCheckView
+{
+public:
+    void ShowCheckText(const QString &text, bool error) override
+    {
+        texts.append(text);
+        errors.append(error);
+    }
+    QStringList texts;
+    QList<bool> errors;
+};
+
+} // namespace
+
+TEST(StartupPortCheck, DotsGrowToThirteenCharactersThenStartAgain)
+{
+    EXPECT_EQ(hall::NextCheckText(QStringLiteral("Starting")), QStringLiteral("Starting."));
+    EXPECT_EQ(hall::NextCheckText(QStringLiteral("Starting....")), QStringLiteral("Starting....."));
+    EXPECT_EQ(hall::NextCheckText(QStringLiteral("Starting.....")), QStringLiteral("Starting"));
+    EXPECT_EQ(hall::NextCheckText(QStringLiteral("COM Error...")), QStringLiteral("COM Error...."));
+}
+
+TEST(StartupPortCheck, HoldsThePortThenReleasesIt)
+{
+    BusEmulator emulator;
+    TestDir dir;
+    IniFile ini(dir.Write(QStringLiteral("Corsys.ini"),
+                          "[Comm]\r\nDevice=" + emulator.DevicePath() + "\r\nBaud=9600\r\n"));
+    hall::CommSettings settings;
+    RecordingView view;
+    bool held = false;
+    hall::RunStartupPortCheck(
+        ini, settings, view,
+        [&] {
+            // While the check runs, nobody else gets the port.
+            hall::BusPort other;
+            held = held || !other.OpenPort(settings);
+            return true;
+        },
+        250ms, 100ms);
+    EXPECT_EQ(settings.Device, emulator.DevicePath());
+    EXPECT_TRUE(held);
+    EXPECT_EQ(view.texts, (QStringList{QStringLiteral("Starting"), QStringLiteral("Starting."),
+                                       QStringLiteral("Starting..")}));
+    hall::BusPort after;
+    EXPECT_TRUE(after.OpenPort(settings));
+}
+
+TEST(StartupPortCheck, UnopenablePortShowsComError)
+{
+    TestDir dir;
+    IniFile ini(dir.Write(QStringLiteral("Corsys.ini"), "[Comm]\r\nDevice=LPT1\r\nBaud=9600\r\n"));
+    hall::CommSettings settings;
+    RecordingView view;
+    hall::RunStartupPortCheck(
+        ini, settings, view, [] { return true; }, 150ms, 100ms);
+    ASSERT_FALSE(view.texts.isEmpty());
+    EXPECT_EQ(view.texts.first(), QStringLiteral("COM Error."));
+    EXPECT_TRUE(view.errors.first());
+}
+
+TEST(StartupPortCheck, ClosedWindowRunsNoCheck)
+{
+    TestDir dir;
+    IniFile ini(dir.File(QStringLiteral("Corsys.ini")));
+    hall::CommSettings settings;
+    RecordingView view;
+    hall::RunStartupPortCheck(
+        ini, settings, view, [] { return false; }, 150ms, 100ms);
+    EXPECT_TRUE(view.texts.isEmpty());
+    QSerialPort unused;
+    EXPECT_TRUE(hall::OpenPortByName(unused, {})); // an empty name opens nothing
+    EXPECT_FALSE(unused.isOpen());
+}

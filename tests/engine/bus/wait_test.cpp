@@ -1,0 +1,74 @@
+// The shared wait: ends on its condition or its deadline, and lets timers run inside.
+#include "engine/shared/wait.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class Flag : public QObject
+{
+    Q_OBJECT
+public:
+    void Set()
+    {
+        value = true;
+        emit Changed();
+    }
+    bool value = false;
+signals:
+    void Changed();
+};
+
+} // namespace
+
+TEST(WaitUntil, EndsWhenTheSignalMakesTheConditionTrue)
+{
+    Flag flag;
+    QTimer::singleShot(20ms, &flag, [&] { flag.Set(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(
+        hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(5s), &flag, &Flag::Changed));
+    EXPECT_LT(elapsed.elapsed(), 2000);
+}
+
+TEST(WaitUntil, EndsAtTheDeadline)
+{
+    Flag flag;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(
+        hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(80ms), &flag, &Flag::Changed));
+    EXPECT_GE(elapsed.elapsed(), 79);
+    EXPECT_GT(ticks, 2); // timers run inside the wait
+}
+
+TEST(WaitUntil, ConditionAlreadyTrueReturnsAtOnce)
+{
+    Flag flag;
+    flag.value = true;
+    EXPECT_TRUE(
+        hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(0ms), &flag, &Flag::Changed));
+}
+
+TEST(WaitUntil, DelayMsWaitsItsTime)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    hall::DelayMs(40);
+    EXPECT_GE(elapsed.elapsed(), 39);
+    hall::DelayMs(-5);
+    hall::DelaySeconds(0);
+    EXPECT_LT(elapsed.elapsed(), 1000);
+}
+
+#include "wait_test.moc"

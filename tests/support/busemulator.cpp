@@ -1,0 +1,234 @@
+// The bus unit emulator on a pseudo-terminal.
+#include "tests/support/busemulator.h"
+
+#include "engine/bus/busframe.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace hall::test {
+
+namespace {
+
+// The hub's routing letter: data = unit address character + letter + data.
+constexpr char kRouteLetter = 'N';
+
+QByteArray ReplyFrame(int address, char sequence, char letter, const QByteArray &data)
+{
+    return hall::BuildCommandFrame(address, sequence, letter, data);
+}
+
+} // namespace
+
+Answer Answer::Reply(QByteArray data, char letter)
+{
+    Answer a;
+    a.letter = letter;
+    a.data = std::move(data);
+    return a;
+}
+
+Answer Answer::Silent()
+{
+    Answer a;
+    a.kind = Kind::Silence;
+    return a;
+}
+
+Answer Answer::BadSum(QByteArray data)
+{
+    Answer a;
+    a.kind = Kind::BadChecksum;
+    a.data = std::move(data);
+    return a;
+}
+
+EmulatedUnit &EmulatedUnit::AddMember(int address, UnitKind kind)
+{
+    auto &slot = m_members[address];
+    slot = std::make_unique<EmulatedUnit>(address, kind);
+    return *slot;
+}
+
+EmulatedUnit *EmulatedUnit::Member(int address)
+{
+    const auto it = m_members.find(address);
+    return it == m_members.end() ? nullptr : it->second.get();
+}
+
+Answer EmulatedUnit::Take(const ReceivedCommand &command)
+{
+    m_received.append(command);
+    if (m_kind == UnitKind::Hub && command.letter == kRouteLetter && command.data.size() >= 2) {
+        // A routed command: the member answers, the hub wraps it in its own "N" reply.
+        EmulatedUnit *member =
+            Member(static_cast<unsigned char>(command.data.at(0)) - hall::kAddressBase);
+        if (!member)
+            return Answer::Silent();
+        ReceivedCommand inner{command.sequence, command.data.at(1), command.data.mid(2),
+                              command.frame};
+        Answer answer = member->Take(inner);
+        if (answer.kind == Answer::Kind::Reply || answer.kind == Answer::Kind::BadChecksum) {
+            const char letter = answer.letter ? answer.letter : inner.letter;
+            answer.data.prepend(letter);
+            answer.letter = kRouteLetter;
+        }
+        return answer;
+    }
+    if (!m_script.isEmpty())
+        return m_script.takeFirst();
+    if (m_responder)
+        return m_responder(command);
+    return IdleAnswer(command);
+}
+
+Answer EmulatedUnit::IdleAnswer(const ReceivedCommand &command) const
+{
+    // Each kind's "nothing to report": a keypad with no key ("."), a dispenser with status
+    // 0 and state 0, a display or hub with no data.
+    switch (m_kind) {
+    case UnitKind::CounterKeypad:
+        return Answer::Reply("0.0000");
+    case UnitKind::TicketDispenser:
+    case UnitKind::AskingDispenser:
+        return Answer::Reply("1000/0000");
+    case UnitKind::MainDisplay:
+    case UnitKind::Hub:
+        break;
+    }
+    return Answer::Reply({});
+}
+
+BusEmulator::BusEmulator()
+{
+    termios raw{};
+    cfmakeraw(&raw);
+    cfsetspeed(&raw, B9600);
+    char name[128] = {};
+    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
+        m_master = m_slave = -1;
+        return;
+    }
+    m_devicePath = QByteArray(name);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &BusEmulator::OnReadable);
+}
+
+BusEmulator::~BusEmulator()
+{
+    SwitchOff();
+}
+
+EmulatedUnit &BusEmulator::AddUnit(int address, UnitKind kind)
+{
+    auto &slot = m_units[address];
+    slot = std::make_unique<EmulatedUnit>(address, kind);
+    return *slot;
+}
+
+EmulatedUnit *BusEmulator::Unit(int address)
+{
+    const auto it = m_units.find(address);
+    return it == m_units.end() ? nullptr : it->second.get();
+}
+
+void BusEmulator::SendRaw(const QByteArray &bytes)
+{
+    if (m_master < 0)
+        return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+void BusEmulator::SwitchOff()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+}
+
+void BusEmulator::OnReadable()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const QByteArray chunk(buffer, n);
+        m_bytes.append(chunk);
+        for (const QByteArray &frame : m_receiver.Feed(chunk))
+            Handle(frame);
+    }
+}
+
+void BusEmulator::Handle(const QByteArray &frame)
+{
+    m_frames.append(frame);
+    // STX, address, sequence, two length digits, letter, data, two checksum digits, ETX.
+    const int address = static_cast<unsigned char>(frame.at(1)) - hall::kAddressBase;
+    ReceivedCommand command;
+    command.sequence = frame.at(2);
+    command.letter = frame.size() > 5 ? frame.at(5) : '\0';
+    command.data = frame.mid(6, frame.size() - 9);
+    command.frame = frame;
+    EmulatedUnit *unit = Unit(address);
+    if (address != hall::kBroadcastAddress && unit)
+        Send(command, address, unit->Take(command));
+    emit FrameHandled();
+}
+
+void BusEmulator::Send(const ReceivedCommand &command, int address, const Answer &answer)
+{
+    if (answer.kind == Answer::Kind::Silence)
+        return;
+    QByteArray bytes = answer.noise;
+    if (answer.kind == Answer::Kind::Raw) {
+        bytes.append(answer.data);
+    } else {
+        // A unit answers with the letter it was given unless told otherwise, and with the
+        // sequence character of the command.
+        const char letter = answer.letter ? answer.letter : command.letter;
+        QByteArray frame = ReplyFrame(address, command.sequence, letter, answer.data);
+        if (answer.kind == Answer::Kind::BadChecksum) {
+            // One more than the true sum, kept as two upper-case hex digits.
+            const int sum = QByteArray::fromHex(frame.mid(frame.size() - 3, 2)).at(0) & 0xFF;
+            frame.replace(
+                frame.size() - 3, 2,
+                QByteArray::number((sum + 1) & 0xFF, 16).toUpper().rightJustified(2, '0'));
+        }
+        bytes.append(frame);
+    }
+    auto delay = answer.delay;
+    if (m_pacingBaud > 0) {
+        delay += std::chrono::duration_cast<std::chrono::milliseconds>(
+            hall::LineTime(command.frame.size() + bytes.size(), m_pacingBaud));
+    }
+    if (delay.count() <= 0) {
+        SendRaw(bytes);
+        return;
+    }
+    QTimer::singleShot(delay, this, [this, bytes] { SendRaw(bytes); });
+}
+
+} // namespace hall::test

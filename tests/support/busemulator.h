@@ -1,0 +1,138 @@
+// The bus units, emulated on the far end of a pseudo-terminal: the program under test opens
+// DevicePath() as its [Comm] Device and talks BusFrame to units that answer by address,
+// acknowledge like units, record every command and answer from a script.
+//
+// Each unit kind has an idle answer; later suites teach the kinds their commands by
+// queueing answers or setting a responder.
+#pragma once
+
+#include "engine/bus/framereceiver.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace hall::test {
+
+enum class UnitKind { CounterKeypad, TicketDispenser, AskingDispenser, MainDisplay, Hub };
+
+// One command as a unit received it. `frame` is the whole frame STX to ETX.
+struct ReceivedCommand
+{
+    char sequence = 0;
+    char letter = 0;
+    QByteArray data;
+    QByteArray frame;
+};
+
+// What a unit does with one command.
+struct Answer
+{
+    enum class Kind {
+        Reply,       // a frame with `letter` (0: the command's letter) and `data`
+        Silence,     // nothing at all
+        BadChecksum, // the reply frame with its checksum one too high
+        Raw,         // `data` exactly as given, no frame around it
+    };
+    Kind kind = Kind::Reply;
+    char letter = 0;
+    QByteArray data;
+    QByteArray noise;                   // bytes written before the reply (line noise)
+    std::chrono::milliseconds delay{0}; // the reply goes out this late
+
+    static Answer Reply(QByteArray data, char letter = 0);
+    static Answer Silent();
+    static Answer BadSum(QByteArray data);
+};
+
+class EmulatedUnit
+{
+public:
+    using Responder = std::function<Answer(const ReceivedCommand &)>;
+
+    EmulatedUnit(int address, UnitKind kind) : m_address(address), m_kind(kind) {}
+
+    int Address() const { return m_address; }
+    UnitKind Kind() const { return m_kind; }
+    const QList<ReceivedCommand> &Received() const { return m_received; }
+
+    // Answers used once each, in order, before the responder or the idle answer.
+    void QueueAnswer(Answer answer) { m_script.push_back(std::move(answer)); }
+    // Answers every command when no queued answer is left.
+    void SetResponder(Responder responder) { m_responder = std::move(responder); }
+
+    // Hubs only: a counter keypad behind the hub, reached with "N".
+    EmulatedUnit &AddMember(int address, UnitKind kind = UnitKind::CounterKeypad);
+    EmulatedUnit *Member(int address);
+
+    // Records the command and decides the answer.
+    Answer Take(const ReceivedCommand &command);
+
+private:
+    Answer IdleAnswer(const ReceivedCommand &command) const;
+
+    int m_address;
+    UnitKind m_kind;
+    QList<ReceivedCommand> m_received;
+    QList<Answer> m_script;
+    Responder m_responder;
+    std::map<int, std::unique_ptr<EmulatedUnit>> m_members;
+};
+
+class BusEmulator final : public QObject
+{
+    Q_OBJECT
+public:
+    BusEmulator();
+    ~BusEmulator() override;
+    BusEmulator(const BusEmulator &) = delete;
+    BusEmulator &operator=(const BusEmulator &) = delete;
+
+    bool IsOpen() const { return m_master >= 0; }
+    // The pseudo-terminal the program opens, as a [Comm] Device value.
+    QByteArray DevicePath() const { return m_devicePath; }
+
+    EmulatedUnit &AddUnit(int address, UnitKind kind);
+    EmulatedUnit *Unit(int address);
+
+    // Every frame from the program (broadcasts too), ACK bytes, and all raw bytes.
+    const QList<QByteArray> &Frames() const { return m_frames; }
+    qint64 AckCount() const { return m_receiver.AckCount(); }
+    const QByteArray &ReceivedBytes() const { return m_bytes; }
+
+    // Replies wait for the line time of the command and the reply at this speed (0: none),
+    // as a real line would make them.
+    void SetPacing(int baud) { m_pacingBaud = baud; }
+    // Writes bytes to the program as they are.
+    void SendRaw(const QByteArray &bytes);
+    // The units go dark: the far end of the pseudo-terminal closes.
+    void SwitchOff();
+
+signals:
+    // After every frame from the program has been handled.
+    void FrameHandled();
+
+private:
+    void OnReadable();
+    void Handle(const QByteArray &frame);
+    void Send(const ReceivedCommand &command, int address, const Answer &answer);
+
+    int m_master = -1;
+    int m_slave = -1;
+    QByteArray m_devicePath;
+    QSocketNotifier *m_notifier = nullptr;
+    hall::FrameReceiver m_receiver;
+    std::map<int, std::unique_ptr<EmulatedUnit>> m_units;
+    QList<QByteArray> m_frames;
+    QByteArray m_bytes;
+    int m_pacingBaud = 0;
+};
+
+} // namespace hall::test
