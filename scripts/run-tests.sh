@@ -30,8 +30,6 @@ echo "=== Build (clang, ASan + UBSan, fuzz targets)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DHALL_SANITIZE=ON -DHALL_FUZZ=ON -DHALL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-echo "=== Tests (ASan + UBSan)"
-(cd build-asan && ctest -j "$jobs" --output-on-failure)
 
 echo "=== Fuzz targets (short bounded runs on their seeds)"
 # Each <name>_fuzz target starts from its seeds in fuzz/corpus/<name>, copied so that the
@@ -41,6 +39,16 @@ for target in build-asan/bin/*_fuzz; do
     name=$(basename "$target" _fuzz)
     corpus=$(mktemp -d)
     if [ -d "fuzz/corpus/$name" ]; then cp "fuzz/corpus/$name"/* "$corpus"/; fi
-    "$target" -runs=200000 -max_total_time=20 -max_len=8192 "$corpus"
-    rm -rf "$corpus"
+    log=$(mktemp)
+    if "$target" -runs=200000 -max_total_time=20 -max_len=8192 "$corpus" >"$log" 2>&1; then
+        echo "$name: $(grep -E '^Done' "$log" | tail -n 1)"
+    else
+        cat "$log"
+        echo "$name: the fuzzer found a failure"
+        exit 1
+    fi
+    rm -rf "$corpus" "$log"
 done
+
+echo "=== Tests (ASan + UBSan)"
+(cd build-asan && ctest -j "$jobs" --output-on-failure)
