@@ -46,6 +46,14 @@ start() {
         if as_owner "$bindir/pg_ctl" -D "$base/data" -l "$base/server.log" -w -t 30 \
             -o "-p $port -k $base/sock -c listen_addresses=127.0.0.1 -c fsync=off" \
             start >/dev/null 2>&1; then
+            # A role for the operating-system user, so a login that sends no user name
+            # (the system user over the local socket) is tested too.
+            local me
+            me=$(id -un)
+            if [ "$me" != "$user" ]; then
+                as_owner "$bindir/psql" -h "$base/sock" -p "$port" -U "$user" -d postgres -q \
+                    -c "CREATE ROLE \"$me\" LOGIN SUPERUSER" >/dev/null
+            fi
             echo "export HALL_TEST_PG_HOST=$base/sock"
             echo "export HALL_TEST_PG_PORT=$port"
             echo "export HALL_TEST_PG_USER=$user"

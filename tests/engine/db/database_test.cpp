@@ -9,6 +9,9 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <deque>
 #include <optional>
 
@@ -122,6 +125,21 @@ TEST_P(DatabaseOpen, ClosingThePromptGivesUp)
     EXPECT_FALSE(m_db.OpenDatabase(login, &prompt));
     EXPECT_EQ(prompt.asked, 1);
     EXPECT_TRUE(LogText().contains("Can't open Queue database!"));
+}
+
+TEST_P(DatabaseOpen, ModeZeroSendsNoUserNameOrPassword)
+{
+    // Mode 0 logs in as the operating-system user over the local socket; the stored user
+    // and password are not sent. SQLite has no login and opens its file either way.
+    m_db.CloseDatabase();
+    SqlLogin login = GoodLogin();
+    login.SqlMode = 0;
+    login.SqlUser = "no_such_role";
+    login.SqlPassword = "not-sent";
+    ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
+    if (GetParam() == Engine::Postgresql)
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT current_user")).toString(),
+                  QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
 }
 
 TEST_P(DatabaseOpen, UnknownDriverIsRefused)
