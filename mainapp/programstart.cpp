@@ -2,12 +2,11 @@
 #include "mainapp/programstart.h"
 
 #include "engine/shared/convert.h"
+#include "engine/shared/wait.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
 
 namespace hall {
 namespace {
@@ -33,16 +32,9 @@ bool AskVersion(const QString &program, std::chrono::milliseconds timeout, QByte
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
 
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     process.start();
-    deadline.start(timeout);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
+    WaitUntil([&process] { return process.state() == QProcess::NotRunning; },
+              QDeadlineTimer(timeout), &process, &QProcess::stateChanged);
 
     if (process.state() != QProcess::NotRunning) {
         process.kill();
