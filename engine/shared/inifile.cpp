@@ -8,11 +8,6 @@
 namespace hall {
 namespace {
 
-struct Line
-{
-    QByteArray text; // without its line end
-};
-
 QByteArray NameKey(const QByteArray &name)
 {
     return name.trimmed().toLower();
@@ -55,19 +50,32 @@ QByteArray Unquote(QByteArray value)
     return value;
 }
 
-bool ReadLines(const QString &path, QList<QByteArray> &lines, QByteArray &eol)
+// The file's lines without their ends. `ends` gets each line's own end ("\r\n", "\n"; a
+// last line may have "\r" or none), so a write gives back every line it does not change
+// byte for byte; `eol` is the end of new lines: CR LF unless the file uses LF only.
+bool ReadLines(const QString &path, QList<QByteArray> &lines, QList<QByteArray> &ends,
+               QByteArray &eol)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray all = file.readAll();
-    eol = all.contains("\r\n") || all.isEmpty() ? QByteArray("\r\n") : QByteArray("\n");
-    lines = all.split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
+    eol = all.contains("\r\n") || !all.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
+    lines = all.isEmpty() ? QList<QByteArray>() : all.split('\n');
+    // The empty piece after a final line end is no line.
+    if (all.endsWith('\n'))
         lines.removeLast();
-    for (QByteArray &l : lines) {
-        if (l.endsWith('\r'))
+    ends.clear();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray &l = lines[i];
+        // The piece after the final line feed, when the file does not end with one.
+        const bool last = i == lines.size() - 1 && !all.endsWith('\n');
+        if (l.endsWith('\r')) {
             l.chop(1);
+            ends.append(last ? QByteArray("\r") : QByteArray("\r\n"));
+        } else {
+            ends.append(last ? QByteArray() : QByteArray("\n"));
+        }
     }
     return true;
 }
@@ -84,8 +92,9 @@ IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 bool IniFile::ReadIni(const QByteArray &section, const QByteArray &key, QByteArray &value) const
 {
     QList<QByteArray> lines;
+    QList<QByteArray> ends;
     QByteArray eol;
-    if (!ReadLines(m_path, lines, eol))
+    if (!ReadLines(m_path, lines, ends, eol))
         return false;
     const QByteArray wantSection = NameKey(section);
     const QByteArray wantKey = NameKey(key);
@@ -120,16 +129,17 @@ bool IniFile::WriteIni(const QByteArray &section, const QByteArray &key,
         return false;
 
     QList<QByteArray> lines;
+    QList<QByteArray> ends;
     QByteArray eol = "\r\n";
     const bool existed = QFile::exists(m_path);
-    if (existed && !ReadLines(m_path, lines, eol))
+    if (existed && !ReadLines(m_path, lines, ends, eol))
         return false;
 
     const QByteArray wantSection = NameKey(section);
     const QByteArray wantKey = NameKey(key);
     const QByteArray newLine = key.trimmed() + '=' + value;
 
-    qsizetype sectionLine = -1; // the section's header line
+    qsizetype sectionLine = -1;   // the section's header line
     qsizetype lastInSection = -1; // its last non-blank line
     bool done = false;
     for (qsizetype i = 0; i < lines.size() && !done; ++i) {
@@ -156,21 +166,33 @@ bool IniFile::WriteIni(const QByteArray &section, const QByteArray &key,
     if (!done) {
         if (sectionLine >= 0) {
             lines.insert(lastInSection + 1, newLine);
+            ends.insert(lastInSection + 1, eol);
         } else {
-            if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+            if (!lines.isEmpty() && !lines.back().trimmed().isEmpty()) {
                 lines.append(QByteArray());
+                ends.append(eol);
+            }
             lines.append('[' + section.trimmed() + ']');
+            ends.append(eol);
             lines.append(newLine);
+            ends.append(eol);
         }
     }
 
     QSaveFile file(m_path);
+    // A writable file in a folder this program may not create files in is written in
+    // place, as the file itself allows.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (!existed)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (const QByteArray &line : lines)
-        file.write(line + eol);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // Only the last line may go without a whole end.
+        const QByteArray &end = ends.at(i);
+        const bool whole = end.endsWith('\n') || i == lines.size() - 1;
+        file.write(lines.at(i) + (whole ? end : eol));
+    }
     return file.commit();
 }
 

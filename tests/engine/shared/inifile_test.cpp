@@ -4,6 +4,7 @@
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -110,4 +111,67 @@ TEST(IniFile, WriteRefusesWhatWouldBreakTheFile)
     EXPECT_FALSE(ini.WriteIni("s", " ", "v"));
     EXPECT_FALSE(QFileInfo::exists(ini.Path()));
     EXPECT_FALSE(IniFile(dir.File(QStringLiteral("no/such/folder/x.ini"))).WriteIni("s", "k", "v"));
+}
+
+TEST(IniFile, WriteGivesBackEveryOtherLineByteForByte)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray before;
+        const char *section;
+        const char *key;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"LF file stays LF", "[Comm]\nDevice=COM1\n", "Comm", "Baud",
+         "[Comm]\nDevice=COM1\nBaud=v\n"},
+        {"mixed ends kept line by line", "; note\n[Comm]\r\nDevice=COM1\r\n[x]\nA=1\n", "comm",
+         "device", "; note\n[Comm]\r\ndevice=v\r\n[x]\nA=1\n"},
+        {"no final line end, key replaced", "[Comm]\r\nDevice=COM1", "Comm", "Device",
+         "[Comm]\r\nDevice=v"},
+        {"no final line end, key added", "[Comm]\r\nDevice=COM1", "Comm", "Baud",
+         "[Comm]\r\nDevice=COM1\r\nBaud=v\r\n"},
+        {"no final line end, section added", "[a]\nx=1", "b", "k", "[a]\nx=1\n\n[b]\nk=v\n"},
+        {"CR before a missing final end", "[a]\r\nx=1\r", "a", "y", "[a]\r\nx=1\r\ny=v\r\n"},
+        {"lone CR after the last end", "[a]\nx=1\n\r", "a", "x", "[a]\nx=v\n\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        IniFile ini(dir.Write(QStringLiteral("Corsys.ini"), c.before));
+        ASSERT_TRUE(ini.WriteIni(c.section, c.key, "v"));
+        EXPECT_EQ(dir.Read(QStringLiteral("Corsys.ini")), c.after);
+        EXPECT_EQ(Read(ini, c.section, c.key), "v");
+    }
+}
+
+TEST(IniFile, OnlyTheFirstSectionOfANameHoldsItsKeys)
+{
+    // A key above every section, a commented-out key and a second [Comm] are all outside
+    // the first [Comm]: reads do not find them and writes do not touch them.
+    TestDir dir;
+    const QByteArray text = "Device=COM9\r\n; [Comm]\r\n[Comm]\r\n;Device=COM7\r\nBaud=9600\r\n"
+                            "\r\n[Other]\r\n[comm]\r\nDevice=COM3\r\n";
+    IniFile ini(dir.Write(QStringLiteral("Corsys.ini"), text));
+    EXPECT_EQ(Read(ini, "Comm", "Device"), "default");
+    EXPECT_EQ(Read(ini, "Comm", "Baud"), "9600");
+    ASSERT_TRUE(ini.WriteIni("Comm", "Device", "COM1"));
+    EXPECT_EQ(dir.Read(QStringLiteral("Corsys.ini")),
+              "Device=COM9\r\n; [Comm]\r\n[Comm]\r\n;Device=COM7\r\nBaud=9600\r\nDevice=COM1\r\n"
+              "\r\n[Other]\r\n[comm]\r\nDevice=COM3\r\n");
+    EXPECT_EQ(Read(ini, "Comm", "Device"), "COM1");
+}
+
+TEST(IniFile, WriteKeepsTheModeOfAnExistingFile)
+{
+    TestDir dir;
+    IniFile ini(dir.Write(QStringLiteral("voice.ini"), "[Comm]\nOrvType=net\n"));
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(ini.Path(), mode));
+    ASSERT_TRUE(ini.WriteIni("Comm", "OrvType", "msg"));
+    const auto modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(ini.Path()).permissions() & modeBits, mode);
 }
