@@ -20,15 +20,18 @@ if [ -x scripts/pg-test-server.sh ]; then
     cleanup+=("scripts/pg-test-server.sh stop")
 fi
 
+# The options are given every time: scripts/run-orvin.sh shares the build folder and turns
+# the tests off in its cache, and a ctest that finds no tests would pass.
 echo "=== Build (g++)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALL_TESTS=ON -DHALL_BENCH=ON \
+    >/dev/null
 cmake --build build -j "$jobs"
 echo "=== Tests (g++)"
-(cd build && ctest -j "$jobs" --output-on-failure)
+(cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)
 
 echo "=== Build (clang, ASan + UBSan, fuzz targets)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DHALL_SANITIZE=ON -DHALL_FUZZ=ON -DHALL_BENCH=OFF >/dev/null
+    -DHALL_SANITIZE=ON -DHALL_FUZZ=ON -DHALL_BENCH=OFF -DHALL_TESTS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
 echo "=== Fuzz targets (short bounded runs on their seeds)"
@@ -51,4 +54,4 @@ for target in build-asan/bin/*_fuzz; do
 done
 
 echo "=== Tests (ASan + UBSan)"
-(cd build-asan && ctest -j "$jobs" --output-on-failure)
+(cd build-asan && ctest -j "$jobs" --output-on-failure --no-tests=error)
