@@ -14,6 +14,8 @@ namespace {
 const QByteArray kNoVersion = "0.0";
 // A version answer is one short line; more than this is not an answer.
 constexpr qint64 kVersionAnswerMax = 256;
+// How long a killed program gets to be collected.
+constexpr std::chrono::milliseconds kKillCollectTimeout{100};
 
 QByteArray FirstLine(const QByteArray &text)
 {
@@ -39,7 +41,8 @@ bool AskVersion(const QString &program, std::chrono::milliseconds timeout, QByte
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         // The kill is immediate; this only collects the ended process.
-        process.waitForFinished(100);
+        WaitUntil([&process] { return process.state() == QProcess::NotRunning; },
+                  QDeadlineTimer(kKillCollectTimeout), &process, &QProcess::stateChanged);
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds the programs and starts the main program on the embedded SQLite database, with
-# its data folder under ~/.local/share/hall (created on first use).
+# Builds the programs and starts the main program on the embedded SQLite database.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

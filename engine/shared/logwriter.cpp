@@ -28,7 +28,12 @@ LogWriter::LogWriter(QString dataPath, const Clock &clock)
 
 QString LogWriter::LogFilePath(int fileNo) const
 {
-    QString name = QStringLiteral("Log") + QString::number(m_clock.Today().day());
+    return LogFilePath(fileNo, m_clock.Today());
+}
+
+QString LogWriter::LogFilePath(int fileNo, const QDate &day) const
+{
+    QString name = QStringLiteral("Log") + QString::number(day.day());
     if (fileNo != 0)
         name += QLatin1Char('_') + QString::number(fileNo);
     name += QStringLiteral(".txt");
@@ -37,15 +42,22 @@ QString LogWriter::LogFilePath(int fileNo) const
 
 void LogWriter::AddLog(const QByteArray &message, int style, int fileNo) const
 {
-    WriteLogFile(FormatGeneralDate(m_clock.Now()) + "##" + message, fileNo);
+    // One reading of the clock, so a line stamped 23:59:59 never lands in the next day's file.
+    const QDateTime now = m_clock.Now();
+    WriteLine(FormatGeneralDate(now) + "##" + message, fileNo, now.date());
 }
 
 void LogWriter::WriteLogFile(const QByteArray &line, int fileNo) const
 {
+    WriteLine(line, fileNo, m_clock.Today());
+}
+
+void LogWriter::WriteLine(const QByteArray &line, int fileNo, const QDate &day) const
+{
     const QString folder = LogFolder(m_dataPath);
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    QFile file(LogFilePath(fileNo));
+    QFile file(LogFilePath(fileNo, day));
     const bool restart = file.exists() && file.size() >= kLogRestartSize;
     const QIODevice::OpenMode mode =
         restart ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append;

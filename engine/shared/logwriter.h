@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 namespace hall {
@@ -28,6 +29,9 @@ public:
     const QString &DataPath() const { return m_dataPath; }
 
 private:
+    QString LogFilePath(int fileNo, const QDate &day) const;
+    void WriteLine(const QByteArray &line, int fileNo, const QDate &day) const;
+
     QString m_dataPath;
     const Clock &m_clock;
 };

@@ -37,6 +37,37 @@ TEST(LogWriter, WritesTheDayFileAndCreatesTheFolder)
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("Log/Log7_-2.txt"))));
 }
 
+namespace {
+
+// A clock whose every reading is one second later than the one before: the time of day
+// moves on while a line is being written.
+class TickingClock final : public hall::Clock
+{
+public:
+    explicit TickingClock(QDateTime start) : m_now(std::move(start)) {}
+    QDateTime Now() const override
+    {
+        const QDateTime now = m_now;
+        m_now = m_now.addSecs(1);
+        return now;
+    }
+    std::chrono::milliseconds Elapsed() const override { return {}; }
+
+private:
+    mutable QDateTime m_now;
+};
+
+} // namespace
+
+TEST(LogWriter, ALineJustBeforeMidnightStaysInItsDaysFile)
+{
+    TestDir dir;
+    TickingClock clock(QDateTime(QDate(2026, 12, 7), QTime(23, 59, 59)));
+    LogWriter log(dir.Path(), clock);
+    log.AddLog("last of the day");
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 23:59:59##last of the day\r\n");
+}
+
 TEST(LogWriter, StyleNeverChangesTheLine)
 {
     TestDir dir;
