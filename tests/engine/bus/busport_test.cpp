@@ -2,6 +2,7 @@
 // acknowledgements, bad sums, attempts, routed sends, the port's open and its loss, and a
 // socket handler that wants the bus while an exchange waits.
 #include "engine/bus/bus.h"
+#include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
 
 #include "tests/support/busemulator.h"
@@ -63,6 +64,20 @@ TEST_F(BusOverPty, GoodReplyIsTakenWithExactlyOneAck)
     EXPECT_EQ(AcksAfterSettling(1), 1);
     ASSERT_EQ(emulator.Unit(1)->Received().size(), 1);
     EXPECT_EQ(emulator.Unit(1)->Received().first().frame, Framed("1005Q0000D9"));
+}
+
+TEST_F(BusOverPty, EotInEscapedDataReachesTheUnit)
+{
+    // Escaping leaves 0x04 as it is, so a unit must take it as data inside a frame.
+    auto &unit = emulator.AddUnit(3, UnitKind::TicketDispenser);
+    unit.QueueAnswer(Answer::Reply({}));
+    const QByteArray data = hall::EscapeMsg(QByteArray::fromHex("1b 04 02 41"));
+    ASSERT_EQ(data, QByteArray::fromHex("1b 04 c0 22 41"));
+    QByteArray reply;
+    EXPECT_TRUE(bus.SendCommand(3, 'O', data, reply, kShort, 1));
+    ASSERT_EQ(unit.Received().size(), 1);
+    EXPECT_EQ(unit.Received().first().data, data);
+    EXPECT_EQ(AcksAfterSettling(1), 1);
 }
 
 TEST_F(BusOverPty, ChecksumOffByOneFailsAfterTheTimeOutWithoutAck)
