@@ -271,12 +271,32 @@ TEST(BusPortOpen, PortHeldByAnotherProgramIsRefused)
     EXPECT_EQ(second.LastError(), hall::BusError::PortInUse);
 }
 
-TEST(BusPortOpen, BadSpeedKeepsPortOpenOk)
+TEST(BusPortOpen, BadSpeedClosesThePortAndKeepsPortOpenOk)
 {
     BusEmulator emulator;
     BusPort port;
     ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}));
     EXPECT_FALSE(port.OpenPort({emulator.DevicePath(), "fast"}));
     EXPECT_TRUE(port.PortOpenOk());
+    EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.LastError(), hall::BusError::BadSpeed);
+    EXPECT_EQ(port.LastErrorText(), QStringLiteral("Invalid baud rate: fast"));
+    // The main loop's reopen does not guess a speed either.
+    EXPECT_FALSE(port.ReopenPort());
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(BusPortOpen, EmptyNameLeavesThePortAsItIs)
+{
+    BusEmulator emulator;
+    emulator.AddUnit(1, UnitKind::CounterKeypad).QueueAnswer(Answer::Reply("0.00"));
+    BusPort port;
+    Bus bus{port};
+    ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}));
+    EXPECT_TRUE(port.OpenPort({"", ""}));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_TRUE(port.PortOpenOk());
+    QByteArray reply;
+    EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, kShort, 1));
+    EXPECT_EQ(port.Settings().Device, emulator.DevicePath());
 }
