@@ -188,6 +188,9 @@ void Bus::RunPendingWork()
 {
     if (!BusFree())
         return;
+    // The work runs before the send that let it go returns: its exchanges must not change
+    // the error that send's caller reads.
+    const BusError senderError = m_lastError;
     m_draining = true;
     while (!m_pending.empty()) {
         std::function<void()> work = std::move(m_pending.front());
@@ -201,6 +204,7 @@ void Bus::RunPendingWork()
         }
     }
     m_draining = false;
+    m_lastError = senderError;
 }
 
 Bus::Hold::Hold(Bus &bus) : m_bus(bus)

@@ -36,16 +36,26 @@ bool BusPort::Write(const QByteArray &bytes)
 
 bool BusPort::OpenPort(const CommSettings &settings)
 {
-    m_reopenTimer.stop();
-    m_settings = settings;
-    if (!settings.Device.isEmpty() && BaudRate(settings.Baud) == 0) {
-        m_lastError = BusError::BadSpeed;
-        m_lastErrorText =
-            BusErrorText(m_lastError) + QStringLiteral(": ") + QString::fromLatin1(settings.Baud);
-        return false;
+    // An empty name configures nothing: the port stays as it is, open or not.
+    if (!settings.Device.isEmpty()) {
+        m_reopenTimer.stop();
+        m_settings = settings;
+        if (BaudRate(settings.Baud) == 0) {
+            // The port was closed to take the new settings; PortOpenOk keeps its value.
+            if (m_port.isOpen())
+                m_port.close();
+            m_lastError = BusError::BadSpeed;
+            m_lastErrorText = BusErrorText(m_lastError) + QStringLiteral(": ") +
+                              QString::fromLatin1(settings.Baud);
+            return false;
+        }
+        OpenWithSettings();
     }
-    m_portOpenOk = OpenWithSettings();
-    if (!m_portOpenOk) {
+    m_portOpenOk = m_port.isOpen();
+    if (m_portOpenOk) {
+        m_lastError = BusError::None;
+        m_lastErrorText.clear();
+    } else {
         m_lastError = BusError::PortInUse;
         m_lastErrorText = BusErrorText(m_lastError);
     }
@@ -57,10 +67,11 @@ bool BusPort::OpenWithSettings()
     if (m_port.isOpen())
         m_port.close();
     QString path;
-    if (m_settings.Device.isEmpty() || !PortDevicePath(m_settings.Device, path))
+    const int baud = BaudRate(m_settings.Baud);
+    if (m_settings.Device.isEmpty() || baud == 0 || !PortDevicePath(m_settings.Device, path))
         return false;
     m_port.setPortName(path);
-    m_port.setBaudRate(BaudRate(m_settings.Baud));
+    m_port.setBaudRate(baud);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);

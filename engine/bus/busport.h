@@ -30,10 +30,11 @@ public:
     bool IsOpen() const override;
     bool Write(const QByteArray &bytes) override;
 
-    // Opens the port named by the settings, closing it first when open. True when open
-    // now; sets PortOpenOk. False with PortInUse when the name is empty, refused, or the
-    // port cannot be opened (PortOpenOk false), or with BadSpeed (PortOpenOk unchanged).
-    // The window that called shows LastErrorText() as a critical message.
+    // Opens the port named by the settings, closing it first when open; an empty name
+    // leaves the port as it is. True when the port is open now; sets PortOpenOk. False
+    // with PortInUse when the name is refused or the port is not open (PortOpenOk false),
+    // or with BadSpeed, the port closed (PortOpenOk unchanged). The window that called
+    // shows LastErrorText() as a critical message.
     bool OpenPort(const CommSettings &settings);
     // Closes the port; errors are ignored. Stops a pending reopen.
     void ClosePort();

@@ -32,8 +32,15 @@ bool OpenPortByName(QSerialPort &port, const CommSettings &settings)
         AddLog("Startup port check, invalid port name: " + settings.Device);
         return false;
     }
+    // A speed that is missing or not a number fails the check like any other setting the
+    // port refuses; the check never guesses a speed.
+    const int baud = BaudRate(settings.Baud);
+    if (baud == 0) {
+        AddLog("Startup port check, invalid baud rate: " + settings.Baud);
+        return false;
+    }
     port.setPortName(path);
-    port.setBaudRate(BaudRate(settings.Baud) > 0 ? BaudRate(settings.Baud) : QSerialPort::Baud9600);
+    port.setBaudRate(baud);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
     port.setStopBits(QSerialPort::OneStop);

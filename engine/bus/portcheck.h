@@ -30,8 +30,8 @@ public:
 };
 
 // Opens `port` at the settings with no flow control and empties its input. An empty port
-// name opens nothing and is no failure. False, with the reason logged, when the name is
-// refused or the port will not open.
+// name opens nothing and is no failure. False, with the reason logged, when the name or
+// the speed is refused or the port will not open.
 bool OpenPortByName(QSerialPort &port, const CommSettings &settings);
 
 // The progress text after one more step: a dot more, or "Starting" again once the text

@@ -2,6 +2,7 @@
 #include "tests/support/busemulator.h"
 
 #include "engine/bus/busframe.h"
+#include "engine/bus/framereceiver.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -105,6 +106,33 @@ Answer EmulatedUnit::IdleAnswer(const ReceivedCommand &command) const
     return Answer::Reply({});
 }
 
+QList<QByteArray> UnitFrameReader::Feed(const QByteArray &chunk)
+{
+    QList<QByteArray> frames;
+    for (char c : chunk) {
+        if (c == hall::kAck) {
+            ++m_acks;
+        } else if (c == hall::kStx) {
+            m_frame = QByteArray(1, c);
+            m_inFrame = true;
+        } else if (!m_inFrame) {
+            continue;
+        } else if (c == hall::kEtx) {
+            m_inFrame = false;
+            if (hall::chkCS(m_frame))
+                frames.append(m_frame + c);
+            m_frame.clear();
+        } else if (m_frame.size() < hall::kMaxFrameBytes) {
+            m_frame.append(c);
+        } else {
+            // A frame that never ends is dropped, as the program drops one.
+            m_frame.clear();
+            m_inFrame = false;
+        }
+    }
+    return frames;
+}
+
 BusEmulator::BusEmulator()
 {
     termios raw{};
@@ -177,7 +205,7 @@ void BusEmulator::OnReadable()
             break;
         const QByteArray chunk(buffer, n);
         m_bytes.append(chunk);
-        for (const QByteArray &frame : m_receiver.Feed(chunk))
+        for (const QByteArray &frame : m_reader.Feed(chunk))
             Handle(frame);
     }
 }

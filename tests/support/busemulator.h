@@ -6,8 +6,6 @@
 // queueing answers or setting a responder.
 #pragma once
 
-#include "engine/bus/framereceiver.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -86,6 +84,22 @@ private:
     std::map<int, std::unique_ptr<EmulatedUnit>> m_members;
 };
 
+// The frame layer as a unit hears the PC: an STX starts a frame (a second one restarts it),
+// an ETX ends it and runs chkCS, an ACK is counted and never stored, bytes outside a frame
+// are dropped. EOT is data here: the PC sends it unescaped inside its frames.
+class UnitFrameReader
+{
+public:
+    // The frames with a good checksum that ended in `chunk`, each STX to ETX.
+    QList<QByteArray> Feed(const QByteArray &chunk);
+    qint64 AckCount() const { return m_acks; }
+
+private:
+    QByteArray m_frame;
+    bool m_inFrame = false;
+    qint64 m_acks = 0;
+};
+
 class BusEmulator final : public QObject
 {
     Q_OBJECT
@@ -104,7 +118,7 @@ public:
 
     // Every frame from the program (broadcasts too), ACK bytes, and all raw bytes.
     const QList<QByteArray> &Frames() const { return m_frames; }
-    qint64 AckCount() const { return m_receiver.AckCount(); }
+    qint64 AckCount() const { return m_reader.AckCount(); }
     const QByteArray &ReceivedBytes() const { return m_bytes; }
 
     // Replies wait for the line time of the command and the reply at this speed (0: none),
@@ -128,7 +142,7 @@ private:
     int m_slave = -1;
     QByteArray m_devicePath;
     QSocketNotifier *m_notifier = nullptr;
-    hall::FrameReceiver m_receiver;
+    UnitFrameReader m_reader;
     std::map<int, std::unique_ptr<EmulatedUnit>> m_units;
     QList<QByteArray> m_frames;
     QByteArray m_bytes;

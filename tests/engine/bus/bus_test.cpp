@@ -190,6 +190,26 @@ TEST_F(BusTest, WorkPostedDuringAWaitRunsWhenTheExchangeEnds)
     EXPECT_TRUE(ran);
 }
 
+TEST_F(BusTest, QueuedWorkLeavesTheSendersErrorAlone)
+{
+    // Unit 1 is silent; the work a handler queued during that wait reaches unit 2.
+    link.SetOnWrite([this](const QByteArray &bytes) {
+        if (bytes.startsWith(Stx("2")))
+            QTimer::singleShot(0, &link, [this] { link.Inject(Framed("2005Q0.00D8")); });
+    });
+    bool queuedOk = false;
+    QTimer::singleShot(5ms, &link, [&] {
+        bus.RunWhenFree([&] {
+            QByteArray r;
+            queuedOk = bus.SendCommand(2, 'Q', "0000", r, kShort, 1);
+        });
+    });
+    QByteArray reply;
+    EXPECT_FALSE(bus.SendCommand(1, 'Q', "0000", reply, kShort, 1));
+    EXPECT_TRUE(queuedOk);
+    EXPECT_EQ(bus.LastError(), BusError::NoReply);
+}
+
 TEST_F(BusTest, HoldKeepsWorkBackUntilTheSequenceEnds)
 {
     QList<int> order;

@@ -2,6 +2,7 @@
 // acknowledgements, bad sums, attempts, routed sends, the port's open and its loss, and a
 // socket handler that wants the bus while an exchange waits.
 #include "engine/bus/bus.h"
+#include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
 
 #include "tests/support/busemulator.h"
@@ -63,6 +64,20 @@ TEST_F(BusOverPty, GoodReplyIsTakenWithExactlyOneAck)
     EXPECT_EQ(AcksAfterSettling(1), 1);
     ASSERT_EQ(emulator.Unit(1)->Received().size(), 1);
     EXPECT_EQ(emulator.Unit(1)->Received().first().frame, Framed("1005Q0000D9"));
+}
+
+TEST_F(BusOverPty, EotInEscapedDataReachesTheUnit)
+{
+    // Escaping leaves 0x04 as it is, so a unit must take it as data inside a frame.
+    auto &unit = emulator.AddUnit(3, UnitKind::TicketDispenser);
+    unit.QueueAnswer(Answer::Reply({}));
+    const QByteArray data = hall::EscapeMsg(QByteArray::fromHex("1b 04 02 41"));
+    ASSERT_EQ(data, QByteArray::fromHex("1b 04 c0 22 41"));
+    QByteArray reply;
+    EXPECT_TRUE(bus.SendCommand(3, 'O', data, reply, kShort, 1));
+    ASSERT_EQ(unit.Received().size(), 1);
+    EXPECT_EQ(unit.Received().first().data, data);
+    EXPECT_EQ(AcksAfterSettling(1), 1);
 }
 
 TEST_F(BusOverPty, ChecksumOffByOneFailsAfterTheTimeOutWithoutAck)
@@ -256,12 +271,32 @@ TEST(BusPortOpen, PortHeldByAnotherProgramIsRefused)
     EXPECT_EQ(second.LastError(), hall::BusError::PortInUse);
 }
 
-TEST(BusPortOpen, BadSpeedKeepsPortOpenOk)
+TEST(BusPortOpen, BadSpeedClosesThePortAndKeepsPortOpenOk)
 {
     BusEmulator emulator;
     BusPort port;
     ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}));
     EXPECT_FALSE(port.OpenPort({emulator.DevicePath(), "fast"}));
     EXPECT_TRUE(port.PortOpenOk());
+    EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.LastError(), hall::BusError::BadSpeed);
+    EXPECT_EQ(port.LastErrorText(), QStringLiteral("Invalid baud rate: fast"));
+    // The main loop's reopen does not guess a speed either.
+    EXPECT_FALSE(port.ReopenPort());
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(BusPortOpen, EmptyNameLeavesThePortAsItIs)
+{
+    BusEmulator emulator;
+    emulator.AddUnit(1, UnitKind::CounterKeypad).QueueAnswer(Answer::Reply("0.00"));
+    BusPort port;
+    Bus bus{port};
+    ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}));
+    EXPECT_TRUE(port.OpenPort({"", ""}));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_TRUE(port.PortOpenOk());
+    QByteArray reply;
+    EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, kShort, 1));
+    EXPECT_EQ(port.Settings().Device, emulator.DevicePath());
 }

@@ -78,6 +78,27 @@ TEST(StartupPortCheck, UnopenablePortShowsComError)
     EXPECT_TRUE(view.errors.first());
 }
 
+TEST(StartupPortCheck, MissingOrBadSpeedShowsComError)
+{
+    BusEmulator emulator;
+    TestDir dir;
+    const QByteArray inis[] = {
+        "[Comm]\r\nDevice=" + emulator.DevicePath() + "\r\n",
+        "[Comm]\r\nDevice=" + emulator.DevicePath() + "\r\nBaud=fast\r\n",
+    };
+    for (const QByteArray &text : inis) {
+        SCOPED_TRACE(text.constData());
+        IniFile ini(dir.Write(QStringLiteral("Corsys.ini"), text));
+        hall::CommSettings settings;
+        RecordingView view;
+        hall::RunStartupPortCheck(
+            ini, settings, view, [] { return true; }, 150ms, 100ms);
+        ASSERT_FALSE(view.texts.isEmpty());
+        EXPECT_EQ(view.texts.first(), QStringLiteral("COM Error."));
+        EXPECT_TRUE(view.errors.first());
+    }
+}
+
 TEST(StartupPortCheck, ClosedWindowRunsNoCheck)
 {
     TestDir dir;
