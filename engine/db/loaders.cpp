@@ -221,10 +221,6 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
             AddLog("Duplicate Address on display counter '" + name + "'", 48);
             continue;
         }
-        if (n == kQObjectSlots) {
-            AddLog("Load database: Number of counter exceed maximum value.", 16);
-            break;
-        }
         hall::QObject &object = tables.QObjects[n];
         object.d_id = *dId;
         object.d_Number = static_cast<int16_t>(*number);
@@ -284,7 +280,11 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
         object.SvcCount = k;
         const auto it = servedToday.find(*dId);
         object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
-        ++n;
+        // A full table stops the load, whether or not more rows follow.
+        if (++n == kQObjectSlots) {
+            AddLog("Load database: Number of counter exceed maximum value.", 16);
+            break;
+        }
     }
     return n;
 }

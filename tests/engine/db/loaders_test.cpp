@@ -224,6 +224,22 @@ TEST_P(Loaders, NullsSortFirstOnEveryEngine)
     EXPECT_EQ(tables->ScanPlan[1], 3);
 }
 
+TEST_P(Loaders, SixtyFourObjectsFillTheTableAndStopTheLoad)
+{
+    // 4 objects of the fixture + 60 = 64; a later row is not read at all.
+    for (int d = 100; d < 160; ++d)
+        Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Number")
+                               VALUES (?, 1, ?, ?))"),
+             {d, d, d});
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_name", "d_Number")
+                           VALUES (200, 1, 10, 'Late', 99))"));
+    EXPECT_EQ(hall::LoadCounters(m_db, *tables, options), 64);
+    EXPECT_EQ(tables->QObjects[63].d_id, 159);
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("Load database: Number of counter exceed maximum value."));
+    EXPECT_FALSE(log.contains("'Late'"));
+}
+
 TEST_P(Loaders, RowsWithoutUsableKeysAreSkippedAndLogged)
 {
     Exec(
