@@ -137,9 +137,10 @@ TEST_P(DatabaseOpen, ModeZeroSendsNoUserNameOrPassword)
     login.SqlUser = "no_such_role";
     login.SqlPassword = "not-sent";
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
-    if (GetParam() == Engine::Postgresql)
+    if (GetParam() == Engine::Postgresql) {
         EXPECT_EQ(Scalar(QStringLiteral("SELECT current_user")).toString(),
                   QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
+    }
 }
 
 TEST_P(DatabaseOpen, UnknownDriverIsRefused)
