@@ -104,6 +104,25 @@ TEST_P(DatabaseOpen, FailedOpenWithoutPromptLogsAndNeverShowsThePassword)
     EXPECT_FALSE(log.contains("pw-never-logged")) << log.constData();
 }
 
+TEST_P(DatabaseOpen, WrongPasswordOverTcpGoesToThePromptAndIsNeverLogged)
+{
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "SQLite has no login";
+    // Over TCP the test server asks for a password (the local socket trusts its users).
+    m_db.CloseDatabase();
+    SqlLogin wrong = GoodLogin();
+    wrong.SqlServer = "127.0.0.1," + qgetenv("HALL_TEST_PG_PORT");
+    wrong.SqlPassword = "pw-never-logged";
+    ScriptedPrompt prompt;
+    prompt.answers = {GoodLogin()};
+    SqlLogin login = wrong;
+    EXPECT_TRUE(m_db.OpenDatabase(login, &prompt));
+    EXPECT_EQ(prompt.asked, 1);
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("password authentication failed")) << log.constData();
+    EXPECT_FALSE(log.contains("pw-never-logged")) << log.constData();
+}
+
 TEST_P(DatabaseOpen, PromptCorrectsTheLoginAndTheOpenIsRetried)
 {
     m_db.CloseDatabase();
