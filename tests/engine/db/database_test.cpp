@@ -104,25 +104,6 @@ TEST_P(DatabaseOpen, FailedOpenWithoutPromptLogsAndNeverShowsThePassword)
     EXPECT_FALSE(log.contains("pw-never-logged")) << log.constData();
 }
 
-TEST_P(DatabaseOpen, WrongPasswordOverTcpGoesToThePromptAndIsNeverLogged)
-{
-    if (GetParam() == Engine::Sqlite)
-        GTEST_SKIP() << "SQLite has no login";
-    // Over TCP the test server asks for a password (the local socket trusts its users).
-    m_db.CloseDatabase();
-    SqlLogin wrong = GoodLogin();
-    wrong.SqlServer = "127.0.0.1," + qgetenv("HALL_TEST_PG_PORT");
-    wrong.SqlPassword = "pw-never-logged";
-    ScriptedPrompt prompt;
-    prompt.answers = {GoodLogin()};
-    SqlLogin login = wrong;
-    EXPECT_TRUE(m_db.OpenDatabase(login, &prompt));
-    EXPECT_EQ(prompt.asked, 1);
-    const QByteArray log = LogText();
-    EXPECT_TRUE(log.contains("password authentication failed")) << log.constData();
-    EXPECT_FALSE(log.contains("pw-never-logged")) << log.constData();
-}
-
 TEST_P(DatabaseOpen, PromptCorrectsTheLoginAndTheOpenIsRetried)
 {
     m_db.CloseDatabase();
@@ -183,6 +164,31 @@ TEST_P(DatabaseOpen, CloseTwiceAndWorkOnAClosedDatabaseAreHarmless)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseOpen,
                          ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+// Logins that only a server has.
+class ServerLogin : public DatabaseOpen
+{
+};
+
+TEST_P(ServerLogin, WrongPasswordOverTcpGoesToThePromptAndIsNeverLogged)
+{
+    // Over TCP the test server asks for a password (the local socket trusts its users).
+    m_db.CloseDatabase();
+    SqlLogin wrong = GoodLogin();
+    wrong.SqlServer = "127.0.0.1," + qgetenv("HALL_TEST_PG_PORT");
+    wrong.SqlPassword = "pw-never-logged";
+    ScriptedPrompt prompt;
+    prompt.answers = {GoodLogin()};
+    SqlLogin login = wrong;
+    EXPECT_TRUE(m_db.OpenDatabase(login, &prompt));
+    EXPECT_EQ(prompt.asked, 1);
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("password authentication failed")) << log.constData();
+    EXPECT_FALSE(log.contains("pw-never-logged")) << log.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerLogin, ::testing::Values(Engine::Postgresql),
                          hall::test::EngineName);
 
 TEST(SqliteDatabase, FileIsNamedAfterTheDatabaseInTheDataFolder)
