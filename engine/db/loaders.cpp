@@ -100,10 +100,12 @@ void FillServiceSettings(QService &service, const Row &row)
     service.q_Next = FormatServiceList(ValueBytes(Col(row, "q_Next")));
 }
 
+// Every ORDER BY here names where nulls go (first, as SQLite puts them; PostgreSQL alone
+// would put them last) and ends on the row's ID, so both engines fill the same slots.
 const QString kServicesSql = QStringLiteral(
     R"(SELECT "q_Id", "q_Number", "q_Series", "q_Limit", "q_Next", "q_route", "q_On", "q_Name",
               "q_Description", "q_Notes", "q_Button", "q_disablenewticket", "q_Delay",
-              "q_Weight" FROM "Queue" ORDER BY "q_Number", "q_Id")");
+              "q_Weight" FROM "Queue" ORDER BY "q_Number" NULLS FIRST, "q_Id")");
 
 } // namespace
 
@@ -189,7 +191,7 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
                   displays) ||
         !ReadRows(db, "LoadCounters",
                   QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
-                                    ORDER BY "d_Id", "q_priority", "ID")"),
+                                    ORDER BY "d_Id", "q_priority" NULLS FIRST, "ID")"),
                   links) ||
         !ReadRows(db, "LoadCounters",
                   QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
@@ -218,10 +220,6 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
         if (!IsAddressFree(tables, static_cast<int16_t>(n - 1), static_cast<uint8_t>(*address))) {
             AddLog("Duplicate Address on display counter '" + name + "'", 48);
             continue;
-        }
-        if (n == kQObjectSlots) {
-            AddLog("Load database: Number of counter exceed maximum value.", 16);
-            break;
         }
         hall::QObject &object = tables.QObjects[n];
         object.d_id = *dId;
@@ -282,7 +280,11 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
         object.SvcCount = k;
         const auto it = servedToday.find(*dId);
         object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
-        ++n;
+        // A full table stops the load, whether or not more rows follow.
+        if (++n == kQObjectSlots) {
+            AddLog("Load database: Number of counter exceed maximum value.", 16);
+            break;
+        }
     }
     return n;
 }
@@ -292,7 +294,7 @@ int16_t LoadScanPlan(Database &db, HallTables &tables)
     std::vector<Row> rows;
     if (!ReadRows(db, "LoadScanPlan",
                   QStringLiteral(R"(SELECT "d_Id" FROM "ScanPlan" WHERE "d_HubId" = 0
-                                    ORDER BY "Order", "ID")"),
+                                    ORDER BY "Order" NULLS FIRST, "ID")"),
                   rows))
         return 0;
     if (rows.empty()) {
@@ -319,7 +321,7 @@ int16_t LoadInfoDirection(Database &db, HallTables &tables)
     std::vector<Row> rows;
     if (!ReadRows(db, "LoadInfoDirection",
                   QStringLiteral(R"(SELECT "inf_Id", "d_Id", "Dir_Id" FROM "Info-Direction"
-                                    ORDER BY "inf_Id", "d_Id")"),
+                                    ORDER BY "inf_Id", "d_Id", "Dir_Id" NULLS FIRST)"),
                   rows))
         return 0;
     if (rows.empty()) {

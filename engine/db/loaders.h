@@ -24,7 +24,9 @@ void ReloadServices(Database &db, HallTables &tables, const SystemOptions &optio
 // Fills QObjects 0.. with the enabled Display rows in d_Id order: service links in
 // q_priority order (against the loaded services, so after LoadServices and with
 // ServiceCount stored), today's served count, empty rings, an information table of
-// InfoNumLine lines for main displays. A row whose bus address is taken is skipped.
+// InfoNumLine lines for main displays. A row whose bus address is taken is skipped. The
+// 64th object fills the table: "Load database: Number of counter exceed maximum value."
+// and no further row is read.
 int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &options);
 
 // The polling order from ScanPlan rows of units not behind a hub, in Order. Rows naming

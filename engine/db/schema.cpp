@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <map>
 
@@ -73,9 +74,21 @@ int CurrentVersion(Database &db)
 
 bool PrepareConnection(Database &db)
 {
-    if (db.Dialect() != SqlDialect::Sqlite)
-        return true;
     QSqlQuery query(db.Connection());
+    if (db.Dialect() == SqlDialect::Postgresql) {
+        // The driver sends a time as UTC and the server turns it into a plain timestamp in
+        // the session's zone, while it reads plain timestamps back as the program's local
+        // time: the session must keep the program's zone, or every stored time shifts by
+        // the difference between the two machines' zones.
+        const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
+        query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+        query.addBindValue(zone);
+        if (!query.exec())
+            AddLog("OpenDatabase: the server does not know the time zone \"" +
+                       zone.toUtf8().left(64) + "\"; stored times may be shifted.",
+                   48);
+        return true;
+    }
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!query.exec(QString::fromLatin1(pragma))) {

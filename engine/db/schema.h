@@ -6,7 +6,8 @@ namespace hall {
 
 class Database;
 
-// Connection settings every session needs (SQLite: write-ahead log with durable commits).
+// Connection settings every session needs (SQLite: write-ahead log with durable commits;
+// PostgreSQL: the session keeps the program's local time zone).
 bool PrepareConnection(Database &db);
 // Runs every script numbered above the database's "SchemaVersion"; false (logged) when one
 // fails, which leaves the database at the version before it.

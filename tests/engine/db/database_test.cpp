@@ -137,9 +137,10 @@ TEST_P(DatabaseOpen, ModeZeroSendsNoUserNameOrPassword)
     login.SqlUser = "no_such_role";
     login.SqlPassword = "not-sent";
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
-    if (GetParam() == Engine::Postgresql)
+    if (GetParam() == Engine::Postgresql) {
         EXPECT_EQ(Scalar(QStringLiteral("SELECT current_user")).toString(),
                   QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
+    }
 }
 
 TEST_P(DatabaseOpen, UnknownDriverIsRefused)
@@ -163,6 +164,31 @@ TEST_P(DatabaseOpen, CloseTwiceAndWorkOnAClosedDatabaseAreHarmless)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseOpen,
                          ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+// Logins that only a server has.
+class ServerLogin : public DatabaseOpen
+{
+};
+
+TEST_P(ServerLogin, WrongPasswordOverTcpGoesToThePromptAndIsNeverLogged)
+{
+    // Over TCP the test server asks for a password (the local socket trusts its users).
+    m_db.CloseDatabase();
+    SqlLogin wrong = GoodLogin();
+    wrong.SqlServer = "127.0.0.1," + qgetenv("HALL_TEST_PG_PORT");
+    wrong.SqlPassword = "pw-never-logged";
+    ScriptedPrompt prompt;
+    prompt.answers = {GoodLogin()};
+    SqlLogin login = wrong;
+    EXPECT_TRUE(m_db.OpenDatabase(login, &prompt));
+    EXPECT_EQ(prompt.asked, 1);
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("password authentication failed")) << log.constData();
+    EXPECT_FALSE(log.contains("pw-never-logged")) << log.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerLogin, ::testing::Values(Engine::Postgresql),
                          hall::test::EngineName);
 
 TEST(SqliteDatabase, FileIsNamedAfterTheDatabaseInTheDataFolder)

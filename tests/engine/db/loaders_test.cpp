@@ -197,6 +197,49 @@ TEST_P(Loaders, ASixtyFourthServiceNeverTakesTheUnknownSlot)
     EXPECT_EQ(tables->QServices[63].q_Id, 0);
 }
 
+TEST_P(Loaders, NullsSortFirstOnEveryEngine)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (5, NULL, 1))"));
+    // The dispenser (d_Id 4) gets a link of priority 2 and a later one without priority.
+    Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                           VALUES (10, 4, 2, 2), (11, 4, 3, NULL))"));
+    Exec(QStringLiteral(R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order")
+                           VALUES (3, 0, NULL))"));
+    LoadAll();
+    ASSERT_EQ(tables->ServiceCount, 4);
+    EXPECT_EQ(tables->QServices[0].q_Id, 5);
+    EXPECT_EQ(tables->QServices[0].q_Number, 0);
+    EXPECT_EQ(tables->QServices[1].q_Id, 1);
+
+    const hall::QObject &dispenser = tables->QObjects[3];
+    EXPECT_EQ(dispenser.ServiceId, 3);
+    ASSERT_EQ(dispenser.SvcCount, 2);
+    EXPECT_EQ(dispenser.SvcList[0], 3); // q_Id 3, after q_Id 5, 1 and 2
+    EXPECT_EQ(dispenser.SvcPriority[0], 1);
+    EXPECT_EQ(dispenser.SvcList[1], 2);
+    EXPECT_EQ(dispenser.SvcPriority[1], 2);
+
+    ASSERT_EQ(tables->ScanPlanCount, 4);
+    EXPECT_EQ(tables->ScanPlan[0], 2); // d_Id 3
+    EXPECT_EQ(tables->ScanPlan[1], 3);
+}
+
+TEST_P(Loaders, SixtyFourObjectsFillTheTableAndStopTheLoad)
+{
+    // 4 objects of the fixture + 60 = 64; a later row is not read at all.
+    for (int d = 100; d < 160; ++d)
+        Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Number")
+                               VALUES (?, 1, ?, ?))"),
+             {d, d, d});
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_name", "d_Number")
+                           VALUES (200, 1, 10, 'Late', 99))"));
+    EXPECT_EQ(hall::LoadCounters(m_db, *tables, options), 64);
+    EXPECT_EQ(tables->QObjects[63].d_id, 159);
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("Load database: Number of counter exceed maximum value."));
+    EXPECT_FALSE(log.contains("'Late'"));
+}
+
 TEST_P(Loaders, RowsWithoutUsableKeysAreSkippedAndLogged)
 {
     Exec(

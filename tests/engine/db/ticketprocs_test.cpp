@@ -92,6 +92,26 @@ TEST_P(TicketProcs, DisplaySetInfoKeepsTheLastStatusPerUnit)
               m_clock.Now());
 }
 
+TEST_P(TicketProcs, TimesStayLocalWhateverTheServersZone)
+{
+    if (GetParam() == Engine::Postgresql) {
+        // A server whose zone differs from the program's (UTC+14 is nobody's local zone
+        // here); SQLite has no zone.
+        const QString name = Scalar(QStringLiteral("SELECT current_database()")).toString();
+        Exec(QStringLiteral(R"(ALTER DATABASE "%1" SET timezone TO 'Pacific/Kiritimati')")
+                 .arg(name));
+        m_db.CloseDatabase();
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
+    }
+    const int32_t id = hall::AddTicket(m_db, 101, 4, 0, 0, ";02", 0, false);
+    EXPECT_EQ(Column(id, "DateTime").toDateTime(), m_clock.Now());
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "DateTime" = ?)"),
+                     {m_clock.Now()})
+                  .toInt(),
+              1);
+}
+
 TEST_P(TicketProcs, ClosedDatabaseGivesNoIdAndALogLine)
 {
     m_db.CloseDatabase();

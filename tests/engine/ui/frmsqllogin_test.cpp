@@ -105,6 +105,18 @@ TEST(frmSQLLogin, SetStoresTheTypedSettingsScrambled)
     EXPECT_EQ(stored.SqlDriver, "postgresql");
 }
 
+TEST(frmSQLLogin, ThePasswordShowsAsStars)
+{
+    TestDir dir;
+    IniFile ini(dir.File(QStringLiteral("Corsys.ini")));
+    frmSQLLogin window(ini);
+    SqlLogin login;
+    login.SqlPassword = "abc";
+    window.Load(login);
+    window.show();
+    EXPECT_EQ(Child<QLineEdit>(&window, "txtPsw")->displayText(), QStringLiteral("***"));
+}
+
 TEST(frmSQLLogin, CloseStoresNothing)
 {
     TestDir dir;
