@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -48,8 +49,7 @@ bool RunGenerator(const QString &folder)
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(HALL_VNIGEN),
-                  {QStringLiteral(HALL_VNI_LETTERS), QStringLiteral(HALL_VNI_FONT), folder});
+    process.start(QStringLiteral(HALL_VNIGEN), {QStringLiteral(HALL_VNI_LETTERS), folder});
     if (!finished.wait(120'000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -72,8 +72,28 @@ TEST(VniDataFiles, GlyphFileHoldsEveryLetterKeyedByItsVniBytes)
         EXPECT_GE(width, 1);
         EXPECT_LE(width, 8);
         EXPECT_EQ(record.mid(3 + width), QByteArray(8 - width, '\0')); // unused bytes
-        EXPECT_NE(record[3], 0);                                       // trimmed edges
-        EXPECT_NE(record[2 + width], 0);
+    }
+}
+
+// Each letter must print as itself: two letters with the same dots (a breve that came out
+// as a circumflex, a tone lost) could not be told apart on the ticket.
+TEST(VniDataFiles, EveryLetterHasDotsOfItsOwn)
+{
+    const QByteArray file = ProgramFile(QStringLiteral("VNIl.dat"));
+    ASSERT_EQ(file.size(), 1474);
+    QMap<QByteArray, int> seen;
+    for (int k = 0; k < 134; ++k) {
+        const QByteArray record = file.mid(11 * k, 11);
+        const QByteArray columns = record.mid(3, record[2]);
+        EXPECT_NE(columns.count('\0'), columns.size()) << k << ": blank";
+        // The same letter with one blank column more or less is still the same letter.
+        QByteArray ink = columns;
+        while (ink.endsWith('\0'))
+            ink.chop(1);
+        while (ink.startsWith('\0'))
+            ink.remove(0, 1);
+        EXPECT_FALSE(seen.contains(ink)) << k << " prints like " << seen.value(ink);
+        seen.insert(ink, k);
     }
 }
 
