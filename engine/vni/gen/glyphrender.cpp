@@ -127,7 +127,7 @@ const Mark *FindMark(char16_t combining)
     return nullptr;
 }
 
-bool Compose(const QString &letter, QByteArray &columns)
+bool Compose(const QString &letter, bool withBase, QByteArray &columns)
 {
     // The horn stays with its letter (ơ, ư are bases here); the rest come apart.
     QString parts = letter.normalized(QString::NormalizationForm_D);
@@ -155,7 +155,8 @@ bool Compose(const QString &letter, QByteArray &columns)
     }
 
     Grid grid;
-    grid.Put(base->rows, base->top, 0);
+    if (withBase)
+        grid.Put(base->rows, base->top, 0);
     // Marks sit on row 2 over a lower-case body, on row 1 over a capital.
     const int markBottom = upper ? 1 : 2;
     auto centred = [](Pattern p) { return kCentre - (Width(p) - 1) / 2; };
@@ -176,20 +177,31 @@ bool Compose(const QString &letter, QByteArray &columns)
     return true;
 }
 
-} // namespace
-
-bool RenderVniGlyphs(const QList<QString> &letters, QList<QByteArray> &columns, QString &error)
+bool RenderAll(const QList<QString> &letters, bool withBase, QList<QByteArray> &columns,
+               QString &error)
 {
     columns.clear();
     for (const QString &letter : letters) {
         QByteArray glyph;
-        if (!Compose(letter, glyph)) {
+        if (!Compose(letter, withBase, glyph)) {
             error = QStringLiteral("no dot pattern for ") + letter;
             return false;
         }
         columns.append(glyph);
     }
     return true;
+}
+
+} // namespace
+
+bool RenderVniGlyphs(const QList<QString> &letters, QList<QByteArray> &columns, QString &error)
+{
+    return RenderAll(letters, true, columns, error);
+}
+
+bool RenderVniMarks(const QList<QString> &letters, QList<QByteArray> &marks, QString &error)
+{
+    return RenderAll(letters, false, marks, error);
 }
 
 QByteArray GlyphPicture(const QByteArray &columns)

@@ -15,6 +15,10 @@ namespace hall::vnigen {
 // `error` set for a letter that is not one of the 134.
 bool RenderVniGlyphs(const QList<QString> &letters, QList<QByteArray> &columns, QString &error);
 
+// The marks of each letter alone, where they sit on its glyph (the dot below of ỵ on
+// the left): what a printer that shows a VNI mark byte in a cell of its own prints there.
+bool RenderVniMarks(const QList<QString> &letters, QList<QByteArray> &marks, QString &error);
+
 // The glyph as text, one line per dot row ("#" set, "." clear), for looking at.
 QByteArray GlyphPicture(const QByteArray &columns);
 

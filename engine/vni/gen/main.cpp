@@ -49,7 +49,9 @@ int main(int argc, char **argv)
     for (const VniLetter &letter : letters)
         unicode.append(letter.unicode);
     QList<QByteArray> columns;
-    if (!hall::vnigen::RenderVniGlyphs(unicode, columns, error))
+    QList<QByteArray> marks;
+    if (!hall::vnigen::RenderVniGlyphs(unicode, columns, error) ||
+        !hall::vnigen::RenderVniMarks(unicode, marks, error))
         return Fail(error);
 
     const QDir out(args.at(2));
@@ -58,7 +60,8 @@ int main(int argc, char **argv)
     const std::pair<QString, QByteArray> files[] = {
         {QStringLiteral("VNIl.dat"), hall::vnigen::BuildGlyphFile(letters, columns)},
         {QStringLiteral("VCODE.dat"), hall::vnigen::BuildCodeFile(letters)},
-        {QStringLiteral("VNI-ZR.bin"), hall::vnigen::BuildPrinterCodeTable(columns)},
+        {QStringLiteral("VNI-ZR.bin"),
+         hall::vnigen::BuildPrinterCodeTable(letters, columns, marks)},
     };
     for (const auto &[name, bytes] : files) {
         if (!WriteFile(out.filePath(name), bytes))

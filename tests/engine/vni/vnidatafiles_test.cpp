@@ -119,21 +119,41 @@ TEST(VniDataFiles, CodeFileHasAsciiAndEveryLetterOnItsOwnLine)
     EXPECT_TRUE(LoadVniCodes(ProgramFolder(), tables));
 }
 
-TEST(VniDataFiles, PrinterCodeTableDefinesTheTcvnCodesFromTheGlyphs)
+// The printers that take this table receive VNI text byte for byte, so it must define the
+// codes VNI uses: a one-byte letter's code its glyph, the mark bytes their marks alone.
+TEST(VniDataFiles, PrinterCodeTableDefinesTheVniCodesFromTheGlyphs)
 {
     const QByteArray file = ProgramFile(QStringLiteral("VNI-ZR.bin"));
     const QByteArray glyphs = ProgramFile(QStringLiteral("VNIl.dat"));
     ASSERT_EQ(glyphs.size(), 1474);
     ASSERT_TRUE(file.endsWith("\x1b%\x01"));
 
-    // The glyph each code must carry: the lower-case letters and Ă, Â, Đ.
+    // For each code, the one-byte letter it stands for, or -1 for a mark byte.
     QMap<int, int> expected;
-    for (int k = 0; k < 67; ++k)
-        expected.insert(TcvnCodes()[k], k);
-    for (int k : {72, 78, 133})
-        expected.insert(TcvnCodes()[k], k);
-    ASSERT_EQ(expected.size(), 70);
+    const auto &letters = SourceLetters();
+    for (int k = 0; k < 134; ++k) {
+        const QByteArray &vni = letters[k].vni;
+        if (vni.size() == 1)
+            expected.insert(uint8_t(vni[0]), k);
+    }
+    for (int k = 0; k < 134; ++k) {
+        const QByteArray &vni = letters[k].vni;
+        if (vni.size() == 2)
+            expected.insert(uint8_t(vni[1]), -1);
+    }
+    ASSERT_EQ(expected.size(), 16 + 17 + 17);
+    ASSERT_EQ(expected.value(0xF4), 44); // ơ
+    ASSERT_EQ(expected.value(0xF9), -1); // the acute of á
 
+    // A column of 8 dots, each dot three dots high.
+    auto tall = [](uint8_t dots) {
+        quint32 t = 0;
+        for (int r = 0; r < 8; ++r)
+            if (dots & (0x80 >> r))
+                t |= 7u << (21 - 3 * r);
+        const char bytes[] = {char(t >> 16), char(t >> 8), char(t)};
+        return QByteArray(bytes, 3);
+    };
     qsizetype pos = 0;
     QList<int> codes;
     while (pos < file.size() - 3) {
@@ -142,17 +162,26 @@ TEST(VniDataFiles, PrinterCodeTableDefinesTheTcvnCodesFromTheGlyphs)
         const int x = uint8_t(file[pos + 5]);
         ASSERT_EQ(c1, c2);
         ASSERT_TRUE(expected.contains(c1)) << c1;
+        ASSERT_LE(x, 12) << c1; // the 12-dot cell
+        const QByteArray definition = file.mid(pos + 6, 3 * x);
         const int glyph = expected.value(c1);
-        const int width = glyphs[11 * glyph + 2];
-        EXPECT_EQ(x, (width * 3 + 1) / 2) << c1;
-        // The first column is the glyph's first column, every dot three dots high.
-        const uint8_t dots = uint8_t(glyphs[11 * glyph + 3]);
-        quint32 tall = 0;
-        for (int r = 0; r < 8; ++r)
-            if (dots & (0x80 >> r))
-                tall |= 7u << (21 - 3 * r);
-        const char column[] = {char(tall >> 16), char(tall >> 8), char(tall)};
-        EXPECT_EQ(file.mid(pos + 6, 3), QByteArray(column, 3)) << c1;
+        if (glyph >= 0) {
+            const int width = glyphs[11 * glyph + 2];
+            ASSERT_EQ(x, (width * 3 + 1) / 2) << c1;
+            QByteArray scaled;
+            for (int i = 0; i < x; ++i)
+                scaled += tall(uint8_t(glyphs[11 * glyph + 3 + i * width / x]));
+            EXPECT_EQ(definition, scaled) << c1;
+        } else {
+            // A mark alone: dots above a body (rows 0-2 of 8) or the dot below (row 7).
+            const QByteArray allowed = tall(0xE1).repeated(x);
+            bool inked = false;
+            for (qsizetype i = 0; i < definition.size(); ++i) {
+                EXPECT_EQ(definition[i] & ~allowed[i], 0) << c1 << " byte " << i;
+                inked = inked || definition[i] != 0;
+            }
+            EXPECT_TRUE(inked) << c1;
+        }
         codes.append(c1);
         pos += 6 + 3 * x;
     }
