@@ -75,6 +75,28 @@ TEST(VniDataFiles, GlyphFileHoldsEveryLetterKeyedByItsVniBytes)
     }
 }
 
+// The top dot of a column is its most significant bit: only a letter with a dot below (or
+// the tail of y) reaches the lowest bit, and only the marks and the stem of đ the highest.
+TEST(VniDataFiles, GlyphColumnsHaveTheirTopDotInTheHighBit)
+{
+    const QByteArray file = ProgramFile(QStringLiteral("VNIl.dat"));
+    ASSERT_EQ(file.size(), 1474);
+    const auto &letters = SourceLetters();
+    for (int k = 0; k < 134; ++k) {
+        const QString parts = letters[k].unicode.normalized(QString::NormalizationForm_D);
+        const bool dotBelow = parts.contains(QChar(0x0323));
+        const bool tail = parts.startsWith(QLatin1Char('y'));
+        const bool markAbove = parts.size() > (dotBelow ? 2 : 1);
+        uint8_t all = 0;
+        for (int c = 0; c < file[11 * k + 2]; ++c)
+            all |= uint8_t(file[11 * k + 3 + c]);
+        EXPECT_EQ((all & 0x01) != 0, dotBelow || tail) << k;
+        if (!markAbove && k != 66) {
+            EXPECT_EQ(all & 0x80, 0) << k;
+        }
+    }
+}
+
 // Each letter must print as itself: two letters with the same dots (a breve that came out
 // as a circumflex, a tone lost) could not be told apart on the ticket.
 TEST(VniDataFiles, EveryLetterHasDotsOfItsOwn)
