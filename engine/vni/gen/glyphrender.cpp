@@ -88,7 +88,11 @@ public:
         int r = top;
         for (const char *row : p) {
             for (int c = 0; row[c] != '\0'; ++c) {
-                if (row[c] == '#')
+                if (row[c] != '#')
+                    continue;
+                if (r >= kDotsHigh || left + c >= kVniGlyphColumns)
+                    m_spilled = true; // a pattern past the grid: the letter fails
+                else
                     m_columns[left + c] |= uint8_t(0x80 >> r);
             }
             ++r;
@@ -103,8 +107,11 @@ public:
         return QByteArray(reinterpret_cast<const char *>(m_columns.data()), width);
     }
 
+    bool Spilled() const { return m_spilled; }
+
 private:
     std::array<uint8_t, kVniGlyphColumns> m_columns{};
+    bool m_spilled = false;
 };
 
 const Base *FindBase(char16_t letter, bool dotBelow)
@@ -174,7 +181,7 @@ bool Compose(const QString &letter, bool withBase, QByteArray &columns)
     if (dotBelow)
         grid.Put({"#"}, kDotRow, base == &kLowerYWithDot ? 0 : kCentre);
     columns = grid.Columns();
-    return true;
+    return !grid.Spilled();
 }
 
 bool RenderAll(const QList<QString> &letters, bool withBase, QList<QByteArray> &columns,
@@ -184,7 +191,7 @@ bool RenderAll(const QList<QString> &letters, bool withBase, QList<QByteArray> &
     for (const QString &letter : letters) {
         QByteArray glyph;
         if (!Compose(letter, withBase, glyph)) {
-            error = QStringLiteral("no dot pattern for ") + letter;
+            error = QStringLiteral("no dot pattern that fits for ") + letter;
             return false;
         }
         columns.append(glyph);
