@@ -39,7 +39,9 @@ UniVniTable ParseUniVni(const QString &uvowels, const QByteArray &vnivowels,
 
 // VNI bytes to Unicode (NFC). At each byte the first line whose sequence starts there
 // wins; a byte no line covers becomes its Windows-1252 character. An empty table returns
-// the bytes as Windows-1252 text.
+// the bytes as Windows-1252 text. For a table in which no sequence begins inside another
+// (VNI's own), this is what replacing each line's sequence everywhere, in line order,
+// gives; but no marker is ever read from the text itself, so "|001" stays "|001".
 QString VniToUnicode(const UniVniTable &table, const QByteArray &vni);
 
 // Unicode to VNI bytes: the text is composed (NFC) first; a Vietnamese letter becomes its

@@ -4,13 +4,11 @@
 #include "engine/vni/vnitables.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <algorithm>
-#include <utility>
 
 namespace hall::vnigen {
 
@@ -23,7 +21,6 @@ constexpr int kLastSentCode = 255;
 constexpr int kUserDotsHigh = 24; // the 12 x 24 cell of the printers' standard font
 constexpr int kUserBytesHigh = kUserDotsHigh / 8;
 constexpr int kVerticalScale = kUserDotsHigh / 8;
-constexpr int kCapitalBreve = 72, kCapitalCircumflex = 78, kCapitalDStroke = 133;
 
 bool IsAsciiCode(int code)
 {
@@ -77,18 +74,23 @@ QByteArray BuildCodeFile(const QList<VniLetter> &letters)
     return file;
 }
 
-QByteArray BuildPrinterCodeTable(const QList<QByteArray> &columns)
+QByteArray BuildPrinterCodeTable(const QList<VniLetter> &letters, const QList<QByteArray> &columns,
+                                 const QList<QByteArray> &marks)
 {
-    QList<std::pair<int, int>> byCode; // TCVN3 code, glyph
-    for (int k = 0; k < kVniUpperHalf; ++k)
-        byCode.append({TcvnCodes()[k], k});
-    for (int k : {kCapitalBreve, kCapitalCircumflex, kCapitalDStroke})
-        byCode.append({TcvnCodes()[k], k});
-    std::sort(byCode.begin(), byCode.end());
+    // The last byte of each letter's VNI form: the letter itself when it is one byte, else
+    // its mark, drawn as on the first letter that carries it.
+    QMap<int, QByteArray> byCode;
+    for (int k = 0; k < letters.size(); ++k) {
+        const QByteArray &vni = letters.at(k).vni;
+        const int code = uint8_t(vni.back());
+        if (!byCode.contains(code))
+            byCode.insert(code, vni.size() == 1 ? columns.at(k) : marks.at(k));
+    }
 
     QByteArray file;
-    for (const auto &[code, glyph] : byCode) {
-        const QByteArray &source = columns.at(glyph);
+    for (auto it = byCode.cbegin(); it != byCode.cend(); ++it) {
+        const int code = it.key();
+        const QByteArray &source = it.value();
         const int width = int(source.size());
         const int scaled = (width * 3 + 1) / 2;
         file.append(kEsc).append('&').append(char(kUserBytesHigh));

@@ -23,10 +23,13 @@ int DisplayCodeOfLetter(int index);
 // 96, the letters at the codes above.
 QByteArray BuildCodeFile(const QList<VniLetter> &letters);
 
-// VNI-ZR.bin: the lower-case letters and Ă, Â, Đ as user-defined characters at their TCVN3
-// codes, each "ESC & 3 c c x" and x columns of 24 dots (3 bytes, top first), the glyph
-// scaled 3 times up and 1.5 times across; then "ESC % 1" selects the defined set.
-QByteArray BuildPrinterCodeTable(const QList<QByteArray> &columns);
+// VNI-ZR.bin, for the printers that take VNI text byte for byte: user-defined characters
+// at the VNI codes, each "ESC & 3 c c x" and x columns of 24 dots (3 bytes, top first),
+// scaled 3 times up and 1.5 times across to the 12 x 24 cell; then "ESC % 1" selects the
+// defined set. A one-byte letter (ơ, đ, í...) gets its glyph, a tone or vowel-mark byte the
+// marks alone (`marks`, from RenderVniMarks), which print after the base letter.
+QByteArray BuildPrinterCodeTable(const QList<VniLetter> &letters, const QList<QByteArray> &columns,
+                                 const QList<QByteArray> &marks);
 
 // The two fields of UniVni.zdb: Uvowels, the letters in table order (position k + 1 is
 // letter k); VNIvowels, a caption line, then one line per letter, two-byte sequences

@@ -1,156 +1,214 @@
-// Drawing the letters large with antialiasing and sampling them down to 8 dots: a font
-// drawn straight at 8 pixels loses its marks, and the integer box filter below gives the
-// same dots on every run.
+// The letters put together from dot patterns. A font drawn into 8 dots and sampled loses
+// the difference between marks (ă and â came out the same); patterns drawn for the grid
+// keep every letter distinct, and give the same bytes on every run by construction.
 #include "engine/vni/gen/glyphrender.h"
 
 #include "engine/vni/vnitables.h"
 
-#include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-#include <QStringList>
-
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 namespace hall::vnigen {
 
 namespace {
 
-constexpr int kRenderPixels = 96; // em size of the large drawing
-constexpr int kCanvasWidth = 2 * kRenderPixels;
-constexpr int kCanvasHeight = 3 * kRenderPixels; // two ems above the baseline, one below
-constexpr int kBaseline = 2 * kRenderPixels;
-constexpr int kOrigin = kRenderPixels / 2; // where each letter starts
-constexpr int kInkLevel = 64;              // a pixel this dark or more counts for the ink box
 constexpr int kDotsHigh = 8;
-constexpr int kAdvanceColumns = 6;  // one advance of the monospaced font becomes 6 columns
-constexpr int kDotCoveragePct = 30; // a dot is set when its cell is this much covered
 
-struct Ink
+using Pattern = std::initializer_list<const char *>; // rows from the top, "#" a dot
+
+// Base letters. Lower-case bodies start on row 3 (the horned ones on row 2, đ on row 0),
+// capitals on row 2 (Ơ and Ư on row 1): every body ends on row 6, the baseline.
+struct Base
 {
-    int top = kCanvasHeight, bottom = -1;
-    bool Empty() const { return bottom < 0; }
+    char16_t letter;
+    int top;
+    Pattern rows;
 };
 
-QImage Draw(const QFont &font, const QString &letter)
+const Base kBases[] = {
+    {u'a', 3, {".###.", "#..#.", "#..#.", ".####"}},
+    {u'e', 3, {".###.", "#####", "#....", ".###."}},
+    {u'i', 3, {".##..", "..#..", "..#..", ".###."}},
+    {u'o', 3, {".###.", "#...#", "#...#", ".###."}},
+    {u'u', 3, {"#...#", "#...#", "#...#", ".####"}},
+    {u'y', 3, {"#...#", "#...#", ".####", "....#", ".###."}},
+    {u'\u01A1', 2, {".....#", ".####.", "#...#.", "#...#.", ".###.."}},                     // ơ
+    {u'\u01B0', 2, {".....#", "#...#.", "#...#.", "#...#.", ".####."}},                     // ư
+    {u'\u0111', 0, {"....#.", "...###", "....#.", ".####.", "#...#.", "#...#.", ".####."}}, // đ
+    {u'A', 2, {".###.", "#...#", "#####", "#...#", "#...#"}},
+    {u'E', 2, {"#####", "#....", "####.", "#....", "#####"}},
+    {u'I', 2, {".###.", "..#..", "..#..", "..#..", ".###."}},
+    {u'O', 2, {".###.", "#...#", "#...#", "#...#", ".###."}},
+    {u'U', 2, {"#...#", "#...#", "#...#", "#...#", ".###."}},
+    {u'Y', 2, {"#...#", "#...#", ".#.#.", "..#..", ".###."}},
+    {u'\u01A0', 1, {".....#", ".####.", "#...#.", "#...#.", "#...#.", ".###.."}}, // Ơ
+    {u'\u01AF', 1, {".....#", "#...#.", "#...#.", "#...#.", "#...#.", ".###.."}}, // Ư
+    {u'\u0110', 2, {".####.", ".#...#", "###..#", ".#...#", ".####."}},           // Đ
+};
+
+// ỵ: the dot below takes the left of the tail's row.
+const Base kLowerYWithDot = {u'y', 3, {"#...#", "#...#", ".####", "....#", "#.##."}};
+
+constexpr int kCentre = 2;     // the middle column of a 5-column body
+constexpr int kBesideLeft = 5; // a tone beside a circumflex or breve starts here
+constexpr int kDotRow = 7;
+
+struct Mark
 {
-    QImage image(kCanvasWidth, kCanvasHeight, QImage::Format_Grayscale8);
-    image.fill(0);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(Qt::white);
-    painter.setFont(font);
-    painter.drawText(QPoint(kOrigin, kBaseline), letter);
-    return image;
+    char16_t combining;
+    Pattern lower; // over a lower-case letter
+    Pattern upper; // over a capital: two rows at most
+};
+
+const Mark kMarks[] = {
+    {u'\u0301', {"..#", ".#."}, {"..#", ".#."}},      // acute
+    {u'\u0300', {"#..", ".#."}, {"#..", ".#."}},      // grave
+    {u'\u0309', {"##.", "..#", ".#."}, {"##", ".#"}}, // hook above
+    {u'\u0303', {".##", "##."}, {".##", "##."}},      // tilde
+    {u'\u0302', {".#.", "#.#"}, {".#.", "#.#"}},      // circumflex
+    {u'\u0306', {"#..#", ".##."}, {"#..#", ".##."}},  // breve
+};
+constexpr char16_t kDotBelow = u'\u0323';
+constexpr char16_t kHorn = u'\u031B';
+
+int Width(Pattern p)
+{
+    int w = 0;
+    for (const char *row : p)
+        w = std::max(w, int(std::char_traits<char>::length(row)));
+    return w;
 }
 
-Ink FindInk(const QImage &image)
+class Grid
 {
-    Ink ink;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            if (row[x] >= kInkLevel) {
-                ink.top = std::min(ink.top, y);
-                ink.bottom = std::max(ink.bottom, y);
+public:
+    void Put(Pattern p, int top, int left)
+    {
+        int r = top;
+        for (const char *row : p) {
+            for (int c = 0; row[c] != '\0'; ++c) {
+                if (row[c] != '#')
+                    continue;
+                if (r >= kDotsHigh || left + c >= kVniGlyphColumns)
+                    m_spilled = true; // a pattern past the grid: the letter fails
+                else
+                    m_columns[left + c] |= uint8_t(0x80 >> r);
             }
+            ++r;
         }
     }
-    return ink;
+    QByteArray Columns() const
+    {
+        int width = kVniGlyphColumns;
+        while (width > 0 && m_columns[width - 1] == 0)
+            --width;
+        width = std::min(width + 1, kVniGlyphColumns); // the blank column between glyphs
+        return QByteArray(reinterpret_cast<const char *>(m_columns.data()), width);
+    }
+
+    bool Spilled() const { return m_spilled; }
+
+private:
+    std::array<uint8_t, kVniGlyphColumns> m_columns{};
+    bool m_spilled = false;
+};
+
+const Base *FindBase(char16_t letter, bool dotBelow)
+{
+    if (letter == u'y' && dotBelow)
+        return &kLowerYWithDot;
+    for (const Base &b : kBases) {
+        if (b.letter == letter)
+            return &b;
+    }
+    return nullptr;
 }
 
-// Sum of the pixel values in [x0, x1) x [y0, y1).
-qint64 CellSum(const QImage &image, int x0, int x1, int y0, int y1)
+const Mark *FindMark(char16_t combining)
 {
-    qint64 sum = 0;
-    for (int y = y0; y < y1; ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = x0; x < x1; ++x)
-            sum += row[x];
+    for (const Mark &m : kMarks) {
+        if (m.combining == combining)
+            return &m;
     }
-    return sum;
+    return nullptr;
 }
 
-// One column of dots: the cells of [x0, x1) from the frame's top down, top dot in bit 7.
-char SampleColumn(const QImage &image, int x0, int x1, int frameTop, int frameHeight)
+bool Compose(const QString &letter, bool withBase, QByteArray &columns)
 {
-    uchar dots = 0;
-    for (int r = 0; r < kDotsHigh; ++r) {
-        const int y0 = frameTop + r * frameHeight / kDotsHigh;
-        const int y1 = std::max(y0 + 1, frameTop + (r + 1) * frameHeight / kDotsHigh);
-        const qint64 area = qint64(x1 - x0) * (y1 - y0);
-        if (CellSum(image, x0, x1, y0, y1) * 100 >= area * 255 * kDotCoveragePct)
-            dots |= uchar(0x80 >> r);
+    // The horn stays with its letter (ơ, ư are bases here); the rest come apart.
+    QString parts = letter.normalized(QString::NormalizationForm_D);
+    if (parts.size() >= 2 && parts.at(1) == QChar(kHorn)) {
+        parts.replace(
+            0, 2,
+            QString(parts.at(0)).append(QChar(kHorn)).normalized(QString::NormalizationForm_C));
     }
-    return char(dots);
+    if (parts.isEmpty())
+        return false;
+    const bool dotBelow = parts.contains(QChar(kDotBelow));
+    const Base *base = FindBase(parts.at(0).unicode(), dotBelow);
+    if (!base)
+        return false;
+    const bool upper = parts.at(0).isUpper();
+    const Mark *vowelMark = nullptr, *tone = nullptr;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const char16_t c = parts.at(i).unicode();
+        if (c == kDotBelow)
+            continue;
+        const Mark *m = FindMark(c);
+        if (!m)
+            return false;
+        (c == u'\u0302' || c == u'\u0306' ? vowelMark : tone) = m;
+    }
+
+    Grid grid;
+    if (withBase)
+        grid.Put(base->rows, base->top, 0);
+    // Marks sit on row 2 over a lower-case body, on row 1 over a capital.
+    const int markBottom = upper ? 1 : 2;
+    auto centred = [](Pattern p) { return kCentre - (Width(p) - 1) / 2; };
+    if (vowelMark) {
+        const Pattern p = upper ? vowelMark->upper : vowelMark->lower;
+        grid.Put(p, markBottom + 1 - int(p.size()), centred(p));
+    }
+    if (tone) {
+        const Pattern p = upper ? tone->upper : tone->lower;
+        if (vowelMark)
+            grid.Put(p, 0, kBesideLeft);
+        else
+            grid.Put(p, markBottom + 1 - int(p.size()), centred(p));
+    }
+    if (dotBelow)
+        grid.Put({"#"}, kDotRow, base == &kLowerYWithDot ? 0 : kCentre);
+    columns = grid.Columns();
+    return !grid.Spilled();
 }
 
-// Every letter on one grid of columns laid over the font's advance (marks that overhang
-// get a column on either side), so all letters share one scale; empty columns at the
-// edges are then dropped, and at most 8 kept around the middle.
-QByteArray Sample(const QImage &image, int frameTop, int frameHeight, int advance)
+bool RenderAll(const QList<QString> &letters, bool withBase, QList<QByteArray> &columns,
+               QString &error)
 {
-    constexpr int kOverhang = 1;
-    QByteArray columns;
-    for (int c = -kOverhang; c < kAdvanceColumns + kOverhang; ++c) {
-        const int x0 = kOrigin + c * advance / kAdvanceColumns;
-        const int x1 = std::max(x0 + 1, kOrigin + (c + 1) * advance / kAdvanceColumns);
-        columns.append(SampleColumn(image, x0, x1, frameTop, frameHeight));
+    columns.clear();
+    for (const QString &letter : letters) {
+        QByteArray glyph;
+        if (!Compose(letter, withBase, glyph)) {
+            error = QStringLiteral("no dot pattern that fits for ") + letter;
+            return false;
+        }
+        columns.append(glyph);
     }
-    while (!columns.isEmpty() && columns.front() == 0)
-        columns.remove(0, 1);
-    while (!columns.isEmpty() && columns.back() == 0)
-        columns.chop(1);
-    while (columns.size() > kVniGlyphColumns) {
-        columns.chop(1);
-        if (columns.size() > kVniGlyphColumns)
-            columns.remove(0, 1);
-    }
-    return columns;
+    return true;
 }
 
 } // namespace
 
-bool RenderVniGlyphs(const QString &fontFile, const QList<QString> &letters,
-                     QList<QByteArray> &columns, QString &error)
+bool RenderVniGlyphs(const QList<QString> &letters, QList<QByteArray> &columns, QString &error)
 {
-    columns.clear();
-    const int id = QFontDatabase::addApplicationFont(fontFile);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (id < 0 || families.isEmpty()) {
-        error = QStringLiteral("cannot load the font ") + fontFile;
-        return false;
-    }
-    QFont font(families.first());
-    font.setPixelSize(kRenderPixels);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(false);
-    const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('M'));
+    return RenderAll(letters, true, columns, error);
+}
 
-    QList<QImage> images;
-    QList<Ink> inks;
-    for (const QString &letter : letters) {
-        images.append(Draw(font, letter));
-        inks.append(FindInk(images.last()));
-        if (inks.last().Empty()) {
-            error = QStringLiteral("the font draws nothing for ") + letter;
-            return false;
-        }
-    }
-    for (qsizetype half = 0; half < letters.size(); half += kVniUpperHalf) {
-        const qsizetype end = std::min(half + kVniUpperHalf, letters.size());
-        int top = kCanvasHeight, bottom = -1;
-        for (qsizetype k = half; k < end; ++k) {
-            top = std::min(top, inks.at(k).top);
-            bottom = std::max(bottom, inks.at(k).bottom);
-        }
-        for (qsizetype k = half; k < end; ++k)
-            columns.append(Sample(images.at(k), top, bottom - top + 1, advance));
-    }
-    QFontDatabase::removeApplicationFont(id);
-    return true;
+bool RenderVniMarks(const QList<QString> &letters, QList<QByteArray> &marks, QString &error)
+{
+    return RenderAll(letters, false, marks, error);
 }
 
 QByteArray GlyphPicture(const QByteArray &columns)

@@ -1,15 +1,15 @@
 // vnigen: writes VNIl.dat, VCODE.dat, VNI-ZR.bin and UniVni.zdb into a folder from the
-// letters table and a font file. The build runs it; the same inputs give the same bytes.
+// letters table. The build runs it; the same input gives the same bytes.
 //
-//     vnigen <letters.tsv> <font.ttf> <output folder> [--show]
+//     vnigen <letters.tsv> <output folder> [--show]
 //
-// --show also prints every glyph as dots, for judging a font change.
+// --show also prints every glyph as dots, for judging a pattern change.
 #include "engine/vni/gen/datafiles.h"
 #include "engine/vni/gen/glyphrender.h"
 #include "engine/vni/gen/vniletters.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -35,12 +35,10 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
-    // Always the offscreen platform: no display settings may reach the drawing.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 4)
-        return Fail(QStringLiteral("usage: vnigen <letters.tsv> <font.ttf> <folder> [--show]"));
+    if (args.size() < 3)
+        return Fail(QStringLiteral("usage: vnigen <letters.tsv> <folder> [--show]"));
     const bool show = args.contains(QStringLiteral("--show"));
 
     QString error;
@@ -51,16 +49,19 @@ int main(int argc, char **argv)
     for (const VniLetter &letter : letters)
         unicode.append(letter.unicode);
     QList<QByteArray> columns;
-    if (!hall::vnigen::RenderVniGlyphs(args.at(2), unicode, columns, error))
+    QList<QByteArray> marks;
+    if (!hall::vnigen::RenderVniGlyphs(unicode, columns, error) ||
+        !hall::vnigen::RenderVniMarks(unicode, marks, error))
         return Fail(error);
 
-    const QDir out(args.at(3));
+    const QDir out(args.at(2));
     if (!out.mkpath(QStringLiteral(".")))
-        return Fail(QStringLiteral("cannot create ") + args.at(3));
+        return Fail(QStringLiteral("cannot create ") + args.at(2));
     const std::pair<QString, QByteArray> files[] = {
         {QStringLiteral("VNIl.dat"), hall::vnigen::BuildGlyphFile(letters, columns)},
         {QStringLiteral("VCODE.dat"), hall::vnigen::BuildCodeFile(letters)},
-        {QStringLiteral("VNI-ZR.bin"), hall::vnigen::BuildPrinterCodeTable(columns)},
+        {QStringLiteral("VNI-ZR.bin"),
+         hall::vnigen::BuildPrinterCodeTable(letters, columns, marks)},
     };
     for (const auto &[name, bytes] : files) {
         if (!WriteFile(out.filePath(name), bytes))

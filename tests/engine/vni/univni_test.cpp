@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+
 using namespace hall;
 using hall::test::CapturedLog;
 using hall::test::ProgramFolder;
@@ -45,6 +48,42 @@ void WriteTextColumnFile(const QString &folder, const QString &uvowels, const QS
         ASSERT_TRUE(q.exec());
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// The conversion as the pairs' own rules describe it, written plainly: each line from the
+// second one replaces every occurrence of its sequence by "|" and its position, in line
+// order; then a scan turns each marker into its character. Bytes are Latin-1 here.
+QString ReferenceVniToUnicode(const QString &uvowels, const QByteArray &vnivowels,
+                              const QByteArray &vni)
+{
+    QByteArray text = vni;
+    const QList<QByteArray> lines = vnivowels.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+        const QByteArray key = line.left(3).trimmed();
+        if (!key.isEmpty())
+            text.replace(key, "|" + line.right(3));
+    }
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != '|') {
+            out += QChar(char16_t(uint8_t(text[i++])));
+            continue;
+        }
+        int k = 0;
+        for (qsizetype j = i + 1; j < text.size() && j <= i + 3 && std::isdigit(uint8_t(text[j]));
+             ++j)
+            k = 10 * k + (text[j] - '0');
+        if (k == 0) {
+            out += QLatin1Char('|');
+            ++i;
+            continue;
+        }
+        if (k <= uvowels.size())
+            out += uvowels[k - 1];
+        i += 4;
+    }
+    return out.normalized(QString::NormalizationForm_C);
 }
 
 } // namespace
@@ -89,6 +128,46 @@ TEST(UniVni, SentenceWithEveryToneConvertsToComposedUnicode)
         EXPECT_EQ(unicode, c.unicode);
         EXPECT_EQ(unicode, unicode.normalized(QString::NormalizationForm_C));
         EXPECT_EQ(UnicodeToVni(table, c.unicode), c.vni);
+    }
+}
+
+// The generated table read through the pairs' own rules gives the same text as the
+// conversion, on texts that mix every letter with plain letters, digits and stray marks
+// (the bar, which the rules read as a marker, and the bytes Windows-1252 gives other
+// characters are left out).
+TEST(UniVni, ConversionAgreesWithThePairsRulesOnTheGeneratedTable)
+{
+    const QString name = QStringLiteral("univni-test-reader");
+    QString uvowels;
+    QByteArray vnivowels;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ProgramFolder() + QStringLiteral("/UniVni.zdb"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Uvowels, VNIvowels FROM UniVni")));
+        ASSERT_TRUE(q.next());
+        uvowels = q.value(0).toString();
+        vnivowels = q.value(1).toByteArray();
+    }
+    QSqlDatabase::removeDatabase(name);
+    const UniVniTable table = GeneratedTable();
+
+    QList<QByteArray> pieces;
+    for (const auto &letter : SourceLetters())
+        pieces.append(letter.vni);
+    for (const char *plain : {"a", "A", "o", "u", "O", "U", "y", "i", "d", "1", " ", ".", "\r\n"})
+        pieces.append(plain);
+    for (int byte = 0xA0; byte <= 0xFF; ++byte)
+        pieces.append(QByteArray(1, char(byte)));
+    std::mt19937 random(20261213); // fixed: the same texts on every run
+    for (int n = 0; n < 2000; ++n) {
+        QByteArray text;
+        const int length = int(random() % 12);
+        for (int i = 0; i < length; ++i)
+            text += pieces[int(random() % pieces.size())];
+        SCOPED_TRACE(text.toHex(' ').toStdString());
+        ASSERT_EQ(VniToUnicode(table, text), ReferenceVniToUnicode(uvowels, vnivowels, text));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -48,8 +49,7 @@ bool RunGenerator(const QString &folder)
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(HALL_VNIGEN),
-                  {QStringLiteral(HALL_VNI_LETTERS), QStringLiteral(HALL_VNI_FONT), folder});
+    process.start(QStringLiteral(HALL_VNIGEN), {QStringLiteral(HALL_VNI_LETTERS), folder});
     if (!finished.wait(120'000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -72,8 +72,50 @@ TEST(VniDataFiles, GlyphFileHoldsEveryLetterKeyedByItsVniBytes)
         EXPECT_GE(width, 1);
         EXPECT_LE(width, 8);
         EXPECT_EQ(record.mid(3 + width), QByteArray(8 - width, '\0')); // unused bytes
-        EXPECT_NE(record[3], 0);                                       // trimmed edges
-        EXPECT_NE(record[2 + width], 0);
+    }
+}
+
+// The top dot of a column is its most significant bit: only a letter with a dot below (or
+// the tail of y) reaches the lowest bit, and only the marks and the stem of đ the highest.
+TEST(VniDataFiles, GlyphColumnsHaveTheirTopDotInTheHighBit)
+{
+    const QByteArray file = ProgramFile(QStringLiteral("VNIl.dat"));
+    ASSERT_EQ(file.size(), 1474);
+    const auto &letters = SourceLetters();
+    for (int k = 0; k < 134; ++k) {
+        const QString parts = letters[k].unicode.normalized(QString::NormalizationForm_D);
+        const bool dotBelow = parts.contains(QChar(0x0323));
+        const bool tail = parts.startsWith(QLatin1Char('y'));
+        const bool markAbove = parts.size() > (dotBelow ? 2 : 1);
+        uint8_t all = 0;
+        for (int c = 0; c < file[11 * k + 2]; ++c)
+            all |= uint8_t(file[11 * k + 3 + c]);
+        EXPECT_EQ((all & 0x01) != 0, dotBelow || tail) << k;
+        if (!markAbove && k != 66) {
+            EXPECT_EQ(all & 0x80, 0) << k;
+        }
+    }
+}
+
+// Each letter must print as itself: two letters with the same dots (a breve that came out
+// as a circumflex, a tone lost) could not be told apart on the ticket.
+TEST(VniDataFiles, EveryLetterHasDotsOfItsOwn)
+{
+    const QByteArray file = ProgramFile(QStringLiteral("VNIl.dat"));
+    ASSERT_EQ(file.size(), 1474);
+    QMap<QByteArray, int> seen;
+    for (int k = 0; k < 134; ++k) {
+        const QByteArray record = file.mid(11 * k, 11);
+        const QByteArray columns = record.mid(3, record[2]);
+        EXPECT_NE(columns.count('\0'), columns.size()) << k << ": blank";
+        // The same letter with one blank column more or less is still the same letter.
+        QByteArray ink = columns;
+        while (ink.endsWith('\0'))
+            ink.chop(1);
+        while (ink.startsWith('\0'))
+            ink.remove(0, 1);
+        EXPECT_FALSE(seen.contains(ink)) << k << " prints like " << seen.value(ink);
+        seen.insert(ink, k);
     }
 }
 
@@ -99,21 +141,41 @@ TEST(VniDataFiles, CodeFileHasAsciiAndEveryLetterOnItsOwnLine)
     EXPECT_TRUE(LoadVniCodes(ProgramFolder(), tables));
 }
 
-TEST(VniDataFiles, PrinterCodeTableDefinesTheTcvnCodesFromTheGlyphs)
+// The printers that take this table receive VNI text byte for byte, so it must define the
+// codes VNI uses: a one-byte letter's code its glyph, the mark bytes their marks alone.
+TEST(VniDataFiles, PrinterCodeTableDefinesTheVniCodesFromTheGlyphs)
 {
     const QByteArray file = ProgramFile(QStringLiteral("VNI-ZR.bin"));
     const QByteArray glyphs = ProgramFile(QStringLiteral("VNIl.dat"));
     ASSERT_EQ(glyphs.size(), 1474);
     ASSERT_TRUE(file.endsWith("\x1b%\x01"));
 
-    // The glyph each code must carry: the lower-case letters and Ă, Â, Đ.
+    // For each code, the one-byte letter it stands for, or -1 for a mark byte.
     QMap<int, int> expected;
-    for (int k = 0; k < 67; ++k)
-        expected.insert(TcvnCodes()[k], k);
-    for (int k : {72, 78, 133})
-        expected.insert(TcvnCodes()[k], k);
-    ASSERT_EQ(expected.size(), 70);
+    const auto &letters = SourceLetters();
+    for (int k = 0; k < 134; ++k) {
+        const QByteArray &vni = letters[k].vni;
+        if (vni.size() == 1)
+            expected.insert(uint8_t(vni[0]), k);
+    }
+    for (int k = 0; k < 134; ++k) {
+        const QByteArray &vni = letters[k].vni;
+        if (vni.size() == 2)
+            expected.insert(uint8_t(vni[1]), -1);
+    }
+    ASSERT_EQ(expected.size(), 16 + 17 + 17);
+    ASSERT_EQ(expected.value(0xF4), 44); // ơ
+    ASSERT_EQ(expected.value(0xF9), -1); // the acute of á
 
+    // A column of 8 dots, each dot three dots high.
+    auto tall = [](uint8_t dots) {
+        quint32 t = 0;
+        for (int r = 0; r < 8; ++r)
+            if (dots & (0x80 >> r))
+                t |= 7u << (21 - 3 * r);
+        const char bytes[] = {char(t >> 16), char(t >> 8), char(t)};
+        return QByteArray(bytes, 3);
+    };
     qsizetype pos = 0;
     QList<int> codes;
     while (pos < file.size() - 3) {
@@ -122,17 +184,26 @@ TEST(VniDataFiles, PrinterCodeTableDefinesTheTcvnCodesFromTheGlyphs)
         const int x = uint8_t(file[pos + 5]);
         ASSERT_EQ(c1, c2);
         ASSERT_TRUE(expected.contains(c1)) << c1;
+        ASSERT_LE(x, 12) << c1; // the 12-dot cell
+        const QByteArray definition = file.mid(pos + 6, 3 * x);
         const int glyph = expected.value(c1);
-        const int width = glyphs[11 * glyph + 2];
-        EXPECT_EQ(x, (width * 3 + 1) / 2) << c1;
-        // The first column is the glyph's first column, every dot three dots high.
-        const uint8_t dots = uint8_t(glyphs[11 * glyph + 3]);
-        quint32 tall = 0;
-        for (int r = 0; r < 8; ++r)
-            if (dots & (0x80 >> r))
-                tall |= 7u << (21 - 3 * r);
-        const char column[] = {char(tall >> 16), char(tall >> 8), char(tall)};
-        EXPECT_EQ(file.mid(pos + 6, 3), QByteArray(column, 3)) << c1;
+        if (glyph >= 0) {
+            const int width = glyphs[11 * glyph + 2];
+            ASSERT_EQ(x, (width * 3 + 1) / 2) << c1;
+            QByteArray scaled;
+            for (int i = 0; i < x; ++i)
+                scaled += tall(uint8_t(glyphs[11 * glyph + 3 + i * width / x]));
+            EXPECT_EQ(definition, scaled) << c1;
+        } else {
+            // A mark alone: dots above a body (rows 0-2 of 8) or the dot below (row 7).
+            const QByteArray allowed = tall(0xE1).repeated(x);
+            bool inked = false;
+            for (qsizetype i = 0; i < definition.size(); ++i) {
+                EXPECT_EQ(definition[i] & ~allowed[i], 0) << c1 << " byte " << i;
+                inked = inked || definition[i] != 0;
+            }
+            EXPECT_TRUE(inked) << c1;
+        }
         codes.append(c1);
         pos += 6 + 3 * x;
     }
