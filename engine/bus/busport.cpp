@@ -62,6 +62,16 @@ bool BusPort::OpenPort(const CommSettings &settings)
     return m_portOpenOk;
 }
 
+void ApplyLineSettings(QSerialPort &port, const QString &path, int baud)
+{
+    port.setPortName(path);
+    port.setBaudRate(baud);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
 bool BusPort::OpenWithSettings()
 {
     if (m_port.isOpen())
@@ -70,12 +80,7 @@ bool BusPort::OpenWithSettings()
     const int baud = BaudRate(m_settings.Baud);
     if (m_settings.Device.isEmpty() || baud == 0 || !PortDevicePath(m_settings.Device, path))
         return false;
-    m_port.setPortName(path);
-    m_port.setBaudRate(baud);
-    m_port.setDataBits(QSerialPort::Data8);
-    m_port.setParity(QSerialPort::NoParity);
-    m_port.setStopBits(QSerialPort::OneStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    ApplyLineSettings(m_port, path, baud);
     if (!m_port.open(QIODevice::ReadWrite))
         return false;
     m_port.clear(QSerialPort::AllDirections);

@@ -19,6 +19,10 @@ inline constexpr std::chrono::milliseconds kReopenPause{100};
 // After a line error closed the port: the first reopen and each retry.
 inline constexpr std::chrono::milliseconds kReopenRetry{1000};
 
+// Names the port and sets the hall's line: `baud`, 8 data bits, no parity, 1 stop bit, no
+// flow control. Every opener of a bus port goes through it.
+void ApplyLineSettings(QSerialPort &port, const QString &path, int baud);
+
 class BusPort final : public BusLink
 {
     Q_OBJECT

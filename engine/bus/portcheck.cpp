@@ -1,6 +1,7 @@
 // The start-up port check.
 #include "engine/bus/portcheck.h"
 
+#include "engine/bus/busport.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/wait.h"
 
@@ -39,12 +40,7 @@ bool OpenPortByName(QSerialPort &port, const CommSettings &settings)
         AddLog("Startup port check, invalid baud rate: " + settings.Baud);
         return false;
     }
-    port.setPortName(path);
-    port.setBaudRate(baud);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
+    ApplyLineSettings(port, path, baud);
     if (!port.open(QIODevice::ReadWrite)) {
         AddLog("Startup port check, " + QFile::encodeName(path) + ": " +
                port.errorString().toLocal8Bit());
