@@ -65,24 +65,12 @@ TEST(StartupPortCheck, HoldsThePortThenReleasesIt)
     EXPECT_TRUE(after.OpenPort(settings));
 }
 
-TEST(StartupPortCheck, UnopenablePortShowsComError)
-{
-    TestDir dir;
-    IniFile ini(dir.Write(QStringLiteral("Corsys.ini"), "[Comm]\r\nDevice=LPT1\r\nBaud=9600\r\n"));
-    hall::CommSettings settings;
-    RecordingView view;
-    hall::RunStartupPortCheck(
-        ini, settings, view, [] { return true; }, 150ms, 100ms);
-    ASSERT_FALSE(view.texts.isEmpty());
-    EXPECT_EQ(view.texts.first(), QStringLiteral("COM Error."));
-    EXPECT_TRUE(view.errors.first());
-}
-
-TEST(StartupPortCheck, MissingOrBadSpeedShowsComError)
+TEST(StartupPortCheck, PortOrSpeedThatCannotServeShowsComError)
 {
     BusEmulator emulator;
     TestDir dir;
     const QByteArray inis[] = {
+        "[Comm]\r\nDevice=LPT1\r\nBaud=9600\r\n",
         "[Comm]\r\nDevice=" + emulator.DevicePath() + "\r\n",
         "[Comm]\r\nDevice=" + emulator.DevicePath() + "\r\nBaud=fast\r\n",
     };
