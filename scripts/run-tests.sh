@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${HALL_JOBS:-$(nproc)}
+# ccache (when present) keys on paths relative to the checkout, so other checkouts share hits.
+export CCACHE_BASEDIR=$root
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
