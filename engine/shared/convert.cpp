@@ -242,4 +242,23 @@ QByteArray TrimAtNul(const QByteArray &text)
     return nul < 0 ? text : text.left(nul);
 }
 
+uint32_t LeadingHex(const QByteArray &text)
+{
+    uint32_t value = 0;
+    for (qsizetype i = 0; i < text.size() && i < 8; ++i) {
+        const char c = text.at(i);
+        uint32_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 } // namespace hall

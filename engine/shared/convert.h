@@ -50,4 +50,8 @@ bool IsYes(const QByteArray &value);
 // The text up to, not including, its first NUL byte.
 QByteArray TrimAtNul(const QByteArray &text);
 
+// The value of the hexadecimal digits (either case) at the start of `text`, at most eight
+// of them: "1Bx" is 27, "" and "x1" are 0. The fields of the link messages.
+uint32_t LeadingHex(const QByteArray &text);
+
 } // namespace hall
