@@ -7,18 +7,41 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 namespace hall {
+namespace {
+
+// The folder of the channels: the user's runtime folder, or else a folder of this user's
+// own in the temporary folder. Only its owner may enter either, which is what keeps other
+// users away from the sockets; an existing folder that others could enter is not used.
+QString ChannelFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime;
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("hall-") +
+                                                         QString::number(getuid()));
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info{};
+    if (::lstat(QFile::encodeName(own).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != getuid() || (info.st_mode & 077) != 0)
+        return {};
+    return own;
+}
+
+} // namespace
 
 QString WindowChannelName(const QString &title)
 {
-    // The runtime folder is the user's own (mode 0700), so nobody else reaches the socket
-    // even before its own permissions are set; without one Qt uses its socket folder.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(title);
-    return title;
+    const QString folder = ChannelFolder();
+    // No private folder: a name Qt cannot reach, so nothing is opened where others could.
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(title);
 }
 
 QByteArray EncodeWindowMessage(const WindowMessage &message)
@@ -44,8 +67,9 @@ QList<WindowMessage> ReadWindowMessages(QByteArray &pending, const QByteArray &a
 
 WindowChannel::WindowChannel(::QObject *parent) : ::QObject(parent)
 {
+    // No socket options: with them Qt renames its socket over an existing one, which would
+    // take a running program's title away instead of reporting it.
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &WindowChannel::OnNewConnection);
 }
 
@@ -106,8 +130,9 @@ bool WindowMessagePoster::PostWindowMessage(const QString &title, const WindowMe
     const QByteArray bytes = EncodeWindowMessage(message);
     auto written = std::make_shared<qint64>(0);
     auto send = [socket, bytes] {
+        // Out to the system at once, so the message goes even when the sender ends next.
         socket->write(bytes);
-        // Closes once the message is out.
+        socket->flush();
         socket->disconnectFromServer();
     };
     connect(socket, &QLocalSocket::bytesWritten, socket,

@@ -1,8 +1,9 @@
 // Local window channels: in the place of finding another program's top-level window by
 // its title and posting it window messages, a program opens a local socket named after the
 // window's title, and other programs of the same user post it messages of two 32-bit values
-// (wParam, lParam). The socket lives in the user's runtime folder ($XDG_RUNTIME_DIR) when
-// there is one and is open to the same user only.
+// (wParam, lParam). The socket lives in the user's runtime folder ($XDG_RUNTIME_DIR), or
+// else in a folder of the user's own in the temporary folder: either is open to that user
+// only.
 #pragma once
 
 #include <QByteArray>
@@ -17,7 +18,8 @@ class QLocalServer;
 
 namespace hall {
 
-// The server name of the channel of the window titled `title`.
+// The server name (a socket path) of the channel of the window titled `title`; empty when
+// the user has no private folder for it.
 QString WindowChannelName(const QString &title);
 
 struct WindowMessage

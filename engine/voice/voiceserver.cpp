@@ -273,7 +273,11 @@ bool VoiceServer::SendVoiceMessage(int slot, const QByteArray &text)
     QTcpSocket *socket = m_sockets[slot];
     if (socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    return socket->write(LinkMessage(text)) >= 0;
+    if (socket->write(LinkMessage(text)) < 0)
+        return false;
+    // Out to the system at once: the closing notice is sent just before the program ends.
+    socket->flush();
+    return true;
 }
 
 void VoiceServer::UnloadSocket(int index)
