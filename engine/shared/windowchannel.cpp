@@ -24,11 +24,13 @@ QString ChannelFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return runtime;
-    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("hall-") +
-                                                         QString::number(getuid()));
+    const QString own =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("hall-") + QString::number(getuid()));
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(own).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != getuid() || (info.st_mode & 077) != 0)
         return {};

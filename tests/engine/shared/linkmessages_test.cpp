@@ -26,8 +26,7 @@ TEST(LinkMessages, TheUnfinishedTailWaitsAndEmptyPiecesAreKept)
     QByteArray pending;
     EXPECT_EQ(SplitLinkMessages(pending, "A00lo"), QList<QByteArray>{});
     EXPECT_EQ(pending, "A00lo");
-    EXPECT_EQ(SplitLinkMessages(pending, "cal||||z||b0"),
-              (QList<QByteArray>{"A00local", "", "z"}));
+    EXPECT_EQ(SplitLinkMessages(pending, "cal||||z||b0"), (QList<QByteArray>{"A00local", "", "z"}));
     EXPECT_EQ(pending, "b0");
     // A lone "|" is no end; "|||" ends one message and leaves a "|".
     EXPECT_EQ(SplitLinkMessages(pending, "|x|||"), (QList<QByteArray>{"b0|x"}));

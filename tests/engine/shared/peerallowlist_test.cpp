@@ -33,24 +33,26 @@ QHostAddress Address(const char *text)
 TEST(PeerAllowList, AddressesAndSubnetsOfTheSetting)
 {
     hall::test::LogCapture log;
-    const PeerAllowList list =
-        Load("192.168.1.0/24, 10.0.0.7;127.0.0.1 fe80::/10 172.16.0.0/255.255.0.0 bogus 10.0.0.0/99");
+    const PeerAllowList list = Load(
+        "192.168.1.0/24, 10.0.0.7;127.0.0.1 fe80::/10 172.16.0.0/255.255.0.0 bogus 10.0.0.0/99");
     const struct
     {
         const char *peer;
         bool allowed;
     } cases[] = {
-        {"192.168.1.200", true},   {"192.168.2.1", false},     {"10.0.0.7", true},
-        {"10.0.0.8", false},       {"127.0.0.1", true},        {"::ffff:192.168.1.5", true},
-        {"::ffff:10.0.0.8", false}, {"fe80::1", true},          {"2001:db8::1", false},
-        {"172.16.44.1", true},     {"172.17.0.1", false},      {"::1", false},
+        {"192.168.1.200", true},    {"192.168.2.1", false}, {"10.0.0.7", true},
+        {"10.0.0.8", false},        {"127.0.0.1", true},    {"::ffff:192.168.1.5", true},
+        {"::ffff:10.0.0.8", false}, {"fe80::1", true},      {"2001:db8::1", false},
+        {"172.16.44.1", true},      {"172.17.0.1", false},  {"::1", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.peer);
         EXPECT_EQ(IsPeerAllowed(list, Address(c.peer)), c.allowed);
     }
-    EXPECT_EQ(log.Lines(), (QList<QByteArray>{"Invalid value in Corsys.ini: [Network] AllowedClients bogus",
-                                              "Invalid value in Corsys.ini: [Network] AllowedClients 10.0.0.0/99"}));
+    EXPECT_EQ(
+        log.Lines(),
+        (QList<QByteArray>{"Invalid value in Corsys.ini: [Network] AllowedClients bogus",
+                           "Invalid value in Corsys.ini: [Network] AllowedClients 10.0.0.0/99"}));
 }
 
 TEST(PeerAllowList, ASettingThatNamesNothingUsableAllowsNobody)

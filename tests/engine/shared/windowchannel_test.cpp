@@ -36,8 +36,9 @@ TEST(WindowChannel, MessagesArriveInOrderWithBothValues)
     WindowChannel window;
     ASSERT_EQ(window.Listen(title), WindowChannel::ListenResult::Listening);
     QList<WindowMessage> received;
-    QObject::connect(&window, &WindowChannel::MessageReceived,
-                     [&](int32_t w, int32_t l) { received.append({w, l}); });
+    QObject::connect(&window, &WindowChannel::MessageReceived, [&](int32_t w, int32_t l) {
+        received.append({w, l});
+    });
 
     hall::WindowMessagePoster poster;
     EXPECT_TRUE(hall::FindWindowChannel(title));
@@ -88,8 +89,8 @@ TEST(WindowChannel, ATitleBelongsToOneProgramAndALeftOverChannelIsTakenOver)
 
 TEST(WindowChannel, ReadsWholeRecordsAcrossArrivals)
 {
-    const QByteArray wire = hall::EncodeWindowMessage({1, 12 * 65536 + 3}) +
-                            hall::EncodeWindowMessage({2, 0});
+    const QByteArray wire =
+        hall::EncodeWindowMessage({1, 12 * 65536 + 3}) + hall::EncodeWindowMessage({2, 0});
     EXPECT_EQ(wire.toHex(), "00000001000c00030000000200000000");
     for (qsizetype cut = 0; cut <= wire.size(); ++cut) {
         SCOPED_TRACE(cut);

@@ -36,7 +36,9 @@ public:
     {
         EXPECT_EQ(m_channel.Listen(m_title), hall::WindowChannel::ListenResult::Listening);
         QObject::connect(&m_channel, &hall::WindowChannel::MessageReceived,
-                         [this](int32_t w, int32_t l) { m_messages.append({w, l}); });
+                         [this](int32_t w, int32_t l) {
+                             m_messages.append({w, l});
+                         });
     }
     const QString &Title() const { return m_title; }
     bool Receives(const QList<WindowMessage> &expected)
@@ -98,8 +100,9 @@ protected:
     int16_t SlotOf(const QByteArray &name)
     {
         int16_t slot = -1;
-        static_cast<void>(QTest::qWaitFor(
-            [&] { return (slot = m_server.FindVoiceClient(name)) != -1; }, hall::test::kVoiceWaitMs));
+        static_cast<void>(
+            QTest::qWaitFor([&] { return (slot = m_server.FindVoiceClient(name)) != -1; },
+                            hall::test::kVoiceWaitMs));
         return slot;
     }
 
@@ -161,19 +164,19 @@ TEST_F(VoiceDispatchTest, ANamedAnnouncerGetsItsCountersWhateverTheMode)
 TEST_F(VoiceDispatchTest, CallsNobodyTakesAreLoggedAndDropped)
 {
     auto dispatch = Dispatcher(VoiceTransport::Network);
-    Call(5, kCounter5);  // no client "hall2"
-    Call(6, kCounter7);  // no name at all
-    Call(7, kCounter3);  // no client "local"
-    Call(8, kMuted);     // muted: dropped without a word
+    Call(5, kCounter5); // no client "hall2"
+    Call(6, kCounter7); // no name at all
+    Call(7, kCounter3); // no client "local"
+    Call(8, kMuted);    // muted: dropped without a word
     Call(10000, kCounter3);
-    Call(9, 4);          // past QObjectCount
+    Call(9, 4); // past QObjectCount
     Call(10, -1);
     dispatch->DispatchAnnouncements();
     EXPECT_EQ(DispatchLog(),
-              (QList<QByteArray>{"Announcement:hall2 Dispatch Error!", "Announcement: Dispatch Error!",
-                                 "Announcement:local Dispatch Error!", "Announcement. Invalid Ticket!",
-                                 "Announcement. Invalid Counter Index!",
-                                 "Announcement. Invalid Counter Index!"}));
+              (QList<QByteArray>{
+                  "Announcement:hall2 Dispatch Error!", "Announcement: Dispatch Error!",
+                  "Announcement:local Dispatch Error!", "Announcement. Invalid Ticket!",
+                  "Announcement. Invalid Counter Index!", "Announcement. Invalid Counter Index!"}));
     EXPECT_TRUE(hall::RingIsEmpty(m_tables->AnnounceRing));
 }
 

@@ -33,8 +33,9 @@ protected:
     int16_t SlotOf(const QByteArray &name)
     {
         int16_t slot = -1;
-        static_cast<void>(QTest::qWaitFor(
-            [&] { return (slot = m_server.FindVoiceClient(name)) != -1; }, hall::test::kVoiceWaitMs));
+        static_cast<void>(
+            QTest::qWaitFor([&] { return (slot = m_server.FindVoiceClient(name)) != -1; },
+                            hall::test::kVoiceWaitMs));
         return slot;
     }
 
@@ -74,7 +75,8 @@ TEST_F(VoiceServerTest, ARegistrationInTwoPartsIsAnsweredOnceWhole)
     EXPECT_EQ(c.Socket, 1);
     EXPECT_EQ(c.Number, 0);
     EXPECT_EQ(c.PeerAddress, "127.0.0.1");
-    EXPECT_TRUE(m_log.Lines().contains("Voice client registered: Index=1,Name=local,Address=127.0.0.1"));
+    EXPECT_TRUE(
+        m_log.Lines().contains("Voice client registered: Index=1,Name=local,Address=127.0.0.1"));
 }
 
 TEST_F(VoiceServerTest, RegistrationFields)
@@ -176,8 +178,8 @@ TEST_F(VoiceServerTest, ThePeerClosingFreesItsSlotAndTheListShowsTheOthers)
     VoiceClient three(Port());
     ASSERT_TRUE(three.Register("three"));
     two.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_server.Client(2).Registered; },
-                                hall::test::kVoiceWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !m_server.Client(2).Registered; }, hall::test::kVoiceWaitMs));
     EXPECT_EQ(m_server.Client(1).Name, "one");
     EXPECT_EQ(m_server.Client(2).Name, "");
     EXPECT_EQ(m_server.Client(3).Name, "three");
