@@ -12,7 +12,6 @@ namespace {
 // The program has one thread; its waits are counted here.
 int g_waitDepth = 0;
 WaitBreachHandler g_breachHandler;
-bool g_breachLogged = false;
 
 } // namespace
 
@@ -106,9 +105,10 @@ void ReportWaitBreach(const QByteArray &what)
 #else
     // Once: a handler that breaks the rule does so on every pass, and the log must not
     // fill with it.
-    if (!g_breachLogged) {
-        g_breachLogged = true;
-        AddLog(what + " (logged once)");
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        AddLog("Program error, a wait inside a wait: " + what + " (reported once)");
     }
 #endif
 }
