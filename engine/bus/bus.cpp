@@ -188,7 +188,7 @@ bool Bus::SendFrameAndWait(int address, const QByteArray &frame, QByteArray &rep
     return ok;
 }
 
-bool Bus::SendFrameNoReply(int address, const QByteArray &frame, QByteArray &reply)
+bool Bus::SendFrameNoReply(int address, const QByteArray &frame, [[maybe_unused]] QByteArray &reply)
 {
     SendScope scope(*this, address);
     if (!scope.Entered())

@@ -90,7 +90,7 @@ Answer EmulatedUnit::Take(const ReceivedCommand &command)
     return IdleAnswer(command);
 }
 
-Answer EmulatedUnit::IdleAnswer(const ReceivedCommand &command) const
+Answer EmulatedUnit::IdleAnswer([[maybe_unused]] const ReceivedCommand &command) const
 {
     // Each kind's "nothing to report": a keypad with no key ("."), a dispenser with status
     // 0 and state 0, a display or hub with no data.
