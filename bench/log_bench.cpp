@@ -3,7 +3,6 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,14 +29,3 @@ void BM_LogLineInAMixedCaseFolder(benchmark::State &state)
 BENCHMARK(BM_LogLineInAMixedCaseFolder)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
