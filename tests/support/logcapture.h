@@ -1,32 +1,36 @@
-// The process-wide log of a test: installed for the capture's lifetime, written to a
-// temporary folder, read back line by line without the time stamps.
+// The process log, written to a folder of the test's own while a LogCapture lives, read
+// back as the day's lines without their time stamps.
 #pragma once
 
 #include "engine/shared/logwriter.h"
-#include "tests/support/fakeclock.h"
 #include "tests/support/testdir.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
+
+namespace hall {
+class Clock;
+}
 
 namespace hall::test {
 
 class LogCapture
 {
 public:
-    LogCapture();
+    // Installs its writer as the process log; `clock` must outlive the capture.
+    explicit LogCapture(const hall::Clock &clock);
     ~LogCapture();
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
-    // The messages logged so far, in order.
+    // Today's lines, each without "<date time>##" and its CR LF.
     QList<QByteArray> Lines() const;
+    // The lines that start with `prefix`.
+    QList<QByteArray> LinesStartingWith(const QByteArray &prefix) const;
 
 private:
     TestDir m_dir;
-    FakeClock m_clock;
-    LogWriter m_writer{m_dir.Path(), m_clock};
+    hall::LogWriter m_writer;
 };
 
 } // namespace hall::test

@@ -3,6 +3,7 @@
 #include "engine/shared/peerallowlist.h"
 
 #include "engine/shared/inifile.h"
+#include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
@@ -32,7 +33,8 @@ QHostAddress Address(const char *text)
 
 TEST(PeerAllowList, AddressesAndSubnetsOfTheSetting)
 {
-    hall::test::LogCapture log;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
     const PeerAllowList list = Load(
         "192.168.1.0/24, 10.0.0.7;127.0.0.1 fe80::/10 172.16.0.0/255.255.0.0 bogus 10.0.0.0/99");
     const struct
@@ -57,7 +59,8 @@ TEST(PeerAllowList, AddressesAndSubnetsOfTheSetting)
 
 TEST(PeerAllowList, ASettingThatNamesNothingUsableAllowsNobody)
 {
-    hall::test::LogCapture log;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
     const PeerAllowList list = Load("nothing");
     EXPECT_FALSE(IsPeerAllowed(list, Address("127.0.0.1")));
 }

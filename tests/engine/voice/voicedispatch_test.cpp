@@ -5,6 +5,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/voice/voiceserver.h"
 #include "tests/engine/voice/voiceclient.h"
+#include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 #include "tests/support/uniquename.h"
@@ -87,15 +88,7 @@ protected:
     }
 
     // The dispatch's own log lines (registrations are logged too).
-    QList<QByteArray> DispatchLog() const
-    {
-        QList<QByteArray> lines;
-        for (const QByteArray &line : m_log.Lines()) {
-            if (line.startsWith("Announcement"))
-                lines.append(line);
-        }
-        return lines;
-    }
+    QList<QByteArray> DispatchLog() const { return m_log.LinesStartingWith("Announcement"); }
 
     int16_t SlotOf(const QByteArray &name)
     {
@@ -114,7 +107,8 @@ protected:
         EXPECT_TRUE(client.Receives("b03E70063N||"));
     }
 
-    hall::test::LogCapture m_log;
+    hall::test::FakeClock m_clock;
+    hall::test::LogCapture m_log{m_clock};
     std::unique_ptr<hall::HallTables> m_tables = std::make_unique<hall::HallTables>();
     hall::VoiceServer m_server{hall::PeerAllowList{}, 0};
     MessageWindow m_window;

@@ -5,6 +5,7 @@
 #include "engine/shared/inifile.h"
 #include "engine/shared/linkmessages.h"
 #include "tests/engine/voice/voiceclient.h"
+#include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
@@ -47,7 +48,8 @@ protected:
         EXPECT_TRUE(client.Receives("b03E70063N||"));
     }
 
-    hall::test::LogCapture m_log;
+    hall::test::FakeClock m_clock;
+    hall::test::LogCapture m_log{m_clock};
     VoiceServer m_server{hall::PeerAllowList{}, 0};
 };
 
@@ -235,7 +237,8 @@ TEST_F(VoiceServerTest, CloseAllClientsLogsAndClosesTheRegistered)
 
 TEST(VoiceServer, APeerOutsideTheAllowListIsRefusedAndLogged)
 {
-    hall::test::LogCapture log;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
     hall::test::TestDir dir;
     const hall::IniFile corsys(
         dir.Write(QStringLiteral("Corsys.ini"), "[Network]\nAllowedClients=10.9.8.0/24\n"));
