@@ -12,8 +12,6 @@
 namespace hall {
 namespace {
 
-constexpr uint16_t kDefaultClientPort = 1001;
-
 void ReadNumber(const IniFile &ini, const char *section, const char *key, int16_t &var)
 {
     QByteArray value;
