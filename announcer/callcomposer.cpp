@@ -116,25 +116,37 @@ void AnnounceVietnamese(PlayList &out, const VoiceSettings &s, const QByteArray 
     PlayCounterPhrase(out, group, counter);
 }
 
-void AnnounceEnglish(PlayList &out, const VoiceSettings &s, const QByteArray &tickets,
-                     const QByteArray &counters)
+// English and Chinese from files: per call the phrase before the ticket, the ticket's
+// digits, the phrase before the counter and its digits. `phrases` and `digits` are the
+// folders as the program has always spelt them (found in any case).
+void AnnounceFromFiles(PlayList &out, const VoiceSettings &s, const QByteArray &tickets,
+                       const QByteArray &counters, const char *phrases, const char *digits)
 {
     for (int i = 0; i < CallCount(tickets); ++i) {
         if (i > 0)
             out.push_back(PlayStep::Pause(kPauseBetweenCalls));
-        const uint16_t ticket = CallNumber(tickets, i);
-        const uint16_t counter = CallNumber(counters, i);
-        if (s.VoiceType == kCustomVoice) {
-            out.push_back(PlayStep::File(FileIn(s, "English", QStringLiteral("number.wav"))));
-            SpeakFileDigitsPadded(out, s, ticket, s.LeadingZero, "English");
-            out.push_back(PlayStep::File(FileIn(s, "English", QStringLiteral("counter.wav"))));
-            SpeakFileDigitsPadded(out, s, counter, false, "English");
-        } else {
-            out.push_back(PlayStep::Clip(ClipId(kEnglishGroup, kPhraseBeforeTicket)));
-            SpeakResourceDigitsPadded(out, s, kEnglishGroup, ticket, s.LeadingZero);
-            out.push_back(PlayStep::Clip(ClipId(kEnglishGroup, kPhraseBeforeCounter)));
-            SpeakResourceDigits(out, kEnglishGroup, counter);
-        }
+        out.push_back(PlayStep::File(FileIn(s, phrases, QStringLiteral("number.wav"))));
+        SpeakFileDigitsPadded(out, s, CallNumber(tickets, i), s.LeadingZero, digits);
+        out.push_back(PlayStep::File(FileIn(s, phrases, QStringLiteral("counter.wav"))));
+        SpeakFileDigitsPadded(out, s, CallNumber(counters, i), false, digits);
+    }
+}
+
+void AnnounceEnglish(PlayList &out, const VoiceSettings &s, const QByteArray &tickets,
+                     const QByteArray &counters)
+{
+    if (s.VoiceType == kCustomVoice) {
+        AnnounceFromFiles(out, s, tickets, counters, "English", "English");
+        return;
+    }
+    // Every built-in voice speaks English from the English clips.
+    for (int i = 0; i < CallCount(tickets); ++i) {
+        if (i > 0)
+            out.push_back(PlayStep::Pause(kPauseBetweenCalls));
+        out.push_back(PlayStep::Clip(ClipId(kEnglishGroup, kPhraseBeforeTicket)));
+        SpeakResourceDigitsPadded(out, s, kEnglishGroup, CallNumber(tickets, i), s.LeadingZero);
+        out.push_back(PlayStep::Clip(ClipId(kEnglishGroup, kPhraseBeforeCounter)));
+        SpeakResourceDigits(out, kEnglishGroup, CallNumber(counters, i));
     }
 }
 
@@ -142,14 +154,7 @@ void AnnounceEnglish(PlayList &out, const VoiceSettings &s, const QByteArray &ti
 void AnnounceChinese(PlayList &out, const VoiceSettings &s, const QByteArray &tickets,
                      const QByteArray &counters)
 {
-    for (int i = 0; i < CallCount(tickets); ++i) {
-        if (i > 0)
-            out.push_back(PlayStep::Pause(kPauseBetweenCalls));
-        out.push_back(PlayStep::File(FileIn(s, "chinese", QStringLiteral("number.wav"))));
-        SpeakFileDigitsPadded(out, s, CallNumber(tickets, i), s.LeadingZero, "Chinese");
-        out.push_back(PlayStep::File(FileIn(s, "chinese", QStringLiteral("counter.wav"))));
-        SpeakFileDigitsPadded(out, s, CallNumber(counters, i), false, "Chinese");
-    }
+    AnnounceFromFiles(out, s, tickets, counters, "chinese", "Chinese");
 }
 
 QString NoticeFileFor(const VoiceSettings &s, const QByteArray &language)

@@ -4,6 +4,7 @@
 #include "announcer/announcer.h"
 #include "announcer/callcomposer.h"
 #include "announcer/recordingplayer.h"
+#include "bench/cputime.h"
 #include "engine/queue/halltables.h"
 #include "engine/shared/clock.h"
 #include "engine/voice/voicedispatch.h"
@@ -17,17 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using hall::bench::ProcessCpuSeconds;
 
 void RunEventLoopFor(std::chrono::milliseconds length)
 {

@@ -2,6 +2,8 @@
 // and collects what the server sends back.
 #pragma once
 
+#include "engine/voice/voiceserver.h"
+
 #include <QByteArray>
 #include <QTcpSocket>
 #include <QTest>
@@ -62,5 +64,23 @@ private:
     QTcpSocket m_socket;
     QByteArray m_received;
 };
+
+// The slot the server has registered `name` in, once it has (its answer may reach the
+// client before the test reads the table); -1 when it never does.
+inline int16_t SlotOf(const VoiceServer &server, const QByteArray &name)
+{
+    int16_t slot = -1;
+    static_cast<void>(
+        QTest::qWaitFor([&] { return (slot = server.FindVoiceClient(name)) != -1; }, kVoiceWaitMs));
+    return slot;
+}
+
+// Nothing came to `client` (registered as `name`) but what it took: the next message it
+// gets is one the server sends now.
+inline void ExpectNothingElse(VoiceServer &server, VoiceClient &client, const QByteArray &name)
+{
+    ASSERT_TRUE(server.DispPatchVoice(999, 99, name, false));
+    EXPECT_TRUE(client.Receives("b03E70063N||"));
+}
 
 } // namespace hall::test

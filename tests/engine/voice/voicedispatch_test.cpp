@@ -90,21 +90,10 @@ protected:
     // The dispatch's own log lines (registrations are logged too).
     QList<QByteArray> DispatchLog() const { return m_log.LinesStartingWith("Announcement"); }
 
-    int16_t SlotOf(const QByteArray &name)
-    {
-        int16_t slot = -1;
-        static_cast<void>(
-            QTest::qWaitFor([&] { return (slot = m_server.FindVoiceClient(name)) != -1; },
-                            hall::test::kVoiceWaitMs));
-        return slot;
-    }
-
-    // Nothing came to `client` (registered as `name`) but what it took: the next message
-    // it gets is one sent now.
+    int16_t SlotOf(const QByteArray &name) const { return hall::test::SlotOf(m_server, name); }
     void ExpectNothingElse(VoiceClient &client, const QByteArray &name)
     {
-        ASSERT_TRUE(m_server.DispPatchVoice(999, 99, name, false));
-        EXPECT_TRUE(client.Receives("b03E70063N||"));
+        hall::test::ExpectNothingElse(m_server, client, name);
     }
 
     hall::test::FakeClock m_clock;

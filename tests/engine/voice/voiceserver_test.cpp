@@ -29,23 +29,10 @@ protected:
 
     quint16 Port() const { return m_server.ServerPort(); }
 
-    // Waits until the server has registered `name` (its answer may come before the table
-    // is read by the test).
-    int16_t SlotOf(const QByteArray &name)
-    {
-        int16_t slot = -1;
-        static_cast<void>(
-            QTest::qWaitFor([&] { return (slot = m_server.FindVoiceClient(name)) != -1; },
-                            hall::test::kVoiceWaitMs));
-        return slot;
-    }
-
-    // Nothing came to `client` (registered as `name`) but what it took: the next message
-    // it gets is one sent now.
+    int16_t SlotOf(const QByteArray &name) const { return hall::test::SlotOf(m_server, name); }
     void ExpectNothingElse(VoiceClient &client, const QByteArray &name)
     {
-        ASSERT_TRUE(m_server.DispPatchVoice(999, 99, name, false));
-        EXPECT_TRUE(client.Receives("b03E70063N||"));
+        hall::test::ExpectNothingElse(m_server, client, name);
     }
 
     hall::test::FakeClock m_clock;
