@@ -72,6 +72,18 @@ protected:
         ASSERT_TRUE(hall::LoadInfoDirection(m_db, *tables, tables->InfoDirectionCount));
     }
 
+    // Runs GetMaxTicket or GetTicketCount for service 1; a failure must leave its result
+    // as it was.
+    bool AggregateLeavesItsResult(bool (*aggregate)(hall::Database &, int32_t, int32_t &))
+    {
+        int32_t result = -5;
+        const bool ok = aggregate(m_db, 1, result);
+        if (!ok) {
+            EXPECT_EQ(result, -5);
+        }
+        return ok;
+    }
+
     hall::SystemOptions options;
     std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
 };
@@ -307,20 +319,8 @@ TEST_P(Loaders, AFailedReadIsReportedAndTheTablesAreKept)
          [&] { return hall::LoadScanPlan(m_db, *tables, tables->ScanPlanCount); }},
         {"LoadInfoDirection", "Info-Direction",
          [&] { return hall::LoadInfoDirection(m_db, *tables, tables->InfoDirectionCount); }},
-        {"GetMaxTicket", "rData",
-         [&] {
-             int32_t highest = -5;
-             const bool ok = hall::GetMaxTicket(m_db, 1, highest);
-             EXPECT_EQ(highest, -5);
-             return ok;
-         }},
-        {"GetTicketCount", "rData",
-         [&] {
-             int32_t count = -5;
-             const bool ok = hall::GetTicketCount(m_db, 1, count);
-             EXPECT_EQ(count, -5);
-             return ok;
-         }},
+        {"GetMaxTicket", "rData", [&] { return AggregateLeavesItsResult(hall::GetMaxTicket); }},
+        {"GetTicketCount", "rData", [&] { return AggregateLeavesItsResult(hall::GetTicketCount); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
