@@ -69,18 +69,30 @@ bool DbWork::Begin()
         return false;
     }
     // A database the program closed stays closed; one lost under it comes back.
-    if (!m_conn.isOpen() && !m_db.Reconnect("the connection is closed")) {
-        Fail("the database is not open");
-        return false;
+    if (!m_conn.isOpen()) {
+        if (!m_db.Reconnect("the connection is closed")) {
+            Fail("the database is not open");
+            return false;
+        }
+        NewQuery();
     }
     if (m_conn.transaction())
         return true;
     // A session the server ended while the program was idle shows at the next BEGIN.
     const QSqlError error = m_conn.lastError();
-    if (ConnectionLost(m_conn, error) && m_db.Reconnect(Text(error)) && m_conn.transaction())
-        return true;
+    if (ConnectionLost(m_conn, error) && m_db.Reconnect(Text(error))) {
+        NewQuery();
+        if (m_conn.transaction())
+            return true;
+    }
     Fail(Text(m_conn.lastError()));
     return false;
+}
+
+void DbWork::NewQuery()
+{
+    m_query = QSqlQuery(m_conn);
+    m_query.setForwardOnly(true);
 }
 
 bool DbWork::Run(const QString &sql, const QVariantList &values)
@@ -128,8 +140,7 @@ bool DbWork::Recover(const QByteArray &reason)
     m_recovered = true;
     if (!m_db.Reconnect(reason))
         return false;
-    m_query = QSqlQuery(m_conn);
-    m_query.setForwardOnly(true);
+    NewQuery();
     if (!m_conn.transaction())
         return false;
     for (const auto &[sql, values] : m_done) {

@@ -57,6 +57,8 @@ public:
 
 private:
     bool Begin();
+    // A fresh query on the connection, after it was opened again.
+    void NewQuery();
     bool Run(const QString &sql, const QVariantList &values);
     // After the connection was lost before the commit: opens it again and runs the
     // statements of this work again. Only an outermost work within which no other ran.

@@ -72,6 +72,27 @@ TEST_P(ServerSession, AWorkCutOffBeforeItsCommitRunsAgainWhole)
               QStringLiteral("ab"));
 }
 
+// Work that ran inside the cut-off work is not known to it: running the outer work's own
+// statements again would store it without them, so the whole work fails instead.
+TEST_P(ServerSession, AWorkWithWorkInsideItIsNotRunAgain)
+{
+    {
+        hall::DbWork outer(m_db, "Outer");
+        ASSERT_TRUE(outer.Exec(
+            QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'a'))")));
+        ASSERT_GT(hall::AddTicket(m_db, 101, 1, 0, 0, ";01", 0, false), 0);
+        EndServerSession();
+        EXPECT_FALSE(outer.Exec(
+            QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (2, 'b'))")));
+        EXPECT_FALSE(outer.Commit());
+    }
+    EXPECT_GT(hall::AddTicket(m_db, 102, 1, 0, 0, ";01", 0, false), 0);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 0);
+    EXPECT_EQ(Tickets(), 1);
+    EXPECT_EQ(Lines("Database connection lost: "), 1);
+    EXPECT_EQ(Lines("Database connection restored"), 1);
+}
+
 // The server ends the session while it commits (a deferred trigger stands in for the
 // moment the line goes): whether the row was stored cannot be known, so the ticket is
 // reported as failed and its row is never written a second time.
