@@ -25,7 +25,6 @@
 #include <sys/statfs.h>
 
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -206,29 +205,15 @@ void BM_ArchiveTickets(benchmark::State &state, Engine engine)
     state.SetLabel(bench.label());
 }
 
-void Register()
-{
-    for (const auto &[name, engine] :
-         {std::pair{"sqlite", Engine::Sqlite}, std::pair{"postgresql", Engine::Postgresql}}) {
-        benchmark::RegisterBenchmark((std::string("BM_TicketLife/") + name).c_str(), BM_TicketLife,
-                                     engine)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("BM_ArchiveTickets/") + name).c_str(),
-                                     BM_ArchiveTickets, engine)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
-    }
-}
-
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_CAPTURE(BM_TicketLife, sqlite, Engine::Sqlite)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TicketLife, postgresql, Engine::Postgresql)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArchiveTickets, sqlite, Engine::Sqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArchiveTickets, postgresql, Engine::Postgresql)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
