@@ -126,6 +126,9 @@ public:
     void SetPacing(int baud) { m_pacingBaud = baud; }
     // Writes bytes to the program as they are.
     void SendRaw(const QByteArray &bytes);
+    // A looped-back line (a converter that echoes the PC's bytes): every byte from the
+    // program goes straight back to it, before any unit answers.
+    void SetEcho(bool on) { m_echo = on; }
     // The units go dark: the far end of the pseudo-terminal closes.
     void SwitchOff();
 
@@ -147,6 +150,7 @@ private:
     QList<QByteArray> m_frames;
     QByteArray m_bytes;
     int m_pacingBaud = 0;
+    bool m_echo = false;
 };
 
 } // namespace hall::test
