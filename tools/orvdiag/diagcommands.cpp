@@ -1,8 +1,8 @@
 // The tests of the bus diagnostics window.
 #include "tools/orvdiag/diagcommands.h"
 
+#include "engine/bus/unitclock.h"
 #include "engine/shared/convert.h"
-#include "tools/orvdiag/diagclock.h"
 #include "tools/orvdiag/qcomm.h"
 
 #include <cmath>
@@ -225,7 +225,7 @@ DiagMessage DiagCommands::PrinterReset(const QString &addressText)
     DiagMessage refusal;
     if (!SelectedAddress(addressText, address, refusal))
         return refusal;
-    return Sent(Send(address, 'I', DiagClock7(m_clock)));
+    return Sent(Send(address, 'I', clock7(m_clock)));
 }
 
 DiagMessage DiagCommands::SetMainDisplay(const QString &addressText, int lines,
@@ -247,13 +247,13 @@ DiagMessage DiagCommands::SetMainDisplay(const QString &addressText, int lines,
 
 DiagMessage DiagCommands::RBroad()
 {
-    Send(kBroadcastAddress, 'R', DiagClock7(m_clock));
+    Send(kBroadcastAddress, 'R', clock7(m_clock));
     return DiagMessage::None();
 }
 
 DiagMessage DiagCommands::UBroad()
 {
-    Send(kBroadcastAddress, 'U', DiagClock7(m_clock));
+    Send(kBroadcastAddress, 'U', clock7(m_clock));
     return DiagMessage::None();
 }
 

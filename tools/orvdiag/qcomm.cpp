@@ -3,9 +3,9 @@
 
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
+#include "engine/bus/unitclock.h"
 #include "engine/bus/commsettings.h"
 #include "engine/shared/wait.h"
-#include "tools/orvdiag/diagclock.h"
 
 #include <QDeadlineTimer>
 
@@ -158,7 +158,7 @@ bool QComm::SendData(int id, const QByteArray &data)
 bool QComm::SendRealTime(int id)
 {
     QByteArray reply;
-    return SendCommand(id, 'T', DiagClock7(m_clock), reply);
+    return SendCommand(id, 'T', clock7(m_clock), reply);
 }
 
 bool QComm::CheckItem(int id)

@@ -1,5 +1,5 @@
-// The units' date and time for the diagnostics program.
-#include "tools/orvdiag/diagclock.h"
+// The units' date and time record.
+#include "engine/bus/unitclock.h"
 
 #include "engine/shared/clock.h"
 
@@ -19,20 +19,25 @@ char Field(int value)
 
 } // namespace
 
-QByteArray DiagClock7(const Clock &clock)
+QByteArray clock7(const QDateTime &now)
 {
-    const QDateTime now = clock.Now();
     const QDate date = now.date();
     const QTime time = now.time();
     QByteArray text;
+    text.reserve(kClock7Size);
     text.append(Field(time.hour()));
     text.append(Field(time.minute()));
     text.append(Field(time.second()));
     text.append(Field(date.year() - kYearBase));
     text.append(Field(date.month()));
     text.append(Field(date.day()));
-    text.append(Field(date.dayOfWeek() % 7 + 1)); // Qt counts Monday 1 .. Sunday 7
+    text.append(Field(Clock::WeekdayOf(date) + 1));
     return text;
+}
+
+QByteArray clock7(const Clock &clock)
+{
+    return clock7(clock.Now());
 }
 
 } // namespace hall
