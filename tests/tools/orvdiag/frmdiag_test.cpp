@@ -190,3 +190,24 @@ TEST_F(FrmDiagTest, ClosingClosesThePort)
     w.close();
     EXPECT_FALSE(w.QComm1().IsOpened());
 }
+
+TEST_F(FrmDiagTest, LogBoxSendsTypedKeysAndEmptiesOnADoubleClick)
+{
+    frmDiag &w = StartOnEmulator();
+    auto *box = Child<QPlainTextEdit>("txtLog");
+    w.QComm1().AppendToLog("\x02" "5001P18\x03");
+    EXPECT_EQ(box->toPlainText(), u"<2>5001P18<3>\n"_s);
+
+    QTest::keyClicks(box, u"A"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return emulator.ReceivedBytes() == "A"; }, 2000));
+    EXPECT_EQ(box->toPlainText(), u"<2>5001P18<3>\nA"_s) << "the typed key shows too";
+
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(box->toPlainText().isEmpty());
+    EXPECT_TRUE(w.QComm1().Log().Text().isEmpty());
+
+    // A CR LF that arrives in two pieces is one line break.
+    w.QComm1().AppendToLog("a\r");
+    w.QComm1().AppendToLog("\nb");
+    EXPECT_EQ(box->toPlainText(), u"a\nb"_s);
+}
