@@ -3,8 +3,8 @@
 
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
-#include "engine/bus/unitclock.h"
 #include "engine/bus/commsettings.h"
+#include "engine/bus/unitclock.h"
 #include "engine/shared/wait.h"
 
 #include <QDeadlineTimer>
@@ -101,10 +101,11 @@ bool QComm::MayStartExchange(int addr) const
 {
     if (!m_port.isOpen())
         return false;
-    // An exchange waits inside a local event loop: a handler running in it must not start
-    // a second one, whose frames and answer would mix with the first.
-    if (m_busy) {
-        qWarning("QComm: send to %d refused, an exchange is waiting", addr);
+    // An exchange waits inside a local event loop: a handler running in it (or in any
+    // other wait) must not start a second one, whose frames and answer would mix with the
+    // first.
+    if (m_busy || WaitDepth() > 0) {
+        ReportWaitBreach("QComm busy, nested send to " + QByteArray::number(addr) + " refused");
         return false;
     }
     return true;

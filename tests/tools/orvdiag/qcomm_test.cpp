@@ -7,6 +7,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/frames.h"
 #include "tests/support/printers.h"
+#include "tests/support/waitbreach.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -339,6 +340,7 @@ TEST_F(QCommTest, SendStartedInsideAWaitIsRefused)
     settings.ReplyWait = 2s;
     QComm &c = Open(settings);
     bool nested = true;
+    hall::test::WaitBreachCatcher breaches;
     QTimer::singleShot(50ms, [&] {
         QByteArray inner;
         nested = c.SendCommand(6, 'P', {}, inner) || c.SendCommandU(6, 'P', {});
@@ -347,6 +349,7 @@ TEST_F(QCommTest, SendStartedInsideAWaitIsRefused)
     EXPECT_TRUE(c.SendCommand(5, 'P', {}, reply)) << "the late answer is within the wait";
     EXPECT_FALSE(nested);
     EXPECT_TRUE(emulator.Unit(6)->Received().isEmpty());
+    EXPECT_EQ(breaches.Breaches(), (QList<QByteArray>(2, "QComm busy, nested send to 6 refused")));
 }
 
 TEST_F(QCommTest, LostPortEndsTheWaitAtOnce)
