@@ -39,41 +39,49 @@ DiagMessage Refused(const char *box)
         QLatin1String(box) + QStringLiteral(" must be a number from 0 to %1!").arg(kMaxBoxNumber));
 }
 
-// The selected address: the address box as typed, 0 while it is empty.
-bool SelectedAddress(const QString &text, int &address, DiagMessage &refusal)
+// What an empty address box means: address 0 (the buttons that send to the selected
+// address), or a refusal ("Test Connect", "Test Extend").
+enum class EmptyAddress { IsZero, Refused };
+
+// Runs `test` with the number in the address box, or gives the refusal of its text.
+template <typename Test> DiagMessage WithAddress(const QString &text, EmptyAddress empty, Test test)
 {
-    address = 0;
-    if (text.trimmed().isEmpty())
-        return true;
-    if (ParseBoxNumber(text, address))
-        return true;
-    refusal = Refused("Address");
-    return false;
+    if (text.isEmpty() && empty == EmptyAddress::Refused)
+        return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Enter Address!"));
+    int address = 0;
+    if (!text.trimmed().isEmpty() && !ParseBoxNumber(text, address))
+        return Refused("Address");
+    return test(address);
 }
 
-bool RequiredAddress(const QString &text, int &address, DiagMessage &refusal)
+// Runs `test` with the hub number, or gives the refusal of the hub box's text.
+template <typename Test> DiagMessage WithHub(const QString &hubText, Test test)
 {
-    if (text.isEmpty()) {
-        refusal = DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Enter Address!"));
-        return false;
-    }
-    return SelectedAddress(text, address, refusal);
+    int hub = 0;
+    if (!ParseBoxNumber(hubText, hub))
+        return Refused("Hub Address");
+    return test(hub);
 }
 
-bool HubAddress(const QString &text, int &hub, DiagMessage &refusal)
+template <typename Test>
+DiagMessage WithHubAndSub(const QString &hubText, const QString &subText, Test test)
 {
-    if (ParseBoxNumber(text, hub))
-        return true;
-    refusal = Refused("Hub Address");
-    return false;
+    return WithHub(hubText, [&](int hub) {
+        int sub = 0;
+        if (!ParseBoxNumber(subText, sub))
+            return Refused("Sub Address");
+        return test(hub, sub);
+    });
 }
 
-bool SubNumber(const QString &text, int &sub, DiagMessage &refusal)
+DiagMessage AddressResult(int address, bool ok)
 {
-    if (ParseBoxNumber(text, sub))
-        return true;
-    refusal = Refused("Sub Address");
-    return false;
+    return ok ? DiagMessage::Show(DiagIcon::Information, QStringLiteral("Address #") +
+                                                             Number(address) +
+                                                             QStringLiteral(" OK."))
+              : DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Address #") +
+                                                             Number(address) +
+                                                             QStringLiteral(" Fail."));
 }
 
 QByteArray SubCharacter(int sub)
@@ -145,39 +153,22 @@ bool DiagCommands::Send(int address, char letter, const QByteArray &data)
 
 DiagMessage DiagCommands::TestConnect(const QString &addressText)
 {
-    int address = 0;
-    DiagMessage refusal;
-    if (!RequiredAddress(addressText, address, refusal))
-        return refusal;
-    if (Send(address, 'P', {}))
-        return DiagMessage::Show(DiagIcon::Information, QStringLiteral("Address #") +
-                                                            Number(address) +
-                                                            QStringLiteral(" OK."));
-    return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Address #") + Number(address) +
-                                                        QStringLiteral(" Fail."));
+    return WithAddress(addressText, EmptyAddress::Refused, [this](int address) {
+        return AddressResult(address, Send(address, 'P', {}));
+    });
 }
 
 DiagMessage DiagCommands::TestExtend(const QString &addressText)
 {
-    int address = 0;
-    DiagMessage refusal;
-    if (!RequiredAddress(addressText, address, refusal))
-        return refusal;
-    QByteArray reply;
-    switch (m_comm.SendCommandX(address, 'P', "!Loop!", reply)) {
-    case QComm::kAnswered:
-        return DiagMessage::Show(DiagIcon::Information, QStringLiteral("Address #") +
-                                                            Number(address) +
-                                                            QStringLiteral(" OK."));
-    case QComm::kLoopedBack:
-        return DiagMessage::Show(DiagIcon::Critical,
-                                 QStringLiteral("Test Address #") + Number(address) +
-                                     QStringLiteral(", data seem to be loopback!"));
-    default:
-        return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Address #") +
-                                                            Number(address) +
-                                                            QStringLiteral(" Fail."));
-    }
+    return WithAddress(addressText, EmptyAddress::Refused, [this](int address) {
+        QByteArray reply;
+        const int16_t result = m_comm.SendCommandX(address, 'P', "!Loop!", reply);
+        if (result == QComm::kLoopedBack)
+            return DiagMessage::Show(DiagIcon::Critical,
+                                     QStringLiteral("Test Address #") + Number(address) +
+                                         QStringLiteral(", data seem to be loopback!"));
+        return AddressResult(address, result == QComm::kAnswered);
+    });
 }
 
 DiagMessage DiagCommands::GetKey()
@@ -187,45 +178,37 @@ DiagMessage DiagCommands::GetKey()
 
 DiagMessage DiagCommands::Display(const QString &addressText, bool number, const QString &text)
 {
-    int address = 0;
-    DiagMessage refusal;
-    if (!SelectedAddress(addressText, address, refusal))
-        return refusal;
-    const bool ok = number ? Send(address, 'H', ("0000" + TypedBytes(text)).right(kNumberDigits))
-                           : Send(address, 'I', TypedBytes(text));
-    return ok ? DiagMessage::Show(DiagIcon::Information, QStringLiteral("OK."))
-              : DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Fail."));
+    return WithAddress(addressText, EmptyAddress::IsZero, [&](int address) {
+        const bool ok = number
+                            ? Send(address, 'H', ("0000" + TypedBytes(text)).right(kNumberDigits))
+                            : Send(address, 'I', TypedBytes(text));
+        return ok ? DiagMessage::Show(DiagIcon::Information, QStringLiteral("OK."))
+                  : DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Fail."));
+    });
 }
 
 DiagMessage DiagCommands::PrintTest(const QString &addressText)
 {
-    int address = 0;
-    DiagMessage refusal;
-    if (!SelectedAddress(addressText, address, refusal))
-        return refusal;
-    return Sent(Send(address, 'W', {}));
+    return WithAddress(addressText, EmptyAddress::IsZero,
+                       [this](int address) { return Sent(Send(address, 'W', {})); });
 }
 
 DiagMessage DiagCommands::PrinterStatus(const QString &addressText)
 {
-    int address = 0;
-    DiagMessage refusal;
-    if (!SelectedAddress(addressText, address, refusal))
-        return refusal;
-    QByteArray reply;
-    if (Send(address, 'P', {}, reply))
-        return DiagMessage::Show(DiagIcon::Information, PrinterStatusText(reply));
-    return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Printer #") + Number(address) +
-                                                        QStringLiteral(" Not connected!"));
+    return WithAddress(addressText, EmptyAddress::IsZero, [this](int address) {
+        QByteArray reply;
+        if (Send(address, 'P', {}, reply))
+            return DiagMessage::Show(DiagIcon::Information, PrinterStatusText(reply));
+        return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Printer #") +
+                                                            Number(address) +
+                                                            QStringLiteral(" Not connected!"));
+    });
 }
 
 DiagMessage DiagCommands::PrinterReset(const QString &addressText)
 {
-    int address = 0;
-    DiagMessage refusal;
-    if (!SelectedAddress(addressText, address, refusal))
-        return refusal;
-    return Sent(Send(address, 'I', clock7(m_clock)));
+    return WithAddress(addressText, EmptyAddress::IsZero,
+                       [this](int address) { return Sent(Send(address, 'I', clock7(m_clock))); });
 }
 
 DiagMessage DiagCommands::SetMainDisplay(const QString &addressText, int lines,
@@ -233,16 +216,14 @@ DiagMessage DiagCommands::SetMainDisplay(const QString &addressText, int lines,
 {
     if (pattern.isEmpty())
         return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Enter Pattern!"));
-    int address = 0;
-    DiagMessage refusal;
-    if (!SelectedAddress(addressText, address, refusal))
-        return refusal;
-    const QByteArray fill(lines * kPatternPerLine, TypedBytes(pattern.left(1)).at(0));
-    if (Send(address, 'H', "0001" + fill))
-        return DiagMessage::Show(DiagIcon::Plain, QStringLiteral("Command Sent."));
-    return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Command To ") +
-                                                        Number(address) +
-                                                        QStringLiteral(" Error."));
+    return WithAddress(addressText, EmptyAddress::IsZero, [&](int address) {
+        const QByteArray fill(lines * kPatternPerLine, TypedBytes(pattern.left(1)).at(0));
+        if (Send(address, 'H', "0001" + fill))
+            return DiagMessage::Show(DiagIcon::Plain, QStringLiteral("Command Sent."));
+        return DiagMessage::Show(DiagIcon::Exclamation, QStringLiteral("Command To ") +
+                                                            Number(address) +
+                                                            QStringLiteral(" Error."));
+    });
 }
 
 DiagMessage DiagCommands::RBroad()
@@ -259,94 +240,77 @@ DiagMessage DiagCommands::UBroad()
 
 DiagMessage DiagCommands::TestConnectHub(const QString &hubText)
 {
-    int hub = 0;
-    DiagMessage refusal;
-    if (!HubAddress(hubText, hub, refusal))
-        return refusal;
-    if (Send(hub, 'P', {}))
-        return DiagMessage::Show(DiagIcon::Information, QStringLiteral("HUB Addr #") + Number(hub) +
-                                                            QStringLiteral(" OK"));
-    return DiagMessage::Show(DiagIcon::Exclamation,
-                             QStringLiteral("HUB Addr #") + Number(hub) + QStringLiteral(" Fail."));
+    return WithHub(hubText, [this](int hub) {
+        const QString unit = QStringLiteral("HUB Addr #") + Number(hub);
+        if (Send(hub, 'P', {}))
+            return DiagMessage::Show(DiagIcon::Information, unit + QStringLiteral(" OK"));
+        return DiagMessage::Show(DiagIcon::Exclamation, unit + QStringLiteral(" Fail."));
+    });
 }
 
 DiagMessage DiagCommands::DumpHub(const QString &hubText)
 {
-    int hub = 0;
-    DiagMessage refusal;
-    if (!HubAddress(hubText, hub, refusal))
-        return refusal;
-    // The hub's answer shows in the byte log.
-    Send(hub, 'Z', {});
-    return DiagMessage::None();
+    return WithHub(hubText, [this](int hub) {
+        // The hub's answer shows in the byte log.
+        Send(hub, 'Z', {});
+        return DiagMessage::None();
+    });
 }
 
 DiagMessage DiagCommands::TestConnectSub(const QString &hubText, const QString &subText)
 {
-    int hub = 0;
-    int sub = 0;
-    DiagMessage refusal;
-    if (!HubAddress(hubText, hub, refusal) || !SubNumber(subText, sub, refusal))
-        return refusal;
-    const QString unit =
-        QStringLiteral("Sub #") + subText + QStringLiteral(" of HUB #") + Number(hub);
-    if (Send(hub, 'Y', SubCharacter(sub)))
-        return DiagMessage::Show(DiagIcon::Information, unit + QStringLiteral(" OK"));
-    return DiagMessage::Show(DiagIcon::Exclamation, unit + QStringLiteral(" Fail."));
+    return WithHubAndSub(hubText, subText, [&](int hub, int sub) {
+        const QString unit =
+            QStringLiteral("Sub #") + subText + QStringLiteral(" of HUB #") + Number(hub);
+        if (Send(hub, 'Y', SubCharacter(sub)))
+            return DiagMessage::Show(DiagIcon::Information, unit + QStringLiteral(" OK"));
+        return DiagMessage::Show(DiagIcon::Exclamation, unit + QStringLiteral(" Fail."));
+    });
 }
 
 DiagMessage DiagCommands::TestSubEx(const QString &hubText, const QString &subText)
 {
-    int hub = 0;
-    int sub = 0;
-    DiagMessage refusal;
-    if (!HubAddress(hubText, hub, refusal) || !SubNumber(subText, sub, refusal))
-        return refusal;
-    if (Send(hub, 'X', SubCharacter(sub)))
-        return DiagMessage::Show(
-            DiagIcon::Question,
-            QStringLiteral("Done,but look at log window to make sure not loopback!."));
-    return DiagMessage::Show(DiagIcon::Exclamation,
-                             QStringLiteral("HUB #") + Number(hub) + QStringLiteral(" Fail."));
+    return WithHubAndSub(hubText, subText, [this](int hub, int sub) {
+        if (Send(hub, 'X', SubCharacter(sub)))
+            return DiagMessage::Show(
+                DiagIcon::Question,
+                QStringLiteral("Done,but look at log window to make sure not loopback!."));
+        return DiagMessage::Show(DiagIcon::Exclamation,
+                                 QStringLiteral("HUB #") + Number(hub) + QStringLiteral(" Fail."));
+    });
 }
 
 DiagMessage DiagCommands::HubQ(const QString &hubText, const QString &countText)
 {
-    int hub = 0;
-    DiagMessage refusal;
-    if (!HubAddress(hubText, hub, refusal))
-        return refusal;
-    // The count is read like the other numbers of the window: its leading number, so a
-    // text that is none gives 0 and an empty query.
-    const double count = std::floor(LeadingNumber(countText.toLatin1()));
-    if (count > kMaxHubQueryCount)
-        return DiagMessage::Show(
-            DiagIcon::Exclamation,
-            QStringLiteral("N must not be more than %1!").arg(kMaxHubQueryCount));
-    QByteArray reply;
-    if (Send(hub, 'Q', buildHUBRQTFrame(count < 1 ? 0 : static_cast<int>(count)), reply))
-        return DiagMessage::Show(DiagIcon::Plain, QString::fromLatin1(reply));
-    return DiagMessage::Show(DiagIcon::Plain, QStringLiteral("Err"));
+    return WithHub(hubText, [&](int hub) {
+        // The count is read like the other numbers of the window: its leading number, so
+        // a text that is none gives 0 and an empty query.
+        const double count = std::floor(LeadingNumber(countText.toLatin1()));
+        if (count > kMaxHubQueryCount)
+            return DiagMessage::Show(
+                DiagIcon::Exclamation,
+                QStringLiteral("N must not be more than %1!").arg(kMaxHubQueryCount));
+        QByteArray reply;
+        if (Send(hub, 'Q', buildHUBRQTFrame(count < 1 ? 0 : static_cast<int>(count)), reply))
+            return DiagMessage::Show(DiagIcon::Plain, QString::fromLatin1(reply));
+        return DiagMessage::Show(DiagIcon::Plain, QStringLiteral("Err"));
+    });
 }
 
 DiagMessage DiagCommands::DisableScan(const QString &hubText)
 {
-    int hub = 0;
-    DiagMessage refusal;
-    if (!HubAddress(hubText, hub, refusal))
-        return refusal;
-    Send(hub, 'J', "0");
-    return DiagMessage::None();
+    return WithHub(hubText, [this](int hub) {
+        Send(hub, 'J', "0");
+        return DiagMessage::None();
+    });
 }
 
 DiagMessage DiagCommands::EnableScan(const QString &hubText)
 {
-    int hub = 0;
-    DiagMessage refusal;
-    if (!HubAddress(hubText, hub, refusal))
-        return refusal;
-    Send(hub, 'J', "1");
-    return DiagMessage::None();
+    return WithHub(hubText, [this](int hub) {
+        Send(hub, 'J', "1");
+        return DiagMessage::None();
+    });
 }
 
 } // namespace hall

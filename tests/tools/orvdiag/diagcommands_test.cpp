@@ -7,6 +7,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/frames.h"
 #include "tests/support/printers.h"
+#include "tests/tools/orvdiag/commline.h"
 #include "tools/orvdiag/qcomm.h"
 
 #include <QTest>
@@ -71,26 +72,13 @@ DiagMessage Plain(const char *text)
 }
 
 // One line with a control on it; units are added per test.
-hall::QCommSettings QuickSettings()
-{
-    hall::QCommSettings settings;
-    settings.ReplyWait = 150ms;
-    settings.ErrorRetry = 1;
-    return settings;
-}
-
 struct Line
 {
-    Line()
-    {
-        comm.SetDevicePath(emulator.DevicePath());
-        comm.SetBaudRate("9600");
-        EXPECT_TRUE(comm.VCommOpen());
-    }
+    Line() { EXPECT_TRUE(hall::test::OpenOnEmulator(comm, emulator)); }
 
     BusEmulator emulator;
     FakeClock clock;
-    QComm comm{clock, QuickSettings()};
+    QComm comm{clock, hall::test::QuickCommSettings()};
     DiagCommands commands{comm, clock};
 };
 

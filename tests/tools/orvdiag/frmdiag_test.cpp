@@ -6,6 +6,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
+#include "tests/tools/orvdiag/commline.h"
 #include "tools/orvdiag/qcommlog.h"
 
 #include <QComboBox>
@@ -87,7 +88,7 @@ protected:
     BusEmulator emulator;
     FakeClock clock;
     TestDir dir;
-    std::chrono::milliseconds replyWait = 150ms;
+    std::chrono::milliseconds replyWait = hall::test::kQuickReplyWait;
     std::unique_ptr<frmDiag> window;
     QList<Shown> shown;
 };
@@ -195,7 +196,8 @@ TEST_F(FrmDiagTest, LogBoxSendsTypedKeysAndEmptiesOnADoubleClick)
 {
     frmDiag &w = StartOnEmulator();
     auto *box = Child<QPlainTextEdit>("txtLog");
-    w.QComm1().AppendToLog("\x02" "5001P18\x03");
+    w.QComm1().AppendToLog("\x02"
+                           "5001P18\x03");
     EXPECT_EQ(box->toPlainText(), u"<2>5001P18<3>\n"_s);
 
     QTest::keyClicks(box, u"A"_s);

@@ -8,6 +8,7 @@
 #include "tests/support/frames.h"
 #include "tests/support/printers.h"
 #include "tests/support/waitbreach.h"
+#include "tests/tools/orvdiag/commline.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -29,14 +30,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kShortWait = 150ms; // the reply wait where the wait is not the subject
+using hall::test::kQuickReplyWait;
+using hall::test::OpenOnEmulator;
 
 QCommSettings Quick(int16_t errorRetry = 1)
 {
-    QCommSettings settings;
-    settings.ReplyWait = kShortWait;
-    settings.ErrorRetry = errorRetry;
-    return settings;
+    return hall::test::QuickCommSettings(errorRetry);
 }
 
 Answer RawAnswer(QByteArray bytes)
@@ -54,9 +53,7 @@ protected:
     QComm &Open(const QCommSettings &settings = Quick())
     {
         comm = std::make_unique<QComm>(clock, settings);
-        comm->SetDevicePath(emulator.DevicePath());
-        comm->SetBaudRate("9600");
-        EXPECT_TRUE(comm->VCommOpen());
+        EXPECT_TRUE(OpenOnEmulator(*comm, emulator));
         return *comm;
     }
     // What unit `address` answers every command with: its letter and `data`.
@@ -141,7 +138,7 @@ TEST_F(QCommTest, SilentUnitGetsTheSameFrameErrorRetryTimes)
     timer.start();
     QByteArray reply;
     EXPECT_FALSE(c.SendCommand(5, 'P', {}, reply));
-    EXPECT_GE(timer.elapsed(), 3 * kShortWait.count() - 5);
+    EXPECT_GE(timer.elapsed(), 3 * kQuickReplyWait.count() - 5);
     EXPECT_EQ(emulator.Frames(), QList<QByteArray>(3, Framed("5001P18")));
     EXPECT_FALSE(c.Busy());
 
@@ -202,9 +199,7 @@ TEST_F(QCommTest, LoopedBackLineIsToldFromAnAnswer)
                 return Answer::Reply("0.0000");
             });
         QComm c(clock, Quick());
-        c.SetDevicePath(line.DevicePath());
-        c.SetBaudRate("9600");
-        ASSERT_TRUE(c.VCommOpen());
+        ASSERT_TRUE(OpenOnEmulator(c, line));
         QByteArray reply;
         EXPECT_EQ(c.SendCommandX(5, 'P', "!Loop!", reply), k.expected);
     }
@@ -238,9 +233,7 @@ TEST_F(QCommTest, OnlyAGoodFrameFromTheAskedUnitEndsTheWait)
         BusEmulator line;
         line.AddUnit(5, UnitKind::CounterKeypad).QueueAnswer(RawAnswer(k.bytes));
         QComm c(clock, Quick());
-        c.SetDevicePath(line.DevicePath());
-        c.SetBaudRate("9600");
-        ASSERT_TRUE(c.VCommOpen());
+        ASSERT_TRUE(OpenOnEmulator(c, line));
         QByteArray reply;
         EXPECT_EQ(c.SendCommand(5, 'P', {}, reply), k.taken);
         EXPECT_EQ(reply, k.taken ? good : QByteArray());
