@@ -1,0 +1,130 @@
+// Editors of the configuration grids.
+#include "setup/ui/griddelegate.h"
+
+#include "engine/db/dbwork.h"
+#include "setup/gridproxy.h"
+
+#include <QComboBox>
+#include <QIntValidator>
+#include <QLineEdit>
+
+#include <limits>
+
+namespace hall {
+
+namespace {
+
+const GridProxy *ProxyOf(const QModelIndex &index)
+{
+    return qobject_cast<const GridProxy *>(index.model());
+}
+
+const GridColumn *SpecOf(const QModelIndex &index)
+{
+    const GridProxy *proxy = ProxyOf(index);
+    return proxy == nullptr ? nullptr : proxy->Column(index.column());
+}
+
+// Accepts only text the column can store (its length once stored, its characters).
+class StorableText : public QValidator
+{
+public:
+    StorableText(const GridProxy &proxy, int column, QObject *parent)
+        : QValidator(parent), m_proxy(proxy), m_column(column)
+    {
+    }
+    State validate(QString &input, int &) const override
+    {
+        return m_proxy.Fits(m_column, input) ? Acceptable : Invalid;
+    }
+
+private:
+    const GridProxy &m_proxy;
+    int m_column;
+};
+
+} // namespace
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    const GridColumn *spec = SpecOf(index);
+    if (spec == nullptr)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    switch (spec->kind) {
+    case GridColumn::Kind::Check:
+        return nullptr;
+    case GridColumn::Kind::Choice: {
+        auto *box = new QComboBox(parent);
+        for (const CodeName &choice : spec->choices)
+            box->addItem(choice.name, choice.code);
+        return box;
+    }
+    case GridColumn::Kind::Number: {
+        auto *edit = new QLineEdit(parent);
+        const bool ranged = spec->minValue != 0 || spec->maxValue != 0;
+        edit->setValidator(
+            new QIntValidator(ranged ? spec->minValue : std::numeric_limits<int32_t>::min(),
+                              ranged ? spec->maxValue : std::numeric_limits<int32_t>::max(), edit));
+        edit->setAlignment(spec->centred ? Qt::AlignCenter : Qt::AlignLeft);
+        return edit;
+    }
+    case GridColumn::Kind::Text:
+    case GridColumn::Kind::VniText:
+        break;
+    }
+    auto *edit = new QLineEdit(parent);
+    edit->setValidator(new StorableText(*ProxyOf(index), index.column(), edit));
+    return edit;
+}
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const GridColumn *spec = SpecOf(index);
+    if (spec != nullptr && spec->kind == GridColumn::Kind::Choice) {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(box->findData(ValueInt(index.data(Qt::EditRole), 0)));
+        return;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit != nullptr && spec != nullptr) {
+        edit->setText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                const QModelIndex &index) const
+{
+    const GridColumn *spec = SpecOf(index);
+    if (spec == nullptr) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    switch (spec->kind) {
+    case GridColumn::Kind::Choice: {
+        auto *box = static_cast<QComboBox *>(editor);
+        if (box->currentIndex() >= 0)
+            model->setData(index, box->currentData(), Qt::EditRole);
+        return;
+    }
+    case GridColumn::Kind::Number: {
+        const QString text = static_cast<QLineEdit *>(editor)->text().trimmed();
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (text.isEmpty())
+            model->setData(index, QVariant(), Qt::EditRole);
+        else if (ok)
+            model->setData(index, value, Qt::EditRole);
+        return;
+    }
+    case GridColumn::Kind::Text:
+    case GridColumn::Kind::VniText:
+        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+        return;
+    case GridColumn::Kind::Check:
+        return;
+    }
+}
+
+} // namespace hall
