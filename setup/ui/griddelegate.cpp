@@ -4,9 +4,14 @@
 #include "engine/db/dbwork.h"
 #include "setup/gridproxy.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include <limits>
 
@@ -43,7 +48,66 @@ private:
     int m_column;
 };
 
+bool IsCheck(const QModelIndex &index)
+{
+    const GridColumn *spec = SpecOf(index);
+    return spec != nullptr && spec->kind == GridColumn::Kind::Check;
+}
+
+// Where the check box of a cell is drawn: its middle.
+QRect CheckRect(const QStyleOptionViewItem &option, const QWidget *widget)
+{
+    const QStyle *style = widget != nullptr ? widget->style() : QApplication::style();
+    QStyleOptionButton button;
+    const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &button, widget);
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, box.size(), option.rect);
+}
+
 } // namespace
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const
+{
+    if (!IsCheck(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    QStyleOptionViewItem check = item;
+    check.rect = CheckRect(option, widget);
+    check.state &= ~QStyle::State_HasFocus;
+    check.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
+                                                                         : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+}
+
+bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                               const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!IsCheck(index))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(model->flags(index) & Qt::ItemIsUserCheckable))
+        return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        toggle =
+            mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        return true; // a double click toggles twice otherwise
+    } else if (event->type() == QEvent::KeyPress) {
+        toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    }
+    if (!toggle)
+        return false;
+    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const

@@ -489,10 +489,15 @@ TEST_P(QueueWindow, ADeviceEditIsFlaggedWithoutTheRestartMessage)
     const QModelIndex type = devices->model()->index(0, Column(devices, QStringLiteral("Type")));
     ASSERT_TRUE(devices->model()->setData(type, 6));
     EXPECT_EQ(type.data().toString(), QStringLiteral("Terminal"));
+    // A click anywhere in a check box cell turns it over.
+    const QRect voice = devices->visualRect(
+        devices->model()->index(0, Column(devices, QStringLiteral("LocalVoice"))));
+    QTest::mouseClick(devices->viewport(), Qt::LeftButton, Qt::NoModifier, voice.center());
     EXPECT_FALSE(window->ConfigChanged()); // not written until the row is left
     EXPECT_TRUE(Close().isEmpty());
     EXPECT_TRUE(window->ConfigChanged());
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_Type" FROM "Display")")).toInt(), 6);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_VoiceLocal" FROM "Display")")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_name" FROM "Display")")).toString(),
               QStringLiteral("Counter A"));
 }
