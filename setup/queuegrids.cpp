@@ -68,6 +68,14 @@ GridColumn Choice(const char *caption, ValueList choices, bool editable)
     return column;
 }
 
+RecordsModel *Records(std::initializer_list<const char *> fields, QObject *parent)
+{
+    QStringList names;
+    for (const char *field : fields)
+        names << QString::fromLatin1(field);
+    return new RecordsModel(names, parent);
+}
+
 // Gives each named field its spec; the shown ones, in the order given, are returned.
 template <typename Model> class Specs
 {
@@ -147,34 +155,22 @@ SetupTableModel *MakeDevicesModel(Database &db, QObject *parent)
 
 RecordsModel *MakeLinksModel(QObject *parent)
 {
-    return new RecordsModel({QStringLiteral("ID"), QStringLiteral("q_Id"), QStringLiteral("q_Name"),
-                             QStringLiteral("d_Id"), QStringLiteral("d_Address"),
-                             QStringLiteral("d_name")},
-                            parent);
+    return Records({"ID", "q_Id", "q_Name", "d_Id", "d_Address", "d_name"}, parent);
 }
 
 RecordsModel *MakeCounterListModel(QObject *parent)
 {
-    return new RecordsModel({QStringLiteral("d_Id"), QStringLiteral("d_Number"),
-                             QStringLiteral("d_Address"), QStringLiteral("d_name"),
-                             QStringLiteral("d_On"), QStringLiteral("d_Type")},
-                            parent);
+    return Records({"d_Id", "d_Number", "d_Address", "d_name", "d_On", "d_Type"}, parent);
 }
 
 RecordsModel *MakeCounterServicesModel(QObject *parent)
 {
-    return new RecordsModel({QStringLiteral("ID"), QStringLiteral("d_Id"), QStringLiteral("q_Id"),
-                             QStringLiteral("q_priority"), QStringLiteral("q_Number"),
-                             QStringLiteral("q_Name")},
-                            parent);
+    return Records({"ID", "d_Id", "q_Id", "q_priority", "q_Number", "q_Name"}, parent);
 }
 
 RecordsModel *MakeScanPlanModel(QObject *parent)
 {
-    return new RecordsModel({QStringLiteral("ID"), QStringLiteral("d_Id"), QStringLiteral("d_name"),
-                             QStringLiteral("d_Number"), QStringLiteral("d_Address"),
-                             QStringLiteral("Order"), QStringLiteral("Notes")},
-                            parent);
+    return Records({"ID", "d_Id", "d_name", "d_Number", "d_Address", "Order", "Notes"}, parent);
 }
 
 RecordsModel *MakeDeviceListModel(QObject *parent)

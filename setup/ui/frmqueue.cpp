@@ -1,4 +1,5 @@
-// The queue configuration window.
+// The queue configuration window: loading, the services and devices grids with their row
+// writes, the change flags, refresh, empty and closing.
 #include "setup/ui/frmqueue.h"
 
 #include "ui_frmqueue.h"
@@ -14,15 +15,13 @@
 #include "setup/recordsmodel.h"
 #include "setup/setuptablemodel.h"
 #include "setup/ui/griddelegate.h"
+#include "setup/ui/gridview.h"
 #include "setup/ui/setuptabpage.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QShowEvent>
 #include <QSqlError>
 #include <QTimer>
@@ -38,49 +37,6 @@ constexpr int kMainDisplayTab = 3;
 bool Inside(const QWidget *widget, const QWidget *area)
 {
     return widget != nullptr && (widget == area || area->isAncestorOf(widget));
-}
-
-int CurrentRow(const QTableView *view)
-{
-    return view->currentIndex().isValid() ? view->currentIndex().row() : -1;
-}
-
-// Shows the columns `shown` in that order and hides every other.
-void ShowColumns(QTableView *view, const ShownColumns &shown)
-{
-    QHeaderView *header = view->horizontalHeader();
-    const int columns = view->model()->columnCount();
-    for (int c = 0; c < columns; ++c)
-        view->setColumnHidden(c, std::find(shown.begin(), shown.end(), c) == shown.end());
-    for (size_t i = 0; i < shown.size(); ++i)
-        header->moveSection(header->visualIndex(shown[i]), static_cast<int>(i));
-    view->resizeColumnsToContents();
-}
-
-// Whether row `row` holds edits not yet written (a new row always does).
-bool RowDirty(const SetupTableModel &model, int row)
-{
-    for (int c = 0; c < model.columnCount(); ++c) {
-        if (model.isDirty(model.index(row, c)))
-            return true;
-    }
-    return false;
-}
-
-// Makes `row` of `view` current, in its first shown column.
-void SelectRow(QTableView *view, int row)
-{
-    if (row < 0 || row >= view->model()->rowCount())
-        return;
-    const QHeaderView *header = view->horizontalHeader();
-    int column = 0;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        if (!header->isSectionHidden(header->logicalIndex(visual))) {
-            column = header->logicalIndex(visual);
-            break;
-        }
-    }
-    view->setCurrentIndex(view->model()->index(row, column));
 }
 
 } // namespace
@@ -156,9 +112,11 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     connect(m_ui->cmdEmpty, &QPushButton::clicked, this, &frmQueue::OnEmpty);
     connect(m_ui->cmdPlan0, &QPushButton::clicked, this, &frmQueue::OnPlanAdd);
     connect(m_ui->cmdPlan1, &QPushButton::clicked, this, &frmQueue::OnPlanRemove);
-    connect(m_ui->cmdPlan2, &QPushButton::clicked, this, &frmQueue::OnPlanClear);
+    connect(m_ui->cmdPlan2, &QPushButton::clicked, this,
+            [this] { ReplacePlan(setuptext::kClearPlanQuestion, &ClearScanPlan); });
     connect(m_ui->cmdPlan3, &QPushButton::clicked, this, [this] { ReloadPlan(); });
-    connect(m_ui->cmdAuto, &QPushButton::clicked, this, &frmQueue::OnBuildAuto);
+    connect(m_ui->cmdAuto, &QPushButton::clicked, this,
+            [this] { ReplacePlan(setuptext::kBuildAutoQuestion, &BuildAutoScanPlan); });
     connect(m_ui->cmdRefreshHub, &QPushButton::clicked, this, &frmQueue::LoadHubCounter);
 }
 
@@ -291,28 +249,6 @@ void frmQueue::LoadQueueDisplay3(int32_t counterId)
     m_ui->TDBQueue3->resizeColumnsToContents();
 }
 
-void frmQueue::DB()
-{
-    ReloadPlan();
-}
-
-void frmQueue::ReloadPlan()
-{
-    const int planRow = CurrentRow(m_ui->TDBGridPlan);
-    const int deviceRow = CurrentRow(m_ui->TDBGridDisplayList);
-    std::vector<QSqlRecord> rows;
-    if (!ReadScanPlanView(m_db, rows))
-        ReadFailed();
-    m_plan->SetRows(std::move(rows));
-    if (!ReadDeviceList(m_db, rows))
-        ReadFailed();
-    m_deviceList->SetRows(std::move(rows));
-    m_ui->TDBGridPlan->resizeColumnsToContents();
-    m_ui->TDBGridDisplayList->resizeColumnsToContents();
-    SelectRow(m_ui->TDBGridPlan, std::min(planRow, m_plan->rowCount() - 1));
-    SelectRow(m_ui->TDBGridDisplayList, std::max(deviceRow, 0));
-}
-
 void frmQueue::LoadDirectionGrid()
 {
     if (m_mainDisplayPage != nullptr)
@@ -352,7 +288,7 @@ void frmQueue::UpdateAll()
         ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), QStringLiteral("d_Id")), 0);
     if (!m_devices->select())
         ReadFailed();
-    ReselectDevice(dId);
+    Reselect(m_ui->TDBGridDisplay, m_devices, QStringLiteral("d_Id"), dId);
     const int counterRow = CurrentRow(m_ui->TDBGridDisplay3);
     LoadDisplay3();
     SelectRow(m_ui->TDBGridDisplay3, std::min(counterRow, m_counters->rowCount() - 1));
@@ -360,53 +296,49 @@ void frmQueue::UpdateAll()
     LoadDirectionGrid();
 }
 
-void frmQueue::ReselectService(int32_t qId)
+void frmQueue::Reselect(QTableView *view, SetupTableModel *model, const QString &key, int32_t id)
 {
-    const int row = m_services->FindRow(QStringLiteral("q_Id"), qId);
-    SelectRow(m_ui->TDBGridQueue, row < 0 ? 0 : row);
+    const int row = model->FindRow(key, id);
+    SelectRow(view, row < 0 ? 0 : row);
 }
 
-void frmQueue::ReselectDevice(int32_t dId)
+bool frmQueue::SubmitRows(QTableView *view, SetupTableModel *model, const QString &key,
+                          bool &written)
 {
-    const int row = m_devices->FindRow(QStringLiteral("d_Id"), dId);
-    SelectRow(m_ui->TDBGridDisplay, row < 0 ? 0 : row);
+    written = false;
+    if (m_submitting || model == nullptr || !model->isDirty())
+        return true;
+    m_submitting = true;
+    const int32_t current = ValueInt(model->Value(CurrentRow(view), key), 0);
+    const bool ok = model->submitAll();
+    m_submitting = false;
+    if (!ok) {
+        QMessageBox::warning(this, setuptext::kCaption, model->lastError().text());
+        return false;
+    }
+    written = true;
+    Reselect(view, model, key, current);
+    return true;
 }
 
 bool frmQueue::SubmitServices()
 {
-    if (m_submitting || m_services == nullptr || !m_services->isDirty())
-        return true;
-    m_submitting = true;
-    const int32_t current =
-        ValueInt(m_services->Value(CurrentRow(m_ui->TDBGridQueue), QStringLiteral("q_Id")), 0);
-    const bool ok = m_services->submitAll();
-    m_submitting = false;
-    if (!ok) {
-        QMessageBox::warning(this, setuptext::kCaption, m_services->lastError().text());
-        return false;
+    bool written = false;
+    const bool ok = SubmitRows(m_ui->TDBGridQueue, m_services, QStringLiteral("q_Id"), written);
+    if (written) {
+        m_servicesChanged = true;
+        m_configChanged = true;
     }
-    m_servicesChanged = true;
-    m_configChanged = true;
-    ReselectService(current);
-    return true;
+    return ok;
 }
 
 bool frmQueue::SubmitDevices()
 {
-    if (m_submitting || m_devices == nullptr || !m_devices->isDirty())
-        return true;
-    m_submitting = true;
-    const int32_t current =
-        ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), QStringLiteral("d_Id")), 0);
-    const bool ok = m_devices->submitAll();
-    m_submitting = false;
-    if (!ok) {
-        QMessageBox::warning(this, setuptext::kCaption, m_devices->lastError().text());
-        return false;
-    }
-    m_configChanged = true;
-    ReselectDevice(current);
-    return true;
+    bool written = false;
+    const bool ok = SubmitRows(m_ui->TDBGridDisplay, m_devices, QStringLiteral("d_Id"), written);
+    if (written)
+        m_configChanged = true;
+    return ok;
 }
 
 bool frmQueue::CommitPending()
@@ -428,8 +360,10 @@ void frmQueue::OnServiceRowChanged(const QModelIndex &current, const QModelIndex
     if (previous.isValid() && RowDirty(*m_services, previous.row())) {
         const int32_t target =
             ValueInt(m_services->Value(current.row(), QStringLiteral("q_Id")), 0);
+        // Writing reads the rows again; making the target row current once more runs this
+        // handler again for it.
         if (SubmitServices())
-            ReselectService(target); // runs this again for the row now current
+            Reselect(m_ui->TDBGridQueue, m_services, QStringLiteral("q_Id"), target);
         return;
     }
     LoadQueueDisplay(
@@ -444,7 +378,7 @@ void frmQueue::OnDeviceRowChanged(const QModelIndex &current, const QModelIndex 
         return;
     const int32_t target = ValueInt(m_devices->Value(current.row(), QStringLiteral("d_Id")), 0);
     if (SubmitDevices())
-        ReselectDevice(target);
+        Reselect(m_ui->TDBGridDisplay, m_devices, QStringLiteral("d_Id"), target);
 }
 
 void frmQueue::OnCounterRowChanged(const QModelIndex &current)
@@ -544,101 +478,6 @@ void frmQueue::DeleteRow(QTableView *view, SetupTableModel *model)
     }
 }
 
-void frmQueue::AddServiceCounter()
-{
-    AddLinkFor(
-        ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), QStringLiteral("d_Id")), 0));
-}
-
-void frmQueue::AddLinkFor(int32_t counterId)
-{
-    if (!CommitPending())
-        return;
-    const int serviceRow = CurrentRow(m_ui->TDBGridQueue);
-    const int32_t serviceId = ValueInt(m_services->Value(serviceRow, QStringLiteral("q_Id")), 0);
-    const AddLinkOutcome outcome = hall::AddServiceCounter(m_db, serviceId, counterId);
-    if (outcome == AddLinkOutcome::Failed) {
-        QMessageBox::critical(this, setuptext::kCaption, AddLinkOutcomeText(outcome));
-        return;
-    }
-    if (outcome != AddLinkOutcome::Added) {
-        QMessageBox::warning(this, setuptext::kCaption, AddLinkOutcomeText(outcome));
-        return;
-    }
-    LoadQueueDisplay(
-        m_servicesProxy->index(serviceRow, m_services->fieldIndex(QStringLiteral("q_Name")))
-            .data()
-            .toString(),
-        serviceId);
-    m_configChanged = true;
-}
-
-bool frmQueue::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_ui->TDBGridQD->viewport())
-        return QDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (drag->mimeData()->hasFormat(DeviceMimeType())) {
-            drag->acceptProposedAction();
-            return true;
-        }
-        return false;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (!drop->mimeData()->hasFormat(DeviceMimeType()))
-            return false;
-        bool ok = false;
-        const int32_t dId = drop->mimeData()->data(DeviceMimeType()).toInt(&ok);
-        drop->acceptProposedAction();
-        if (ok) {
-            // The dragged device becomes the devices grid's current row, as a press does.
-            ReselectDevice(dId);
-            AddLinkFor(dId);
-        }
-        return true;
-    }
-    default:
-        return QDialog::eventFilter(watched, event);
-    }
-}
-
-void frmQueue::OnRemoveLink()
-{
-    const int row = CurrentRow(m_ui->TDBGridQD);
-    const QVariant id = m_links->Value(row, QStringLiteral("ID"));
-    if (id.isNull())
-        return;
-    const QString name =
-        m_linksProxy->index(row, m_links->fieldIndex(QStringLiteral("d_name"))).data().toString();
-    QMessageBox question(QMessageBox::NoIcon, setuptext::kCaption, RemoveCounterQuestion(name),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    if (question.exec() != QMessageBox::Yes)
-        return;
-    if (!RemoveServiceCounterLink(m_db, ValueInt(id, 0)))
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kRemoveFailed);
-    LoadQueueDisplay(m_ui->lblService->text(),
-                     ValueInt(m_links->Value(row, QStringLiteral("q_Id")), 0));
-}
-
-void frmQueue::OnRemoveAllLinks()
-{
-    const int row = std::max(CurrentRow(m_ui->TDBGridQD), 0);
-    const int32_t qId = ValueInt(m_links->Value(row, QStringLiteral("q_Id")), 0);
-    if (qId == 0)
-        return;
-    QMessageBox question(QMessageBox::NoIcon, setuptext::kCaption, setuptext::kRemoveAllQuestion,
-                         QMessageBox::Yes | QMessageBox::No, this);
-    if (question.exec() != QMessageBox::Yes)
-        return;
-    if (!RemoveServiceLinks(m_db, qId))
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kRemoveFailed);
-    LoadQueueDisplay(m_ui->lblService->text(), qId);
-}
-
 void frmQueue::OnRefresh()
 {
     CommitPending();
@@ -647,7 +486,7 @@ void frmQueue::OnRefresh()
         ValueInt(m_services->Value(CurrentRow(m_ui->TDBGridQueue), QStringLiteral("q_Id")), 0);
     if (!m_services->select())
         ReadFailed();
-    ReselectService(qId);
+    Reselect(m_ui->TDBGridQueue, m_services, QStringLiteral("q_Id"), qId);
 }
 
 void frmQueue::OnEmpty()
@@ -666,80 +505,6 @@ void frmQueue::OnEmpty()
         m_links->Clear();
         m_ui->lblService->clear();
     }
-}
-
-bool frmQueue::WritePriority(int row, const QVariant &value)
-{
-    if (value.isNull())
-        return false;
-    if (!SetLinkPriority(m_db, ValueInt(m_counterServices->Value(row, QStringLiteral("ID")), 0),
-                         ValueInt(value, 1))) {
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kPriorityFailed);
-        return false;
-    }
-    return true;
-}
-
-bool frmQueue::WritePlanOrder(int row, const QVariant &value)
-{
-    if (value.isNull())
-        return false;
-    if (!SetScanPlanOrder(m_db, ValueInt(m_plan->Value(row, QStringLiteral("ID")), 0),
-                          ValueInt(value, 0))) {
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
-        return false;
-    }
-    m_configChanged = true;
-    return true;
-}
-
-void frmQueue::OnPlanAdd()
-{
-    const int deviceRow = CurrentRow(m_ui->TDBGridDisplayList);
-    if (deviceRow < 0)
-        return;
-    const QVariant selectedOrder =
-        m_plan->Value(CurrentRow(m_ui->TDBGridPlan), QStringLiteral("Order"));
-    const int32_t order = AddedScanRowOrder(
-        selectedOrder, ValueInt(m_deviceList->Value(deviceRow, QStringLiteral("d_Number")), 0));
-    if (!AddScanPlanRow(m_db, ValueInt(m_deviceList->Value(deviceRow, QStringLiteral("d_Id")), 0),
-                        order))
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
-    ReloadPlan();
-}
-
-void frmQueue::OnPlanRemove()
-{
-    const QVariant id = m_plan->Value(CurrentRow(m_ui->TDBGridPlan), QStringLiteral("ID"));
-    if (m_plan->rowCount() == 0 || id.isNull())
-        return;
-    if (!RemoveScanPlanRow(m_db, ValueInt(id, 0)))
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
-    ReloadPlan();
-}
-
-void frmQueue::OnPlanClear()
-{
-    if (QMessageBox::warning(this, setuptext::kCaption, setuptext::kClearPlanQuestion,
-                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    if (!m_db.IsOpen())
-        return;
-    if (!ClearScanPlan(m_db))
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
-    ReloadPlan();
-}
-
-void frmQueue::OnBuildAuto()
-{
-    if (QMessageBox::warning(this, setuptext::kCaption, setuptext::kBuildAutoQuestion,
-                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    if (!m_db.IsOpen())
-        return;
-    if (!BuildAutoScanPlan(m_db))
-        QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
-    ReloadPlan();
 }
 
 void frmQueue::done(int result)

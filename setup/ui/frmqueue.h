@@ -77,6 +77,7 @@ private:
 
     // Writes the pending row edits of a grid; false (and the grid's message shown) when
     // the table refused them.
+    bool SubmitRows(QTableView *view, SetupTableModel *model, const QString &key, bool &written);
     bool SubmitServices();
     bool SubmitDevices();
     bool CommitPending();
@@ -98,12 +99,12 @@ private:
     void ReloadPlan();
     void OnPlanAdd();
     void OnPlanRemove();
-    void OnPlanClear();
-    void OnBuildAuto();
+    // Asks `question`, then runs `change` (Clear, Build Auto) and shows the plan again.
+    void ReplacePlan(const QString &question, bool (*change)(Database &));
     bool WritePriority(int row, const QVariant &value);
     bool WritePlanOrder(int row, const QVariant &value);
-    void ReselectService(int32_t qId);
-    void ReselectDevice(int32_t dId);
+    // Makes the row of `model` whose `key` is `id` current (the first row when none).
+    void Reselect(QTableView *view, SetupTableModel *model, const QString &key, int32_t id);
 
     Ui::frmQueue *m_ui = nullptr;
     Database &m_db;
