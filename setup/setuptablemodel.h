@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,15 @@ public:
     QVariant Value(int row, const QString &name) const;
     // The row whose whole-number field `name` holds `key`, -1 when none.
     int FindRow(const QString &name, int32_t key) const;
+    // Drops the new rows nobody typed into, so that leaving one writes no empty row.
+    void RevertUntouchedNewRows();
+
+    bool insertRows(int row, int count, const QModelIndex &parent = {}) override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool select() override;
+    void revertRow(int row) override;
+    // revertAll, forgetting the new rows.
+    void RevertAllRows();
 
 protected:
     QString orderByClause() const override;
@@ -39,6 +49,7 @@ private:
 
     QString m_orderBy;
     std::vector<std::pair<QString, QVariant>> m_newRowValues;
+    std::set<int> m_untouchedNewRows;
 };
 
 } // namespace hall

@@ -306,7 +306,10 @@ bool frmQueue::SubmitRows(QTableView *view, SetupTableModel *model, const QStrin
                           bool &written)
 {
     written = false;
-    if (m_submitting || model == nullptr || !model->isDirty())
+    if (m_submitting || model == nullptr)
+        return true;
+    model->RevertUntouchedNewRows();
+    if (!model->isDirty())
         return true;
     m_submitting = true;
     const int32_t current = ValueInt(model->Value(CurrentRow(view), key), 0);
@@ -435,7 +438,7 @@ void frmQueue::NewRow(QTableView *view, SetupTableModel *model)
 
 void frmQueue::RevertRows(SetupTableModel *model)
 {
-    model->revertAll();
+    model->RevertAllRows();
 }
 
 void frmQueue::DeleteRow(QTableView *view, SetupTableModel *model)
@@ -510,8 +513,8 @@ void frmQueue::OnEmpty()
 void frmQueue::done(int result)
 {
     if (!CommitPending()) {
-        m_services->revertAll();
-        m_devices->revertAll();
+        m_services->RevertAllRows();
+        m_devices->RevertAllRows();
     }
     if (m_servicesChanged)
         QMessageBox::warning(this, setuptext::kCaption, setuptext::kRestart);

@@ -277,6 +277,20 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
     EXPECT_EQ(counter1.SvcPriority[0], 3);
 }
 
+TEST_P(QueueWindow, ANewRowNobodyTypedIntoIsNotWritten)
+{
+    Open();
+    QTableView *services = View("TDBGridQueue");
+    Trigger(services, "New row");
+    Trigger(services, "New row");
+    NewRow(services, {{"Service Name", QStringLiteral("Savings")}});
+    Trigger(View("TDBGridDisplay"), "New row");
+    EXPECT_EQ(services->model()->rowCount(), 1);
+    Close();
+    EXPECT_EQ(Count("Queue"), 1);
+    EXPECT_EQ(Count("Display"), 0);
+}
+
 TEST_P(QueueWindow, ALinkIsAddedOnceAndNeedsBothSelections)
 {
     Open(); // empty tables: no service, no device
