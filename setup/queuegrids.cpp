@@ -2,6 +2,7 @@
 #include "setup/queuegrids.h"
 
 #include "engine/db/database.h"
+#include "engine/db/dbnames.h"
 #include "setup/recordsmodel.h"
 #include "setup/setuptablemodel.h"
 
@@ -68,6 +69,12 @@ GridColumn Choice(const char *caption, ValueList choices, bool editable)
     return column;
 }
 
+// A name of dbnames.h double-quoted, for a clause the table model adds to its statement.
+QString Quoted(const char *name)
+{
+    return QLatin1Char('"') + Field(name) + QLatin1Char('"');
+}
+
 RecordsModel *Records(std::initializer_list<const char *> fields, QObject *parent)
 {
     QStringList names;
@@ -98,7 +105,7 @@ public:
 private:
     int Set(const char *field, GridColumn spec)
     {
-        const int column = m_model.fieldIndex(QString::fromLatin1(field));
+        const int column = m_model.fieldIndex(Field(field));
         if (column >= 0)
             m_proxy.SetColumn(column, std::move(spec));
         return column;
@@ -133,44 +140,49 @@ ValueList CounterTypeNames()
 
 SetupTableModel *MakeServicesModel(Database &db, QObject *parent)
 {
-    auto *model =
-        new SetupTableModel(db.Connection(), QStringLiteral("Queue"),
-                            QStringLiteral(R"(ORDER BY "q_Number" NULLS FIRST, "q_Id")"), parent);
-    model->SetNewRowValues({{QStringLiteral("q_On"), 1},
-                            {QStringLiteral("q_route"), 0},
-                            {QStringLiteral("q_disablenewticket"), 0}});
+    auto *model = new SetupTableModel(
+        db.Connection(), Field(tbl::Queue),
+        QStringLiteral("ORDER BY %1 NULLS FIRST, %2").arg(Quoted(col::q_Number), Quoted(col::q_Id)),
+        parent);
+    model->SetNewRowValues(
+        {{Field(col::q_On), 1}, {Field(col::q_route), 0}, {Field(col::q_disablenewticket), 0}});
     return model;
 }
 
 SetupTableModel *MakeDevicesModel(Database &db, QObject *parent)
 {
-    auto *model = new SetupTableModel(db.Connection(), QStringLiteral("Display"),
-                                      QStringLiteral(R"(ORDER BY "d_Id")"), parent);
-    model->SetNewRowValues({{QStringLiteral("d_On"), 1},
-                            {QStringLiteral("d_Type"), 0},
-                            {QStringLiteral("d_VoiceLocal"), 1},
-                            {QStringLiteral("d_HubId"), 0}});
+    auto *model = new SetupTableModel(db.Connection(), Field(tbl::Display),
+                                      QStringLiteral("ORDER BY %1").arg(Quoted(col::d_Id)), parent);
+    model->SetNewRowValues({{Field(col::d_On), 1},
+                            {Field(col::d_Type), 0},
+                            {Field(col::d_VoiceLocal), 1},
+                            {Field(col::d_HubId), 0}});
     return model;
 }
 
 RecordsModel *MakeLinksModel(QObject *parent)
 {
-    return Records({"ID", "q_Id", "q_Name", "d_Id", "d_Address", "d_name"}, parent);
+    return Records({col::ID, col::q_Id, col::q_Name, col::d_Id, col::d_Address, col::d_name},
+                   parent);
 }
 
 RecordsModel *MakeCounterListModel(QObject *parent)
 {
-    return Records({"d_Id", "d_Number", "d_Address", "d_name", "d_On", "d_Type"}, parent);
+    return Records({col::d_Id, col::d_Number, col::d_Address, col::d_name, col::d_On, col::d_Type},
+                   parent);
 }
 
 RecordsModel *MakeCounterServicesModel(QObject *parent)
 {
-    return Records({"ID", "d_Id", "q_Id", "q_priority", "q_Number", "q_Name"}, parent);
+    return Records({col::ID, col::d_Id, col::q_Id, col::q_priority, col::q_Number, col::q_Name},
+                   parent);
 }
 
 RecordsModel *MakeScanPlanModel(QObject *parent)
 {
-    return Records({"ID", "d_Id", "d_name", "d_Number", "d_Address", "Order", "Notes"}, parent);
+    return Records(
+        {col::ID, col::d_Id, col::d_name, col::d_Number, col::d_Address, col::Order, col::Notes},
+        parent);
 }
 
 RecordsModel *MakeDeviceListModel(QObject *parent)
@@ -181,92 +193,97 @@ RecordsModel *MakeDeviceListModel(QObject *parent)
 ShownColumns SpecServicesGrid(GridProxy &proxy, const QSqlTableModel &model, bool multiTicketSeries)
 {
     Specs specs(proxy, model);
-    specs.Hide("q_Id", Col("ID", Kind::Number))
-        .Show("q_Name", Limited(Shaded(Col("Service Name", Kind::VniText, true)), kNameBytes))
-        .Show("q_Number", Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
-        .Show("q_Description", Limited(Col("Description", Kind::VniText, true), kNameBytes));
+    specs.Hide(col::q_Id, Col("ID", Kind::Number))
+        .Show(col::q_Name,
+              Limited(Shaded(Col("Service Name", Kind::VniText, true)), kServiceTextSize))
+        .Show(col::q_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
+        .Show(col::q_Description,
+              Limited(Col("Description", Kind::VniText, true), kServiceTextSize));
     const GridColumn series =
         Ranged(Shaded(Col("Series", Kind::Number, true), true), 0, kMaxSeries);
     if (multiTicketSeries)
-        specs.Show("q_Series", series);
+        specs.Show(col::q_Series, series);
     else
-        specs.Hide("q_Series", series);
-    specs.Show("q_Limit", Shaded(Col("NumTickets", Kind::Number, true)))
-        .Show("q_Button", Ranged(Shaded(Col("Button", Kind::Number, true), true), 0, kMaxByte))
-        .Show("q_On", Shaded(Col("Active", Kind::Check, true)))
-        .Show("q_route", Ranged(Shaded(Col("Route To", Kind::Number, true)), 0, kMaxInt16))
-        .Show("q_Next", Limited(Shaded(Col("Fwd To", Kind::Text, true)), kServiceListBytes))
-        .Hide("q_Delay", Shaded(Col("DelayTime(s)", Kind::Number, true)))
-        .Hide("q_Weight", Shaded(Col("Weight", Kind::Number, true)))
-        .Show("q_Notes", Limited(Col("Notes", Kind::VniText, true), kNameBytes));
+        specs.Hide(col::q_Series, series);
+    specs.Show(col::q_Limit, Shaded(Col("NumTickets", Kind::Number, true)))
+        .Show(col::q_Button, Ranged(Shaded(Col("Button", Kind::Number, true), true), 0, kMaxByte))
+        .Show(col::q_On, Shaded(Col("Active", Kind::Check, true)))
+        .Show(col::q_route, Ranged(Shaded(Col("Route To", Kind::Number, true)), 0, kMaxInt16))
+        .Show(col::q_Next, Limited(Shaded(Col("Fwd To", Kind::Text, true)), kServiceListSize))
+        .Hide(col::q_Delay, Shaded(Col("DelayTime(s)", Kind::Number, true)))
+        .Hide(col::q_Weight, Shaded(Col("Weight", Kind::Number, true)))
+        .Show(col::q_Notes, Limited(Col("Notes", Kind::VniText, true), kServiceTextSize));
     return specs.Shown();
 }
 
 ShownColumns SpecDevicesGrid(GridProxy &proxy, const QSqlTableModel &model)
 {
     Specs specs(proxy, model);
-    specs.Show("d_name", Limited(Shaded(Col("Counter Name", Kind::VniText, true)), kNameBytes))
-        .Show("d_Number", Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
-        .Show("d_Address", Ranged(Shaded(Col("Address", Kind::Number, true), true), 0, kMaxByte))
-        .Show("d_Type", Shaded(Choice("Type", DeviceTypeNames(), true), true))
-        .Show("d_On", Shaded(Col("Active", Kind::Check, true), true))
-        .Show("d_VoiceLocal", Col("LocalVoice", Kind::Check, true))
-        .Show("d_VoicerId", Limited(Col("VoicerName", Kind::Text, true), kVoicerBytes))
-        .Hide("d_Id", Col("d_Id", Kind::Number));
+    specs.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText, true)))
+        .Show(col::d_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
+        .Show(col::d_Address, Ranged(Shaded(Col("Address", Kind::Number, true), true), 0, kMaxByte))
+        .Show(col::d_Type, Shaded(Choice("Type", DeviceTypeNames(), true), true))
+        .Show(col::d_On, Shaded(Col("Active", Kind::Check, true), true))
+        .Show(col::d_VoiceLocal, Col("LocalVoice", Kind::Check, true))
+        .Show(col::d_VoicerId, Limited(Col("VoicerName", Kind::Text, true), kVoicerNameSize))
+        .Hide(col::d_Id, Col("d_Id", Kind::Number));
     return specs.Shown();
 }
 
 ShownColumns SpecLinksGrid(GridProxy &proxy, const RecordsModel &model)
 {
     Specs specs(proxy, model);
-    specs.Hide("ID", Col("ID", Kind::Number))
-        .Hide("q_Name", Col("Service Name", Kind::VniText))
-        .Show("d_name", Shaded(Col("Counter Name", Kind::VniText)))
-        .Hide("d_Id", Col("d_Id", Kind::Number))
-        .Hide("q_Id", Col("q_Id", Kind::Number));
+    specs.Hide(col::ID, Col("ID", Kind::Number))
+        .Hide(col::q_Name, Col("Service Name", Kind::VniText))
+        .Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText)))
+        .Hide(col::d_Id, Col("d_Id", Kind::Number))
+        .Hide(col::q_Id, Col("q_Id", Kind::Number));
     return specs.Shown();
 }
 
 ShownColumns SpecCounterListGrid(GridProxy &proxy, const RecordsModel &model)
 {
     Specs specs(proxy, model);
-    specs.Show("d_name", Coloured(Shaded(Col("Counter Name", Kind::VniText)), kCounterNameColour))
-        .Show("d_Number", Shaded(Col("Number", Kind::Number), true))
-        .Show("d_Address", Shaded(Col("Address", Kind::Number), true))
-        .Show("d_Type", Shaded(Choice("Type", CounterTypeNames(), false), true))
-        .Show("d_On", Shaded(Col("Active", Kind::Check), true))
-        .Hide("d_Id", Col("d_Id", Kind::Number));
+    specs
+        .Show(col::d_name, Coloured(Shaded(Col("Counter Name", Kind::VniText)), kCounterNameColour))
+        .Show(col::d_Number, Shaded(Col("Number", Kind::Number), true))
+        .Show(col::d_Address, Shaded(Col("Address", Kind::Number), true))
+        .Show(col::d_Type, Shaded(Choice("Type", CounterTypeNames(), false), true))
+        .Show(col::d_On, Shaded(Col("Active", Kind::Check), true))
+        .Hide(col::d_Id, Col("d_Id", Kind::Number));
     return specs.Shown();
 }
 
 ShownColumns SpecCounterServicesGrid(GridProxy &proxy, const RecordsModel &model)
 {
     Specs specs(proxy, model);
-    specs.Show("q_Name", Coloured(Shaded(Col("Service Name", Kind::VniText)), kServiceNameColour))
-        .Show("q_Number", Shaded(Col("Number", Kind::Number)))
-        .Show("q_priority", Coloured(Ranged(Col("Priority", Kind::Number, true), 0, kMaxPriority),
-                                     kPriorityColour))
-        .Hide("q_Id", Col("q_Id", Kind::Number));
+    specs
+        .Show(col::q_Name, Coloured(Shaded(Col("Service Name", Kind::VniText)), kServiceNameColour))
+        .Show(col::q_Number, Shaded(Col("Number", Kind::Number)))
+        .Show(
+            col::q_priority,
+            Coloured(Ranged(Col("Priority", Kind::Number, true), 0, kMaxPriority), kPriorityColour))
+        .Hide(col::q_Id, Col("q_Id", Kind::Number));
     return specs.Shown();
 }
 
 ShownColumns SpecScanPlanGrid(GridProxy &proxy, const RecordsModel &model)
 {
     Specs specs(proxy, model);
-    specs.Hide("ID", Col("ID", Kind::Number))
-        .Show("d_Id", Shaded(Col("CounterID", Kind::Number), true))
-        .Show("d_name", Col("CounterName", Kind::VniText))
-        .Show("Order", Ranged(Shaded(Col("Order", Kind::Number, true), true), 0, kMaxInt16));
+    specs.Hide(col::ID, Col("ID", Kind::Number))
+        .Show(col::d_Id, Shaded(Col("CounterID", Kind::Number), true))
+        .Show(col::d_name, Col("CounterName", Kind::VniText))
+        .Show(col::Order, Ranged(Shaded(Col("Order", Kind::Number, true), true), 0, kMaxInt16));
     return specs.Shown();
 }
 
 ShownColumns SpecDeviceListGrid(GridProxy &proxy, const RecordsModel &model)
 {
     Specs specs(proxy, model);
-    specs.Show("d_name", Shaded(Col("CounterName", Kind::VniText)))
-        .Show("d_Number", Col("Number", Kind::Number))
-        .Show("d_Address", Col("Address", Kind::Number))
-        .Hide("d_Id", Col("CounterID", Kind::Number));
+    specs.Show(col::d_name, Shaded(Col("CounterName", Kind::VniText)))
+        .Show(col::d_Number, Col("Number", Kind::Number))
+        .Show(col::d_Address, Col("Address", Kind::Number))
+        .Hide(col::d_Id, Col("CounterID", Kind::Number));
     return specs.Shown();
 }
 

@@ -15,6 +15,12 @@ class Database;
 class RecordsModel;
 class SetupTableModel;
 
+// A table or column name of dbnames.h as a field name of a model.
+inline QString Field(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
 // The device types as the devices grid names them, and as the priority tab's counter list
 // names them.
 ValueList DeviceTypeNames();

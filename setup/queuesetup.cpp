@@ -91,11 +91,18 @@ int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber)
     return ValueInt(selectedOrder, deviceNumber);
 }
 
-void ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options)
+bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options)
 {
-    tables.QObjectCount = LoadCounters(db, tables, options);
-    ReloadServices(db, tables, options);
-    tables.ScanPlanCount = LoadScanPlan(db, tables);
+    int16_t objects = 0;
+    if (!LoadCounters(db, tables, options, objects))
+        return false;
+    tables.QObjectCount = objects;
+    const bool services = ReloadServices(db, tables, options);
+    int16_t plan = 0;
+    if (!LoadScanPlan(db, tables, plan))
+        return false;
+    tables.ScanPlanCount = plan;
+    return services;
 }
 
 } // namespace hall

@@ -69,6 +69,9 @@ int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber);
 
 // After the window closed with ConfigChanged set: the queue objects with their links,
 // the service settings and the scan plan into the running engine, each count stored.
-void ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options);
+// False (logged) when a table could not be read: that table and every one after it are
+// as they were, so the caller should say so and try again (the scan plan then still
+// names the objects as they were before a reload that succeeded).
+bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options);
 
 } // namespace hall

@@ -1,6 +1,7 @@
 // The configuration window's own statements.
 #include "engine/db/setupedits.h"
 
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 
 namespace hall {
@@ -38,8 +39,9 @@ bool DeleteDevice(Database &db, int32_t dId)
 
 bool EmptyDatabase(Database &db)
 {
-    static const char *const kTables[] = {"Queue-Display",  "Display",  "Queue", "Hub",
-                                          "Info-Direction", "ScanPlan", "rData", "qData"};
+    static const char *const kTables[] = {tbl::QueueDisplay, tbl::Display,       tbl::Queue,
+                                          tbl::Hub,          tbl::InfoDirection, tbl::ScanPlan,
+                                          tbl::rData,        tbl::qData};
     DbWork work(db, "EmptyDatabase");
     for (const char *table : kTables)
         work.Exec(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(table)));

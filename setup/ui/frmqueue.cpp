@@ -5,6 +5,7 @@
 #include "ui_frmqueue.h"
 
 #include "engine/db/database.h"
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/setupedits.h"
 #include "engine/db/setuplists.h"
@@ -65,9 +66,9 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     m_plan = MakeScanPlanModel(this);
     m_deviceList = MakeDeviceListModel(this);
     m_counterServices->SetWriter(
-        m_counterServices->fieldIndex(QStringLiteral("q_priority")),
+        m_counterServices->fieldIndex(Field(col::q_priority)),
         [this](int row, const QVariant &v) { return WritePriority(row, v); });
-    m_plan->SetWriter(m_plan->fieldIndex(QStringLiteral("Order")),
+    m_plan->SetWriter(m_plan->fieldIndex(Field(col::Order)),
                       [this](int row, const QVariant &v) { return WritePlanOrder(row, v); });
     m_linksProxy->setSourceModel(m_links);
     m_countersProxy->setSourceModel(m_counters);
@@ -166,10 +167,9 @@ void frmQueue::Load()
     m_readFailureShown = false;
     LoadQueue();
     LoadDisplay();
-    const QString name = m_servicesProxy->index(0, m_services->fieldIndex(QStringLiteral("q_Name")))
-                             .data()
-                             .toString();
-    const int32_t qId = ValueInt(m_services->Value(0, QStringLiteral("q_Id")), 0);
+    const QString name =
+        m_servicesProxy->index(0, m_services->fieldIndex(Field(col::q_Name))).data().toString();
+    const int32_t qId = ValueInt(m_services->Value(0, Field(col::q_Id)), 0);
     if (qId > 0 && !name.isEmpty())
         LoadQueueDisplay(name, qId);
     else {
@@ -214,7 +214,7 @@ void frmQueue::LoadDisplay()
     m_devicesProxy->setSourceModel(m_devices);
     delete old;
     const ShownColumns shown = SpecDevicesGrid(*m_devicesProxy, *m_devices);
-    m_devicesProxy->SetDragSource(DeviceMimeType(), m_devices->fieldIndex(QStringLiteral("d_Id")));
+    m_devicesProxy->SetDragSource(DeviceMimeType(), m_devices->fieldIndex(Field(col::d_Id)));
     if (!m_devices->select())
         ReadFailed();
     ShowColumns(m_ui->TDBGridDisplay, shown);
@@ -278,17 +278,16 @@ void frmQueue::SetHubPage(SetupTabPage *page)
 void frmQueue::UpdateAll()
 {
     const int serviceRow = CurrentRow(m_ui->TDBGridQueue);
-    LoadQueueDisplay(
-        m_servicesProxy->index(serviceRow, m_services->fieldIndex(QStringLiteral("q_Name")))
-            .data()
-            .toString(),
-        ValueInt(m_services->Value(serviceRow, QStringLiteral("q_Id")), 0));
+    LoadQueueDisplay(m_servicesProxy->index(serviceRow, m_services->fieldIndex(Field(col::q_Name)))
+                         .data()
+                         .toString(),
+                     ValueInt(m_services->Value(serviceRow, Field(col::q_Id)), 0));
     ReloadPlan();
     const int32_t dId =
-        ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), QStringLiteral("d_Id")), 0);
+        ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), Field(col::d_Id)), 0);
     if (!m_devices->select())
         ReadFailed();
-    Reselect(m_ui->TDBGridDisplay, m_devices, QStringLiteral("d_Id"), dId);
+    Reselect(m_ui->TDBGridDisplay, m_devices, Field(col::d_Id), dId);
     const int counterRow = CurrentRow(m_ui->TDBGridDisplay3);
     LoadDisplay3();
     SelectRow(m_ui->TDBGridDisplay3, std::min(counterRow, m_counters->rowCount() - 1));
@@ -327,7 +326,7 @@ bool frmQueue::SubmitRows(QTableView *view, SetupTableModel *model, const QStrin
 bool frmQueue::SubmitServices()
 {
     bool written = false;
-    const bool ok = SubmitRows(m_ui->TDBGridQueue, m_services, QStringLiteral("q_Id"), written);
+    const bool ok = SubmitRows(m_ui->TDBGridQueue, m_services, Field(col::q_Id), written);
     if (written) {
         m_servicesChanged = true;
         m_configChanged = true;
@@ -338,7 +337,7 @@ bool frmQueue::SubmitServices()
 bool frmQueue::SubmitDevices()
 {
     bool written = false;
-    const bool ok = SubmitRows(m_ui->TDBGridDisplay, m_devices, QStringLiteral("d_Id"), written);
+    const bool ok = SubmitRows(m_ui->TDBGridDisplay, m_devices, Field(col::d_Id), written);
     if (written)
         m_configChanged = true;
     return ok;
@@ -361,17 +360,16 @@ void frmQueue::OnServiceRowChanged(const QModelIndex &current, const QModelIndex
     if (m_submitting || !current.isValid())
         return;
     if (previous.isValid() && RowDirty(*m_services, previous.row())) {
-        const int32_t target =
-            ValueInt(m_services->Value(current.row(), QStringLiteral("q_Id")), 0);
+        const int32_t target = ValueInt(m_services->Value(current.row(), Field(col::q_Id)), 0);
         // Writing reads the rows again; making the target row current once more runs this
         // handler again for it.
         if (SubmitServices())
-            Reselect(m_ui->TDBGridQueue, m_services, QStringLiteral("q_Id"), target);
+            Reselect(m_ui->TDBGridQueue, m_services, Field(col::q_Id), target);
         return;
     }
     LoadQueueDisplay(
-        current.siblingAtColumn(m_services->fieldIndex(QStringLiteral("q_Name"))).data().toString(),
-        ValueInt(m_services->Value(current.row(), QStringLiteral("q_Id")), 0));
+        current.siblingAtColumn(m_services->fieldIndex(Field(col::q_Name))).data().toString(),
+        ValueInt(m_services->Value(current.row(), Field(col::q_Id)), 0));
 }
 
 void frmQueue::OnDeviceRowChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -379,14 +377,14 @@ void frmQueue::OnDeviceRowChanged(const QModelIndex &current, const QModelIndex 
     if (m_submitting || !current.isValid() || !previous.isValid() ||
         !RowDirty(*m_devices, previous.row()))
         return;
-    const int32_t target = ValueInt(m_devices->Value(current.row(), QStringLiteral("d_Id")), 0);
+    const int32_t target = ValueInt(m_devices->Value(current.row(), Field(col::d_Id)), 0);
     if (SubmitDevices())
-        Reselect(m_ui->TDBGridDisplay, m_devices, QStringLiteral("d_Id"), target);
+        Reselect(m_ui->TDBGridDisplay, m_devices, Field(col::d_Id), target);
 }
 
 void frmQueue::OnCounterRowChanged(const QModelIndex &current)
 {
-    const QVariant dId = m_counters->Value(current.row(), QStringLiteral("d_Id"));
+    const QVariant dId = m_counters->Value(current.row(), Field(col::d_Id));
     if (current.isValid() && !dId.isNull())
         LoadQueueDisplay3(ValueInt(dId, 0));
     else
@@ -447,7 +445,7 @@ void frmQueue::DeleteRow(QTableView *view, SetupTableModel *model)
     if (row < 0)
         return;
     const bool services = model == m_services;
-    const QString keyField = services ? QStringLiteral("q_Id") : QStringLiteral("d_Id");
+    const QString keyField = services ? Field(col::q_Id) : Field(col::d_Id);
     const QVariant key = model->Value(row, keyField);
     if (key.isNull()) { // a new row not yet written
         model->revertRow(row);
@@ -486,10 +484,10 @@ void frmQueue::OnRefresh()
     CommitPending();
     UpdateAll();
     const int32_t qId =
-        ValueInt(m_services->Value(CurrentRow(m_ui->TDBGridQueue), QStringLiteral("q_Id")), 0);
+        ValueInt(m_services->Value(CurrentRow(m_ui->TDBGridQueue), Field(col::q_Id)), 0);
     if (!m_services->select())
         ReadFailed();
-    Reselect(m_ui->TDBGridQueue, m_services, QStringLiteral("q_Id"), qId);
+    Reselect(m_ui->TDBGridQueue, m_services, Field(col::q_Id), qId);
 }
 
 void frmQueue::OnEmpty()

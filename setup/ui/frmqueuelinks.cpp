@@ -5,10 +5,12 @@
 #include "ui_frmqueue.h"
 
 #include "engine/db/database.h"
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/setupedits.h"
 #include "engine/db/setuplists.h"
 #include "setup/gridproxy.h"
+#include "setup/queuegrids.h"
 #include "setup/queuesetup.h"
 #include "setup/recordsmodel.h"
 #include "setup/setuptablemodel.h"
@@ -23,8 +25,7 @@ namespace hall {
 
 void frmQueue::AddServiceCounter()
 {
-    AddLinkFor(
-        ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), QStringLiteral("d_Id")), 0));
+    AddLinkFor(ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), Field(col::d_Id)), 0));
 }
 
 void frmQueue::AddLinkFor(int32_t counterId)
@@ -32,7 +33,7 @@ void frmQueue::AddLinkFor(int32_t counterId)
     if (!CommitPending())
         return;
     const int serviceRow = CurrentRow(m_ui->TDBGridQueue);
-    const int32_t serviceId = ValueInt(m_services->Value(serviceRow, QStringLiteral("q_Id")), 0);
+    const int32_t serviceId = ValueInt(m_services->Value(serviceRow, Field(col::q_Id)), 0);
     const AddLinkOutcome outcome = hall::AddServiceCounter(m_db, serviceId, counterId);
     if (outcome == AddLinkOutcome::Failed) {
         QMessageBox::critical(this, setuptext::kCaption, AddLinkOutcomeText(outcome));
@@ -42,11 +43,10 @@ void frmQueue::AddLinkFor(int32_t counterId)
         QMessageBox::warning(this, setuptext::kCaption, AddLinkOutcomeText(outcome));
         return;
     }
-    LoadQueueDisplay(
-        m_servicesProxy->index(serviceRow, m_services->fieldIndex(QStringLiteral("q_Name")))
-            .data()
-            .toString(),
-        serviceId);
+    LoadQueueDisplay(m_servicesProxy->index(serviceRow, m_services->fieldIndex(Field(col::q_Name)))
+                         .data()
+                         .toString(),
+                     serviceId);
     m_configChanged = true;
 }
 
@@ -73,7 +73,7 @@ bool frmQueue::eventFilter(QObject *watched, QEvent *event)
         drop->acceptProposedAction();
         if (ok) {
             // The dragged device becomes the devices grid's current row, as a press does.
-            Reselect(m_ui->TDBGridDisplay, m_devices, QStringLiteral("d_Id"), dId);
+            Reselect(m_ui->TDBGridDisplay, m_devices, Field(col::d_Id), dId);
             AddLinkFor(dId);
         }
         return true;
@@ -86,25 +86,24 @@ bool frmQueue::eventFilter(QObject *watched, QEvent *event)
 void frmQueue::OnRemoveLink()
 {
     const int row = CurrentRow(m_ui->TDBGridQD);
-    const QVariant id = m_links->Value(row, QStringLiteral("ID"));
+    const QVariant id = m_links->Value(row, Field(col::ID));
     if (id.isNull())
         return;
     const QString name =
-        m_linksProxy->index(row, m_links->fieldIndex(QStringLiteral("d_name"))).data().toString();
+        m_linksProxy->index(row, m_links->fieldIndex(Field(col::d_name))).data().toString();
     QMessageBox question(QMessageBox::NoIcon, setuptext::kCaption, RemoveCounterQuestion(name),
                          QMessageBox::Yes | QMessageBox::No, this);
     if (question.exec() != QMessageBox::Yes)
         return;
     if (!RemoveServiceCounterLink(m_db, ValueInt(id, 0)))
         QMessageBox::critical(this, setuptext::kCaption, setuptext::kRemoveFailed);
-    LoadQueueDisplay(m_ui->lblService->text(),
-                     ValueInt(m_links->Value(row, QStringLiteral("q_Id")), 0));
+    LoadQueueDisplay(m_ui->lblService->text(), ValueInt(m_links->Value(row, Field(col::q_Id)), 0));
 }
 
 void frmQueue::OnRemoveAllLinks()
 {
     const int row = std::max(CurrentRow(m_ui->TDBGridQD), 0);
-    const int32_t qId = ValueInt(m_links->Value(row, QStringLiteral("q_Id")), 0);
+    const int32_t qId = ValueInt(m_links->Value(row, Field(col::q_Id)), 0);
     if (qId == 0)
         return;
     QMessageBox question(QMessageBox::NoIcon, setuptext::kCaption, setuptext::kRemoveAllQuestion,
@@ -120,7 +119,7 @@ bool frmQueue::WritePriority(int row, const QVariant &value)
 {
     if (value.isNull())
         return false;
-    if (!SetLinkPriority(m_db, ValueInt(m_counterServices->Value(row, QStringLiteral("ID")), 0),
+    if (!SetLinkPriority(m_db, ValueInt(m_counterServices->Value(row, Field(col::ID)), 0),
                          ValueInt(value, 1))) {
         QMessageBox::critical(this, setuptext::kCaption, setuptext::kPriorityFailed);
         return false;
@@ -132,7 +131,7 @@ bool frmQueue::WritePlanOrder(int row, const QVariant &value)
 {
     if (value.isNull())
         return false;
-    if (!SetScanPlanOrder(m_db, ValueInt(m_plan->Value(row, QStringLiteral("ID")), 0),
+    if (!SetScanPlanOrder(m_db, ValueInt(m_plan->Value(row, Field(col::ID)), 0),
                           ValueInt(value, 0))) {
         QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
         return false;
@@ -146,19 +145,17 @@ void frmQueue::OnPlanAdd()
     const int deviceRow = CurrentRow(m_ui->TDBGridDisplayList);
     if (deviceRow < 0)
         return;
-    const QVariant selectedOrder =
-        m_plan->Value(CurrentRow(m_ui->TDBGridPlan), QStringLiteral("Order"));
+    const QVariant selectedOrder = m_plan->Value(CurrentRow(m_ui->TDBGridPlan), Field(col::Order));
     const int32_t order = AddedScanRowOrder(
-        selectedOrder, ValueInt(m_deviceList->Value(deviceRow, QStringLiteral("d_Number")), 0));
-    if (!AddScanPlanRow(m_db, ValueInt(m_deviceList->Value(deviceRow, QStringLiteral("d_Id")), 0),
-                        order))
+        selectedOrder, ValueInt(m_deviceList->Value(deviceRow, Field(col::d_Number)), 0));
+    if (!AddScanPlanRow(m_db, ValueInt(m_deviceList->Value(deviceRow, Field(col::d_Id)), 0), order))
         QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
     ReloadPlan();
 }
 
 void frmQueue::OnPlanRemove()
 {
-    const QVariant id = m_plan->Value(CurrentRow(m_ui->TDBGridPlan), QStringLiteral("ID"));
+    const QVariant id = m_plan->Value(CurrentRow(m_ui->TDBGridPlan), Field(col::ID));
     if (m_plan->rowCount() == 0 || id.isNull())
         return;
     if (!RemoveScanPlanRow(m_db, ValueInt(id, 0)))

@@ -266,9 +266,9 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
 
     // The main window's reload after a close with ConfigChanged set.
     auto tables = std::make_unique<hall::HallTables>();
-    tables->ServiceCount = hall::LoadServices(m_db, *tables, options);
+    ASSERT_TRUE(hall::LoadServices(m_db, *tables, options, tables->ServiceCount));
     ASSERT_EQ(tables->ServiceCount, 2);
-    hall::ReloadEngineConfig(m_db, *tables, options);
+    ASSERT_TRUE(hall::ReloadEngineConfig(m_db, *tables, options));
     ASSERT_EQ(tables->QObjectCount, 3);
     const hall::QObject &counter1 = tables->QObjects[0];
     EXPECT_EQ(counter1.d_name, "Counter 1");
