@@ -263,16 +263,24 @@ void frmQueue::LoadHubCounter()
 
 void frmQueue::SetMainDisplayPage(SetupTabPage *page)
 {
-    delete m_mainDisplayPage;
+    InstallPage(m_ui->mainDisplayLayout, page);
     m_mainDisplayPage = page;
-    m_ui->mainDisplayLayout->addWidget(page);
 }
 
 void frmQueue::SetHubPage(SetupTabPage *page)
 {
-    delete m_hubPage;
+    InstallPage(m_ui->hubLayout, page);
     m_hubPage = page;
-    m_ui->hubLayout->addWidget(page);
+}
+
+void frmQueue::InstallPage(QBoxLayout *layout, SetupTabPage *page)
+{
+    // The layout holds a spacer until a page comes, then the page alone.
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    layout->addWidget(page);
 }
 
 void frmQueue::UpdateAll()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QBoxLayout;
 class QTableView;
 
 namespace Ui {
@@ -69,6 +70,7 @@ public slots:
 
 private:
     void Load();
+    void InstallPage(QBoxLayout *layout, SetupTabPage *page);
     void LoadDirectionGrid();
     void LoadHubCounter();
     void SetUpGrid(QTableView *view, GridProxy *proxy);

@@ -10,6 +10,7 @@
 #include "engine/vni/univni.h"
 #include "engine/vni/univnidb.h"
 #include "setup/queuesetup.h"
+#include "setup/ui/setuptabpage.h"
 #include "tests/engine/db/dbfixture.h"
 #include "tests/support/printers.h"
 
@@ -514,6 +515,38 @@ TEST_P(QueueWindow, ADeviceEditIsFlaggedWithoutTheRestartMessage)
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_VoiceLocal" FROM "Display")")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_name" FROM "Display")")).toString(),
               QStringLiteral("Counter A"));
+}
+
+namespace {
+
+class CountingPage : public hall::SetupTabPage
+{
+public:
+    void Reload() override { ++reloads; }
+    int reloads = 0;
+};
+
+} // namespace
+
+TEST_P(QueueWindow, TheLaterTabsPagesAreReadWithTheWindow)
+{
+    window = std::make_unique<frmQueue>(m_db, uniVni, options);
+    auto *directions = new CountingPage;
+    auto *hubs = new CountingPage;
+    window->SetMainDisplayPage(directions);
+    window->SetHubPage(hubs);
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("fraTask2"))->isAncestorOf(directions));
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("fraTask3"))->isAncestorOf(hubs));
+    window->show(); // the load reads both
+    EXPECT_EQ(directions->reloads, 1);
+    EXPECT_EQ(hubs->reloads, 1);
+    Click("cmdRefreshHub");
+    EXPECT_EQ(hubs->reloads, 2);
+    window->findChild<QTabWidget *>(QStringLiteral("TabStrip1"))->setCurrentIndex(3);
+    EXPECT_EQ(directions->reloads, 2);
+    Click("cmdRefresh"); // UpdateAll
+    EXPECT_EQ(directions->reloads, 3);
+    EXPECT_EQ(hubs->reloads, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueueWindow,
