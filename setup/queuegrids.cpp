@@ -16,9 +16,6 @@ namespace {
 
 using Kind = GridColumn::Kind;
 
-constexpr int kNameBytes = 64;   // service and device names, descriptions, notes
-constexpr int kVoicerBytes = 16; // an announcer's name
-constexpr int kServiceListBytes = 128;
 constexpr int kMaxSeries = 9999;                               // four digits
 constexpr int kMaxInt16 = std::numeric_limits<int16_t>::max(); // the engine keeps 16 bits
 constexpr int kMaxByte = 255;    // button codes and bus addresses are single bytes
