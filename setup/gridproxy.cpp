@@ -31,9 +31,9 @@ GridProxy::GridProxy(const UniVniTable &uniVni, QObject *parent)
 {
 }
 
-void GridProxy::SetColumn(int column, GridColumn spec)
+void GridProxy::SetColumn(int column, GridColumn desc)
 {
-    m_columns[column] = std::move(spec);
+    m_columns[column] = std::move(desc);
     if (sourceModel() != nullptr && column < columnCount())
         emit headerDataChanged(Qt::Horizontal, column, column);
 }
@@ -52,36 +52,36 @@ void GridProxy::SetDragSource(const QString &mimeType, int keyColumn)
 
 QVariant GridProxy::StoredText(int column, const QString &text) const
 {
-    const GridColumn *spec = Column(column);
-    if (spec != nullptr && spec->kind == GridColumn::Kind::VniText)
+    const GridColumn *desc = Column(column);
+    if (desc != nullptr && desc->kind == GridColumn::Kind::VniText)
         return BytesValue(UnicodeToVni(m_uniVni, text));
-    if (spec != nullptr && spec->kind == GridColumn::Kind::Text)
+    if (desc != nullptr && desc->kind == GridColumn::Kind::Text)
         return BytesValue(text.toLatin1());
     return text;
 }
 
 bool GridProxy::Fits(int column, const QString &text) const
 {
-    const GridColumn *spec = Column(column);
-    if (spec == nullptr)
+    const GridColumn *desc = Column(column);
+    if (desc == nullptr)
         return true;
-    if (spec->kind == GridColumn::Kind::Text && !IsLatin1(text))
+    if (desc->kind == GridColumn::Kind::Text && !IsLatin1(text))
         return false;
-    if (spec->kind != GridColumn::Kind::Text && spec->kind != GridColumn::Kind::VniText)
+    if (desc->kind != GridColumn::Kind::Text && desc->kind != GridColumn::Kind::VniText)
         return true;
-    return spec->maxBytes == 0 || ValueBytes(StoredText(column, text)).size() <= spec->maxBytes;
+    return desc->maxBytes == 0 || ValueBytes(StoredText(column, text)).size() <= desc->maxBytes;
 }
 
 QVariant GridProxy::data(const QModelIndex &index, int role) const
 {
-    const GridColumn *spec = index.isValid() ? Column(index.column()) : nullptr;
-    if (spec == nullptr)
+    const GridColumn *desc = index.isValid() ? Column(index.column()) : nullptr;
+    if (desc == nullptr)
         return QIdentityProxyModel::data(index, role);
     const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        switch (spec->kind) {
+        switch (desc->kind) {
         case GridColumn::Kind::VniText:
             return value.isNull() ? QVariant()
                                   : QVariant(VniToUnicode(m_uniVni, ValueBytes(value)));
@@ -90,7 +90,7 @@ QVariant GridProxy::data(const QModelIndex &index, int role) const
         case GridColumn::Kind::Choice:
             if (role == Qt::DisplayRole && !value.isNull()) {
                 const int code = ValueInt(value, 0);
-                for (const CodeName &choice : spec->choices) {
+                for (const CodeName &choice : desc->choices) {
                     if (choice.code == code)
                         return choice.name;
                 }
@@ -100,20 +100,20 @@ QVariant GridProxy::data(const QModelIndex &index, int role) const
             return value;
         }
     case Qt::CheckStateRole:
-        if (spec->kind == GridColumn::Kind::Check)
+        if (desc->kind == GridColumn::Kind::Check)
             return ValueInt(value, 0) != 0 ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
-        if (spec->centred)
+        if (desc->centred)
             return int(Qt::AlignCenter);
         return QIdentityProxyModel::data(index, role);
     case Qt::BackgroundRole:
-        if (spec->shaded)
+        if (desc->shaded)
             return GridShade();
         return QIdentityProxyModel::data(index, role);
     case Qt::ForegroundRole:
-        if (spec->textColour.isValid())
-            return spec->textColour;
+        if (desc->textColour.isValid())
+            return desc->textColour;
         return QIdentityProxyModel::data(index, role);
     default:
         return QIdentityProxyModel::data(index, role);
@@ -122,12 +122,12 @@ QVariant GridProxy::data(const QModelIndex &index, int role) const
 
 bool GridProxy::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    const GridColumn *spec = index.isValid() ? Column(index.column()) : nullptr;
-    if (spec == nullptr)
+    const GridColumn *desc = index.isValid() ? Column(index.column()) : nullptr;
+    if (desc == nullptr)
         return QIdentityProxyModel::setData(index, value, role);
-    if (!spec->editable)
+    if (!desc->editable)
         return false;
-    if (spec->kind == GridColumn::Kind::Check) {
+    if (desc->kind == GridColumn::Kind::Check) {
         if (role != Qt::CheckStateRole)
             return false;
         const bool on = value.toInt() == Qt::Checked;
@@ -135,7 +135,7 @@ bool GridProxy::setData(const QModelIndex &index, const QVariant &value, int rol
     }
     if (role != Qt::EditRole)
         return false;
-    if (spec->kind == GridColumn::Kind::Text || spec->kind == GridColumn::Kind::VniText) {
+    if (desc->kind == GridColumn::Kind::Text || desc->kind == GridColumn::Kind::VniText) {
         const QString text = value.toString();
         if (!Fits(index.column(), text))
             return false;
@@ -148,11 +148,11 @@ bool GridProxy::setData(const QModelIndex &index, const QVariant &value, int rol
 Qt::ItemFlags GridProxy::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
-    const GridColumn *spec = index.isValid() ? Column(index.column()) : nullptr;
-    if (spec != nullptr) {
+    const GridColumn *desc = index.isValid() ? Column(index.column()) : nullptr;
+    if (desc != nullptr) {
         flags &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
-        if (spec->editable && (flags & Qt::ItemIsEnabled)) {
-            if (spec->kind == GridColumn::Kind::Check)
+        if (desc->editable && (flags & Qt::ItemIsEnabled)) {
+            if (desc->kind == GridColumn::Kind::Check)
                 flags |= Qt::ItemIsUserCheckable;
             else
                 flags |= Qt::ItemIsEditable;
@@ -166,8 +166,8 @@ Qt::ItemFlags GridProxy::flags(const QModelIndex &index) const
 QVariant GridProxy::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        if (const GridColumn *spec = Column(section))
-            return spec->caption;
+        if (const GridColumn *desc = Column(section))
+            return desc->caption;
     }
     return QIdentityProxyModel::headerData(section, orientation, role);
 }

@@ -1,6 +1,6 @@
 // How a configuration grid shows and edits the columns of its model: captions, Unicode for
 // VNI bytes, check boxes for Yes/No columns, names for coded values, colours and
-// alignment, and the drag of a row's key. Columns without a spec pass through untouched.
+// alignment, and the drag of a row's key. Columns without a description pass through.
 #pragma once
 
 #include <QColor>
@@ -45,8 +45,8 @@ public:
     // `uniVni` converts VNI columns and must outlive the proxy.
     explicit GridProxy(const UniVniTable &uniVni, QObject *parent = nullptr);
 
-    void SetColumn(int column, GridColumn spec);
-    // The spec of source column `column`; null when it has none.
+    void SetColumn(int column, GridColumn desc);
+    // The description of source column `column`; null when it has none.
     const GridColumn *Column(int column) const;
     // Rows can be dragged; the drag carries column `keyColumn` of the row, as decimal text,
     // under `mimeType`.

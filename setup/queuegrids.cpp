@@ -1,4 +1,4 @@
-// Models and column specs of the queue configuration window's grids.
+// Models and column columns of the queue configuration window's grids.
 #include "setup/queuegrids.h"
 
 #include "engine/db/database.h"
@@ -80,31 +80,31 @@ RecordsModel *Records(std::initializer_list<const char *> fields, QObject *paren
     return new RecordsModel(names, parent);
 }
 
-// Gives each named field its spec; the shown ones, in the order given, are returned.
-template <typename Model> class Specs
+// Gives each named field its desc; the shown ones, in the order given, are returned.
+template <typename Model> class ColumnList
 {
 public:
-    Specs(GridProxy &proxy, const Model &model) : m_proxy(proxy), m_model(model) {}
-    Specs &Show(const char *field, GridColumn spec)
+    ColumnList(GridProxy &proxy, const Model &model) : m_proxy(proxy), m_model(model) {}
+    ColumnList &Show(const char *field, GridColumn desc)
     {
-        const int column = Set(field, std::move(spec));
+        const int column = Set(field, std::move(desc));
         if (column >= 0)
             m_shown.push_back(column);
         return *this;
     }
-    Specs &Hide(const char *field, GridColumn spec)
+    ColumnList &Hide(const char *field, GridColumn desc)
     {
-        Set(field, std::move(spec));
+        Set(field, std::move(desc));
         return *this;
     }
     ShownColumns Shown() const { return m_shown; }
 
 private:
-    int Set(const char *field, GridColumn spec)
+    int Set(const char *field, GridColumn desc)
     {
         const int column = m_model.fieldIndex(Field(field));
         if (column >= 0)
-            m_proxy.SetColumn(column, std::move(spec));
+            m_proxy.SetColumn(column, std::move(desc));
         return column;
     }
 
@@ -187,10 +187,11 @@ RecordsModel *MakeDeviceListModel(QObject *parent)
     return MakeCounterListModel(parent);
 }
 
-ShownColumns SpecServicesGrid(GridProxy &proxy, const QSqlTableModel &model, bool multiTicketSeries)
+ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
+                                  bool multiTicketSeries)
 {
-    Specs specs(proxy, model);
-    specs.Hide(col::q_Id, Col("ID", Kind::Number))
+    ColumnList columns(proxy, model);
+    columns.Hide(col::q_Id, Col("ID", Kind::Number))
         .Show(col::q_Name,
               Limited(Shaded(Col("Service Name", Kind::VniText, true)), kServiceTextSize))
         .Show(col::q_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
@@ -199,10 +200,10 @@ ShownColumns SpecServicesGrid(GridProxy &proxy, const QSqlTableModel &model, boo
     const GridColumn series =
         Ranged(Shaded(Col("Series", Kind::Number, true), true), 0, kMaxSeries);
     if (multiTicketSeries)
-        specs.Show(col::q_Series, series);
+        columns.Show(col::q_Series, series);
     else
-        specs.Hide(col::q_Series, series);
-    specs.Show(col::q_Limit, Shaded(Col("NumTickets", Kind::Number, true)))
+        columns.Hide(col::q_Series, series);
+    columns.Show(col::q_Limit, Shaded(Col("NumTickets", Kind::Number, true)))
         .Show(col::q_Button, Ranged(Shaded(Col("Button", Kind::Number, true), true), 0, kMaxByte))
         .Show(col::q_On, Shaded(Col("Active", Kind::Check, true)))
         .Show(col::q_route, Ranged(Shaded(Col("Route To", Kind::Number, true)), 0, kMaxInt16))
@@ -210,13 +211,13 @@ ShownColumns SpecServicesGrid(GridProxy &proxy, const QSqlTableModel &model, boo
         .Hide(col::q_Delay, Shaded(Col("DelayTime(s)", Kind::Number, true)))
         .Hide(col::q_Weight, Shaded(Col("Weight", Kind::Number, true)))
         .Show(col::q_Notes, Limited(Col("Notes", Kind::VniText, true), kServiceTextSize));
-    return specs.Shown();
+    return columns.Shown();
 }
 
-ShownColumns SpecDevicesGrid(GridProxy &proxy, const QSqlTableModel &model)
+ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model)
 {
-    Specs specs(proxy, model);
-    specs.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText, true)))
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText, true)))
         .Show(col::d_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
         .Show(col::d_Address, Ranged(Shaded(Col("Address", Kind::Number, true), true), 0, kMaxByte))
         .Show(col::d_Type, Shaded(Choice("Type", DeviceTypeNames(), true), true))
@@ -224,64 +225,64 @@ ShownColumns SpecDevicesGrid(GridProxy &proxy, const QSqlTableModel &model)
         .Show(col::d_VoiceLocal, Col("LocalVoice", Kind::Check, true))
         .Show(col::d_VoicerId, Limited(Col("VoicerName", Kind::Text, true), kVoicerNameSize))
         .Hide(col::d_Id, Col("d_Id", Kind::Number));
-    return specs.Shown();
+    return columns.Shown();
 }
 
-ShownColumns SpecLinksGrid(GridProxy &proxy, const RecordsModel &model)
+ShownColumns DescribeLinksGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    Specs specs(proxy, model);
-    specs.Hide(col::ID, Col("ID", Kind::Number))
+    ColumnList columns(proxy, model);
+    columns.Hide(col::ID, Col("ID", Kind::Number))
         .Hide(col::q_Name, Col("Service Name", Kind::VniText))
         .Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText)))
         .Hide(col::d_Id, Col("d_Id", Kind::Number))
         .Hide(col::q_Id, Col("q_Id", Kind::Number));
-    return specs.Shown();
+    return columns.Shown();
 }
 
-ShownColumns SpecCounterListGrid(GridProxy &proxy, const RecordsModel &model)
+ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    Specs specs(proxy, model);
-    specs
+    ColumnList columns(proxy, model);
+    columns
         .Show(col::d_name, Coloured(Shaded(Col("Counter Name", Kind::VniText)), kCounterNameColour))
         .Show(col::d_Number, Shaded(Col("Number", Kind::Number), true))
         .Show(col::d_Address, Shaded(Col("Address", Kind::Number), true))
         .Show(col::d_Type, Shaded(Choice("Type", CounterTypeNames(), false), true))
         .Show(col::d_On, Shaded(Col("Active", Kind::Check), true))
         .Hide(col::d_Id, Col("d_Id", Kind::Number));
-    return specs.Shown();
+    return columns.Shown();
 }
 
-ShownColumns SpecCounterServicesGrid(GridProxy &proxy, const RecordsModel &model)
+ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    Specs specs(proxy, model);
-    specs
+    ColumnList columns(proxy, model);
+    columns
         .Show(col::q_Name, Coloured(Shaded(Col("Service Name", Kind::VniText)), kServiceNameColour))
         .Show(col::q_Number, Shaded(Col("Number", Kind::Number)))
         .Show(
             col::q_priority,
             Coloured(Ranged(Col("Priority", Kind::Number, true), 0, kMaxPriority), kPriorityColour))
         .Hide(col::q_Id, Col("q_Id", Kind::Number));
-    return specs.Shown();
+    return columns.Shown();
 }
 
-ShownColumns SpecScanPlanGrid(GridProxy &proxy, const RecordsModel &model)
+ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    Specs specs(proxy, model);
-    specs.Hide(col::ID, Col("ID", Kind::Number))
+    ColumnList columns(proxy, model);
+    columns.Hide(col::ID, Col("ID", Kind::Number))
         .Show(col::d_Id, Shaded(Col("CounterID", Kind::Number), true))
         .Show(col::d_name, Col("CounterName", Kind::VniText))
         .Show(col::Order, Ranged(Shaded(Col("Order", Kind::Number, true), true), 0, kMaxInt16));
-    return specs.Shown();
+    return columns.Shown();
 }
 
-ShownColumns SpecDeviceListGrid(GridProxy &proxy, const RecordsModel &model)
+ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    Specs specs(proxy, model);
-    specs.Show(col::d_name, Shaded(Col("CounterName", Kind::VniText)))
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col("CounterName", Kind::VniText)))
         .Show(col::d_Number, Col("Number", Kind::Number))
         .Show(col::d_Address, Col("Address", Kind::Number))
         .Hide(col::d_Id, Col("CounterID", Kind::Number));
-    return specs.Shown();
+    return columns.Shown();
 }
 
 } // namespace hall

@@ -39,15 +39,15 @@ RecordsModel *MakeCounterServicesModel(QObject *parent);
 RecordsModel *MakeScanPlanModel(QObject *parent);
 RecordsModel *MakeDeviceListModel(QObject *parent);
 
-// Give `proxy` the column specs of a grid over `model`. "Series" is shown only with
+// Give `proxy` the column columns of a grid over `model`. "Series" is shown only with
 // [options] MultiTicketSeries on.
-ShownColumns SpecServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
-                              bool multiTicketSeries);
-ShownColumns SpecDevicesGrid(GridProxy &proxy, const QSqlTableModel &model);
-ShownColumns SpecLinksGrid(GridProxy &proxy, const RecordsModel &model);
-ShownColumns SpecCounterListGrid(GridProxy &proxy, const RecordsModel &model);
-ShownColumns SpecCounterServicesGrid(GridProxy &proxy, const RecordsModel &model);
-ShownColumns SpecScanPlanGrid(GridProxy &proxy, const RecordsModel &model);
-ShownColumns SpecDeviceListGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
+                                  bool multiTicketSeries);
+ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model);
+ShownColumns DescribeLinksGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model);
 
 } // namespace hall

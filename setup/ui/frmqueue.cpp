@@ -75,7 +75,7 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     m_counterServicesProxy->setSourceModel(m_counterServices);
     m_planProxy->setSourceModel(m_plan);
     m_deviceListProxy->setSourceModel(m_deviceList);
-    ShownColumns shown = SpecLinksGrid(*m_linksProxy, *m_links);
+    ShownColumns shown = DescribeLinksGrid(*m_linksProxy, *m_links);
 
     SetUpGrid(m_ui->TDBGridQueue, m_servicesProxy);
     SetUpGrid(m_ui->TDBGridDisplay, m_devicesProxy);
@@ -83,14 +83,15 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     ShowColumns(m_ui->TDBGridQD, shown);
     m_ui->TDBGridQD->horizontalHeader()->setStretchLastSection(true);
     SetUpGrid(m_ui->TDBGridDisplay3, m_countersProxy);
-    ShowColumns(m_ui->TDBGridDisplay3, SpecCounterListGrid(*m_countersProxy, *m_counters));
+    ShowColumns(m_ui->TDBGridDisplay3, DescribeCounterListGrid(*m_countersProxy, *m_counters));
     SetUpGrid(m_ui->TDBQueue3, m_counterServicesProxy);
     ShowColumns(m_ui->TDBQueue3,
-                SpecCounterServicesGrid(*m_counterServicesProxy, *m_counterServices));
+                DescribeCounterServicesGrid(*m_counterServicesProxy, *m_counterServices));
     SetUpGrid(m_ui->TDBGridPlan, m_planProxy);
-    ShowColumns(m_ui->TDBGridPlan, SpecScanPlanGrid(*m_planProxy, *m_plan));
+    ShowColumns(m_ui->TDBGridPlan, DescribeScanPlanGrid(*m_planProxy, *m_plan));
     SetUpGrid(m_ui->TDBGridDisplayList, m_deviceListProxy);
-    ShowColumns(m_ui->TDBGridDisplayList, SpecDeviceListGrid(*m_deviceListProxy, *m_deviceList));
+    ShowColumns(m_ui->TDBGridDisplayList,
+                DescribeDeviceListGrid(*m_deviceListProxy, *m_deviceList));
     m_devicesProxy->SetDragSource(DeviceMimeType(), 0);
     m_ui->TDBGridQD->viewport()->installEventFilter(this);
     m_ui->TDBGridQueue->setToolTip(QStringLiteral("Insert: new service, Delete: remove service"));
@@ -200,7 +201,7 @@ void frmQueue::LoadQueue()
     m_servicesProxy->setSourceModel(m_services);
     delete old;
     const ShownColumns shown =
-        SpecServicesGrid(*m_servicesProxy, *m_services, m_options.MultiTicketSeries);
+        DescribeServicesGrid(*m_servicesProxy, *m_services, m_options.MultiTicketSeries);
     if (!m_services->select())
         ReadFailed();
     ShowColumns(m_ui->TDBGridQueue, shown);
@@ -213,7 +214,7 @@ void frmQueue::LoadDisplay()
     m_devices = MakeDevicesModel(m_db, this);
     m_devicesProxy->setSourceModel(m_devices);
     delete old;
-    const ShownColumns shown = SpecDevicesGrid(*m_devicesProxy, *m_devices);
+    const ShownColumns shown = DescribeDevicesGrid(*m_devicesProxy, *m_devices);
     m_devicesProxy->SetDragSource(DeviceMimeType(), m_devices->fieldIndex(Field(col::d_Id)));
     if (!m_devices->select())
         ReadFailed();

@@ -24,7 +24,7 @@ const GridProxy *ProxyOf(const QModelIndex &index)
     return qobject_cast<const GridProxy *>(index.model());
 }
 
-const GridColumn *SpecOf(const QModelIndex &index)
+const GridColumn *DescriptionOf(const QModelIndex &index)
 {
     const GridProxy *proxy = ProxyOf(index);
     return proxy == nullptr ? nullptr : proxy->Column(index.column());
@@ -50,8 +50,8 @@ private:
 
 bool IsCheck(const QModelIndex &index)
 {
-    const GridColumn *spec = SpecOf(index);
-    return spec != nullptr && spec->kind == GridColumn::Kind::Check;
+    const GridColumn *desc = DescriptionOf(index);
+    return desc != nullptr && desc->kind == GridColumn::Kind::Check;
 }
 
 // Where the check box of a cell is drawn: its middle.
@@ -112,25 +112,25 @@ bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
-    const GridColumn *spec = SpecOf(index);
-    if (spec == nullptr)
+    const GridColumn *desc = DescriptionOf(index);
+    if (desc == nullptr)
         return QStyledItemDelegate::createEditor(parent, option, index);
-    switch (spec->kind) {
+    switch (desc->kind) {
     case GridColumn::Kind::Check:
         return nullptr;
     case GridColumn::Kind::Choice: {
         auto *box = new QComboBox(parent);
-        for (const CodeName &choice : spec->choices)
+        for (const CodeName &choice : desc->choices)
             box->addItem(choice.name, choice.code);
         return box;
     }
     case GridColumn::Kind::Number: {
         auto *edit = new QLineEdit(parent);
-        const bool ranged = spec->minValue != 0 || spec->maxValue != 0;
+        const bool ranged = desc->minValue != 0 || desc->maxValue != 0;
         edit->setValidator(
-            new QIntValidator(ranged ? spec->minValue : std::numeric_limits<int32_t>::min(),
-                              ranged ? spec->maxValue : std::numeric_limits<int32_t>::max(), edit));
-        edit->setAlignment(spec->centred ? Qt::AlignCenter : Qt::AlignLeft);
+            new QIntValidator(ranged ? desc->minValue : std::numeric_limits<int32_t>::min(),
+                              ranged ? desc->maxValue : std::numeric_limits<int32_t>::max(), edit));
+        edit->setAlignment(desc->centred ? Qt::AlignCenter : Qt::AlignLeft);
         return edit;
     }
     case GridColumn::Kind::Text:
@@ -144,13 +144,13 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    const GridColumn *spec = SpecOf(index);
-    if (spec != nullptr && spec->kind == GridColumn::Kind::Choice) {
+    const GridColumn *desc = DescriptionOf(index);
+    if (desc != nullptr && desc->kind == GridColumn::Kind::Choice) {
         auto *box = static_cast<QComboBox *>(editor);
         box->setCurrentIndex(box->findData(ValueInt(index.data(Qt::EditRole), 0)));
         return;
     }
-    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit != nullptr && spec != nullptr) {
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit != nullptr && desc != nullptr) {
         edit->setText(index.data(Qt::EditRole).toString());
         return;
     }
@@ -160,12 +160,12 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                 const QModelIndex &index) const
 {
-    const GridColumn *spec = SpecOf(index);
-    if (spec == nullptr) {
+    const GridColumn *desc = DescriptionOf(index);
+    if (desc == nullptr) {
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-    switch (spec->kind) {
+    switch (desc->kind) {
     case GridColumn::Kind::Choice: {
         auto *box = static_cast<QComboBox *>(editor);
         if (box->currentIndex() >= 0)

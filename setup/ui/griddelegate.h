@@ -1,4 +1,4 @@
-// The editors of the configuration grids, chosen by the column specs of a GridProxy:
+// The editors of the configuration grids, chosen by the column columns of a GridProxy:
 // a number box (empty for no value), a text box that refuses what the column cannot
 // store, a list of names for coded values. Check boxes need no editor: a click toggles them.
 #pragma once
