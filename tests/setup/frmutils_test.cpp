@@ -89,38 +89,6 @@ protected:
         DbFixture::TearDown();
     }
 
-    // The archive: 1 2009-07-01, 2 the last millisecond of 2010, 3 2011-01-01 00:00,
-    // 4 2012-03-01 00:00, 5 2012-03-16 00:00, 6 2012-03-16 08:00, 7 the clock's now,
-    // 8 an hour after it.
-    void FillArchive()
-    {
-        Exec(QStringLiteral(R"(DELETE FROM "qData")"));
-        const QDateTime now = m_clock.Now();
-        const QDateTime times[] = {QDateTime(QDate(2009, 7, 1), QTime(12, 0)),
-                                   QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59, 999)),
-                                   QDateTime(QDate(2011, 1, 1), QTime(0, 0)),
-                                   QDateTime(QDate(2012, 3, 1), QTime(0, 0)),
-                                   QDateTime(QDate(2012, 3, 16), QTime(0, 0)),
-                                   QDateTime(QDate(2012, 3, 16), QTime(8, 0)),
-                                   now,
-                                   now.addSecs(3600)};
-        for (int i = 0; i < 8; ++i)
-            Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "DateTime")
-                                   VALUES (?, ?, ?))"),
-                 {i + 1, i + 1, times[i]});
-    }
-
-    QList<int> Kept()
-    {
-        QList<int> ids;
-        for (int id = 1; id <= 8; ++id) {
-            if (Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData" WHERE "ID" = ?)"), {id})
-                    .toInt() == 1)
-                ids << id;
-        }
-        return ids;
-    }
-
     void Type(const char *box, const QString &text)
     {
         auto *edit = Child<QLineEdit>(m_window.get(), box);
@@ -183,24 +151,24 @@ TEST_P(MaintenanceWindow, OpensWithTheSettingsInMemoryTheDatabaseAndTheYearMode)
 
 TEST_P(MaintenanceWindow, AYearDeletesThatYearAndEveryOneBefore)
 {
-    FillArchive();
+    FillArchiveSample();
     Type("txtYear", QStringLiteral("2010"));
     const QString question =
         QStringLiteral("Are you sure you want to delete all data from year 2010 backwards?");
     EXPECT_EQ(Texts(Delete({Button::No})), QStringList({question}));
-    EXPECT_EQ(Kept(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ArchiveIds(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
     const QList<BoxAnswerer::Box> boxes = Delete({Button::Yes});
     EXPECT_EQ(Texts(boxes), QStringList({question, kDone}));
     EXPECT_EQ(boxes.first().icon, QMessageBox::Warning);
     EXPECT_EQ(boxes.last().icon, QMessageBox::Information);
     EXPECT_EQ(boxes.last().title, QStringLiteral("Orvin"));
-    EXPECT_EQ(Kept(), QList<int>({3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ArchiveIds(), QList<int>({3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST_P(MaintenanceWindow, AYearNotTypedAsFourDigitsIsRefused)
 {
-    FillArchive();
+    FillArchiveSample();
     for (const char *bad : {"201", "20100", "20a0", "1e10", ""}) {
         SCOPED_TRACE(bad);
         Type("txtYear", QString::fromLatin1(bad));
@@ -210,13 +178,13 @@ TEST_P(MaintenanceWindow, AYearNotTypedAsFourDigitsIsRefused)
         // The focus the window gives back once the box has gone.
         EXPECT_EQ(m_window->focusWidget(), Child<QLineEdit>(m_window.get(), "txtYear"));
     }
-    EXPECT_EQ(Kept(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ArchiveIds(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST_P(MaintenanceWindow, DaysDeleteFromTheFirstMidnightToTheMidnightAfterTheLastDay)
 {
     QTest::mouseClick(Child<QRadioButton>(m_window.get(), "optFromDate"), Qt::LeftButton);
-    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8};
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9};
     const struct
     {
         const char *from;
@@ -230,20 +198,20 @@ TEST_P(MaintenanceWindow, DaysDeleteFromTheFirstMidnightToTheMidnightAfterTheLas
          Button::Yes,
          {QStringLiteral("Are you sure you want to delete all data from 15/03/2012 backwards?"),
           kDone},
-         {6, 7, 8}},
+         {6, 7, 8, 9}},
         {"01/03/2012",
          "",
          Button::Yes,
          {QStringLiteral("Are you sure you want to delete all data from 01/03/2012 to now?"),
           kDone},
-         {1, 2, 3, 8}},
+         {1, 2, 3, 8, 9}},
         {"01/03/2012",
          "15/03/2012",
          Button::Yes,
          {QStringLiteral("Are you sure you want to delete all data from 01/03/2012 to "
                          "15/03/2012 ?"),
           kDone},
-         {1, 2, 3, 6, 7, 8}},
+         {1, 2, 3, 6, 7, 8, 9}},
         {"",
          "15/03/2012",
          Button::No,
@@ -276,7 +244,7 @@ TEST_P(MaintenanceWindow, DaysDeleteFromTheFirstMidnightToTheMidnightAfterTheLas
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.from) + " | " + c.to);
-        FillArchive();
+        FillArchiveSample();
         Type("txtFromDate", QString::fromLatin1(c.from));
         Type("txtToDate", QString::fromLatin1(c.to));
         const QList<BoxAnswerer::Box> boxes = Delete({c.answer});
@@ -285,7 +253,7 @@ TEST_P(MaintenanceWindow, DaysDeleteFromTheFirstMidnightToTheMidnightAfterTheLas
             EXPECT_EQ(boxes.last().icon,
                       boxes.last().text == kDone ? QMessageBox::Information : QMessageBox::Warning);
         }
-        EXPECT_EQ(Kept(), c.kept);
+        EXPECT_EQ(ArchiveIds(), c.kept);
     }
 }
 

@@ -65,36 +65,9 @@ TEST_P(Lookups, DeleteOldArchiveRefusesValuesThatAreNotWholeYears)
 
 TEST_P(Lookups, ManualDeletesTakeTheYearOrTheDaysWithTheirLastInstant)
 {
-    // IDs by time: 1 2009-07-01, 2 the last millisecond of 2010, 3 the first instant of 2011,
-    // 4 2012-03-01 00:00, 5 2012-03-16 00:00 (the bound of 15/03), 6 2012-03-16 00:00:00.001,
-    // 7 the fake clock's now, 8 one second after now.
     const QDateTime now = m_clock.Now();
-    const QDateTime times[] = {QDateTime(QDate(2009, 7, 1), QTime(12, 0)),
-                               QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59, 999)),
-                               QDateTime(QDate(2011, 1, 1), QTime(0, 0)),
-                               QDateTime(QDate(2012, 3, 1), QTime(0, 0)),
-                               QDateTime(QDate(2012, 3, 16), QTime(0, 0)),
-                               QDateTime(QDate(2012, 3, 16), QTime(0, 0, 0, 1)),
-                               now,
-                               now.addSecs(1)};
-    auto reset = [&] {
-        Exec(QStringLiteral(R"(DELETE FROM "qData")"));
-        for (int i = 0; i < 8; ++i)
-            ArchiveRow(i + 1, times[i]);
-        Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo") VALUES (9, 9))"));
-    };
-    auto left = [&] {
-        QList<int> ids;
-        const QVariant all = Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData")"));
-        for (int id = 1; id <= 9; ++id) {
-            if (Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData" WHERE "ID" = ?)"), {id})
-                    .toInt() == 1)
-                ids << id;
-        }
-        EXPECT_EQ(all.toInt(), ids.size());
-        return ids;
-    };
-    const QDateTime bound16(QDate(2012, 3, 16), QTime(0, 0));
+    const QDateTime march1(QDate(2012, 3, 1), QTime(0, 0));
+    const QDateTime march16(QDate(2012, 3, 16), QTime(0, 0)); // the bound of 15/03/2012
     const struct
     {
         const char *name;
@@ -109,25 +82,20 @@ TEST_P(Lookups, ManualDeletesTakeTheYearOrTheDaysWithTheirLastInstant)
          {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"year 9999", [&] { return hall::DeleteArchiveUpToYear(m_db, 9999); }, {9}},
         {"up to 15/03/2012",
-         [&] { return hall::DeleteArchiveRange(m_db, std::nullopt, bound16); },
+         [&] { return hall::DeleteArchiveRange(m_db, std::nullopt, march16); },
          {6, 7, 8, 9}},
         {"01/03/2012 to now",
-         [&] {
-             return hall::DeleteArchiveRange(m_db, QDateTime(QDate(2012, 3, 1), QTime(0, 0)), now);
-         },
+         [&] { return hall::DeleteArchiveRange(m_db, march1, now); },
          {1, 2, 3, 8, 9}},
         {"01/03/2012 to 15/03/2012",
-         [&] {
-             return hall::DeleteArchiveRange(m_db, QDateTime(QDate(2012, 3, 1), QTime(0, 0)),
-                                             bound16);
-         },
+         [&] { return hall::DeleteArchiveRange(m_db, march1, march16); },
          {1, 2, 3, 6, 7, 8, 9}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        reset();
+        FillArchiveSample();
         EXPECT_TRUE(c.remove());
-        EXPECT_EQ(left(), c.kept);
+        EXPECT_EQ(ArchiveIds(), c.kept);
     }
 }
 
