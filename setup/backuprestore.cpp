@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace hall {
@@ -96,8 +97,13 @@ bool RestoreData(const QString &dataPath, int n, QString &failure)
         out.cancelWriting();
         return false;
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
+    if (!out.flush()) {
         failure = Describe(target, out.errorString());
+        out.cancelWriting();
+        return false;
+    }
+    if (::fsync(out.handle()) != 0) {
+        failure = Describe(target, qt_error_string(errno));
         out.cancelWriting();
         return false;
     }
