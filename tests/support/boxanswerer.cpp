@@ -27,7 +27,7 @@ QStringList BoxAnswerer::Texts() const
     return texts;
 }
 
-bool BoxAnswerer::eventFilter(QObject *watched, QEvent *event)
+bool BoxAnswerer::eventFilter(::QObject *watched, QEvent *event)
 {
     auto *box = qobject_cast<QMessageBox *>(watched);
     if (box == nullptr || event->type() != QEvent::Show)

@@ -1,5 +1,6 @@
 // Answers the message boxes that the code under test shows, and keeps what each one said.
 // Event-driven: each box is answered from its own event loop as soon as it is shown.
+// Qt's QObject is written ::QObject, since tests that see hall::QObject include this too.
 #pragma once
 
 #include <QList>
@@ -13,7 +14,7 @@
 
 namespace hall::test {
 
-class BoxAnswerer final : public QObject
+class BoxAnswerer final : public ::QObject
 {
 public:
     struct Box
@@ -39,7 +40,7 @@ public:
     std::function<void(const Box &)> onShown;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(::QObject *watched, QEvent *event) override;
 
 private:
     QList<QMessageBox::StandardButton> m_answers;
