@@ -101,7 +101,8 @@ bool Bus::SendCommand(int address, char letter, const QByteArray &data, QByteArr
 }
 
 bool Bus::SendPrinterCommand(const UnitRoute &route, char letter, const QByteArray &data,
-                             QByteArray &reply, std::chrono::milliseconds timeout, int attempts)
+                             QByteArray &reply, std::chrono::milliseconds timeout, int attempts,
+                             std::chrono::milliseconds routedTimeout)
 {
     if (!route.behindHub)
         return SendCommand(route.address, letter, data, reply, timeout, attempts);
@@ -113,7 +114,7 @@ bool Bus::SendPrinterCommand(const UnitRoute &route, char letter, const QByteArr
     routed.append(AddressChar(route.address));
     routed.append(letter);
     routed.append(data);
-    const bool ok = SendCommand(route.hubAddress, 'N', routed, reply, kHubTimeout, attempts);
+    const bool ok = SendCommand(route.hubAddress, 'N', routed, reply, routedTimeout, attempts);
     if (reply.size() > kRoutedLetterIndex)
         reply.remove(kRoutedLetterIndex, 1);
     return ok;

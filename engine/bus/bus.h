@@ -52,12 +52,13 @@ public:
     // once, nothing sent, when the link is closed or an exchange is already waiting.
     bool SendCommand(int address, char letter, const QByteArray &data, QByteArray &reply,
                      std::chrono::milliseconds timeout, int attempts);
-    // SendCommand to the unit itself, or through its hub with "N" + unit address character
-    // + letter + data and the hub time-out; the hub's reply loses its sixth character so
-    // the unit's letter stands at position 6. False, nothing sent, behind a hub that is not
-    // on the bus.
+    // SendCommand to the unit itself with `timeout`, or through its hub with "N" + unit
+    // address character + letter + data and `routedTimeout`; the hub's reply loses its
+    // sixth character so the unit's letter stands at position 6. False, nothing sent,
+    // behind a hub that is not on the bus.
     bool SendPrinterCommand(const UnitRoute &route, char letter, const QByteArray &data,
-                            QByteArray &reply, std::chrono::milliseconds timeout, int attempts);
+                            QByteArray &reply, std::chrono::milliseconds timeout, int attempts,
+                            std::chrono::milliseconds routedTimeout = kHubTimeout);
     // The two ways a built frame goes on the line.
     bool SendFrameAndWait(int address, const QByteArray &frame, QByteArray &reply,
                           std::chrono::milliseconds timeout);

@@ -30,7 +30,7 @@ bool WaitUntil(const std::function<bool()> &condition, QDeadlineTimer deadline,
 {
     return detail::WaitUntilImpl(
         condition, deadline, [sender, signal](QObject *context, std::function<void()> check) {
-            return QObject::connect(sender, signal, context, std::move(check));
+            return ::QObject::connect(sender, signal, context, std::move(check));
         });
 }
 
