@@ -39,12 +39,12 @@ struct UnitRoute
     int hubAddress = 0;
 };
 
-class Bus final : public QObject
+class Bus final : public ::QObject
 {
     Q_OBJECT
 public:
     // `link` must outlive the bus.
-    explicit Bus(BusLink &link, QObject *parent = nullptr);
+    explicit Bus(BusLink &link, ::QObject *parent = nullptr);
 
     // One command to one address, up to `attempts` times (at least once), each with a new
     // sequence character; true when a reply with a good checksum came, which `reply` then

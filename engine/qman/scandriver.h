@@ -13,12 +13,12 @@ namespace hall {
 
 struct Engine;
 
-class ScanDriver final : public QObject
+class ScanDriver final : public ::QObject
 {
     Q_OBJECT
 public:
     // `engine` must outlive the driver.
-    explicit ScanDriver(Engine &engine, QObject *parent = nullptr);
+    explicit ScanDriver(Engine &engine, ::QObject *parent = nullptr);
 
     // Steps run from the event loop until the queue stops (RunState::QueueStarted clear)
     // or the program ends (Terminate), or Stop.

@@ -14,7 +14,7 @@ namespace hall {
 
 namespace detail {
 using ConnectWake =
-    std::function<QMetaObject::Connection(QObject *context, std::function<void()> check)>;
+    std::function<QMetaObject::Connection(::QObject *context, std::function<void()> check)>;
 bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadline,
                    const ConnectWake &connectWake);
 } // namespace detail
@@ -29,7 +29,7 @@ bool WaitUntil(const std::function<bool()> &condition, QDeadlineTimer deadline,
                const Sender *sender, Signal signal)
 {
     return detail::WaitUntilImpl(
-        condition, deadline, [sender, signal](QObject *context, std::function<void()> check) {
+        condition, deadline, [sender, signal](::QObject *context, std::function<void()> check) {
             return ::QObject::connect(sender, signal, context, std::move(check));
         });
 }

@@ -1,0 +1,76 @@
+// The networked objects: status texts sent on change or every 15 s, the main-display
+// PC's table and the hall's queue details.
+#include "engine/qman/netobjects.h"
+
+#include "engine/queue/infotable.h"
+#include "engine/queue/reachability.h"
+#include "tests/engine/qman/enginefixture.h"
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+namespace seeded = hall::test::seeded;
+using namespace std::chrono_literals;
+
+namespace {
+
+using NetObjects = hall::test::EngineFixture;
+
+} // namespace
+
+TEST_F(NetObjects, StatusTextsGoOutWhenChangedOrEveryFifteenSeconds)
+{
+    const int16_t q = seeded::SoftCounter;
+    EXPECT_TRUE(hall::NetUpdateCounterWaiting(engine, q));
+    EXPECT_EQ(seams.net.last().message, "Q0000");
+    EXPECT_TRUE(Object(q).Alive);
+    EXPECT_FALSE(hall::NetUpdateCounterWaiting(engine, q));
+    Issue(seeded::A, 5, 100);
+    EXPECT_TRUE(hall::NetUpdateCounterWaiting(engine, q));
+    EXPECT_EQ(seams.net.last().message, "Q0001");
+    m_clock.Advance(15s);
+    EXPECT_FALSE(hall::NetUpdateCounterWaiting(engine, q));
+    m_clock.Advance(100ms);
+    EXPECT_TRUE(hall::NetUpdateCounterWaiting(engine, q));
+
+    // A client that is not there: nothing is recorded as sent, so the next pass tries again.
+    seams.clientsAnswer = false;
+    Issue(seeded::A, 6, 200);
+    EXPECT_FALSE(hall::NetUpdateCounterWaiting(engine, q));
+    seams.clientsAnswer = true;
+    EXPECT_TRUE(hall::NetUpdateCounterWaiting(engine, q));
+
+    // A silent printer is never sent its text: only told it is due, until the text is kept.
+    EXPECT_TRUE(hall::NetPrinterNeedsUpdate(engine, q));
+    EXPECT_TRUE(hall::NetPrinterNeedsUpdate(engine, q));
+    const qsizetype sent = seams.net.size();
+    EXPECT_TRUE(hall::NetUpdatePrinter(engine, q));
+    EXPECT_EQ(seams.net.last().message, "Q001"
+                                        "01000000020000");
+    EXPECT_FALSE(hall::NetPrinterNeedsUpdate(engine, q));
+    EXPECT_EQ(seams.net.size(), sent + 1);
+}
+
+TEST_F(NetObjects, AMainDisplayPcGetsItsTableUntilItTakesIt)
+{
+    options.MaxTxFail = 1;
+    hall::QObject &display = Object(seeded::MainDisplay);
+    display.d_Type = hall::DeviceType::NetMainDisplay;
+    display.InfTbl->AddItem(1, 5, 2);
+    run.WaitingChanged = true;
+    seams.clientsAnswer = false;
+    EXPECT_FALSE(hall::NetRefreshDisplay(engine, seeded::MainDisplay));
+    EXPECT_TRUE(display.InfTbl->IsDirty());
+    EXPECT_EQ(seams.net.last().message, "rS"); // the queue details go out once
+    EXPECT_FALSE(run.WaitingChanged);
+    EXPECT_FALSE(hall::NetRefreshDisplay(engine, seeded::MainDisplay));
+    EXPECT_FALSE(hall::IsReachable(display)); // dead after MaxTxFail + 1 failures
+
+    display.Active = true;
+    seams.clientsAnswer = true;
+    EXPECT_TRUE(hall::NetRefreshDisplay(engine, seeded::MainDisplay));
+    EXPECT_EQ(seams.net.last().message, "l0001" + display.InfTbl->GetStrInf(0));
+    EXPECT_FALSE(display.InfTbl->IsDirty());
+    EXPECT_TRUE(display.Alive);
+    EXPECT_EQ(seams.views.last().text, display.InfTbl->GetStrInf(0));
+}
