@@ -2,6 +2,8 @@
 // issue in two polls, the failure counting, status bytes, routes through a hub.
 #include "engine/qman/devicepolls.h"
 
+#include "engine/qman/ticketissue.h"
+
 #include "engine/bus/busframe.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/reachability.h"
@@ -200,4 +202,34 @@ TEST_F(DevicePolls, UnitsBehindAHubAreReachedThroughIt)
     EXPECT_EQ(show.data, "YH0001" + Object(seeded::HubDisplay).InfTbl->GetStrInf(0));
     EXPECT_FALSE(Object(seeded::HubDisplay).InfTbl->IsDirty());
     EXPECT_FALSE(hall::RefreshDisplay(engine, seeded::HubDisplay)); // nothing new to send
+}
+
+TEST_F(DevicePolls, ATicketWhoseRowCannotBeAddedStillJoinsItsQueue)
+{
+    hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
+    Wake(seeded::Dispenser);
+    dispenser.QueueAnswer(Answer::Reply("100330007")); // ticket 7 for D, routed to A
+    m_db.CloseDatabase();
+    ASSERT_TRUE(hall::PollPrinter(engine, seeded::Dispenser));
+    const hall::TicketItem kept = hall::RingPeek(Service(seeded::A).NormalQ);
+    EXPECT_EQ(kept.TicketNo, 7);
+    EXPECT_EQ(kept.SvcIdx, seeded::D);
+    EXPECT_EQ(kept.TicketDBID, 0);
+    EXPECT_EQ(Service(seeded::A).CountTicket, 1);
+    EXPECT_EQ(Service(seeded::D).IssuedCount, 1);
+    EXPECT_TRUE(LogText().contains("AddTicket failed: ticket 7 of Express waits without its "
+                                   "database row"));
+}
+
+TEST_F(DevicePolls, TheSimulatorsTicketsJoinTheirQueuesQuietly)
+{
+    hall::AcceptSimTicket(engine, seeded::Dispenser, seeded::B, 0, false); // no number
+    hall::AcceptSimTicket(engine, seeded::Dispenser, 9, 4, false);         // no service
+    EXPECT_EQ(Service(seeded::B).NormalQ.Count, 0);
+    hall::AcceptSimTicket(engine, seeded::Dispenser, seeded::B, 4, true);
+    EXPECT_EQ(hall::RingPeek(Service(seeded::B).EmergencyQ).TicketNo, 4);
+    EXPECT_EQ(Object(seeded::Dispenser).CurTicket.TicketNo, 4);
+    EXPECT_FALSE(LogText().contains("TD"));
+    ASSERT_FALSE(seams.views.isEmpty());
+    EXPECT_EQ(seams.views.last().ticket, 4);
 }
