@@ -95,18 +95,6 @@ bool ParseClock(const QByteArray &token, int &h, int &m, int &s)
     return h <= 23 && m <= 59 && s <= 59;
 }
 
-// The value of one hex digit, -1 for any other character.
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Exactly `width` hex digits; false for anything else.
 bool ReadHex(QByteArrayView digits, qsizetype width, uint32_t &value)
 {
@@ -114,7 +102,7 @@ bool ReadHex(QByteArrayView digits, qsizetype width, uint32_t &value)
         return false;
     uint32_t v = 0;
     for (char c : digits) {
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return false;
         v = v * 16 + static_cast<uint32_t>(d);
@@ -268,6 +256,17 @@ QByteArray TrimAtNul(const QByteArray &text)
 {
     const qsizetype nul = text.indexOf('\0');
     return nul < 0 ? text : text.left(nul);
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
 int16_t HexInt16(QByteArrayView digits)

@@ -56,6 +56,9 @@ QByteArray TrimAtNul(const QByteArray &text);
 
 // Numbers the units write into their replies.
 //
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(char c);
+//
 // Exactly four hexadecimal digits (either case) as a signed 16-bit number, two's
 // complement: "7FFF" is 32767, "8000" -32768, "FFFF" -1. Anything else (fewer or more
 // characters, a character that is not a hex digit) is 0. A keypad's number and a
