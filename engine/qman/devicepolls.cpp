@@ -35,7 +35,7 @@ constexpr int16_t kStatusReported = 1;
 // lost port, a hub that is not on the bus say nothing about the unit.
 bool UnitWasSilent(const Engine &e)
 {
-    return e.bus.LastError() == BusError::NoReply;
+    return CountsAsUnitFailure(e.bus.LastError());
 }
 
 QByteArray PrinterName(const hall::QObject &unit)

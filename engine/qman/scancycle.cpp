@@ -34,7 +34,7 @@ private:
     RunState &m_run;
 };
 
-bool IsDue(const Engine &e, const hall::QObject &unit, float now)
+bool IsDue(const hall::QObject &unit, float now)
 {
     // On the seconds of the day: after midnight the difference is large, so the first
     // walk of the day serves every unit.
@@ -83,7 +83,8 @@ bool IsPlanEntry(const Engine &e, int16_t position)
 
 bool ScanStepAllowed(const Engine &e)
 {
-    return !e.run.EngineBusy && !e.bus.BusInUse();
+    // Timers fire inside every wait: a step started there would be a wait inside a wait.
+    return !e.run.EngineBusy && WaitDepth() == 0 && !e.bus.BusInUse();
 }
 
 ScanStep ScanCycle(Engine &e)
@@ -95,7 +96,7 @@ ScanStep ScanCycle(Engine &e)
     while (!e.run.Terminate && e.run.QueueStarted && IsPlanEntry(e, e.run.ScanPosition)) {
         const int16_t q = e.tables.ScanPlan[e.run.ScanPosition++];
         if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots ||
-            !IsDue(e, e.tables.QObjects[q], now))
+            !IsDue(e.tables.QObjects[q], now))
             continue;
         if (ServeUnit(e, q))
             e.run.SilentSeconds = 0;
@@ -116,7 +117,7 @@ std::chrono::milliseconds TimeUntilNextDue(const Engine &e)
         if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots)
             continue;
         const hall::QObject &unit = e.tables.QObjects[q];
-        if (IsDue(e, unit, now))
+        if (IsDue(unit, now))
             return std::chrono::milliseconds{0};
         wait = std::min(wait, kPollSpacingSeconds - std::fabs(now - unit.LastPoll));
     }

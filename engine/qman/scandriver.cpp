@@ -4,13 +4,14 @@
 #include "engine/qman/engine.h"
 #include "engine/qman/scancycle.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/wait.h"
 
 namespace hall {
 
 namespace {
 
-// A step found the engine inside a wait or the bus in use: look again this soon. A wait
-// lasts at most a reply time-out, so a handful of looks per wait at most.
+// A step found the bus in use or another step or pass running outside any wait: look
+// again this soon. (Inside a wait the driver waits for the wait's end instead.)
 constexpr std::chrono::milliseconds kBusyRetry{50};
 
 } // namespace
@@ -20,6 +21,15 @@ ScanDriver::ScanDriver(Engine &engine, QObject *parent) : QObject(parent), m_eng
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ScanDriver::OnTimer);
+    connect(&Waits(), &WaitNotices::OutermostWaitEnded, this, &ScanDriver::OnWaitsEnded);
+}
+
+void ScanDriver::OnWaitsEnded()
+{
+    if (m_running && m_resumeAfterWait) {
+        m_resumeAfterWait = false;
+        Arm(std::chrono::milliseconds{0});
+    }
 }
 
 void ScanDriver::Start()
@@ -31,6 +41,7 @@ void ScanDriver::Start()
 void ScanDriver::Stop()
 {
     m_running = false;
+    m_resumeAfterWait = false;
     m_timer.stop();
 }
 
@@ -49,7 +60,11 @@ void ScanDriver::OnTimer()
     }
     switch (ScanCycle(m_engine)) {
     case ScanStep::Skipped:
-        Arm(kBusyRetry);
+        // The timer fired inside a wait: the walk goes on when the outermost wait is over.
+        if (WaitDepth() > 0)
+            m_resumeAfterWait = true;
+        else
+            Arm(kBusyRetry);
         return;
     case ScanStep::Served:
         m_servedInWalk = true;

@@ -28,12 +28,14 @@ public:
 
 private:
     void OnTimer();
+    void OnWaitsEnded();
     void Arm(std::chrono::milliseconds delay);
 
     Engine &m_engine;
     QTimer m_timer;
     bool m_running = false;
     bool m_servedInWalk = false;
+    bool m_resumeAfterWait = false; // a step was skipped inside a wait
 };
 
 } // namespace hall

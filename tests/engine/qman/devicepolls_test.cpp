@@ -137,7 +137,7 @@ TEST_F(DevicePolls, ASilentDispenserIsDeclaredDeadAfterMaxTxFailAndLeftAlone)
     const QByteArray log = LogText();
     for (int n = 0; n <= 3; ++n)
         EXPECT_TRUE(log.contains("Printer Number:50 (32,Dispenser) fail #" + QByteArray::number(n) +
-                                 "\r\nData="))
+                                 " Data="))
             << n;
     EXPECT_EQ(log.count("----->mark as dead."), 1);
     EXPECT_FALSE(Object(seeded::Dispenser).Alive);

@@ -2,7 +2,8 @@
 #include "engine/queue/hubtable.h"
 
 #include "engine/queue/halltables.h"
-#include "tests/support/capturedlog.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ TEST(HubTable, AReloadLeavesNoStaleHub)
 
 TEST(HubTable, ASeventeenthCounterIsLeftOutAndLogged)
 {
-    hall::test::CapturedLog log;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
     auto tables = std::make_unique<HallTables>();
     tables->QObjects[0].d_id = 1;
     tables->QObjects[0].d_Type = DeviceType::NetHub;

@@ -2,7 +2,8 @@
 #include "engine/queue/ringmoves.h"
 
 #include "engine/queue/halltables.h"
-#include "tests/support/capturedlog.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ TEST(RingMoves, MergingTwoServicesOrdersByNumber)
 
 TEST(RingMoves, AMergeThatDoesNotFitMovesNothing)
 {
-    hall::test::CapturedLog log;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
     auto tables = std::make_unique<hall::HallTables>();
     for (int16_t n = 1; n <= hall::kRingCapacity; ++n)
         hall::RingEnqueue(Ticket(n), tables->QServices[1].NormalQ);

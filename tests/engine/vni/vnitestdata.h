@@ -1,9 +1,10 @@
 // What the VNI tests share: the source table of the letters; the program folder holding
-// the generated data files and the captured log come from the test support.
+// the generated data files and the log capture come from the test support.
 #pragma once
 
 #include "engine/vni/gen/vniletters.h"
-#include "tests/support/capturedlog.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/programfolder.h"
 
 #include <QByteArray>
