@@ -37,6 +37,13 @@ public:
         int16_t ticket;
         QByteArray text;
     };
+    struct Drawn
+    {
+        int16_t index;
+        bool alive;
+        bool changed;
+        uint8_t status;
+    };
     struct NetMessage
     {
         int16_t workstation;
@@ -48,7 +55,11 @@ public:
     {
         views.append({index, ticket, text});
     }
-    void DrawQObjectStatus(int16_t, DeviceType, bool, bool, uint8_t) override {}
+    void DrawQObjectStatus(int16_t index, DeviceType, bool alive, bool changed,
+                           uint8_t status) override
+    {
+        drawn.append({index, alive, changed, status});
+    }
     bool NetSendCommand(int16_t workstation, const QByteArray &letters,
                         const QByteArray &data) override
     {
@@ -69,6 +80,7 @@ public:
     void DispatchAnnouncements() override { ++dispatches; }
 
     QList<View> views;
+    QList<Drawn> drawn;
     QList<NetMessage> net;
     bool clientsAnswer = true;
     int dispatches = 0;

@@ -2,6 +2,8 @@
 // PC's table and the hall's queue details.
 #include "engine/qman/netobjects.h"
 
+#include "engine/qman/counterdisplay.h"
+
 #include "engine/queue/infotable.h"
 #include "engine/queue/reachability.h"
 #include "tests/engine/qman/enginefixture.h"
@@ -73,4 +75,36 @@ TEST_F(NetObjects, AMainDisplayPcGetsItsTableUntilItTakesIt)
     EXPECT_FALSE(display.InfTbl->IsDirty());
     EXPECT_TRUE(display.Alive);
     EXPECT_EQ(seams.views.last().text, display.InfTbl->GetStrInf(0));
+}
+
+TEST_F(NetObjects, TheObjectMapShowsStatusOnlyWhileTheQueueRuns)
+{
+    Object(seeded::Dispenser).Alive = true;
+    Object(seeded::Dispenser).Status = 2;
+    Object(seeded::Dispenser).StatusShown = false;
+    Object(seeded::Hub).d_Type = hall::DeviceType::NetHub;
+    run.QueueStarted = false;
+    hall::RefreshObjectsView(engine);
+    ASSERT_EQ(seams.drawn.size(), seeded::kObjects);
+    EXPECT_FALSE(seams.drawn[seeded::Dispenser].alive);
+    EXPECT_TRUE(seams.net.isEmpty());
+
+    seams.drawn.clear();
+    run.QueueStarted = true;
+    hall::RefreshObjectsView(engine);
+    const auto &dispenser = seams.drawn[seeded::Dispenser];
+    EXPECT_TRUE(dispenser.alive);
+    EXPECT_TRUE(dispenser.changed);
+    EXPECT_EQ(dispenser.status, 2);
+    EXPECT_TRUE(Object(seeded::Dispenser).StatusShown);
+    ASSERT_EQ(seams.net.size(), 1); // the network hub is asked for its members
+    EXPECT_EQ(seams.net[0].workstation, seeded::Hub);
+    EXPECT_EQ(seams.net[0].message, "I");
+}
+
+TEST_F(NetObjects, ServiceTextsNameTheCountersOfTheServiceOrItsRouteTarget)
+{
+    // D is routed to A, which counter 1 and the software counter 12 serve.
+    EXPECT_EQ(hall::GetServiceCountersText(engine, "Go to $1$", seeded::D), "Go to 1, 12");
+    EXPECT_EQ(hall::GetServiceCountersText(engine, "$2 $1", seeded::C), "2 2, 3");
 }
