@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(CounterKeys, NextCallsTheOldestTicketOfTheFirstLevelAndTellsEveryone)
+TEST_P(CounterKeys, NextCallsTheOldestTicketOfTheFirstLevelAndTellsEveryone)
 {
     const hall::TicketItem a5 = Issue(seeded::A, 5, 100);
     Issue(seeded::A, 6, 200);
@@ -86,7 +86,7 @@ TEST_F(CounterKeys, NextCallsTheOldestTicketOfTheFirstLevelAndTellsEveryone)
     EXPECT_FALSE(Object(seeded::HubDisplay).InfTbl->IsDirty());
 }
 
-TEST_F(CounterKeys, APassedTicketComesBackTwiceAndIsDroppedTheThirdTime)
+TEST_P(CounterKeys, APassedTicketComesBackTwiceAndIsDroppedTheThirdTime)
 {
     const hall::TicketItem t = Issue(seeded::A, 5, 100);
     for (int pass = 1; pass <= 3; ++pass) {
@@ -102,7 +102,7 @@ TEST_F(CounterKeys, APassedTicketComesBackTwiceAndIsDroppedTheThirdTime)
     EXPECT_EQ(Shown(), "----");
 }
 
-TEST_F(CounterKeys, CallsByNumberFindTheTicketOrRecordANewOne)
+TEST_P(CounterKeys, CallsByNumberFindTheTicketOrRecordANewOne)
 {
     const hall::TicketItem t = Issue(seeded::A, 5, 100);
     Issue(seeded::A, 6, 200);
@@ -127,7 +127,7 @@ TEST_F(CounterKeys, CallsByNumberFindTheTicketOrRecordANewOne)
     EXPECT_EQ(Row("Call", t.TicketDBID).toInt(), 0);
 }
 
-TEST_F(CounterKeys, AnInvalidTransferShowsTenFailAndChangesNothing)
+TEST_P(CounterKeys, AnInvalidTransferShowsTenFailAndChangesNothing)
 {
     Issue(seeded::A, 5, 100);
     Press('e');
@@ -155,7 +155,7 @@ TEST_F(CounterKeys, AnInvalidTransferShowsTenFailAndChangesNothing)
     EXPECT_EQ(LastInfo(1), lastInfo);
 }
 
-TEST_F(CounterKeys, TransfersMoveTheTicketWithANewRow)
+TEST_P(CounterKeys, TransfersMoveTheTicketWithANewRow)
 {
     const hall::TicketItem t = Issue(seeded::A, 5, 100);
     Press('e');
@@ -181,7 +181,7 @@ TEST_F(CounterKeys, TransfersMoveTheTicketWithANewRow)
     EXPECT_EQ(Row("ticketChain", urgent.TicketDBID).toByteArray(), ";03");
 }
 
-TEST_F(CounterKeys, AFullTargetRingLeavesTheTicketAtTheCounter)
+TEST_P(CounterKeys, AFullTargetRingLeavesTheTicketAtTheCounter)
 {
     const hall::TicketItem t = Issue(seeded::A, 5, 100);
     Press('e');
@@ -198,7 +198,7 @@ TEST_F(CounterKeys, AFullTargetRingLeavesTheTicketAtTheCounter)
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
 }
 
-TEST_F(CounterKeys, AFinishedTicketFollowsItsChain)
+TEST_P(CounterKeys, AFinishedTicketFollowsItsChain)
 {
     const hall::TicketItem t = Issue(seeded::B, 3, 50); // B's chain: on to C
     Press('e');
@@ -213,7 +213,7 @@ TEST_F(CounterKeys, AFinishedTicketFollowsItsChain)
     EXPECT_EQ(Row("ticketChain", routed.TicketDBID).toByteArray(), ";03");
 }
 
-TEST_F(CounterKeys, ATicketWithoutItsRowWritesNoTicketUpdate)
+TEST_P(CounterKeys, ATicketWithoutItsRowWritesNoTicketUpdate)
 {
     hall::TicketItem orphan;
     orphan.TicketNo = 8;
@@ -227,7 +227,7 @@ TEST_F(CounterKeys, ATicketWithoutItsRowWritesNoTicketUpdate)
     EXPECT_FALSE(LogText().contains("no ticket row"));
 }
 
-TEST_F(CounterKeys, MessagesAndBlanksFollowDisplayType)
+TEST_P(CounterKeys, MessagesAndBlanksFollowDisplayType)
 {
     Press('z', "0004");
     EXPECT_EQ(Shown(), "0>><"); // DisplayType 0: a blank
@@ -237,7 +237,7 @@ TEST_F(CounterKeys, MessagesAndBlanksFollowDisplayType)
     EXPECT_EQ(Received(1, 'I').last().data, "Back soon");
 }
 
-TEST_F(CounterKeys, KeysWaitForTheSoftKeyDelay)
+TEST_P(CounterKeys, KeysWaitForTheSoftKeyDelay)
 {
     Issue(seeded::A, 5, 100);
     options.SoftKeyDelay = true;
@@ -251,7 +251,7 @@ TEST_F(CounterKeys, KeysWaitForTheSoftKeyDelay)
     EXPECT_EQ(Counter().KeyDelay, options.KeyDelayTime);
 }
 
-TEST_F(CounterKeys, SoftwareCountersKeyInDecimalAndGetTheirDisplayOverTheNetwork)
+TEST_P(CounterKeys, SoftwareCountersKeyInDecimalAndGetTheirDisplayOverTheNetwork)
 {
     Issue(seeded::A, 26, 100);
     hall::OnHubCounterKey(engine, seeded::SoftCounter, "On0026");
@@ -261,3 +261,8 @@ TEST_F(CounterKeys, SoftwareCountersKeyInDecimalAndGetTheirDisplayOverTheNetwork
     hall::OnHubCounterKey(engine, seeded::SoftCounter, "Oz-001"); // -1: the link message
     EXPECT_EQ(seams.net.last().message, "jY0000");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CounterKeys,
+                         ::testing::Values(hall::test::Engine::Sqlite,
+                                           hall::test::Engine::Postgresql),
+                         hall::test::EngineName);

@@ -42,7 +42,7 @@ QByteArray OfferedToAll(int n)
 
 } // namespace
 
-TEST_F(DevicePolls, ADispenserReservesANumberThenReportsItPrinted)
+TEST_P(DevicePolls, ADispenserReservesANumberThenReportsItPrinted)
 {
     hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
     Wake(seeded::Dispenser);
@@ -86,7 +86,7 @@ TEST_F(DevicePolls, ADispenserReservesANumberThenReportsItPrinted)
     EXPECT_FALSE(LogText().contains("TD mismatch ticket:0:7 vs 0:7"));
 }
 
-TEST_F(DevicePolls, AnAskingDispenserIsGivenTheNumberOfTheServicePressed)
+TEST_P(DevicePolls, AnAskingDispenserIsGivenTheNumberOfTheServicePressed)
 {
     hall::test::EmulatedUnit &asking = AddUnit(33, UnitKind::AskingDispenser);
     Wake(seeded::AskingDispenser);
@@ -107,7 +107,7 @@ TEST_F(DevicePolls, AnAskingDispenserIsGivenTheNumberOfTheServicePressed)
     EXPECT_FALSE(LogText().contains("TD mismatch"));
 }
 
-TEST_F(DevicePolls, ServiceIndexesOutsideTheLoadedServicesAreRefused)
+TEST_P(DevicePolls, ServiceIndexesOutsideTheLoadedServicesAreRefused)
 {
     hall::test::EmulatedUnit &asking = AddUnit(33, UnitKind::AskingDispenser);
     hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
@@ -128,7 +128,7 @@ TEST_F(DevicePolls, ServiceIndexesOutsideTheLoadedServicesAreRefused)
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 0);
 }
 
-TEST_F(DevicePolls, ASilentDispenserIsDeclaredDeadAfterMaxTxFailAndLeftAlone)
+TEST_P(DevicePolls, ASilentDispenserIsDeclaredDeadAfterMaxTxFailAndLeftAlone)
 {
     options.MaxTxFail = 3;
     Object(seeded::Dispenser).Alive = true; // online, then silent: no unit at address 32
@@ -155,7 +155,7 @@ TEST_F(DevicePolls, ASilentDispenserIsDeclaredDeadAfterMaxTxFailAndLeftAlone)
     EXPECT_FALSE(hall::IsReachable(Object(seeded::Counter1)));
 }
 
-TEST_F(DevicePolls, AStatusChangeIsLoggedAndStoredOnce)
+TEST_P(DevicePolls, AStatusChangeIsLoggedAndStoredOnce)
 {
     hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
     Wake(seeded::Dispenser);
@@ -175,7 +175,7 @@ TEST_F(DevicePolls, AStatusChangeIsLoggedAndStoredOnce)
     EXPECT_EQ(Scalar(R"(SELECT "Value2" FROM "DisplayStatus" WHERE "dID" = 3)").toInt(), 2);
 }
 
-TEST_F(DevicePolls, UnitsBehindAHubAreReachedThroughIt)
+TEST_P(DevicePolls, UnitsBehindAHubAreReachedThroughIt)
 {
     hall::test::EmulatedUnit &hub = AddUnit(5, UnitKind::Hub);
     hall::test::EmulatedUnit &dispenser = hub.AddMember(34, UnitKind::TicketDispenser);
@@ -204,7 +204,7 @@ TEST_F(DevicePolls, UnitsBehindAHubAreReachedThroughIt)
     EXPECT_FALSE(hall::RefreshDisplay(engine, seeded::HubDisplay)); // nothing new to send
 }
 
-TEST_F(DevicePolls, ATicketWhoseRowCannotBeAddedStillJoinsItsQueue)
+TEST_P(DevicePolls, ATicketWhoseRowCannotBeAddedStillJoinsItsQueue)
 {
     hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
     Wake(seeded::Dispenser);
@@ -221,7 +221,7 @@ TEST_F(DevicePolls, ATicketWhoseRowCannotBeAddedStillJoinsItsQueue)
                                    "database row"));
 }
 
-TEST_F(DevicePolls, TheSimulatorsTicketsJoinTheirQueuesQuietly)
+TEST_P(DevicePolls, TheSimulatorsTicketsJoinTheirQueuesQuietly)
 {
     hall::AcceptSimTicket(engine, seeded::Dispenser, seeded::B, 0, false); // no number
     hall::AcceptSimTicket(engine, seeded::Dispenser, 9, 4, false);         // no service
@@ -233,3 +233,6 @@ TEST_F(DevicePolls, TheSimulatorsTicketsJoinTheirQueuesQuietly)
     ASSERT_FALSE(seams.views.isEmpty());
     EXPECT_EQ(seams.views.last().ticket, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DevicePolls, ::testing::Values(hall::test::Engine::Sqlite),
+                         hall::test::EngineName);

@@ -1,34 +1,16 @@
 // The engine test fixture.
 #include "tests/engine/qman/enginefixture.h"
 
-#include "engine/db/sqllogin.h"
 #include "engine/db/ticketprocs.h"
-
-#include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace hall::test {
 
 void EngineFixture::SetUp()
 {
-    SetLogWriter(&m_log);
-    SqlLogin login;
-    login.SqlDriver = "sqlite";
-    ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
-    bool seeded = true;
-    SeedHall([this, &seeded](const QString &sql, const QVariantList &values) {
-        QSqlQuery query(m_db.Connection());
-        query.prepare(sql);
-        for (const QVariant &v : values)
-            query.addBindValue(v);
-        if (!query.exec()) {
-            ADD_FAILURE() << query.lastError().text().toStdString();
-            seeded = false;
-        }
-    });
-    ASSERT_TRUE(seeded);
-    ASSERT_TRUE(LoadHall(m_db, *tables, options)) << LogText().toStdString();
+    m_clock.SetNow(QDateTime(QDate(2026, 4, 5), QTime(8, 30, 15)));
+    SeededHallFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     ASSERT_TRUE(emulator.IsOpen());
     ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}));
     engine.seams.objectMap = &seams;
@@ -40,8 +22,7 @@ void EngineFixture::SetUp()
 void EngineFixture::TearDown()
 {
     port.ClosePort();
-    m_db.CloseDatabase();
-    SetLogWriter(nullptr);
+    SeededHallFixture::TearDown();
 }
 
 EmulatedUnit &EngineFixture::AddUnit(int address, UnitKind kind)
@@ -80,26 +61,7 @@ TicketItem EngineFixture::Issue(int16_t s, int16_t number, float issueTime, bool
 
 QVariant EngineFixture::Scalar(const char *sql, const QVariantList &values)
 {
-    return Scalar(QString::fromUtf8(sql), values);
-}
-
-QVariant EngineFixture::Scalar(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(m_db.Connection());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next()) {
-        ADD_FAILURE() << query.lastError().text().toStdString() << "\n" << sql.toStdString();
-        return {};
-    }
-    return query.value(0);
-}
-
-QByteArray EngineFixture::LogText() const
-{
-    QFile file(m_log.LogFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return DbFixture::Scalar(QString::fromUtf8(sql), values);
 }
 
 } // namespace hall::test

@@ -1,21 +1,15 @@
-// The engine on the seeded hall: a SQLite database of its own, the bus on a pseudo-
-// terminal with emulated units at the other end, a fake clock, and seams that record what
-// the engine showed, sent to the network and dispatched. Units answer only when the test
-// adds them to the emulator.
+// The engine on the seeded hall: the test's own database, the bus on a pseudo-terminal
+// with emulated units at the other end, a fake clock (Sunday 5 April 2026, 08:30:15), and
+// seams that record what the engine showed, sent to the network and dispatched. Units
+// answer only when the test adds them to the emulator.
 #pragma once
 
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
-#include "engine/db/database.h"
 #include "engine/qman/engine.h"
-#include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
-#include "engine/shared/logwriter.h"
-#include "engine/shared/systemoptions.h"
-#include "tests/engine/db/seededhall.h"
+#include "tests/engine/db/seededhallfixture.h"
 #include "tests/support/busemulator.h"
-#include "tests/support/fakeclock.h"
-#include "tests/support/testdir.h"
 
 #include <QByteArray>
 #include <QList>
@@ -86,7 +80,9 @@ public:
     int dispatches = 0;
 };
 
-class EngineFixture : public ::testing::Test
+// The seeded hall run by an engine. Tests are TEST_P, instantiated on the engines they
+// need (the exchanges do not depend on the engine; the key's transaction does).
+class EngineFixture : public SeededHallFixture
 {
 protected:
     void SetUp() override;
@@ -94,30 +90,22 @@ protected:
 
     // The unit at `address` answers from now on (idle answers unless scripted).
     EmulatedUnit &AddUnit(int address, UnitKind kind);
-    // Everything unit `address` received with this letter (a member of the hub: through
-    // its hub).
+    // Everything unit `address` received with this letter.
     QList<ReceivedCommand> Received(int address, char letter) const;
     // A ticket issued for service `s` as a dispenser would report it, in its ring.
     TicketItem Issue(int16_t s, int16_t number, float issueTime, bool emergency = false);
     // The first column of the first row.
     QVariant Scalar(const char *sql, const QVariantList &values = {});
-    QVariant Scalar(const QString &sql, const QVariantList &values = {});
-    QByteArray LogText() const;
+    using DbFixture::Scalar;
     hall::QObject &Object(int16_t q) { return tables->QObjects[q]; }
     QService &Service(int16_t s) { return tables->QServices[s]; }
 
-    TestDir m_dir;
-    FakeClock m_clock{QDateTime(QDate(2026, 4, 5), QTime(8, 30, 15))};
-    LogWriter m_log{m_dir.Path(), m_clock};
-    Database m_db{m_dir.Path(), m_clock};
     BusEmulator emulator;
     BusPort port;
     Bus bus{port};
-    std::unique_ptr<HallTables> tables = std::make_unique<HallTables>();
     RunState run;
-    SystemOptions options;
     RecordingSeams seams;
-    Engine engine{*tables, run, options, bus, m_db, m_clock, nullptr, {}};
+    hall::Engine engine{*tables, run, options, bus, m_db, m_clock, nullptr, {}};
 };
 
 } // namespace hall::test

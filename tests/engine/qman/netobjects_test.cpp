@@ -16,11 +16,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using NetObjects = hall::test::EngineFixture;
+class NetObjects : public hall::test::EngineFixture
+{
+};
 
 } // namespace
 
-TEST_F(NetObjects, StatusTextsGoOutWhenChangedOrEveryFifteenSeconds)
+TEST_P(NetObjects, StatusTextsGoOutWhenChangedOrEveryFifteenSeconds)
 {
     const int16_t q = seeded::SoftCounter;
     EXPECT_TRUE(hall::NetUpdateCounterWaiting(engine, q));
@@ -53,7 +55,7 @@ TEST_F(NetObjects, StatusTextsGoOutWhenChangedOrEveryFifteenSeconds)
     EXPECT_EQ(seams.net.size(), sent + 1);
 }
 
-TEST_F(NetObjects, AMainDisplayPcGetsItsTableUntilItTakesIt)
+TEST_P(NetObjects, AMainDisplayPcGetsItsTableUntilItTakesIt)
 {
     options.MaxTxFail = 1;
     hall::QObject &display = Object(seeded::MainDisplay);
@@ -77,7 +79,7 @@ TEST_F(NetObjects, AMainDisplayPcGetsItsTableUntilItTakesIt)
     EXPECT_EQ(seams.views.last().text, display.InfTbl->GetStrInf(0));
 }
 
-TEST_F(NetObjects, TheObjectMapShowsStatusOnlyWhileTheQueueRuns)
+TEST_P(NetObjects, TheObjectMapShowsStatusOnlyWhileTheQueueRuns)
 {
     Object(seeded::Dispenser).Alive = true;
     Object(seeded::Dispenser).Status = 2;
@@ -102,9 +104,12 @@ TEST_F(NetObjects, TheObjectMapShowsStatusOnlyWhileTheQueueRuns)
     EXPECT_EQ(seams.net[0].message, "I");
 }
 
-TEST_F(NetObjects, ServiceTextsNameTheCountersOfTheServiceOrItsRouteTarget)
+TEST_P(NetObjects, ServiceTextsNameTheCountersOfTheServiceOrItsRouteTarget)
 {
     // D is routed to A, which counter 1 and the software counter 12 serve.
     EXPECT_EQ(hall::GetServiceCountersText(engine, "Go to $1$", seeded::D), "Go to 1, 12");
     EXPECT_EQ(hall::GetServiceCountersText(engine, "$2 $1", seeded::C), "2 2, 3");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, NetObjects, ::testing::Values(hall::test::Engine::Sqlite),
+                         hall::test::EngineName);

@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(ScanCycle, EveryUnitOfThePlanIsServedOncePerSpacing)
+TEST_P(ScanCycle, EveryUnitOfThePlanIsServedOncePerSpacing)
 {
     // Nine plan entries; the dead ones take their turn without an exchange.
     EXPECT_EQ(Walk(), 9);
@@ -72,7 +72,7 @@ TEST_F(ScanCycle, EveryUnitOfThePlanIsServedOncePerSpacing)
     EXPECT_EQ(Polls(), 2);
 }
 
-TEST_F(ScanCycle, TheFirstWalkAfterMidnightServesEveryUnit)
+TEST_P(ScanCycle, TheFirstWalkAfterMidnightServesEveryUnit)
 {
     m_clock.SetNow(QDateTime(QDate(2026, 4, 5), QTime(23, 59, 59, 950)));
     EXPECT_EQ(Walk(), 9);
@@ -81,7 +81,7 @@ TEST_F(ScanCycle, TheFirstWalkAfterMidnightServesEveryUnit)
     EXPECT_EQ(Polls(), 2);
 }
 
-TEST_F(ScanCycle, TheDateAndTimeGoOutAtMostEveryTenSeconds)
+TEST_P(ScanCycle, TheDateAndTimeGoOutAtMostEveryTenSeconds)
 {
     Walk();
     ASSERT_EQ(Broadcasts(), 1);
@@ -101,7 +101,7 @@ TEST_F(ScanCycle, TheDateAndTimeGoOutAtMostEveryTenSeconds)
               hall::BuildCommandFrame(127, '*', 'U', hall::clock7(m_clock)));
 }
 
-TEST_F(ScanCycle, TheOneSecondTickCountsTheObjectTimersDown)
+TEST_P(ScanCycle, TheOneSecondTickCountsTheObjectTimersDown)
 {
     Object(seeded::Counter1).KeyDelay = 2;
     Object(seeded::Hub).HubStatusDelay = 1;
@@ -113,7 +113,7 @@ TEST_F(ScanCycle, TheOneSecondTickCountsTheObjectTimersDown)
     EXPECT_EQ(run.ClockCountdown, 0);
 }
 
-TEST_F(ScanCycle, AStoppedQueueEndsTheWalk)
+TEST_P(ScanCycle, AStoppedQueueEndsTheWalk)
 {
     ASSERT_EQ(hall::ScanCycle(engine), ScanStep::Served);
     run.QueueStarted = false;
@@ -122,3 +122,6 @@ TEST_F(ScanCycle, AStoppedQueueEndsTheWalk)
     run.EngineBusy = true; // a step or the main loop's pass is running
     EXPECT_EQ(hall::ScanCycle(engine), ScanStep::Skipped);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScanCycle, ::testing::Values(hall::test::Engine::Sqlite),
+                         hall::test::EngineName);

@@ -39,7 +39,7 @@ protected:
 
 } // namespace
 
-TEST_F(ScanDriver, NoStepStartsInsideAnotherRoutinesWait)
+TEST_P(ScanDriver, NoStepStartsInsideAnotherRoutinesWait)
 {
     driver.Start(); // the first step is due at once, from the event loop
     const qsizetype frames = emulator.Frames().size();
@@ -56,7 +56,7 @@ TEST_F(ScanDriver, NoStepStartsInsideAnotherRoutinesWait)
     EXPECT_TRUE(PollsReach(2));
 }
 
-TEST_F(ScanDriver, AnIdleHallWaitsForTheNextUnitToComeDue)
+TEST_P(ScanDriver, AnIdleHallWaitsForTheNextUnitToComeDue)
 {
     driver.Start();
     ASSERT_TRUE(PollsReach(1));
@@ -67,7 +67,7 @@ TEST_F(ScanDriver, AnIdleHallWaitsForTheNextUnitToComeDue)
     EXPECT_TRUE(PollsReach(2));
 }
 
-TEST_F(ScanDriver, AStoppedQueueStopsTheDriver)
+TEST_P(ScanDriver, AStoppedQueueStopsTheDriver)
 {
     driver.Start();
     ASSERT_TRUE(PollsReach(1));
@@ -76,3 +76,6 @@ TEST_F(ScanDriver, AStoppedQueueStopsTheDriver)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.IsRunning(); }, kPatience));
     EXPECT_EQ(Polls(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScanDriver, ::testing::Values(hall::test::Engine::Sqlite),
+                         hall::test::EngineName);
