@@ -175,35 +175,53 @@ KeyOutcome VoiceKey(Engine &e, int16_t q, int32_t n)
     return {number, true};
 }
 
+bool IsTransferKey(char key)
+{
+    return key == KeyCode::ToService || key == KeyCode::ToServiceEmergency ||
+           key == KeyCode::ToCounter || key == KeyCode::ToCounterEmergency;
+}
+
+bool ToCounterKey(char key)
+{
+    return key == KeyCode::ToCounter || key == KeyCode::ToCounterEmergency;
+}
+
+bool EmergencyKey(char key)
+{
+    return key == KeyCode::ToServiceEmergency || key == KeyCode::ToCounterEmergency;
+}
+
+// The ring a transfer key with number `n` sends counter `q`'s ticket to: another loaded
+// counter's own ring, or the ring of a loaded service other than the ticket's own (its
+// route target when it is routed). nullptr when the target is not valid.
+TicketRing *TransferTarget(Engine &e, int16_t q, char key, int32_t n)
+{
+    if (n < std::numeric_limits<int16_t>::min() || n > std::numeric_limits<int16_t>::max())
+        return nullptr;
+    const auto number = static_cast<int16_t>(n);
+    const bool emergency = EmergencyKey(key);
+    if (ToCounterKey(key)) {
+        const int16_t c = FindQObjectByNumber(e.tables, number);
+        if (c < 0 || c >= e.tables.QObjectCount || c == q)
+            return nullptr;
+        hall::QObject &other = e.tables.QObjects[c];
+        return emergency ? &other.EmergencyQ : &other.NormalQ;
+    }
+    const int16_t s = FindServiceByNumberRouted(e.tables, number);
+    if (s < 0 || s >= e.tables.ServiceCount || s == e.tables.QObjects[q].CurTicket.SvcIdx)
+        return nullptr;
+    return &ServiceRing(e.tables, s, emergency);
+}
+
+// A transfer to a valid target (TransferTarget checked it).
 KeyOutcome TransferKey(Engine &e, int16_t q, char key, int32_t n)
 {
     hall::QObject &counter = e.tables.QObjects[q];
-    const bool toCounter = key == KeyCode::ToCounter || key == KeyCode::ToCounterEmergency;
-    const bool emergency = key == KeyCode::ToServiceEmergency || key == KeyCode::ToCounterEmergency;
-    const bool fits =
-        n >= std::numeric_limits<int16_t>::min() && n <= std::numeric_limits<int16_t>::max();
-    const auto number = static_cast<int16_t>(fits ? n : 0);
-    TicketRing *target = nullptr;
-    if (fits && toCounter) {
-        const int16_t c = FindQObjectByNumber(e.tables, number);
-        if (c >= 0 && c < e.tables.QObjectCount && c != q) {
-            hall::QObject &other = e.tables.QObjects[c];
-            target = emergency ? &other.EmergencyQ : &other.NormalQ;
-        }
-    } else if (fits) {
-        const int16_t s = FindServiceByNumberRouted(e.tables, number);
-        if (s >= 0 && s < e.tables.ServiceCount && s != counter.CurTicket.SvcIdx)
-            target = &ServiceRing(e.tables, s, emergency);
-    }
-    if (!target) {
-        SendTransferFail(e, q);
-        return {};
-    }
-    if (counter.CurTicket.TicketNo > 0 && RingIsFull(*target))
+    if (counter.CurTicket.TicketNo > 0 && RingIsFull(*TransferTarget(e, q, key, n)))
         return KeepTicket(counter);
     KeyOutcome out;
     TicketItem t = FinishTicket(e, q, kTransferred);
-    out.r = TransferTicket(e, t, q, number, toCounter, emergency);
+    out.r = TransferTicket(e, t, q, static_cast<int16_t>(n), ToCounterKey(key), EmergencyKey(key));
     if (!e.options.TransferNoNext) {
         t = CallNext(e, q);
         out = {t.TicketNo, true};
@@ -211,6 +229,18 @@ KeyOutcome TransferKey(Engine &e, int16_t q, char key, int32_t n)
     LastInfo(e, q, t, out.r);
     counter.KeyDelay = e.options.KeyDelayTime;
     return out;
+}
+
+// What processOuKey answers: `r`, and the counter's ticket after the key.
+TicketItem KeyResult(const Engine &e, int16_t q, int16_t r)
+{
+    const TicketItem &current = e.tables.QObjects[q].CurTicket;
+    TicketItem result;
+    result.TicketNo = r;
+    result.SvcIdx = current.SvcIdx;
+    result.TicketDBID = current.TicketDBID;
+    result.Chain = kResultChain;
+    return result;
 }
 
 KeyOutcome HandleKey(Engine &e, int16_t q, char key, int32_t n)
@@ -249,19 +279,18 @@ TicketItem processOuKey(Engine &e, int16_t q, char key, int32_t n)
         return failed("no such counter");
     KeyOutcome out;
     try {
+        // A refused transfer changes nothing: "10Fail!" goes out before any database work.
+        if (IsTransferKey(key) && !TransferTarget(e, q, key, n)) {
+            SendTransferFail(e, q);
+            return KeyResult(e, q, -1);
+        }
         out = HandleKey(e, q, key, n);
         if (out.called && out.r > 0)
             AddInfoQueue(e, q, out.r);
     } catch (const std::exception &ex) {
         return failed(ex.what());
     }
-    const TicketItem &current = e.tables.QObjects[q].CurTicket;
-    TicketItem result;
-    result.TicketNo = out.r;
-    result.SvcIdx = current.SvcIdx;
-    result.TicketDBID = current.TicketDBID;
-    result.Chain = kResultChain;
-    return result;
+    return KeyResult(e, q, out.r);
 }
 
 TicketItem TakeCounterKey(Engine &e, int16_t q, char key, int32_t n)
