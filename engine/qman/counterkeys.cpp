@@ -1,6 +1,7 @@
 // The counter key handling.
 #include "engine/qman/counterkeys.h"
 
+#include "engine/db/dbwork.h"
 #include "engine/db/lastinfo.h"
 #include "engine/db/lookups.h"
 #include "engine/db/ticketprocs.h"
@@ -16,6 +17,7 @@
 
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace hall {
@@ -231,6 +233,12 @@ KeyOutcome TransferKey(Engine &e, int16_t q, char key, int32_t n)
     return out;
 }
 
+bool WritesTheDatabase(char key, int32_t n)
+{
+    return key == KeyCode::Next || key == KeyCode::Pass || (key == KeyCode::Voice && n != 0) ||
+           IsTransferKey(key);
+}
+
 // What processOuKey answers: `r`, and the counter's ticket after the key.
 TicketItem KeyResult(const Engine &e, int16_t q, int16_t r)
 {
@@ -284,9 +292,18 @@ TicketItem processOuKey(Engine &e, int16_t q, char key, int32_t n)
             SendTransferFail(e, q);
             return KeyResult(e, q, -1);
         }
+        // Everything the key writes is one transaction (the routines' own work joins it),
+        // committed before the caller shows the result: one durable commit per key.
+        std::optional<DbWork> keyWork;
+        if (WritesTheDatabase(key, n))
+            keyWork.emplace(e.db, "processOuKey");
         out = HandleKey(e, q, key, n);
         if (out.called && out.r > 0)
             AddInfoQueue(e, q, out.r);
+        if (keyWork && !keyWork->Commit())
+            AddLog("processOuKey:(" + QByteArray::number(q) + "," + QByteArray(1, key) +
+                       ")->the key's database updates are not stored",
+                   16);
     } catch (const std::exception &ex) {
         return failed(ex.what());
     }

@@ -48,10 +48,11 @@ void SeedHall(const std::function<void(const QString &, const QVariantList &)> &
 
 bool LoadHall(Database &db, HallTables &tables, const SystemOptions &options)
 {
-    tables.ServiceCount = LoadServices(db, tables, options);
-    tables.QObjectCount = LoadCounters(db, tables, options);
-    tables.InfoDirectionCount = LoadInfoDirection(db, tables);
-    tables.ScanPlanCount = LoadScanPlan(db, tables);
+    if (!LoadServices(db, tables, options, tables.ServiceCount) ||
+        !LoadCounters(db, tables, options, tables.QObjectCount) ||
+        !LoadInfoDirection(db, tables, tables.InfoDirectionCount) ||
+        !LoadScanPlan(db, tables, tables.ScanPlanCount))
+        return false;
     SetupHubMembers(tables);
     for (int16_t i = 0; i < tables.QObjectCount; ++i)
         tables.QObjects[i].ServiceIdx = QObjectServiceIndex(tables, i);
