@@ -25,10 +25,8 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        for (int16_t q = 0; q < tables->QObjectCount; ++q)
-            Object(q).Active = false;
+        KeepOnly({});
     }
-    void Wake(int16_t q) { Object(q).Active = true; }
 };
 
 // The number data of the seeded hall's three unrouted services when each is offered `n`,

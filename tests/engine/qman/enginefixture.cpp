@@ -30,6 +30,14 @@ EmulatedUnit &EngineFixture::AddUnit(int address, UnitKind kind)
     return emulator.AddUnit(address, kind);
 }
 
+void EngineFixture::KeepOnly(std::initializer_list<int16_t> alive)
+{
+    for (int16_t q = 0; q < tables->QObjectCount; ++q)
+        Object(q).Active = false;
+    for (int16_t q : alive)
+        Wake(q);
+}
+
 QList<ReceivedCommand> EngineFixture::Received(int address, char letter) const
 {
     QList<ReceivedCommand> found;

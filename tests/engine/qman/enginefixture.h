@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace hall::test {
@@ -90,6 +91,9 @@ protected:
 
     // The unit at `address` answers from now on (idle answers unless scripted).
     EmulatedUnit &AddUnit(int address, UnitKind kind);
+    // Every loaded unit is dead (not exchanged with, it only takes its turn) but `alive`.
+    void KeepOnly(std::initializer_list<int16_t> alive);
+    void Wake(int16_t q) { Object(q).Active = true; }
     // Everything unit `address` received with this letter.
     QList<ReceivedCommand> Received(int address, char letter) const;
     // A ticket issued for service `s` as a dispenser would report it, in its ring.

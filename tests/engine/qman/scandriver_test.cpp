@@ -25,8 +25,7 @@ protected:
     {
         EngineFixture::SetUp();
         AddUnit(1, UnitKind::CounterKeypad);
-        for (int16_t q = 0; q < tables->QObjectCount; ++q)
-            Object(q).Active = q == seeded::Counter1;
+        KeepOnly({seeded::Counter1});
     }
     qsizetype Polls() const { return Received(1, 'Q').size(); }
     bool PollsReach(qsizetype n)
