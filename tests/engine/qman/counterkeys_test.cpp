@@ -2,12 +2,16 @@
 // transfers, routes, messages, and what each leaves in rData, LastInfo and the rings.
 #include "engine/qman/counterkeys.h"
 
+#include "engine/db/dbwork.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/netobjects.h"
 #include "engine/queue/infotable.h"
+#include "engine/vni/vnilookup.h"
+#include "engine/vni/vnitables.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -181,21 +185,59 @@ TEST_P(CounterKeys, TransfersMoveTheTicketWithANewRow)
     EXPECT_EQ(Row("ticketChain", urgent.TicketDBID).toByteArray(), ";03");
 }
 
-TEST_P(CounterKeys, AFullTargetRingLeavesTheTicketAtTheCounter)
+TEST_P(CounterKeys, AFullRingLeavesTheTicketAtTheCounter)
 {
-    const hall::TicketItem t = Issue(seeded::A, 5, 100);
-    Press('e');
-    for (int16_t n = 1; n <= hall::kRingCapacity; ++n) {
-        hall::TicketItem filler;
-        filler.TicketNo = static_cast<int16_t>(1000 + n);
-        hall::RingEnqueue(filler, Service(seeded::C).NormalQ);
+    struct Case
+    {
+        const char *name;
+        int16_t issuedFor;  // the ticket at the counter
+        int16_t fullRingOf; // the ring that is full
+        char key;
+        QByteArray number;
+    };
+    const Case cases[] = {
+        {"transfer to C", seeded::A, seeded::C, 'p', "0003"},
+        {"route on to C", seeded::B, seeded::C, 'e', "0000"},
+        {"pass back into A", seeded::A, seeded::A, 'm', "0000"},
+    };
+    int16_t number = 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const hall::TicketItem t = Issue(c.issuedFor, ++number, 100);
+        Press('e');
+        ASSERT_EQ(Counter().CurTicket.TicketNo, number);
+        hall::TicketRing &full = Service(c.fullRingOf).NormalQ;
+        for (int16_t n = static_cast<int16_t>(full.Count); n < hall::kRingCapacity; ++n) {
+            hall::TicketItem filler;
+            filler.TicketNo = static_cast<int16_t>(1000 + n);
+            hall::RingEnqueue(filler, full);
+        }
+        const qsizetype lost = LogText().count("Lost Ticket, no buffer!");
+        const int rows = Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt();
+        Press(c.key, c.number);
+        EXPECT_EQ(LogText().count("Lost Ticket, no buffer!"), lost + 1);
+        EXPECT_EQ(Counter().CurTicket.TicketNo, number);
+        EXPECT_EQ(Shown(), "000" + QByteArray::number(number));
+        EXPECT_TRUE(Row("DateTimeFinish", t.TicketDBID).isNull());
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), rows);
+        // Make room again and let the counter go on with the next case.
+        hall::RingInit(full);
+        Press('e');
     }
-    Press('p', "0003");
-    EXPECT_TRUE(LogText().contains("Lost Ticket, no buffer!"));
-    EXPECT_EQ(Counter().CurTicket.TicketNo, 5);
-    EXPECT_EQ(Shown(), "0005");
-    EXPECT_TRUE(Row("DateTimeFinish", t.TicketDBID).isNull());
-    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
+}
+
+TEST_P(CounterKeys, APassedTicketGoesBackToTheServiceItWasIssuedFor)
+{
+    // D's tickets wait in the ring of A, its route target.
+    const hall::TicketItem routed = Issue(seeded::D, 9, 100);
+    hall::RingRemoveTicket(9, Service(seeded::D).NormalQ);
+    hall::RingEnqueue(routed, Service(seeded::A).NormalQ);
+    Press('e');
+    ASSERT_EQ(Counter().CurTicket.SvcIdx, seeded::D);
+    Press('m');
+    EXPECT_EQ(hall::RingPeek(Service(seeded::D).NormalQ).TicketNo, 9);
+    EXPECT_EQ(hall::RingPeek(Service(seeded::D).NormalQ).Passes, 1);
+    EXPECT_TRUE(hall::RingIsEmpty(Service(seeded::A).NormalQ));
 }
 
 TEST_P(CounterKeys, AFinishedTicketFollowsItsChain)
@@ -211,6 +253,21 @@ TEST_P(CounterKeys, AFinishedTicketFollowsItsChain)
     EXPECT_EQ(Row("Flags", routed.TicketDBID).toInt(), 3);
     EXPECT_EQ(Row("ServiceId", routed.TicketDBID).toInt(), 3);
     EXPECT_EQ(Row("ticketChain", routed.TicketDBID).toByteArray(), ";03");
+}
+
+TEST_P(CounterKeys, WithoutOnePassForwardTheRouteTakesTheNextServicesOwnChain)
+{
+    options.OnePassForwardAndRoute = false;
+    Service(seeded::C).q_Next = ";01";
+    hall::TicketItem t = Issue(seeded::B, 3, 50);
+    hall::RingRemoveTicket(3, Service(seeded::B).NormalQ);
+    t.Chain = ";03;04"; // the rest of its chain is replaced by C's own
+    hall::RingEnqueue(t, Service(seeded::B).NormalQ);
+    Press('e');
+    Press('e');
+    const hall::TicketItem routed = hall::RingPeek(Service(seeded::C).NormalQ);
+    EXPECT_EQ(routed.Chain, ";01");
+    EXPECT_EQ(Row("ticketChain", routed.TicketDBID).toByteArray(), ";03;01");
 }
 
 TEST_P(CounterKeys, ATicketWithoutItsRowWritesNoTicketUpdate)
@@ -235,6 +292,21 @@ TEST_P(CounterKeys, MessagesAndBlanksFollowDisplayType)
     Press('z', "0004");
     ASSERT_EQ(Received(1, 'I').size(), 1);
     EXPECT_EQ(Received(1, 'I').last().data, "Back soon");
+}
+
+TEST_P(CounterKeys, MessagesGoOutAsDisplayCodes)
+{
+    hall::VniTables vni;
+    ASSERT_TRUE(hall::LoadVniTables(hall::test::ProgramFolder(), vni));
+    engine.vni = &vni;
+    Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (5, ?))"),
+         {hall::BytesValue("Ch\xF4")}); // "Chơ": ơ is one VNI byte
+    options.DisplayType = 1;
+    Press('z', "0005");
+    const QByteArray shown = Received(1, 'I').last().data;
+    EXPECT_EQ(shown, hall::VniToDeviceText(vni.codes, "Ch\xF4"));
+    EXPECT_EQ(shown.left(2), "Ch");
+    EXPECT_NE(shown.at(2), '\xF4');
 }
 
 TEST_P(CounterKeys, KeysWaitForTheSoftKeyDelay)
