@@ -107,8 +107,8 @@ void BM_ScanWalkOver30AnsweringUnits(benchmark::State &state)
         state.SkipWithError("the database or the port did not open");
         return;
     }
-    hall::Engine engine{*hall.tables, hall.run, hall.options, hall.bus,
-                        hall.db,      clock,    nullptr,      {}};
+    hall::QueueEngine engine{*hall.tables, hall.run, hall.options, hall.bus,
+                             hall.db,      clock,    nullptr,      {}};
     int64_t served = 0;
     for (auto _ : state) {
         clock.Advance(250ms);
@@ -129,7 +129,7 @@ void BM_ScanDriverAtLineSpeed(benchmark::State &state)
         return;
     }
     hall.emulator.SetPacing(9600);
-    hall::Engine engine{
+    hall::QueueEngine engine{
         *hall.tables, hall.run, hall.options, hall.bus, hall.db, hall::DefaultClock(), nullptr, {}};
     for (auto _ : state) {
         hall::ScanDriver driver(engine);
@@ -181,7 +181,7 @@ void BM_NextKeyToDisplay(benchmark::State &state)
     }
     hall::test::MemoryLink link;
     hall::Bus bus(link);
-    hall::Engine engine{*tables, run, options, bus, db, hall::DefaultClock(), nullptr, {}};
+    hall::QueueEngine engine{*tables, run, options, bus, db, hall::DefaultClock(), nullptr, {}};
 
     QElapsedTimer clock;
     clock.start();

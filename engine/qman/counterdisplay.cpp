@@ -41,13 +41,13 @@ bool IsMainDisplay(DeviceType type)
 }
 
 // A bus send whose reply nobody reads.
-void SendToAddress(Engine &e, int address, char letter, const QByteArray &data)
+void SendToAddress(QueueEngine &e, int address, char letter, const QByteArray &data)
 {
     QByteArray reply;
     e.bus.SendCommand(address, letter, data, reply, kPollTimeout, kPollAttempts);
 }
 
-QByteArray MessageText(Engine &e, int16_t id)
+QByteArray MessageText(QueueEngine &e, int16_t id)
 {
     const VniTables *vni = e.vni;
     return GetMessageText(e.db, id, [vni](const QByteArray &text) {
@@ -57,7 +57,7 @@ QByteArray MessageText(Engine &e, int16_t id)
 
 } // namespace
 
-void ShowTicketOnCounter(Engine &e, int16_t q, int16_t n, int32_t ticketDbId)
+void ShowTicketOnCounter(QueueEngine &e, int16_t q, int16_t n, int32_t ticketDbId)
 {
     Q_UNUSED(ticketDbId);
     const hall::QObject &counter = e.tables.QObjects[q];
@@ -76,7 +76,7 @@ void ShowTicketOnCounter(Engine &e, int16_t q, int16_t n, int32_t ticketDbId)
     e.UpdateQObjectView(q, n, {});
 }
 
-void ShowBlankOnCounter(Engine &e, int16_t q, int16_t skip)
+void ShowBlankOnCounter(QueueEngine &e, int16_t q, int16_t skip)
 {
     const hall::QObject &counter = e.tables.QObjects[q];
     if (skip == 0) {
@@ -88,7 +88,7 @@ void ShowBlankOnCounter(Engine &e, int16_t q, int16_t skip)
     e.UpdateQObjectView(q, -1, {});
 }
 
-void ShowMessageOnCounter(Engine &e, int16_t q, int16_t code, int16_t throughHub, int16_t h,
+void ShowMessageOnCounter(QueueEngine &e, int16_t q, int16_t code, int16_t throughHub, int16_t h,
                           int16_t slot)
 {
     const int id = -(code + 3);
@@ -107,17 +107,17 @@ void ShowMessageOnCounter(Engine &e, int16_t q, int16_t code, int16_t throughHub
     e.UpdateQObjectView(q, code, {});
 }
 
-void SendCounterLink(Engine &e, int16_t q, const QByteArray &text)
+void SendCounterLink(QueueEngine &e, int16_t q, const QByteArray &text)
 {
     e.NetSendCommand(e.tables.QObjects[q].d_Number, kLinkLetters, text);
 }
 
-void SendTransferFail(Engine &e, int16_t q)
+void SendTransferFail(QueueEngine &e, int16_t q)
 {
     SendToAddress(e, e.tables.QObjects[q].d_Address, kFailLetter, kTransferFailText);
 }
 
-void ShowKeyResult(Engine &e, int16_t q, const TicketItem &result, bool linkForMinusTwo)
+void ShowKeyResult(QueueEngine &e, int16_t q, const TicketItem &result, bool linkForMinusTwo)
 {
     const int16_t r = result.TicketNo;
     if (r >= 0)
@@ -130,7 +130,7 @@ void ShowKeyResult(Engine &e, int16_t q, const TicketItem &result, bool linkForM
         ShowBlankOnCounter(e, q, 0);
 }
 
-void AddInfoQueue(Engine &e, int16_t q, int16_t n)
+void AddInfoQueue(QueueEngine &e, int16_t q, int16_t n)
 {
     const hall::QObject &counter = e.tables.QObjects[q];
     const int16_t count = std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots);
@@ -150,7 +150,7 @@ void AddInfoQueue(Engine &e, int16_t q, int16_t n)
     }
 }
 
-void RefreshObjectsView(Engine &e)
+void RefreshObjectsView(QueueEngine &e)
 {
     ObjectMapView *view = e.seams.objectMap;
     const int16_t count = std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots);
@@ -170,7 +170,7 @@ void RefreshObjectsView(Engine &e)
     }
 }
 
-QByteArray GetServiceCountersText(Engine &e, const QByteArray &text, int16_t s)
+QByteArray GetServiceCountersText(QueueEngine &e, const QByteArray &text, int16_t s)
 {
     const QService &service = e.tables.QServices[s];
     const int16_t t = service.q_route != 0 ? ServiceIndexByNumber(e.tables, service.q_route) : s;

@@ -41,7 +41,7 @@ struct KeyOutcome
     bool called = false;
 };
 
-bool IsLoadedObject(const Engine &e, int16_t q)
+bool IsLoadedObject(const QueueEngine &e, int16_t q)
 {
     return q >= 0 && q < e.tables.QObjectCount && q < kQObjectSlots;
 }
@@ -53,13 +53,13 @@ int16_t TicketNumber(int32_t n)
     return static_cast<int16_t>(n);
 }
 
-QService &ServiceOf(Engine &e, const TicketItem &t)
+QService &ServiceOf(QueueEngine &e, const TicketItem &t)
 {
     return e.tables
         .QServices[t.SvcIdx >= 0 && t.SvcIdx < kServiceSlots ? t.SvcIdx : kUnknownServiceIdx];
 }
 
-void Announce(Engine &e, int16_t ticketNo, int16_t q, bool emergency)
+void Announce(QueueEngine &e, int16_t ticketNo, int16_t q, bool emergency)
 {
     if (!RingEnqueue(MakeAnnounceItem(ticketNo, q, emergency), e.tables.AnnounceRing))
         AddLog("Announcement queue Full!!");
@@ -67,7 +67,7 @@ void Announce(Engine &e, int16_t ticketNo, int16_t q, bool emergency)
 
 // Display.LastInfo of the counter: the rData ID of the ticket now at it, "0" for none (and
 // for a ticket whose row could not be added, so a restart brings back nothing stale).
-void LastInfo(Engine &e, int16_t q, const TicketItem &t, int16_t r)
+void LastInfo(QueueEngine &e, int16_t q, const TicketItem &t, int16_t r)
 {
     const QByteArray text =
         r < 1 || t.TicketDBID == 0 ? QByteArrayLiteral("0") : QByteArray::number(t.TicketDBID);
@@ -81,7 +81,7 @@ KeyOutcome KeepTicket(const hall::QObject &counter)
     return {counter.CurTicket.TicketNo, false};
 }
 
-KeyOutcome NextKey(Engine &e, int16_t q)
+KeyOutcome NextKey(QueueEngine &e, int16_t q)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     KeyOutcome out;
@@ -107,7 +107,7 @@ KeyOutcome NextKey(Engine &e, int16_t q)
     return out;
 }
 
-KeyOutcome PassKey(Engine &e, int16_t q)
+KeyOutcome PassKey(QueueEngine &e, int16_t q)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     const TicketItem &current = counter.CurTicket;
@@ -135,7 +135,7 @@ KeyOutcome PassKey(Engine &e, int16_t q)
     return out;
 }
 
-KeyOutcome VoiceKey(Engine &e, int16_t q, int32_t n)
+KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     if (n == 0) {
@@ -196,7 +196,7 @@ bool EmergencyKey(char key)
 // The ring a transfer key with number `n` sends counter `q`'s ticket to: another loaded
 // counter's own ring, or the ring of a loaded service other than the ticket's own (its
 // route target when it is routed). nullptr when the target is not valid.
-TicketRing *TransferTarget(Engine &e, int16_t q, char key, int32_t n)
+TicketRing *TransferTarget(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     if (n < std::numeric_limits<int16_t>::min() || n > std::numeric_limits<int16_t>::max())
         return nullptr;
@@ -216,7 +216,7 @@ TicketRing *TransferTarget(Engine &e, int16_t q, char key, int32_t n)
 }
 
 // A transfer to a valid target (TransferTarget checked it).
-KeyOutcome TransferKey(Engine &e, int16_t q, char key, int32_t n)
+KeyOutcome TransferKey(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     if (counter.CurTicket.TicketNo > 0 && RingIsFull(*TransferTarget(e, q, key, n)))
@@ -240,7 +240,7 @@ bool WritesTheDatabase(char key, int32_t n)
 }
 
 // What processOuKey answers: `r`, and the counter's ticket after the key.
-TicketItem KeyResult(const Engine &e, int16_t q, int16_t r)
+TicketItem KeyResult(const QueueEngine &e, int16_t q, int16_t r)
 {
     const TicketItem &current = e.tables.QObjects[q].CurTicket;
     TicketItem result;
@@ -251,7 +251,7 @@ TicketItem KeyResult(const Engine &e, int16_t q, int16_t r)
     return result;
 }
 
-KeyOutcome HandleKey(Engine &e, int16_t q, char key, int32_t n)
+KeyOutcome HandleKey(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     switch (key) {
     case KeyCode::Message: {
@@ -276,7 +276,7 @@ KeyOutcome HandleKey(Engine &e, int16_t q, char key, int32_t n)
 
 } // namespace
 
-TicketItem processOuKey(Engine &e, int16_t q, char key, int32_t n)
+TicketItem processOuKey(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     const auto failed = [q, key](const char *what) {
         AddLog("processOuKey:(" + QByteArray::number(q) + "," + QByteArray(1, key) + ")->" +
@@ -310,14 +310,14 @@ TicketItem processOuKey(Engine &e, int16_t q, char key, int32_t n)
     return KeyResult(e, q, out.r);
 }
 
-TicketItem TakeCounterKey(Engine &e, int16_t q, char key, int32_t n)
+TicketItem TakeCounterKey(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     if (IsLoadedObject(e, q) && e.options.SoftKeyDelay && e.tables.QObjects[q].KeyDelay > 0)
         key = KeyCode::None;
     return processOuKey(e, q, key, n);
 }
 
-TicketItem CallNext(Engine &e, int16_t q)
+TicketItem CallNext(QueueEngine &e, int16_t q)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     TicketItem t = GetNextTicket(e.tables, q);
@@ -339,7 +339,7 @@ TicketItem CallNext(Engine &e, int16_t q)
     return t;
 }
 
-TicketItem FinishTicket(Engine &e, int16_t q, int16_t action)
+TicketItem FinishTicket(QueueEngine &e, int16_t q, int16_t action)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     const TicketItem t = counter.CurTicket;
@@ -355,7 +355,7 @@ TicketItem FinishTicket(Engine &e, int16_t q, int16_t action)
     return t;
 }
 
-bool RouteTicket(Engine &e, TicketItem &t)
+bool RouteTicket(QueueEngine &e, TicketItem &t)
 {
     if (t.Chain.isEmpty() || t.TicketNo < 1)
         return true;
@@ -379,7 +379,7 @@ bool RouteTicket(Engine &e, TicketItem &t)
     return true;
 }
 
-int16_t TransferTicket(Engine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
+int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
                        bool emergency)
 {
     if (t.TicketNo <= 0)

@@ -10,7 +10,7 @@
 
 namespace hall {
 
-struct Engine;
+struct QueueEngine;
 
 // The key letters of a counter (upper and lower case are told apart). Any other letter
 // does what "." does.
@@ -42,28 +42,28 @@ inline constexpr int16_t kByNumberAction = 4;
 // pass into a full ring logs "Lost Ticket, no buffer!" and leaves the ticket at the
 // counter (its number is the result). A failure is logged "processOuKey:(q,key)->..." and
 // gives the all-zero item.
-TicketItem processOuKey(Engine &e, int16_t q, char key, int32_t n);
+TicketItem processOuKey(QueueEngine &e, int16_t q, char key, int32_t n);
 
 // processOuKey after the soft key delay: while [options] SoftKeyDelay is on and the
 // counter's KeyDelay runs, any key is taken as ".". The entry of every counter key.
-TicketItem TakeCounterKey(Engine &e, int16_t q, char key, int32_t n);
+TicketItem TakeCounterKey(QueueEngine &e, int16_t q, char key, int32_t n);
 
 // Calls the next ticket at counter `q` (announced, recorded, made current); TicketNo 0 when
 // none waits.
-TicketItem CallNext(Engine &e, int16_t q);
+TicketItem CallNext(QueueEngine &e, int16_t q);
 
 // Finishes counter `q`'s current ticket with `action` (+4 when it came by number) and
 // clears it; returns it as it was. A counter without a ticket changes nothing.
-TicketItem FinishTicket(Engine &e, int16_t q, int16_t action);
+TicketItem FinishTicket(QueueEngine &e, int16_t q, int16_t action);
 
 // Sends a finished ticket on to the first hop of its chain (a new row, flags 3). False when
 // the hop's ring is full: "Lost Ticket, no buffer!" is logged.
-bool RouteTicket(Engine &e, TicketItem &t);
+bool RouteTicket(QueueEngine &e, TicketItem &t);
 
 // Transfers ticket `t`, finished at counter `q`, to counter or service number `n` (a new
 // row, flags 1); 0 when transferred, else its TicketNo (an invalid target also gets
 // "10Fail!" on the counter, a full ring "Lost Ticket, no buffer!").
-int16_t TransferTicket(Engine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
+int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
                        bool emergency);
 
 } // namespace hall

@@ -33,7 +33,7 @@ constexpr int16_t kStatusReported = 1;
 
 // Only a unit that let the time-out pass has failed: a send the bus refused, a closed or
 // lost port, a hub that is not on the bus say nothing about the unit.
-bool UnitWasSilent(const Engine &e)
+bool UnitWasSilent(const QueueEngine &e)
 {
     return CountsAsUnitFailure(e.bus.LastError());
 }
@@ -55,7 +55,7 @@ QByteArray DataDump(const QByteArray &data)
 
 // A dispenser that stayed silent: the failure line with the data sent, its rule, and the
 // line when it is declared dead. True when it was.
-bool DispenserFailed(Engine &e, hall::QObject &unit, const QByteArray &data)
+bool DispenserFailed(QueueEngine &e, hall::QObject &unit, const QByteArray &data)
 {
     AddLog(PrinterName(unit) + " fail #" + QByteArray::number(unit.FailCount) +
            "\r\nData=" + DataDump(data));
@@ -65,7 +65,7 @@ bool DispenserFailed(Engine &e, hall::QObject &unit, const QByteArray &data)
     return true;
 }
 
-bool IsLoadedService(const Engine &e, int service)
+bool IsLoadedService(const QueueEngine &e, int service)
 {
     return service >= 0 && service < e.tables.ServiceCount;
 }
@@ -78,7 +78,7 @@ void InvalidServiceKey(const hall::QObject &unit, int service)
 
 // State "3": a printed ticket. A report whose service is not loaded (or whose fields are
 // cut short) is an invalid ticket; number 0 is no ticket.
-void PrintedTicket(Engine &e, int16_t q, const DispenserReply &reply)
+void PrintedTicket(QueueEngine &e, int16_t q, const DispenserReply &reply)
 {
     if (!reply.hasTicket || !IsLoadedService(e, reply.service)) {
         AddLog("TD ticket invalid ServiceID or TicketNum");
@@ -90,7 +90,7 @@ void PrintedTicket(Engine &e, int16_t q, const DispenserReply &reply)
 }
 
 // State "1": a service key pressed; the PC reserves the number it offered.
-void KeyPressed(Engine &e, hall::QObject &unit, const DispenserReply &reply)
+void KeyPressed(QueueEngine &e, hall::QObject &unit, const DispenserReply &reply)
 {
     if (!reply.hasService || !IsLoadedService(e, reply.service)) {
         InvalidServiceKey(unit, reply.service);
@@ -101,7 +101,7 @@ void KeyPressed(Engine &e, hall::QObject &unit, const DispenserReply &reply)
 }
 
 // The status byte: a new fault is logged (and stored when `store`), its end only noted.
-void TakeStatus(Engine &e, hall::QObject &unit, uint8_t status, bool store)
+void TakeStatus(QueueEngine &e, hall::QObject &unit, uint8_t status, bool store)
 {
     if (status != 0 && status != unit.Status) {
         unit.Status = status;
@@ -122,7 +122,7 @@ QByteArray MarkOf(const RunState &run)
 
 } // namespace
 
-bool PollCounter(Engine &e, int16_t q)
+bool PollCounter(QueueEngine &e, int16_t q)
 {
     hall::QObject &unit = e.tables.QObjects[q];
     if (!IsReachable(unit))
@@ -146,7 +146,7 @@ bool PollCounter(Engine &e, int16_t q)
     return true;
 }
 
-bool PollPrinter(Engine &e, int16_t q)
+bool PollPrinter(QueueEngine &e, int16_t q)
 {
     hall::QObject &unit = e.tables.QObjects[q];
     if (!IsReachable(unit))
@@ -168,7 +168,7 @@ bool PollPrinter(Engine &e, int16_t q)
     return true;
 }
 
-bool IssueFromPrinter(Engine &e, int16_t q)
+bool IssueFromPrinter(QueueEngine &e, int16_t q)
 {
     hall::QObject &unit = e.tables.QObjects[q];
     if (!IsReachable(unit))
@@ -211,7 +211,7 @@ bool IssueFromPrinter(Engine &e, int16_t q)
     return true;
 }
 
-bool RefreshDisplay(Engine &e, int16_t q)
+bool RefreshDisplay(QueueEngine &e, int16_t q)
 {
     hall::QObject &unit = e.tables.QObjects[q];
     if (!unit.InfTbl || !unit.InfTbl->IsDirty())

@@ -9,12 +9,12 @@
 
 namespace hall {
 
-struct Engine;
+struct QueueEngine;
 
 // Each returns true when the unit answered (RefreshDisplay: when its table went out).
-bool PollCounter(Engine &e, int16_t q);
-bool PollPrinter(Engine &e, int16_t q);
-bool IssueFromPrinter(Engine &e, int16_t q);
-bool RefreshDisplay(Engine &e, int16_t q);
+bool PollCounter(QueueEngine &e, int16_t q);
+bool PollPrinter(QueueEngine &e, int16_t q);
+bool IssueFromPrinter(QueueEngine &e, int16_t q);
+bool RefreshDisplay(QueueEngine &e, int16_t q);
 
 } // namespace hall

@@ -9,24 +9,25 @@
 
 namespace hall {
 
-void Engine::UpdateQObjectView(int16_t index, int16_t ticket, const QByteArray &text)
+void QueueEngine::UpdateQObjectView(int16_t index, int16_t ticket, const QByteArray &text)
 {
     if (seams.objectMap && index >= 0 && index < kQObjectSlots)
         seams.objectMap->UpdateQObjectView(index, tables.QObjects[index].d_Type, ticket, text);
 }
 
-bool Engine::NetSendCommand(int16_t workstation, const QByteArray &letters, const QByteArray &data)
+bool QueueEngine::NetSendCommand(int16_t workstation, const QByteArray &letters,
+                                 const QByteArray &data)
 {
     return seams.network && seams.network->NetSendCommand(workstation, letters, data);
 }
 
-void Engine::DispatchAnnouncements()
+void QueueEngine::DispatchAnnouncements()
 {
     if (seams.announcer)
         seams.announcer->DispatchAnnouncements();
 }
 
-float Engine::SecondsOfDay() const
+float QueueEngine::SecondsOfDay() const
 {
     return clock.SecondsOfDay();
 }

@@ -1,6 +1,6 @@
 // What the engine's routines work on: the hall's tables and run state, the options, the
 // bus, the database, the clock, the VNI tables and the seams to the program around it.
-// References only: the start routine owns every part and makes one Engine for the run;
+// References only: the start routine owns every part and makes one QueueEngine for the run;
 // each test makes its own. Nothing here is process-wide.
 #pragma once
 
@@ -20,7 +20,7 @@ struct RunState;
 struct SystemOptions;
 struct VniTables;
 
-struct Engine
+struct QueueEngine
 {
     HallTables &tables;
     RunState &run;

@@ -27,14 +27,14 @@ constexpr qsizetype kPacketNumberDigits = 4;
 
 // A status text goes out when it changed or its last send is more than 15 s ago (on the
 // seconds of the day, so the first pass after midnight sends).
-bool StatusDue(const Engine &e, const hall::QObject &object, const QByteArray &text)
+bool StatusDue(const QueueEngine &e, const hall::QObject &object, const QByteArray &text)
 {
     return text != object.NetLastText ||
            std::fabs(e.SecondsOfDay() - object.NetLastSend) > kResendAfterSeconds;
 }
 
 // Sends "Q" + text when due; true when it went out.
-bool SendStatusText(Engine &e, int16_t q, const QByteArray &text)
+bool SendStatusText(QueueEngine &e, int16_t q, const QByteArray &text)
 {
     hall::QObject &object = e.tables.QObjects[q];
     if (!StatusDue(e, object, text) || !e.NetSendCommand(object.d_Number, kStatusLetter, text))
@@ -46,7 +46,7 @@ bool SendStatusText(Engine &e, int16_t q, const QByteArray &text)
 
 } // namespace
 
-bool NetUpdateCounterWaiting(Engine &e, int16_t q)
+bool NetUpdateCounterWaiting(QueueEngine &e, int16_t q)
 {
     if (!SendStatusText(e, q, WaitingCountText(e.tables, q)))
         return false;
@@ -54,12 +54,12 @@ bool NetUpdateCounterWaiting(Engine &e, int16_t q)
     return true;
 }
 
-bool NetUpdatePrinter(Engine &e, int16_t q)
+bool NetUpdatePrinter(QueueEngine &e, int16_t q)
 {
     return SendStatusText(e, q, PrinterServicesText(e.tables, q));
 }
 
-bool NetPrinterNeedsUpdate(Engine &e, int16_t q)
+bool NetPrinterNeedsUpdate(QueueEngine &e, int16_t q)
 {
     hall::QObject &object = e.tables.QObjects[q];
     // NetLastText is not kept here: a changed text keeps the update due on every pass.
@@ -69,12 +69,12 @@ bool NetPrinterNeedsUpdate(Engine &e, int16_t q)
     return true;
 }
 
-bool NetUpdateHub(Engine &e, int16_t q)
+bool NetUpdateHub(QueueEngine &e, int16_t q)
 {
     return SendStatusText(e, q, HubWaitingText(e.tables, q));
 }
 
-bool NetRefreshDisplay(Engine &e, int16_t q)
+bool NetRefreshDisplay(QueueEngine &e, int16_t q)
 {
     hall::QObject &object = e.tables.QObjects[q];
     bool sent = false;
@@ -103,7 +103,7 @@ bool NetRefreshDisplay(Engine &e, int16_t q)
     return sent;
 }
 
-void OnHubCounterKey(Engine &e, int16_t q, const QByteArray &packet)
+void OnHubCounterKey(QueueEngine &e, int16_t q, const QByteArray &packet)
 {
     if (q < 0 || q >= e.tables.QObjectCount || packet.size() <= kPacketKey)
         return;

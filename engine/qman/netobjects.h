@@ -10,19 +10,19 @@
 
 namespace hall {
 
-struct Engine;
+struct QueueEngine;
 
 // Each is true when something went out (NetPrinterNeedsUpdate: when an update is due).
-bool NetUpdateCounterWaiting(Engine &e, int16_t q);
-bool NetUpdatePrinter(Engine &e, int16_t q);
-bool NetPrinterNeedsUpdate(Engine &e, int16_t q);
-bool NetUpdateHub(Engine &e, int16_t q);
-bool NetRefreshDisplay(Engine &e, int16_t q);
+bool NetUpdateCounterWaiting(QueueEngine &e, int16_t q);
+bool NetUpdatePrinter(QueueEngine &e, int16_t q);
+bool NetPrinterNeedsUpdate(QueueEngine &e, int16_t q);
+bool NetUpdateHub(QueueEngine &e, int16_t q);
+bool NetRefreshDisplay(QueueEngine &e, int16_t q);
 
 // The key packet of a client message: the key letter at its second character, a decimal
 // number in characters 3-6 (0 when they are not one). Handles the key and shows its result;
 // no failure is counted here. Sends directly: a caller that may run inside a wait posts
 // the whole call with Bus::RunWhenFree.
-void OnHubCounterKey(Engine &e, int16_t q, const QByteArray &packet);
+void OnHubCounterKey(QueueEngine &e, int16_t q, const QByteArray &packet);
 
 } // namespace hall

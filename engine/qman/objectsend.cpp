@@ -29,13 +29,14 @@ UnitRoute QObjectRoute(const HallTables &tables, int16_t q)
     return route;
 }
 
-bool SendToQObject(Engine &e, int16_t q, char letter, const QByteArray &data, QByteArray &reply)
+bool SendToQObject(QueueEngine &e, int16_t q, char letter, const QByteArray &data,
+                   QByteArray &reply)
 {
     return e.bus.SendPrinterCommand(QObjectRoute(e.tables, q), letter, data, reply, kPollTimeout,
                                     kPollAttempts, kPollTimeout);
 }
 
-bool SendShowToQObject(Engine &e, int16_t q, const QByteArray &data, QByteArray &reply)
+bool SendShowToQObject(QueueEngine &e, int16_t q, const QByteArray &data, QByteArray &reply)
 {
     const UnitRoute route = QObjectRoute(e.tables, q);
     if (!route.behindHub)

@@ -11,7 +11,7 @@
 
 namespace hall {
 
-struct Engine;
+struct QueueEngine;
 struct HallTables;
 
 // Every exchange of the scan and the key handling: 0.8 s, one attempt, also through a hub.
@@ -26,10 +26,11 @@ UnitRoute QObjectRoute(const HallTables &tables, int16_t q);
 // `letter` + `data` to object `q`; true when it answered, `reply` then holds the reply with
 // the unit's fields at the positions of a direct reply. False, nothing sent, behind a hub
 // that is not on the bus.
-bool SendToQObject(Engine &e, int16_t q, char letter, const QByteArray &data, QByteArray &reply);
+bool SendToQObject(QueueEngine &e, int16_t q, char letter, const QByteArray &data,
+                   QByteArray &reply);
 
 // "H" + `data` (a main display's contents) to object `q`, behind a bus hub as "G" + its
 // address character + "H" + data. False, nothing sent, behind a hub that is not on the bus.
-bool SendShowToQObject(Engine &e, int16_t q, const QByteArray &data, QByteArray &reply);
+bool SendShowToQObject(QueueEngine &e, int16_t q, const QByteArray &data, QByteArray &reply);
 
 } // namespace hall

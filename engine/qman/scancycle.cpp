@@ -42,7 +42,7 @@ bool IsDue(const hall::QObject &unit, float now)
 }
 
 // Serves one unit by its type; true when it answered.
-bool ServeUnit(Engine &e, int16_t q)
+bool ServeUnit(QueueEngine &e, int16_t q)
 {
     const hall::QObject &unit = e.tables.QObjects[q];
     switch (unit.d_Type) {
@@ -61,7 +61,7 @@ bool ServeUnit(Engine &e, int16_t q)
     }
 }
 
-void EndWalk(Engine &e)
+void EndWalk(QueueEngine &e)
 {
     e.run.ScanPosition = 0;
     if (e.run.ClockCountdown != 0)
@@ -73,7 +73,7 @@ void EndWalk(Engine &e)
     DelayMs(kClockBroadcastPauseMs);
 }
 
-bool IsPlanEntry(const Engine &e, int16_t position)
+bool IsPlanEntry(const QueueEngine &e, int16_t position)
 {
     return position < e.tables.ScanPlanCount &&
            position < static_cast<qsizetype>(e.tables.ScanPlan.size());
@@ -81,13 +81,13 @@ bool IsPlanEntry(const Engine &e, int16_t position)
 
 } // namespace
 
-bool ScanStepAllowed(const Engine &e)
+bool ScanStepAllowed(const QueueEngine &e)
 {
     // Timers fire inside every wait: a step started there would be a wait inside a wait.
     return !e.run.EngineBusy && WaitDepth() == 0 && !e.bus.BusInUse();
 }
 
-ScanStep ScanCycle(Engine &e)
+ScanStep ScanCycle(QueueEngine &e)
 {
     if (!ScanStepAllowed(e))
         return ScanStep::Skipped;
@@ -108,7 +108,7 @@ ScanStep ScanCycle(Engine &e)
     return ScanStep::WalkEnded;
 }
 
-std::chrono::milliseconds TimeUntilNextDue(const Engine &e)
+std::chrono::milliseconds TimeUntilNextDue(const QueueEngine &e)
 {
     const float now = e.SecondsOfDay();
     float wait = std::chrono::duration<float>(kLongestIdle).count();
@@ -125,7 +125,7 @@ std::chrono::milliseconds TimeUntilNextDue(const Engine &e)
     return std::chrono::milliseconds{static_cast<int64_t>(std::ceil(wait * 1000.0f)) + 1};
 }
 
-void TickQObjectTimers(Engine &e)
+void TickQObjectTimers(QueueEngine &e)
 {
     const int16_t count = std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots);
     for (int16_t i = 0; i < count; ++i) {

@@ -14,7 +14,7 @@
 
 namespace hall {
 
-struct Engine;
+struct QueueEngine;
 
 // A unit is served again only when more than this has passed since its last service.
 inline constexpr float kPollSpacingSeconds = 0.2f;
@@ -29,19 +29,19 @@ enum class ScanStep {
 };
 
 // True when a scan step may start now.
-bool ScanStepAllowed(const Engine &e);
+bool ScanStepAllowed(const QueueEngine &e);
 
 // One step of the walk from RunState::ScanPosition: serves the next due unit, or, at the
 // end of the plan (or when the queue stopped or the program ends), ends the walk with the
 // date and time broadcast "U" + clock7 when ClockCountdown is 0.
-ScanStep ScanCycle(Engine &e);
+ScanStep ScanCycle(QueueEngine &e);
 
 // Time until the next unit of the plan is due; 0 when one is due now. At most a second,
 // so a due broadcast never waits long when the plan is empty.
-std::chrono::milliseconds TimeUntilNextDue(const Engine &e);
+std::chrono::milliseconds TimeUntilNextDue(const QueueEngine &e);
 
 // Once a second: every object's KeyDelay and HubStatusDelay, and ClockCountdown, down by 1
 // while above 0.
-void TickQObjectTimers(Engine &e);
+void TickQObjectTimers(QueueEngine &e);
 
 } // namespace hall

@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds kBusyRetry{50};
 
 } // namespace
 
-ScanDriver::ScanDriver(Engine &engine, QObject *parent) : QObject(parent), m_engine(engine)
+ScanDriver::ScanDriver(QueueEngine &engine, QObject *parent) : QObject(parent), m_engine(engine)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);

@@ -11,14 +11,14 @@
 
 namespace hall {
 
-struct Engine;
+struct QueueEngine;
 
 class ScanDriver final : public ::QObject
 {
     Q_OBJECT
 public:
     // `engine` must outlive the driver.
-    explicit ScanDriver(Engine &engine, ::QObject *parent = nullptr);
+    explicit ScanDriver(QueueEngine &engine, ::QObject *parent = nullptr);
 
     // Steps run from the event loop until the queue stops (RunState::QueueStarted clear)
     // or the program ends (Terminate), or Stop.
@@ -31,7 +31,7 @@ private:
     void OnWaitsEnded();
     void Arm(std::chrono::milliseconds delay);
 
-    Engine &m_engine;
+    QueueEngine &m_engine;
     QTimer m_timer;
     bool m_running = false;
     bool m_servedInWalk = false;

@@ -15,18 +15,18 @@ namespace {
 
 constexpr int kHopDigits = 2;
 
-bool IsLoadedService(const Engine &e, int16_t s)
+bool IsLoadedService(const QueueEngine &e, int16_t s)
 {
     return s >= 0 && s < e.tables.ServiceCount && s < kUnknownServiceIdx;
 }
 
-bool IsLoadedObject(const Engine &e, int16_t q)
+bool IsLoadedObject(const QueueEngine &e, int16_t q)
 {
     return q >= 0 && q < e.tables.QObjectCount && q < kQObjectSlots;
 }
 
 // Steps common to both routines, from building the item to the counts.
-void QueueIssuedTicket(Engine &e, int16_t s, int16_t n, bool emergency)
+void QueueIssuedTicket(QueueEngine &e, int16_t s, int16_t n, bool emergency)
 {
     QService &service = e.tables.QServices[s];
     TicketItem item;
@@ -54,7 +54,7 @@ void QueueIssuedTicket(Engine &e, int16_t s, int16_t n, bool emergency)
 
 } // namespace
 
-void AcceptPrinterTicket(Engine &e, int16_t q, int16_t s, int16_t n, bool emergency)
+void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency)
 {
     if (!IsLoadedObject(e, q))
         return;
@@ -72,7 +72,7 @@ void AcceptPrinterTicket(Engine &e, int16_t q, int16_t s, int16_t n, bool emerge
     e.run.WaitingChanged = true;
 }
 
-void AcceptSimTicket(Engine &e, int16_t q, int16_t s, int16_t n, bool emergency)
+void AcceptSimTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency)
 {
     if (!IsLoadedObject(e, q) || !IsLoadedService(e, s) || n == 0)
         return;

@@ -6,7 +6,7 @@
 
 namespace hall {
 
-struct Engine;
+struct QueueEngine;
 
 // A ticket that dispenser or terminal `q` reports printed: `s` the service it was issued
 // for, `n` its number, `emergency` its mark. A mismatch with the number the dispenser
@@ -14,11 +14,11 @@ struct Engine;
 // that is not loaded or the number 0 is logged ("TD ticket invalid ServiceID or
 // TicketNum") and dropped. A failed AddTicket is logged and the ticket still joins its ring
 // with database ID 0, so the customer is not lost.
-void AcceptPrinterTicket(Engine &e, int16_t q, int16_t s, int16_t n, bool emergency);
+void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency);
 
 // The same for the dispenser simulator: a bad service or number is dropped without a log
 // line, nothing is compared with a reservation, and the simulator's object shows the
 // number as its current ticket.
-void AcceptSimTicket(Engine &e, int16_t q, int16_t s, int16_t n, bool emergency);
+void AcceptSimTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency);
 
 } // namespace hall

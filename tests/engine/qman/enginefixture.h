@@ -109,7 +109,7 @@ protected:
     Bus bus{port};
     RunState run;
     RecordingSeams seams;
-    hall::Engine engine{*tables, run, options, bus, m_db, m_clock, nullptr, {}};
+    hall::QueueEngine engine{*tables, run, options, bus, m_db, m_clock, nullptr, {}};
 };
 
 } // namespace hall::test
