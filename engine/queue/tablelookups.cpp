@@ -134,6 +134,12 @@ int16_t QObjectServiceIndex(const HallTables &tables, int16_t objectIdx)
     return FindServiceById(tables, tables.QObjects[objectIdx].ServiceId);
 }
 
+void MapQObjectServices(HallTables &tables)
+{
+    for (int16_t i = 0; i < tables.QObjectCount && i < kQObjectSlots; ++i)
+        tables.QObjects[i].ServiceIdx = QObjectServiceIndex(tables, i);
+}
+
 int16_t FindInfoDirection(const HallTables &tables, int32_t displayId, int32_t counterId)
 {
     const int16_t rows = static_cast<int16_t>(

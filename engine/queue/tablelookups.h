@@ -45,6 +45,10 @@ int16_t ServiceIndexById(const HallTables &tables, int32_t id);
 // The service whose q_Id is the ServiceId of queue object `objectIdx`; -1 when none.
 int16_t QObjectServiceIndex(const HallTables &tables, int16_t objectIdx);
 
+// Every loaded object's ServiceIdx: the service whose q_Id is its ServiceId, -1 when none
+// (after every load of the objects or the services).
+void MapQObjectServices(HallTables &tables);
+
 // The direction in which main display `displayId` (d_Id) shows the calls of counter
 // `counterId` (d_Id): the Dir_Id of the first Info-Direction row for the pair; 0 (not
 // shown) when there is none.

@@ -54,8 +54,7 @@ bool LoadHall(Database &db, HallTables &tables, const SystemOptions &options)
         !LoadScanPlan(db, tables, tables.ScanPlanCount))
         return false;
     SetupHubMembers(tables);
-    for (int16_t i = 0; i < tables.QObjectCount; ++i)
-        tables.QObjects[i].ServiceIdx = QObjectServiceIndex(tables, i);
+    MapQObjectServices(tables);
     return tables.ServiceCount == seeded::kServices && tables.QObjectCount == seeded::kObjects;
 }
 
