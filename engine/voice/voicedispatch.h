@@ -5,6 +5,7 @@
 // announcer takes is logged and dropped.
 #pragma once
 
+#include "engine/qman/seams.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/voicelink.h"
 #include "engine/shared/windowchannel.h"
@@ -22,7 +23,9 @@ class VoiceServer;
 // The highest ticket number an announcement carries: four decimal digits.
 inline constexpr int16_t kMaxAnnouncedTicket = 9999;
 
-class VoiceDispatcher
+// The engine's announcement sink (QueueEngine::seams.announcer): the scan cycle and the
+// network objects call DispatchAnnouncements after every unit they serve.
+class VoiceDispatcher final : public AnnouncementSink
 {
 public:
     // `tables` and `server` must outlive the dispatcher. `messageWindow` is the title of
@@ -34,7 +37,7 @@ public:
 
     // Takes every call out of AnnounceRing and routes it; stops at an item without a
     // ticket (the empty ring, or a repeat call at a counter that has none).
-    void DispatchAnnouncements();
+    void DispatchAnnouncements() override;
 
     void AnnounceRemote(int16_t ticket, int16_t counterNo, const QByteArray &voicerName,
                         bool emergency);

@@ -1,6 +1,7 @@
 // The voice server: listener, client slots, registration and the messages it sends.
 #include "engine/voice/voiceserver.h"
 
+#include "engine/queue/waitingcounts.h"
 #include "engine/shared/convert.h"
 #include "engine/shared/linkmessages.h"
 #include "engine/shared/logwriter.h"
@@ -13,10 +14,7 @@
 namespace hall {
 namespace {
 
-QByteArray Hex4(int16_t value)
-{
-    return QByteArray::number(static_cast<uint16_t>(value), 16).toUpper().rightJustified(4, '0');
-}
+constexpr int kNumberDigits = 4; // ticket and counter number of a "b" message
 
 QByteArray SlotText(int slot, const VoiceClientSlot &client)
 {
@@ -27,7 +25,10 @@ QByteArray SlotText(int slot, const VoiceClientSlot &client)
 
 QByteArray VoiceAnnounceMessage(int16_t ticket, int16_t counterNo, bool emergency)
 {
-    return kVoiceAnnounce + Hex4(ticket) + Hex4(counterNo) + (emergency ? 'P' : 'N');
+    // Four digits of the 16-bit pattern each: a negative number goes out as its pattern.
+    return kVoiceAnnounce + LastHexDigits(static_cast<uint16_t>(ticket), kNumberDigits) +
+           LastHexDigits(static_cast<uint16_t>(counterNo), kNumberDigits) +
+           (emergency ? 'P' : 'N');
 }
 
 VoiceServer::VoiceServer(PeerAllowList allowed, uint16_t port, ::QObject *parent)

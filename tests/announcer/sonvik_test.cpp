@@ -6,6 +6,7 @@
 #include "engine/voice/voicedispatch.h"
 #include "engine/voice/voiceserver.h"
 #include "mainapp/programstart.h"
+#include "tests/announcer/sonvikprocess.h"
 #include "tests/engine/voice/voiceclient.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
@@ -21,86 +22,13 @@
 
 using hall::VoiceDispatcher;
 using hall::VoiceTransport;
+using hall::test::kSonvik;
+using hall::test::kSonvikWaitMs;
+using hall::test::Sonvik;
 using hall::test::TestDir;
 using hall::test::UniqueName;
 
 namespace {
-
-constexpr int kWaitMs = 20000;
-const QString kSonvik = QStringLiteral(HALL_SONVIK);
-
-// One Sonvik with its own settings file, window titles and recording.
-class Sonvik
-{
-public:
-    Sonvik(const TestDir &dir, const QByteArray &voiceIni, QStringList extra = {})
-        : m_window(UniqueName(QStringLiteral("Sonvik"))),
-          m_messageWindow(UniqueName(QStringLiteral("ZEL_SONVIK"))),
-          m_record(dir.File(QStringLiteral("recorded.txt"))), m_dir(dir)
-    {
-        const QString ini = dir.Write(QStringLiteral("voice.ini"), voiceIni);
-        m_process.setProgram(kSonvik);
-        m_process.setArguments(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("--window"),
-                                           m_window, QStringLiteral("--message-window"),
-                                           m_messageWindow, QStringLiteral("--record"), m_record} +
-                               extra);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        EXPECT_TRUE(m_process.waitForStarted(kWaitMs));
-    }
-
-    ~Sonvik()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(kWaitMs);
-        }
-    }
-
-    // Waits until the program has opened its main window (and so is past its start).
-    bool WaitStarted()
-    {
-        return QTest::qWaitFor([this] { return hall::FindWindowChannel(m_window); }, kWaitMs);
-    }
-
-    // Waits for the end of the program; its exit code, or -1 when it did not end.
-    int WaitExit(int ms = kWaitMs)
-    {
-        if (!QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, ms))
-            return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    QList<QByteArray> Recorded() const
-    {
-        QList<QByteArray> lines = m_dir.Read(QStringLiteral("recorded.txt")).split('\n');
-        lines.removeAll(QByteArray());
-        return lines;
-    }
-
-    bool WaitRecorded(qsizetype lines)
-    {
-        return QTest::qWaitFor([&] { return Recorded().size() >= lines; }, kWaitMs);
-    }
-
-    const QString &Window() const { return m_window; }
-    const QString &MessageWindow() const { return m_messageWindow; }
-
-private:
-    QString m_window;
-    QString m_messageWindow;
-    QString m_record;
-    const TestDir &m_dir;
-    QProcess m_process;
-};
-
-QList<QByteArray> Words(const char *text)
-{
-    QList<QByteArray> words = QByteArray(text).split(',');
-    for (QByteArray &w : words)
-        w = w.trimmed();
-    return words;
-}
 
 // The hall of the tests: counter 3 uses the common announcer, counter 5 its own "hall2".
 struct Hall
@@ -135,7 +63,7 @@ TEST(Sonvik, TellsItsVersionByFileAndByAnswer)
     EXPECT_EQ(hall::GetFileProductVersion(kSonvik), "6.02");
     QProcess process;
     process.start(kSonvik, {QStringLiteral("--version")});
-    ASSERT_TRUE(process.waitForFinished(kWaitMs));
+    ASSERT_TRUE(process.waitForFinished(kSonvikWaitMs));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAllStandardOutput(), "6.02\n");
 }
@@ -152,14 +80,16 @@ TEST(Sonvik, ACallTravelsFromTheRingToTheSpokenClips)
     TestDir dir;
     Sonvik sonvik(dir, "[Client]\nServer=127.0.0.1\nPort=" +
                            QByteArray::number(server.ServerPort()) + "\nName=local\n" + kSpeaks);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.FindVoiceClient("local") != -1; }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.FindVoiceClient("local") != -1; }, kSonvikWaitMs));
 
     hall.Call(27, 0); // counter 3: the common announcer
     hall.Call(5, 1);  // counter 5: hall2 only
     dispatch.DispatchAnnouncements();
     EXPECT_TRUE(hall2.Receives("b00050005N||"));
-    const QList<QByteArray> call = Words("501, 299, 200, 200, 202, 207, 212, pause 0.3, "
-                                         "499, 400, 400, 402, 407, 498, 403, pause 0.3");
+    const QList<QByteArray> call =
+        hall::test::Steps("501, 299, 200, 200, 202, 207, 212, pause 0.3, "
+                          "499, 400, 400, 402, 407, 498, 403, pause 0.3");
     ASSERT_TRUE(sonvik.WaitRecorded(call.size()));
 
     // At shutdown "z" reaches "local" only, and Sonvik ends.
@@ -180,7 +110,7 @@ TEST(Sonvik, OneAnnouncerPerTitleAndTheCloseRequestEndsIt)
     QProcess second;
     second.start(kSonvik, {QStringLiteral("--ini"), otherDir.File(QStringLiteral("voice.ini")),
                            QStringLiteral("--window"), first.Window()});
-    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    ASSERT_TRUE(second.waitForFinished(kSonvikWaitMs));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.WaitExit(100), -1); // still running
 
@@ -197,8 +127,8 @@ TEST(Sonvik, AQuitByWindowMessageEndsItWithinATickDuringACall)
     TestDir dir;
     Sonvik sonvik(dir, "[Comm]\nOrvType=MSG\n" + kSpeaks, {QStringLiteral("--record-real-time")});
     ASSERT_TRUE(sonvik.WaitStarted());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return hall::FindWindowChannel(sonvik.MessageWindow()); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hall::FindWindowChannel(sonvik.MessageWindow()); },
+                                kSonvikWaitMs));
 
     Hall hall;
     hall::VoiceServer server(hall::PeerAllowList{}, 0);
