@@ -247,6 +247,51 @@ QByteArray FormatShortDate(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
 }
 
+bool ParseDate(const QByteArray &text, QDate &date)
+{
+    const QByteArray first = text.simplified().split(' ').constFirst();
+    if (!LooksLikeDate(first))
+        return false;
+    const char separator = first.contains('-') ? '-' : first.contains('/') ? '/' : '.';
+    const QList<QByteArray> parts = first.split(separator);
+    if (parts.size() != 3)
+        return false;
+    int n[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray &p = parts.at(i);
+        if (p.isEmpty() || p.size() > 4)
+            return false;
+        for (char c : p)
+            if (!IsDigit(c))
+                return false;
+        n[i] = p.toInt();
+    }
+    const auto year = [](const QByteArray &digits, int value) {
+        return digits.size() <= 2 ? 2000 + value : value;
+    };
+    QDate read;
+    if (parts.at(0).size() == 4) {
+        read = QDate(n[0], n[1], n[2]);
+    } else if (parts.at(2).size() == 4 || parts.at(2).size() <= 2) {
+        const int y = year(parts.at(2), n[2]);
+        read = QDate(y, n[1], n[0]);
+        if (!read.isValid())
+            read = QDate(y, n[0], n[1]);
+    }
+    if (!read.isValid())
+        return false;
+    date = read;
+    return true;
+}
+
+float TimeToSeconds(const QDateTime &when)
+{
+    if (!when.isValid())
+        return 0.0f;
+    const QTime t = when.time();
+    return static_cast<float>(t.hour() * 3600 + t.minute() * 60 + t.second());
+}
+
 bool IsYes(const QByteArray &value)
 {
     return value.trimmed().toLower() == "yes";
