@@ -46,6 +46,23 @@ void Merge(TicketRing &from, TicketRing &into)
         RingEnqueue(RingDequeue(merged), into);
 }
 
+int Forget(TicketItem &t, const std::vector<int32_t> &ids)
+{
+    if (t.TicketDBID == 0 || std::find(ids.begin(), ids.end(), t.TicketDBID) == ids.end())
+        return 0;
+    t.TicketDBID = 0;
+    return 1;
+}
+
+int Forget(TicketRing &ring, const std::vector<int32_t> &ids)
+{
+    int found = 0;
+    int16_t i = ring.Head;
+    for (int16_t k = 0; k < ring.Count; ++k, i = RingNextIndex(i, ring))
+        found += Forget(ring.Items[i], ids);
+    return found;
+}
+
 } // namespace
 
 TicketItem TakeTicketByNumber(HallTables &tables, int16_t q, int16_t n)
@@ -110,27 +127,6 @@ bool RouteHasRoom(HallTables &tables, const TicketItem &ticket)
     const int16_t s = RouteService(tables, ticket);
     return s == -1 || !RingIsFull(ServiceRing(tables, s, ticket.Emergency));
 }
-
-namespace {
-
-int Forget(TicketItem &t, const std::vector<int32_t> &ids)
-{
-    if (t.TicketDBID == 0 || std::find(ids.begin(), ids.end(), t.TicketDBID) == ids.end())
-        return 0;
-    t.TicketDBID = 0;
-    return 1;
-}
-
-int Forget(TicketRing &ring, const std::vector<int32_t> &ids)
-{
-    int found = 0;
-    int16_t i = ring.Head;
-    for (int16_t k = 0; k < ring.Count; ++k, i = RingNextIndex(i, ring))
-        found += Forget(ring.Items[i], ids);
-    return found;
-}
-
-} // namespace
 
 int ForgetTicketRows(HallTables &tables, const std::vector<int32_t> &ids)
 {

@@ -1,6 +1,7 @@
 // Tickets taken out of or moved between the rings of services and counters: a ticket
-// called by its number, the merge of one service's queues into another's, and where a
-// finished ticket's route leads. Plain logic over the tables.
+// called by its number, the merge of one service's queues into another's, where a
+// finished ticket's route leads, and the row IDs a rolled-back transaction takes back.
+// Plain logic over the tables.
 #pragma once
 
 #include "engine/queue/ticketring.h"

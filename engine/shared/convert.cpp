@@ -74,6 +74,17 @@ template <typename T> bool RoundTo(double value, T &out)
     return true;
 }
 
+// One to `most` decimal digits and nothing else.
+bool IsDigits(const QByteArray &text, qsizetype most)
+{
+    if (text.isEmpty() || text.size() > most)
+        return false;
+    for (char c : text)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
 bool ParseClock(const QByteArray &token, int &h, int &m, int &s)
 {
     const QList<QByteArray> parts = token.split(':');
@@ -81,13 +92,9 @@ bool ParseClock(const QByteArray &token, int &h, int &m, int &s)
         return false;
     int values[3] = {0, 0, 0};
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QByteArray &p = parts.at(i);
-        if (p.isEmpty() || p.size() > 2)
+        if (!IsDigits(parts.at(i), 2))
             return false;
-        for (char c : p)
-            if (!IsDigit(c))
-                return false;
-        values[i] = p.toInt();
+        values[i] = parts.at(i).toInt();
     }
     h = values[0];
     m = values[1];
@@ -258,13 +265,9 @@ bool ParseDate(const QByteArray &text, QDate &date)
         return false;
     int n[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        const QByteArray &p = parts.at(i);
-        if (p.isEmpty() || p.size() > 4)
+        if (!IsDigits(parts.at(i), 4))
             return false;
-        for (char c : p)
-            if (!IsDigit(c))
-                return false;
-        n[i] = p.toInt();
+        n[i] = parts.at(i).toInt();
     }
     const auto year = [](const QByteArray &digits, int value) {
         return digits.size() <= 2 ? 2000 + value : value;
