@@ -110,7 +110,9 @@ TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
     // rebuilt) and is posted, as every client handler posts its keys.
     bool posted = false;
     bool keyRan = false;
+    int rebuilt = 0;
     engine.seams.tablesRebuilt.Add([&] {
+        ++rebuilt;
         posted = theBus.RunWhenFree([&] {
             keyRan = true;
             hall::processOuKey(engine, seeded::Counter1, 'e', 0);
@@ -126,6 +128,7 @@ TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
     };
 
     ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, initUnits));
+    EXPECT_EQ(rebuilt, 1);
     EXPECT_FALSE(posted);
     EXPECT_FALSE(keyRan);
     EXPECT_EQ(initQObjects, 1);
