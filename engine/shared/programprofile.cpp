@@ -19,6 +19,7 @@ ProgramProfile MakeProgramProfile(Program program)
     profile.restoreByServiceId = true;
     profile.routedSeriesFromOne = false;
     profile.serviceDisplaysAllTypes = true;
+    profile.scanPlanRequired = true;
     return profile;
 }
 

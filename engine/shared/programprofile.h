@@ -54,6 +54,8 @@ struct ProgramProfile
     // The counters a service table names for a service are its linked objects of every
     // device type; otherwise only its counter units and software counters.
     bool serviceDisplaysAllTypes = false;
+    // Building the tables (InitQman) succeeds only when the scan plan has an entry.
+    bool scanPlanRequired = false;
 
     // The slot a service lookup by number answers when no loaded service has the number.
     int16_t NoServiceSlot() const { return unknownService ? int16_t{63} : int16_t{0}; }
