@@ -29,6 +29,13 @@ class Clock;
 class CommStatusView;
 struct HallTables;
 
+// The reload's warning for a service enabled since the start (one box per such service).
+inline constexpr char kQueueSystemChangedText[] =
+    "Warning, Queue system has changed, you must restart program to apply these changes.";
+// When a table of the configuration could not be read again.
+inline constexpr char kReloadFailedText[] =
+    "The configuration could not be read from the database; see the log.";
+
 // What the start needs of the program's windows. The windows implement it; tests answer
 // it themselves.
 class CfgStartView

@@ -4,6 +4,7 @@
 #include "cfgprog/about/frmabout.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
+#include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,19 @@ void CfgWindows::EndProgram()
         m_main->Unload();
     if (m_quit)
         m_quit();
+}
+
+bool CfgWindows::ReloadConfiguration()
+{
+    int16_t unknown = 0;
+    const bool done = ReloadEngineConfig(m_program->Db(), m_program->Tables(), m_program->Options(),
+                                         m_program->Profile(), &unknown);
+    for (int16_t i = 0; i < unknown; ++i)
+        QMessageBox::warning(m_main.get(), QCoreApplication::applicationName(),
+                             QString::fromLatin1(kQueueSystemChangedText));
+    if (!done)
+        ShowCritical(QString::fromLatin1(kReloadFailedText));
+    return done;
 }
 
 void CfgWindows::ShowAbout()

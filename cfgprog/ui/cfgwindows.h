@@ -36,6 +36,13 @@ public:
     void ShowQueueWindow() override;
     void EndProgram() override;
 
+    // The reload of the main window's &Database menu after the queue configuration window
+    // saved changes: the queue objects, the services and the scan plan (ReloadEngineConfig
+    // by the program's rules). A service enabled since the start is not loaded: each such
+    // row gets the warning box kQueueSystemChangedText. False when a table could not be
+    // read (logged, and shown).
+    bool ReloadConfiguration();
+
     frmMain *MainWindow() const { return m_main.get(); }
     frmQueue *QueueWindow() const { return m_queue.get(); }
 

@@ -5,6 +5,7 @@
 #include "cfgprog/ui/cfgwindows.h"
 
 #include "cfgprog/ui/frmmain.h"
+#include "engine/queue/halltables.h"
 #include "engine/shared/programprofile.h"
 #include "setup/ui/frmqueue.h"
 #include "tests/cfgprog/cfgfolder.h"
@@ -169,4 +170,23 @@ TEST_F(CfgWindowsTest, AFileThatDoesNotOpenIsShownInABox)
     ASSERT_NE(windows.QueueWindow(), nullptr);
     program.Shutdown();
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(CfgWindowsTest, AReloadWarnsOncePerServiceAddedSinceTheStart)
+{
+    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(folder.ExecOn(
+        QStringLiteral("Corbase.mdb"),
+        {QStringLiteral(R"(UPDATE "Queue" SET "q_Name" = 'Deposits' WHERE "q_Number" = 1)"),
+         QStringLiteral(R"(INSERT INTO "Queue" ("q_Number", "q_On", "q_Name")
+                           VALUES (3, 1, 'New'), (4, 1, 'Newer'), (5, 0, 'Off'))")}));
+    hall::test::BoxAnswerer boxes;
+    EXPECT_TRUE(windows.ReloadConfiguration());
+    const QString warning = QString::fromLatin1(hall::kQueueSystemChangedText);
+    EXPECT_EQ(boxes.Texts(), (QStringList{warning, warning}));
+    EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
+    EXPECT_EQ(program.Tables().ServiceCount, 2);
+    EXPECT_EQ(program.Tables().QServices[0].q_Name, "Deposits");
+    program.Shutdown();
 }
