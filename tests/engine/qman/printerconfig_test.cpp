@@ -6,13 +6,17 @@
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using hall::test::Answer;
 using hall::test::UnitKind;
 namespace seeded = hall::test::seeded;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -167,6 +171,25 @@ TEST_P(PrinterConfig, EveryDispenserGetsTheTablesThroughItsRoute)
     EXPECT_EQ(Received(5, 'N')[0].data, "RK020104"
                                         "1"); // address 34 is "R"
     EXPECT_EQ(hub.Member(34)->Received().size(), 5);
+}
+
+TEST_P(PrinterConfig, TheSequencePausesAndKeepsHandlersWorkForItsEnd)
+{
+    TwoServices();
+    AddUnit(kDispenser, UnitKind::TicketDispenser);
+    // A handler during the pause after "K" posts its exchange; it must not land between
+    // the dispenser's tables.
+    qsizetype framesWhenPostedRan = -1;
+    QTimer::singleShot(50ms, &bus, [&] {
+        bus.RunWhenFree([&] { framesWhenPostedRan = emulator.Frames().size(); });
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(hall::SendPrinterConfig(engine, seeded::Dispenser, true, m_dir.Path()));
+    EXPECT_GE(elapsed.elapsed(), 200 + 1700);
+    EXPECT_EQ(framesWhenPostedRan, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framesWhenPostedRan >= 0; }, 5000));
+    EXPECT_EQ(framesWhenPostedRan, 5); // K, P, two M, N
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrinterConfig, ::testing::Values(hall::test::Engine::Sqlite),
