@@ -3,6 +3,7 @@
 
 #include "engine/bus/bus.h"
 #include "engine/bus/busframe.h"
+#include "engine/bus/unitreplies.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
@@ -66,35 +67,22 @@ QByteArray ReplyData(const QByteArray &reply)
     return reply.mid(kDataIndex, std::clamp<qsizetype>(AnnouncedDataLength(reply), 0, held));
 }
 
-bool KeyHasNoNumber(char key)
-{
-    return key == KeyCode::Pass || key == KeyCode::Next || key == KeyCode::None;
-}
-
 bool HubWasSilent(const QueueEngine &e)
 {
     return CountsAsUnitFailure(e.bus.LastError());
 }
 
-// Takes the items of a poll reply in turn, runs each member's key and collects what the
-// members show; `shown` counts the items of `display`.
-void TakeHubItems(QueueEngine &e, int16_t h, QByteArray items, QByteArray &display, int &shown)
+// Runs each member's key of a poll reply and collects what the members show; `shown`
+// counts the items of `display`. An item that does not fit ends the reading, logged; the
+// items before it are still taken.
+void TakeHubItems(QueueEngine &e, int16_t h, const QByteArray &data, QByteArray &display,
+                  int &shown)
 {
-    const int16_t members = MemberCount(e, h);
-    while (items.size() >= 2) {
-        const int slot = static_cast<unsigned char>(items.at(0)) - kSlotBase;
-        const char key = items.at(1);
-        int16_t number = 0;
-        const bool hasNumber = !KeyHasNoNumber(key);
-        if (slot < 0 || slot >= members ||
-            (hasNumber && !HubItemNumber(QByteArrayView(items).sliced(2), number))) {
-            AddLog("Query HUB error, " + items);
-            return;
-        }
-        items.remove(0, hasNumber ? 2 + kDisplayDigits : 2);
-        const int16_t member = e.tables.HubTable[h][slot + 1];
-        const TicketItem result = TakeCounterKey(e, member, key, number);
-        const char slotChar = static_cast<char>(slot + kSlotBase);
+    const HubReplyItems parsed = ParseHubItems(data, MemberCount(e, h));
+    for (const HubReplyItem &item : parsed.items) {
+        const int16_t member = e.tables.HubTable[h][item.slot + 1];
+        const TicketItem result = TakeCounterKey(e, member, item.key, item.number);
+        const char slotChar = static_cast<char>(item.slot + kSlotBase);
         if (result.TicketNo >= 0) {
             display += slotChar;
             display +=
@@ -108,11 +96,14 @@ void TakeHubItems(QueueEngine &e, int16_t h, QByteArray items, QByteArray &displ
                 ++shown;
                 ShowBlankOnCounter(e, member, 1);
             } else {
-                ShowMessageOnCounter(e, member, result.TicketNo, 1, h, static_cast<int16_t>(slot));
+                ShowMessageOnCounter(e, member, result.TicketNo, 1, h,
+                                     static_cast<int16_t>(item.slot));
             }
         }
         MarkAnswered(e.tables.QObjects[member]);
     }
+    if (!parsed.rest.isEmpty())
+        AddLog("Query HUB error, " + parsed.rest);
 }
 
 bool SendHubConfig(QueueEngine &e, int16_t h, char letter)
