@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace hall {
 
 namespace {
@@ -24,14 +22,9 @@ constexpr char kFontDataLetter = 'J';
 constexpr char kFontEndLetter = 'T';
 const QString kFontFileName = QStringLiteral("VNI-ZR.bin");
 
-bool IsDispenser(DeviceType type)
-{
-    return type == DeviceType::BusDispenser || type == DeviceType::BusDispenserAsking;
-}
-
 bool SendFontCommand(QueueEngine &e, int16_t i, char letter, const QByteArray &data)
 {
-    if (i < 0 || i >= std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots))
+    if (!IsLoadedObject(e.tables, i))
         return false;
     QByteArray reply;
     return e.bus.SendPrinterCommand(QObjectRoute(e.tables, i), letter, data, reply, kCommandTimeout,
@@ -127,20 +120,15 @@ bool SendVNITable(QueueEngine &e, int16_t i, const QString &programFolder, const
 bool SetVNITableToPrinters(QueueEngine &e, const QString &programFolder, const AskToContinue &ask,
                            const UnitPauses &pauses)
 {
-    bool ok = true;
-    for (int16_t i = 0; i < std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots); ++i) {
-        if (!IsDispenser(e.tables.QObjects[i].d_Type))
-            continue;
-        FontUploadError error = FontUploadError::None;
-        if (SendVNITable(e, i, programFolder, pauses, &error))
-            continue;
-        ok = false;
-        const QByteArray question = "Set VNI table to printer #" + e.tables.QObjects[i].d_name +
-                                    " error! Do you want to continue?";
-        if (ask && !ask(FontUploadErrorText(error), question))
-            break;
-    }
-    return ok;
+    return UploadToAllDispensers(
+        e.tables, "Set VNI table",
+        [&](int16_t i, QByteArray &problem) {
+            FontUploadError error = FontUploadError::None;
+            const bool ok = SendVNITable(e, i, programFolder, pauses, &error);
+            problem = FontUploadErrorText(error);
+            return ok;
+        },
+        ask);
 }
 
 } // namespace hall

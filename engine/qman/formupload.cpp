@@ -27,19 +27,9 @@ constexpr char kAtStartFlag = '!';
 constexpr int kLengthDigits = 4;
 constexpr int kUploadAttempts = 2;
 
-bool IsLoadedObject(const QueueEngine &e, int16_t i)
-{
-    return i >= 0 && i < std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots);
-}
-
-bool IsDispenser(DeviceType type)
-{
-    return type == DeviceType::BusDispenser || type == DeviceType::BusDispenserAsking;
-}
-
 bool SendUpload(QueueEngine &e, int16_t i, char letter, const QByteArray &data)
 {
-    if (!IsLoadedObject(e, i))
+    if (!IsLoadedObject(e.tables, i))
         return false;
     QByteArray reply;
     return e.bus.SendPrinterCommand(QObjectRoute(e.tables, i), letter, data, reply, kCommandTimeout,
@@ -128,7 +118,7 @@ bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool with
                     bool interactive, const UnitPauses &pauses, FormUploadError *error)
 {
     auto fail = [&](FormUploadError what, bool log) {
-        if (log && IsLoadedObject(e, i))
+        if (log && IsLoadedObject(e.tables, i))
             AddLog(MemoryErrorLine(e, i));
         if (error)
             *error = what;
@@ -173,20 +163,15 @@ bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool with
 bool SendTicketFormToAllPrinters(QueueEngine &e, const TicketForm &form, bool withLogo,
                                  const AskToContinue &ask, const UnitPauses &pauses)
 {
-    bool ok = true;
-    for (int16_t i = 0; i < std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots); ++i) {
-        if (!IsDispenser(e.tables.QObjects[i].d_Type))
-            continue;
-        FormUploadError error = FormUploadError::None;
-        if (SendTicketForm(e, i, form, withLogo, true, pauses, &error))
-            continue;
-        ok = false;
-        const QByteArray question = "Set ticket form to printer #" + e.tables.QObjects[i].d_name +
-                                    " error! Do you want to continue?";
-        if (ask && !ask(FormUploadErrorText(error), question))
-            break;
-    }
-    return ok;
+    return UploadToAllDispensers(
+        e.tables, "Set ticket form",
+        [&](int16_t i, QByteArray &problem) {
+            FormUploadError error = FormUploadError::None;
+            const bool ok = SendTicketForm(e, i, form, withLogo, true, pauses, &error);
+            problem = FormUploadErrorText(error);
+            return ok;
+        },
+        ask);
 }
 
 } // namespace hall

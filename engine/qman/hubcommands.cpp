@@ -39,11 +39,6 @@ constexpr qsizetype kFrameTail = 3;
 // A reply this short carries no data to read.
 constexpr qsizetype kShortestReadReply = 7;
 
-bool IsLoadedObject(const QueueEngine &e, int16_t q)
-{
-    return q >= 0 && q < e.tables.QObjectCount && q < kQObjectSlots;
-}
-
 int16_t MemberCount(const QueueEngine &e, int16_t h)
 {
     return std::clamp<int16_t>(e.tables.HubTable[h][0], 0, kHubMembers);
@@ -108,7 +103,7 @@ void TakeHubItems(QueueEngine &e, int16_t h, const QByteArray &data, QByteArray 
 
 bool SendHubConfig(QueueEngine &e, int16_t h, char letter)
 {
-    if (!IsLoadedObject(e, h))
+    if (!IsLoadedObject(e.tables, h))
         return false;
     QByteArray data(1, static_cast<char>(MemberCount(e, h) + kSlotBase));
     for (int16_t k = 1; k <= MemberCount(e, h); ++k) {
@@ -126,7 +121,7 @@ bool SendHubConfig(QueueEngine &e, int16_t h, char letter)
 QByteArray BuildHubQueryData(const QueueEngine &e, int16_t h)
 {
     QByteArray counts;
-    if (!IsLoadedObject(e, h))
+    if (!IsLoadedObject(e.tables, h))
         return counts;
     for (int16_t k = 1; k <= MemberCount(e, h); ++k) {
         const int16_t m = e.tables.HubTable[h][k];
@@ -139,7 +134,7 @@ QByteArray BuildHubQueryData(const QueueEngine &e, int16_t h)
 
 bool QueryHub(QueueEngine &e, int16_t h)
 {
-    if (!IsLoadedObject(e, h) || !IsReachable(e.tables.QObjects[h]))
+    if (!IsLoadedObject(e.tables, h) || !IsReachable(e.tables.QObjects[h]))
         return false;
     hall::QObject &hub = e.tables.QObjects[h];
     const QByteArray query = BuildHubQueryData(e, h);
@@ -168,7 +163,7 @@ bool QueryHub(QueueEngine &e, int16_t h)
 
 void ReadHubStatus(QueueEngine &e, int16_t h)
 {
-    if (!IsLoadedObject(e, h) || !IsReachable(e.tables.QObjects[h]))
+    if (!IsLoadedObject(e.tables, h) || !IsReachable(e.tables.QObjects[h]))
         return;
     const hall::QObject &hub = e.tables.QObjects[h];
     const int16_t members = MemberCount(e, h);

@@ -32,37 +32,12 @@ const QByteArray kNoNewRows = "0000";
 const QByteArray kNoTicketText = "----";
 const QByteArray kBlankText = "0>><";
 
-int16_t ObjectCount(const QueueEngine &e)
-{
-    return std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots);
-}
-
-bool IsLoadedObject(const QueueEngine &e, int16_t i)
-{
-    return i >= 0 && i < ObjectCount(e);
-}
-
-bool IsCounter(DeviceType type)
-{
-    return type == DeviceType::BusCounter || type == DeviceType::NetCounter;
-}
-
-bool IsDispenser(DeviceType type)
-{
-    return type == DeviceType::BusDispenser || type == DeviceType::BusDispenserAsking;
-}
-
-bool IsMainDisplay(DeviceType type)
-{
-    return type == DeviceType::BusMainDisplay || type == DeviceType::NetMainDisplay;
-}
-
 // The unit's latest contents on the object map: a main display its table, any other unit
 // its ticket.
 void Redraw(QueueEngine &e, int16_t i)
 {
     const hall::QObject &unit = e.tables.QObjects[i];
-    if (IsMainDisplay(unit.d_Type))
+    if (IsMainDisplayType(unit.d_Type))
         e.UpdateQObjectView(
             i, 0, unit.InfTbl ? unit.InfTbl->GetStrInf(e.options.MainDisplayType) : QByteArray());
     else
@@ -93,7 +68,7 @@ bool SendToCounter(QueueEngine &e, int16_t i, char letter, const QByteArray &dat
 
 bool SetDeviceClock(QueueEngine &e, int16_t i)
 {
-    if (!IsLoadedObject(e, i) || !IsCounter(e.tables.QObjects[i].d_Type))
+    if (!IsLoadedObject(e.tables, i) || !IsCounterType(e.tables.QObjects[i].d_Type))
         return false;
     const bool ok = SendToCounter(e, i, kClockLetter, clock7(e.clock).left(kCounterTimeSize));
     Redraw(e, i);
@@ -102,7 +77,7 @@ bool SetDeviceClock(QueueEngine &e, int16_t i)
 
 bool SetPrinterClock(QueueEngine &e, int16_t i)
 {
-    if (!IsLoadedObject(e, i) || !IsDispenser(e.tables.QObjects[i].d_Type))
+    if (!IsLoadedObject(e.tables, i) || !IsDispenserType(e.tables.QObjects[i].d_Type))
         return false;
     QByteArray reply;
     const bool ok = SendDirectOrG(e, i, kClockLetter, clock7(e.clock), reply);
@@ -112,7 +87,7 @@ bool SetPrinterClock(QueueEngine &e, int16_t i)
 
 bool PowerOnDevice(QueueEngine &e, int16_t i)
 {
-    if (!IsLoadedObject(e, i))
+    if (!IsLoadedObject(e.tables, i))
         return false;
     const DeviceType type = e.tables.QObjects[i].d_Type;
     if (type == DeviceType::NetMainDisplay)
@@ -127,7 +102,7 @@ bool PowerOnDevice(QueueEngine &e, int16_t i)
 
 bool ResetDevice(QueueEngine &e, int16_t i)
 {
-    if (!IsLoadedObject(e, i) || e.tables.QObjects[i].d_Type != DeviceType::BusHub)
+    if (!IsLoadedObject(e.tables, i) || e.tables.QObjects[i].d_Type != DeviceType::BusHub)
         return false;
     QByteArray reply;
     const bool ok = e.bus.SendCommand(e.tables.QObjects[i].d_Address, kResetLetter, {}, reply,
@@ -138,7 +113,7 @@ bool ResetDevice(QueueEngine &e, int16_t i)
 
 bool InitCounterDisplay(QueueEngine &e, int16_t i, int16_t n)
 {
-    if (!IsLoadedObject(e, i) || !IsCounter(e.tables.QObjects[i].d_Type))
+    if (!IsLoadedObject(e.tables, i) || !IsCounterType(e.tables.QObjects[i].d_Type))
         return false;
     QByteArray text = LastDigits(n, kDisplayDigits);
     if (n == 0)
@@ -150,7 +125,7 @@ bool InitCounterDisplay(QueueEngine &e, int16_t i, int16_t n)
 
 bool InitMainDisplay(QueueEngine &e, int16_t i, const QByteArray &text)
 {
-    if (!IsLoadedObject(e, i) || !IsMainDisplay(e.tables.QObjects[i].d_Type))
+    if (!IsLoadedObject(e.tables, i) || !IsMainDisplayType(e.tables.QObjects[i].d_Type))
         return false;
     QByteArray contents = text;
     if (contents.isEmpty()) {
@@ -178,17 +153,17 @@ bool PowerUpAll(QueueEngine &e, const UnitPauses &pauses)
     e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(e.clock), reply, kCommandTimeout, 1);
     e.bus.Pause(pauses.afterResetBroadcast);
     bool ok = true;
-    for (int16_t i = 0; i < ObjectCount(e); ++i) {
+    for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i) {
         if (e.tables.QObjects[i].d_Type == DeviceType::BusHub)
             ok = ResetDevice(e, i) && ok;
     }
-    for (int16_t i = 0; i < ObjectCount(e); ++i) {
+    for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i) {
         const DeviceType type = e.tables.QObjects[i].d_Type;
-        if (IsCounter(type))
+        if (IsCounterType(type))
             ok = SetDeviceClock(e, i) && ok;
-        else if (IsDispenser(type))
+        else if (IsDispenserType(type))
             ok = SetPrinterClock(e, i) && ok;
-        else if (IsMainDisplay(type))
+        else if (IsMainDisplayType(type))
             ok = PowerOnDevice(e, i) && ok;
     }
     return ok;
@@ -224,7 +199,7 @@ SystemResetResult SystemReset(QueueEngine &e,
         RingInit(service.EmergencyQ);
         service.NextTicketNo = service.q_Series + 1;
     }
-    for (int16_t i = 0; i < ObjectCount(e); ++i) {
+    for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i) {
         hall::QObject &object = e.tables.QObjects[i];
         RingInit(object.EmergencyQ);
         RingInit(object.NormalQ);
@@ -237,7 +212,7 @@ SystemResetResult SystemReset(QueueEngine &e,
 
 void ActivateAllQObjects(QueueEngine &e)
 {
-    for (int16_t i = 0; i < ObjectCount(e); ++i) {
+    for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i) {
         hall::QObject &object = e.tables.QObjects[i];
         if (!object.Alive)
             object.Active = true;

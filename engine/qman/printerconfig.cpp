@@ -133,7 +133,7 @@ bool LogPrinterConfig(QueueEngine &e, const QString &dataFolder)
 bool SendPrinterConfig(QueueEngine &e, int16_t i, bool interactive, const QString &dataFolder,
                        const UnitPauses &pauses)
 {
-    if (i < 0 || i >= std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots))
+    if (!IsLoadedObject(e.tables, i))
         return false;
     const std::vector<QByteArray> counters = ServiceCountersTexts(e);
     // Nothing reads the file: one that cannot be written is logged and the send goes on.
@@ -160,13 +160,11 @@ bool SendPrinterConfig(QueueEngine &e, int16_t i, bool interactive, const QStrin
 
 bool SendConfigToPrinters(QueueEngine &e, const QString &dataFolder, const UnitPauses &pauses)
 {
-    bool ok = true;
-    for (int16_t i = 0; i < std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots); ++i) {
-        const DeviceType type = e.tables.QObjects[i].d_Type;
-        if (type == DeviceType::BusDispenser || type == DeviceType::BusDispenserAsking)
-            ok = SendPrinterConfig(e, i, true, dataFolder, pauses) && ok;
-    }
-    return ok;
+    // Each dispenser in turn, whatever the one before did.
+    return UploadToAllDispensers(
+        e.tables, "Set config",
+        [&](int16_t i, QByteArray &) { return SendPrinterConfig(e, i, true, dataFolder, pauses); },
+        nullptr);
 }
 
 } // namespace hall

@@ -7,9 +7,12 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace hall {
+
+struct HallTables;
 
 struct UnitPauses
 {
@@ -32,5 +35,15 @@ struct UnitPauses
 // (empty when there is nothing to add), `question` the system's Yes/No question. True
 // goes on with the next dispenser. An empty function goes on with all of them.
 using AskToContinue = std::function<bool(const QByteArray &problem, const QByteArray &question)>;
+
+// One upload to dispenser `i`: true when it succeeded, else `problem` says why (may stay
+// empty).
+using DispenserUpload = std::function<bool(int16_t i, QByteArray &problem)>;
+
+// Runs `upload` for every dispenser (d_Type 1 or 5) in table order. After a failure `ask`
+// gets the problem and the question `what` + " to printer #" + d_name + " error! Do you want
+// to continue?"; No ends the loop. True when every upload succeeded.
+bool UploadToAllDispensers(const HallTables &tables, const QByteArray &what,
+                           const DispenserUpload &upload, const AskToContinue &ask);
 
 } // namespace hall
