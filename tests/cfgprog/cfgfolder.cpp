@@ -3,6 +3,7 @@
 
 #include "engine/db/database.h"
 #include "engine/shared/clock.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/programfolder.h"
 
 #include <QAtomicInteger>
@@ -118,15 +119,7 @@ QStringList CfgFolder::SmallHall(const QString &marker)
 
 QList<QByteArray> CfgFolder::LogLines(int day) const
 {
-    QList<QByteArray> lines;
-    for (QByteArray line : Read(QStringLiteral("Log/Log%1.txt").arg(day)).split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype stamp = line.indexOf("##");
-        if (!line.isEmpty())
-            lines.append(stamp < 0 ? line : line.mid(stamp + 2));
-    }
-    return lines;
+    return LogFileLines(File(QStringLiteral("Log/Log%1.txt").arg(day)));
 }
 
 } // namespace hall::test

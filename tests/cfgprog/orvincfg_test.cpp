@@ -1,6 +1,7 @@
 // The program itself: its version answer, and a start from a program folder named by
 // HALL_PROGRAM_DIR that reaches the database dialog (which only a person answers).
 #include "tests/cfgprog/cfgfolder.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/programfolder.h"
 
 #include <QDir>
@@ -44,15 +45,12 @@ TEST(OrvincfgProgram, StartsInTheFolderItIsGivenAndWaitsForTheDatabaseFile)
     process.setProcessEnvironment(env);
     process.start(Orvincfg());
     ASSERT_TRUE(process.waitForStarted(10000));
+    // The program's clock is the machine's: the day's file is whichever the log has.
     const auto lines = [&] {
         QList<QByteArray> all;
-        for (const QString &name : QDir(folder.File(QStringLiteral("Log")))
-                                       .entryList({QStringLiteral("Log*.txt")}, QDir::Files)) {
-            QFile file(folder.File(QStringLiteral("Log/") + name));
-            if (file.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : file.readAll().split('\n'))
-                    all << line.mid(line.indexOf("##") + 2).trimmed();
-        }
+        const QDir log(folder.File(QStringLiteral("Log")));
+        for (const QString &name : log.entryList({QStringLiteral("Log*.txt")}, QDir::Files))
+            all << hall::test::LogFileLines(log.filePath(name));
         return all;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return lines().contains("before DBOpen.."); }, 30000));
