@@ -126,8 +126,10 @@ bool BackupDatabase(const QString &programFolder, const IniFile &corsys, const C
         AddLog(what + failure.toUtf8(), 16);
         return false;
     }
+    // A log a crash left beside the file holds work the file alone does not.
     const bool copied =
-        copy ? copy(source, target, failure) : CopyDatabaseFile(source, target, failure);
+        CheckpointDatabaseFile(source, failure) &&
+        (copy ? copy(source, target, failure) : CopyDatabaseFile(source, target, failure));
     if (!copied) {
         AddLog(what + failure.toUtf8(), 16);
         return false;

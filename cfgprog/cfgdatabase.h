@@ -41,7 +41,8 @@ using DatabaseFileCopier =
 // The daily backup, at the end of a run whose database is closed: when [Bakup] item<n> of
 // `corsys` (n = today's weekday, Sunday = 1) is not today's date "dd/mm/yyyy", copies the
 // program folder's Corbase.mdb over bak<n>.mdb (CopyDatabaseFile, both files locked
-// exclusively for the copy) and then writes today's date to item<n>. A copy that cannot be
+// exclusively for the copy, a write-ahead log a crash left folded in first) and then
+// writes today's date to item<n>. A copy that cannot be
 // made (no Corbase.mdb, a file in use by another program, a failed copy) is logged and
 // leaves item<n> as it was, so a later end of the day tries again. True when today's
 // backup exists afterwards.

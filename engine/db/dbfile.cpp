@@ -1,9 +1,15 @@
-// The database file lock (flock on the lock file) and the durable copy.
+// The database file lock (flock on the lock file), the durable copy, the fold of a left
+// write-ahead log.
 #include "engine/db/dbfile.h"
 
+#include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -135,6 +141,33 @@ bool CopyDatabaseFile(const QString &source, const QString &target, QString &fai
         return false;
     }
     return true;
+}
+
+bool CheckpointDatabaseFile(const QString &file, QString &failure)
+{
+    const QString wal = file + QStringLiteral("-wal");
+    if (!QFile::exists(wal))
+        return true;
+    static QAtomicInteger<int> counter;
+    const QString name = QStringLiteral("hall-checkpoint-%1").arg(counter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            failure = Describe(file, db.lastError().text());
+        } else {
+            // Opening recovers the log; TRUNCATE writes all of it into the file.
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+                failure = Describe(file, query.lastError().text());
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (failure.isEmpty() && QFile::exists(wal) && QFileInfo(wal).size() > 0)
+        failure = Describe(wal, QStringLiteral("the write-ahead log is still there"));
+    return failure.isEmpty();
 }
 
 } // namespace hall

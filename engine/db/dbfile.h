@@ -1,5 +1,6 @@
 // Database files as files: the lock that tells the holders of a database file from a tool
-// that replaces it, and the copy of one database file over another. No connection here.
+// that replaces it, the copy of one database file over another, and the fold of a
+// write-ahead log left beside a file into it. No connection of the program's here.
 //
 // The lock is an advisory lock on a lock file beside the database file ("Corbase.mdb.lock"
 // beside "Corbase.mdb"), taken without waiting. Every program that opens the file holds it
@@ -47,5 +48,12 @@ private:
 // over the target. On failure `failure` names the file and the reason, and the target is
 // as it was. Both files should be locked exclusively (DbFileLock) by the caller.
 bool CopyDatabaseFile(const QString &source, const QString &target, QString &failure);
+
+// A program that ended without closing a SQLite file in WAL mode leaves committed work in
+// "<file>-wal", not yet in the file: a copy of the file alone would miss it, or be torn.
+// When that log is there, opens the file on a connection of its own and folds the log
+// into it (the log is removed when the connection closes). True when there is nothing left
+// beside the file; false with `failure`. The caller holds the file's lock exclusively.
+bool CheckpointDatabaseFile(const QString &file, QString &failure);
 
 } // namespace hall

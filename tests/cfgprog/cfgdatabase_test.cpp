@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -288,4 +290,34 @@ TEST_F(CfgBackup, AWorkingFileInUseOrMissingIsNotCopied)
     EXPECT_FALSE(Backup());
     EXPECT_TRUE(Register(4).isEmpty());
     EXPECT_EQ(log.Count("Corbase.mdb: no such file"), 1);
+}
+
+TEST_F(CfgBackup, WorkThatACrashLeftInTheLogIsInTheBackup)
+{
+    // A program that ended without closing the file: its last change is in Corbase.mdb-wal
+    // only. The files as they were at that moment go into a folder of their own.
+    CfgFolder crashed;
+    const QString name = QStringLiteral("cfgbackup-crash");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(folder.File(QStringLiteral("Corbase.mdb")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char *sql : {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0",
+                                R"(UPDATE "Message" SET "MsgText" = 'after the crash')"})
+            ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql;
+        for (const char *file : {"Corbase.mdb", "Corbase.mdb-wal"})
+            ASSERT_TRUE(QFile::copy(folder.File(QString::fromLatin1(file)),
+                                    crashed.File(QString::fromLatin1(file))));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_GT(QFileInfo(crashed.File(QStringLiteral("Corbase.mdb-wal"))).size(), 0);
+
+    ASSERT_TRUE(hall::BackupDatabase(crashed.Path(),
+                                     IniFile(crashed.File(QStringLiteral("Corsys.ini"))), clock));
+    EXPECT_EQ(crashed.Column(QStringLiteral("bak4.mdb"),
+                             QStringLiteral(R"(SELECT "MsgText" FROM "Message")")),
+              QStringList{QStringLiteral("after the crash")});
 }
