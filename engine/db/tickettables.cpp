@@ -11,7 +11,7 @@ namespace {
 // Every column of qData, which all exist in rData under the same names.
 constexpr char kArchiveColumns[] =
     R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
-    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")";
+    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain", "vote")";
 
 int32_t IssuedAggregate(Database &db, const char *routine, const QString &aggregate,
                         int32_t serviceId)

@@ -1,0 +1,81 @@
+// The read-only connection to Corbase.mdb.
+#include "engine/db/corbasefile.h"
+
+#include "engine/shared/filenames.h"
+#include "engine/shared/logwriter.h"
+
+#include <QAtomicInteger>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace hall {
+
+namespace {
+
+QString NextConnectionName()
+{
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("hall-corbase-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+CorbaseConnection::CorbaseConnection() : m_connectionName(NextConnectionName()) {}
+
+CorbaseConnection::~CorbaseConnection()
+{
+    Close();
+}
+
+bool CorbaseConnection::Open(const QString &dataPath)
+{
+    Close();
+    m_path = FindFileNoCase(dataPath, kCorbaseFileName);
+    if (!QFileInfo(m_path).isFile()) {
+        AddLog("Statistic: " + QFile::encodeName(m_path) + " not found", 16);
+        return false;
+    }
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(m_path);
+        // Read-only: SQLite then refuses to create a file that vanished since the check.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        opened = db.open();
+        if (!opened)
+            AddLog("Statistic: cannot open " + QFile::encodeName(m_path) + ": " +
+                       db.lastError().text().toUtf8(),
+                   16);
+    }
+    if (!opened)
+        QSqlDatabase::removeDatabase(m_connectionName);
+    return opened;
+}
+
+void CorbaseConnection::Close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool CorbaseConnection::IsOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase CorbaseConnection::Connection() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return {};
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+} // namespace hall
