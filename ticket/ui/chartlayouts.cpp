@@ -25,6 +25,21 @@ constexpr double kTotalHeight = 60;
 // More bars than this turn their labels aslant so that they do not overlap.
 constexpr int kUprightLabels = 12;
 
+// The step between the count axis's ticks: 1, 2 or 5 times a power of ten, so that ticks
+// fall on whole numbers and there are at most about ten of them.
+qint64 TickStep(qint64 highest)
+{
+    constexpr qint64 kMaxTicks = 10;
+    qint64 power = 1;
+    for (;;) {
+        for (const qint64 factor : {1, 2, 5}) {
+            if (highest / (factor * power) < kMaxTicks)
+                return factor * power;
+        }
+        power *= 10;
+    }
+}
+
 QFont ChartFont(int pixels, bool bold = false)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -132,9 +147,11 @@ int ChartLayout::LayOut(const QRectF &body)
     series->attachAxis(axisX);
 
     auto *axisY = new QValueAxis();
-    // Room above the highest bar for its label; whole numbers only.
-    axisY->setRange(0, std::max<double>(1, double(highest) * 1.12));
-    axisY->applyNiceNumbers();
+    const qint64 step = TickStep(highest);
+    // Room above the highest bar for its label, and a tick on every step.
+    const qint64 top = (highest + highest / 10 + step) / step * step;
+    axisY->setRange(0, double(top));
+    axisY->setTickCount(int(top / step) + 1);
     axisY->setLabelFormat(QStringLiteral("%d"));
     axisY->setLabelsFont(ChartFont(14));
     axisY->setTitleFont(ChartFont(15, true));

@@ -10,7 +10,7 @@ namespace hall {
 
 namespace {
 
-constexpr int kTextFont = 32;
+constexpr int kTextFont = 30;
 constexpr double kHeadHeight = 60;
 constexpr double kCellPadding = 12;
 

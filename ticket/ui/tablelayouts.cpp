@@ -295,11 +295,12 @@ void MonthlyLayout::BuildTable(std::vector<TableColumn> &columns, std::vector<Ta
             m_months.push_back(m);
     }
 
+    // Narrow enough a label that twelve months and the sum keep "Tháng 12" whole.
     columns.push_back(
-        {m_byService ? QStringLiteral("Dịch vụ") : QStringLiteral("Quầy"), 3, Qt::AlignLeft});
+        {m_byService ? QStringLiteral("Dịch vụ") : QStringLiteral("Quầy"), 1.6, Qt::AlignLeft});
     for (int m : m_months)
         columns.push_back({QStringLiteral("Tháng %1").arg(m), 1, Qt::AlignRight});
-    columns.push_back({QStringLiteral("Cộng"), 1.2, Qt::AlignRight});
+    columns.push_back({QStringLiteral("Cộng"), 1, Qt::AlignRight});
 
     for (int i = 0; i < int(m_lines.size()); ++i)
         lines.push_back({LineKind::Row, i, i + 1});
