@@ -76,6 +76,16 @@ std::vector<int> TableLayout::PageLines(int page) const
     return lines;
 }
 
+QString TableLayout::CounterLabel(int row) const
+{
+    const ReportRows &rows = Rows();
+    const QVariantList &values = rows.rows[row];
+    const QString counter = QStringLiteral("Quầy %1").arg(
+        values.value(rows.Column(QStringLiteral("d_Number"))).toLongLong());
+    const QString name = NameText(values.value(rows.Column(QStringLiteral("d_name"))));
+    return name.isEmpty() ? counter : counter + QStringLiteral(" - ") + name;
+}
+
 QStringList TableLayout::LineCells(int line) const
 {
     if (line < 0 || line >= int(m_lines.size()))

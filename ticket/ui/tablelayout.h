@@ -45,6 +45,9 @@ public:
     QStringList LineCells(int line) const;
 
 protected:
+    // The counter of row `row` of the rows: "Quầy <d_Number> - <d_name>", without the
+    // dash and name when it has none.
+    QString CounterLabel(int row) const;
     // Fills the columns and the lines from the current rows.
     virtual void BuildTable(std::vector<TableColumn> &columns, std::vector<TableLine> &lines) = 0;
     virtual QStringList Cells(const TableLine &line) const = 0;

@@ -41,12 +41,6 @@ QString TicketsText(qint64 count)
     return QStringLiteral("%1 phiếu").arg(count);
 }
 
-QString CounterText(const QVariant &number, const QString &name)
-{
-    const QString counter = QStringLiteral("Quầy %1").arg(number.toLongLong());
-    return name.isEmpty() ? counter : counter + QStringLiteral(" - ") + name;
-}
-
 } // namespace
 
 // --- Detail ---
@@ -70,8 +64,7 @@ QString DetailLayout::GroupTitle(int row) const
             title += QStringLiteral(" (") + description + QLatin1Char(')');
         return title;
     }
-    return CounterText(values.value(rows.Column(QStringLiteral("d_Number"))),
-                       NameText(values.value(rows.Column(QStringLiteral("d_name")))));
+    return CounterLabel(row);
 }
 
 void DetailLayout::BuildTable(std::vector<TableColumn> &columns, std::vector<TableLine> &lines)
@@ -161,8 +154,7 @@ QString TotalLayout::Label(int row) const
     const QVariantList &v = rows.rows[row];
     if (m_byService)
         return NameText(v.value(rows.Column(QStringLiteral("q_Name"))));
-    return CounterText(v.value(rows.Column(QStringLiteral("d_Number"))),
-                       NameText(v.value(rows.Column(QStringLiteral("d_name")))));
+    return CounterLabel(row);
 }
 
 void TotalLayout::BuildTable(std::vector<TableColumn> &columns, std::vector<TableLine> &lines)
