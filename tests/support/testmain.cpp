@@ -16,6 +16,8 @@ using TestApplication = QCoreApplication;
 
 #include <cstring>
 
+#include "tests/support/waitbreach.h"
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -28,11 +30,12 @@ int main(int argc, char **argv)
     // Qt wants a private runtime folder; give each test process its own.
     QTemporaryDir runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
-        QFile::setPermissions(runtimeDir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner);
+        QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     }
     TestApplication app(argc, argv);
+    // A wait inside a wait, or a bus send refused for it, fails the test that caused it.
+    hall::test::FailTestOnWaitBreach();
     return RUN_ALL_TESTS();
 }
