@@ -27,8 +27,8 @@ std::vector<DbColumn> TicketColumns()
 }
 
 // Names that are not columns of a table: the views and the statistics' result columns.
-constexpr const char *kOtherNames[] = {tbl::alldata, tbl::Wdata,   col::Vote,     col::Day,
-                                       col::Hour,    col::mDate,   col::Quantity, col::Temp};
+constexpr const char *kOtherNames[] = {tbl::alldata, tbl::Wdata, col::Vote,     col::mDay,
+                                       col::mHour,   col::mDate, col::Quantity, col::Temp};
 
 std::vector<DbTable> BuildSchema()
 {

@@ -121,8 +121,8 @@ inline constexpr char Version[] = "Version";
 // "Vote" is the rating as text ('Rat tot' ...), a column of the results only; the stored
 // rating is "vote".
 inline constexpr char Vote[] = "Vote";
-inline constexpr char Day[] = "Day";
-inline constexpr char Hour[] = "Hour";
+inline constexpr char mDay[] = "mDay";
+inline constexpr char mHour[] = "mHour";
 inline constexpr char mDate[] = "mDate";
 inline constexpr char Quantity[] = "Quantity";
 inline constexpr char Temp[] = "Temp";

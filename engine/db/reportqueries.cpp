@@ -2,6 +2,7 @@
 // or a month is taken from a time; everything else is one text.
 #include "engine/db/reportqueries.h"
 
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/shared/logwriter.h"
 
@@ -82,12 +83,12 @@ QString PeriodSql(SqlDialect dialect, PeriodReport report)
                QStringLiteral(
                    R"( ORDER BY "alldata"."DisplayId", "alldata"."DateTime", "alldata"."ID")");
     case PeriodReport::TotalService:
-        return QStringLiteral(R"(SELECT %1 AS "Day", "alldata"."ServiceId" AS "ServiceId",
+        return QStringLiteral(R"(SELECT %1 AS "mDay", "alldata"."ServiceId" AS "ServiceId",
                                         "Queue"."q_Name" AS "q_Name", COUNT(*) AS "Quantity")")
                    .arg(day) +
                source + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 1, 2");
     case PeriodReport::TotalCounter:
-        return QStringLiteral(R"(SELECT %1 AS "Day", "alldata"."DisplayId" AS "DisplayId",
+        return QStringLiteral(R"(SELECT %1 AS "mDay", "alldata"."DisplayId" AS "DisplayId",
                                         "Display"."d_Number" AS "d_Number",
                                         "Display"."d_name" AS "d_name",
                                         COUNT(*) AS "Quantity")")
@@ -104,7 +105,7 @@ QString PeriodSql(SqlDialect dialect, PeriodReport report)
                                         COUNT(*) AS "Quantity")") +
                source + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 2, 1");
     case PeriodReport::ChartTime:
-        return QStringLiteral(R"(SELECT %1 AS "Hour", COUNT(*) AS "Quantity")")
+        return QStringLiteral(R"(SELECT %1 AS "mHour", COUNT(*) AS "Quantity")")
                    .arg(HourOf(dialect, R"("alldata"."DateTime")")) +
                source + QStringLiteral(" GROUP BY 1 ORDER BY 1");
     }
@@ -203,9 +204,16 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
         return false;
     }
     const QDate end = month == 0 ? first.addYears(1) : first.addMonths(1);
+    const QString sql = MonthlySql(dialect, by);
+    QByteArray problem;
+    if (!CheckSqlNames(sql, problem)) {
+        error = QString::fromUtf8(problem);
+        AddLog(QByteArray(routine) + ": " + problem, 16);
+        return false;
+    }
     QSqlQuery query(conn);
     query.setForwardOnly(true);
-    bool ran = query.prepare(MonthlySql(dialect, by));
+    bool ran = query.prepare(sql);
     if (ran) {
         query.addBindValue(first.startOfDay());
         query.addBindValue(end.startOfDay());

@@ -38,8 +38,8 @@ struct ReportRows
 
 // The seven reports of a period. Detail rows are one finished ticket each (by service: with
 // "TicketNo"; by counter: without it), in group order and then issue time. The totals count
-// per day ("Day") and service or counter, the charts per service, counter or hour of issue
-// ("Hour", 0 to 23); every count is "Quantity" and counts exactly the detail rows.
+// per day ("mDay") and service or counter, the charts per service, counter or hour of issue
+// ("mHour", 0 to 23); every count is "Quantity" and counts exactly the detail rows.
 enum class PeriodReport {
     DetailService,
     DetailCounter,

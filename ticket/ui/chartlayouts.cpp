@@ -69,7 +69,7 @@ void ChartLayout::CollectBars()
         std::array<qint64, 24> hours{};
         int first = 24;
         int last = -1;
-        const int hour = rows.Column(QStringLiteral("Hour"));
+        const int hour = rows.Column(QStringLiteral("mHour"));
         for (const QVariantList &v : rows.rows) {
             const int h = v.value(hour).toInt();
             if (h < 0 || h > 23)

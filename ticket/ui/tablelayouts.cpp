@@ -169,7 +169,7 @@ void TotalLayout::BuildTable(std::vector<TableColumn> &columns, std::vector<Tabl
     m_periodSums.clear();
     m_total = 0;
     const ReportRows &rows = Rows();
-    const int day = rows.Column(QStringLiteral("Day"));
+    const int day = rows.Column(QStringLiteral("mDay"));
     const int id =
         rows.Column(m_byService ? QStringLiteral("ServiceId") : QStringLiteral("DisplayId"));
     const int quantity = rows.Column(QStringLiteral("Quantity"));

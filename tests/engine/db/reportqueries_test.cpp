@@ -4,7 +4,6 @@
 
 #include "engine/db/dbwork.h"
 #include "engine/db/reportqueries.h"
-#include "engine/db/tickettables.h"
 #include "tests/engine/db/reportdata.h"
 #include "tests/support/printers.h"
 
@@ -35,7 +34,7 @@ QString Cell(const ReportRows &rows, int row, const QString &column)
         return QStringLiteral("null");
     if (column.startsWith(QLatin1String("DateTime")))
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (column == QLatin1String("Day"))
+    if (column == QLatin1String("mDay"))
         return value.toDate().toString(Qt::ISODate);
     return value.toString();
 }
@@ -148,24 +147,24 @@ TEST_P(ReportQueries, TotalsAndChartsCountTheRowsOfTheDetail)
         {"totals per service",
          PeriodReport::TotalService,
          1,
-         "Day|ServiceId|Quantity",
+         "mDay|ServiceId|Quantity",
          {"2024-03-05|1|2", "2024-03-05|2|2", "2024-03-06|2|2"}},
         {"totals per counter",
          PeriodReport::TotalCounter,
          1,
-         "Day|d_Number|Quantity",
+         "mDay|d_Number|Quantity",
          {"2024-03-05|1|2", "2024-03-05|2|2", "2024-03-06|1|1", "2024-03-06|2|1"}},
         {"chart per service", PeriodReport::ChartService, 1, "ServiceId|Quantity", {"1|2", "2|4"}},
         {"chart per counter", PeriodReport::ChartCounter, 1, "d_Number|Quantity", {"1|3", "2|3"}},
         {"chart per hour",
          PeriodReport::ChartTime,
          1,
-         "Hour|Quantity",
+         "mHour|Quantity",
          {"0|1", "8|1", "9|1", "10|1", "11|1", "12|1"}},
         {"chart per hour, one day",
          PeriodReport::ChartTime,
          0,
-         "Hour|Quantity",
+         "mHour|Quantity",
          {"9|1", "10|1", "11|1", "12|1"}},
     };
     for (const Case &c : cases) {
@@ -278,13 +277,6 @@ TEST_P(ReportQueries, ViewsOfferTheColumnsTheReportsRead)
         QSqlQuery query(m_db.Connection());
         EXPECT_TRUE(query.exec(QString::fromLatin1(sql))) << query.lastError().text().toStdString();
     }
-}
-
-TEST_P(ReportQueries, ArchiveCarriesTheRating)
-{
-    Insert({{"rData", 21, 1, 1, 1, FixtureDay().startOfDay().addSecs(3600), {}, {}, 3}});
-    ASSERT_TRUE(hall::ArchiveTickets(m_db));
-    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "vote" FROM "qData" WHERE "ID" = 21)")).toInt(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportQueries,

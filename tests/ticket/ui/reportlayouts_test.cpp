@@ -145,7 +145,7 @@ TEST(ReportLayouts, DetailGroupsCountTheirTicketsWithNamesInUnicode)
 TEST(ReportLayouts, TotalsSumEachDayAndEachServiceOverThePeriod)
 {
     auto layout = std::static_pointer_cast<TableLayout>(Open("crpttotalservice.rpt"));
-    layout->SetRows(MakeRows("Day|ServiceId|q_Name|Quantity",
+    layout->SetRows(MakeRows("mDay|ServiceId|q_Name|Quantity",
                              {{QStringLiteral("2024-03-05"), 1, Name(kDeposit), 7},
                               {QStringLiteral("2024-03-05"), 3, Name(kWithdraw), 2},
                               {QStringLiteral("2024-03-06"), 2, Name(kDeposit), 4},
@@ -206,7 +206,7 @@ TEST(ReportLayouts, ChartBarsKeepEqualNamesApartAndFillQuietHours)
     EXPECT_EQ(bars, std::vector<std::string>({"Gửi tiền=2", "Gửi tiền #2=4", "Rút tiền=1"}));
 
     auto time = std::static_pointer_cast<hall::ChartLayout>(Open("chartbytime.rpt"));
-    time->SetRows(MakeRows("Hour|Quantity", {{8, 3}, {11, 1}}));
+    time->SetRows(MakeRows("mHour|Quantity", {{8, 3}, {11, 1}}));
     time->Prepare();
     bars.clear();
     for (const auto &bar : time->Bars())
