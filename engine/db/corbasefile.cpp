@@ -1,27 +1,17 @@
 // The read-only connection to Corbase.mdb.
 #include "engine/db/corbasefile.h"
 
+#include "engine/db/namedconnection.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/logwriter.h"
 
-#include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 
 namespace hall {
 
-namespace {
-
-QString NextConnectionName()
-{
-    static QAtomicInteger<int> counter;
-    return QStringLiteral("hall-corbase-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-} // namespace
-
-CorbaseConnection::CorbaseConnection() : m_connectionName(NextConnectionName()) {}
+CorbaseConnection::CorbaseConnection() : m_connectionName(NewConnectionName("hall-corbase")) {}
 
 CorbaseConnection::~CorbaseConnection()
 {
@@ -55,27 +45,17 @@ bool CorbaseConnection::Open(const QString &dataPath)
 
 void CorbaseConnection::Close()
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    CloseNamedConnection(m_connectionName);
 }
 
 bool CorbaseConnection::IsOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) &&
-           QSqlDatabase::database(m_connectionName, false).isOpen();
+    return IsNamedConnectionOpen(m_connectionName);
 }
 
 QSqlDatabase CorbaseConnection::Connection() const
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return {};
-    return QSqlDatabase::database(m_connectionName, false);
+    return NamedConnection(m_connectionName);
 }
 
 } // namespace hall
