@@ -9,6 +9,7 @@
 // SQLite in a temporary folder; PostgreSQL on the test server named by
 // HALL_TEST_PG_HOST/PORT/USER (scripts/pg-test-server.sh). Only reads are timed, so the
 // test server's fsync=off does not change the figures. Run by hand: bench_report.
+#include "bench/benchdb.h"
 #include "engine/db/corbasefile.h"
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
@@ -105,18 +106,18 @@ public:
         hall::SqlLogin login;
         login.SqlDatabase = "bench";
         if (engine == kPostgresql) {
-            if (qEnvironmentVariableIsEmpty("HALL_TEST_PG_HOST")) {
+            if (!bench::HasPgServer()) {
                 m_error = "HALL_TEST_PG_HOST not set (scripts/pg-test-server.sh start)";
                 return;
             }
             m_pgName =
                 QStringLiteral("hall_bench_report_%1").arg(QCoreApplication::applicationPid());
-            Admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(m_pgName));
-            Admin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pgName));
-            login.SqlDriver = "postgresql";
-            login.SqlServer = qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT");
-            login.SqlUser = qgetenv("HALL_TEST_PG_USER");
-            login.SqlDatabase = m_pgName.toUtf8();
+            bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(m_pgName));
+            if (!bench::PgAdmin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pgName))) {
+                m_error = "the benchmark database could not be created";
+                return;
+            }
+            login = bench::PgLogin(m_pgName);
         }
         if (!m_db.OpenDatabase(login, nullptr)) {
             m_error = "the database did not open";
@@ -148,7 +149,8 @@ public:
         m_corbase.Close();
         m_db.CloseDatabase();
         if (!m_pgName.isEmpty())
-            Admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_pgName));
+            bench::PgAdmin(
+                QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_pgName));
     }
 
     hall::Database &db() { return m_db; }
@@ -178,21 +180,6 @@ private:
         return query.exec(QStringLiteral(R"(ANALYZE)"));
     }
 
-    static void Admin(const QString &sql)
-    {
-        const QString name = QStringLiteral("hall-bench-report-admin");
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            admin.setHostName(qEnvironmentVariable("HALL_TEST_PG_HOST"));
-            admin.setPort(qEnvironmentVariableIntValue("HALL_TEST_PG_PORT"));
-            admin.setUserName(qEnvironmentVariable("HALL_TEST_PG_USER"));
-            admin.setDatabaseName(QStringLiteral("postgres"));
-            if (admin.open())
-                QSqlQuery(admin).exec(sql);
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
     Engine m_engine;
     QTemporaryDir m_dir;
     hall::Database m_db;
@@ -210,8 +197,12 @@ std::map<Engine, std::unique_ptr<ReportDb>> &Databases()
 ReportDb &DatabaseOf(Engine engine)
 {
     auto &slot = Databases()[engine];
-    if (!slot)
+    if (!slot) {
+        // Dropped while the application still stands (its destructor runs post routines).
+        static const bool kDropAtExit = (qAddPostRoutine([] { Databases().clear(); }), true);
+        Q_UNUSED(kDropAtExit);
         slot = std::make_unique<ReportDb>(engine);
+    }
     return *slot;
 }
 
@@ -276,7 +267,7 @@ void MonthlyReport(benchmark::State &state, Engine engine, hall::MonthlyBy by)
     Finish(state, rows);
 }
 
-void Register()
+bool Register()
 {
     const QDate monthFirst(2023, 3, 1);
     const QDate monthLast(2023, 3, 31);
@@ -323,17 +314,9 @@ void Register()
         tune(benchmark::RegisterBenchmark((prefix + "monthly_counter/year").c_str(), MonthlyReport,
                                           engine, hall::MonthlyBy::Counter));
     }
+    return true;
 }
+
+[[maybe_unused]] const bool kRegistered = Register();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Databases().clear();
-    return 0;
-}
