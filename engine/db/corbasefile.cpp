@@ -22,6 +22,17 @@ bool CorbaseConnection::Open(const QString &dataPath)
 {
     Close();
     m_path = FindFileNoCase(dataPath, kCorbaseFileName);
+    return OpenFile();
+}
+
+bool CorbaseConnection::ReopenCorbase()
+{
+    Close();
+    return !m_path.isEmpty() && OpenFile();
+}
+
+bool CorbaseConnection::OpenFile()
+{
     if (!QFileInfo(m_path).isFile()) {
         AddLog("Statistic: " + QFile::encodeName(m_path) + " not found", 16);
         return false;

@@ -3,6 +3,8 @@
 // statistics read its "Wdata" through one; opening never creates the file.
 #pragma once
 
+#include "engine/db/corbaseregistry.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -11,11 +13,13 @@ namespace hall {
 // The canonical name of the configuration database file; found in any case.
 inline const QString kCorbaseFileName = QStringLiteral("Corbase.mdb");
 
-class CorbaseConnection
+// A member of the restore's registry while its holder has it joined: a restore closes it and
+// opens the same file again.
+class CorbaseConnection final : public CorbaseMember
 {
 public:
     CorbaseConnection();
-    ~CorbaseConnection();
+    ~CorbaseConnection() override;
     CorbaseConnection(const CorbaseConnection &) = delete;
     CorbaseConnection &operator=(const CorbaseConnection &) = delete;
 
@@ -30,7 +34,14 @@ public:
     // The file of the last Open (empty before the first).
     QString FilePath() const { return m_path; }
 
+    bool IsCorbaseOpen() const override { return IsOpen(); }
+    void CloseCorbase() override { Close(); }
+    // Opens the file of the last Open again.
+    bool ReopenCorbase() override;
+
 private:
+    bool OpenFile();
+
     QString m_connectionName;
     QString m_path;
 };

@@ -1,6 +1,7 @@
 // The statistics window: reads its frames, runs the request, hands the report over.
 #include "ticket/ui/frmstatisticsql.h"
 
+#include "engine/db/corbaseregistry.h"
 #include "engine/db/reportqueries.h"
 #include "engine/shared/clock.h"
 #include "ticket/reports/dataenvironment.h"
@@ -74,10 +75,11 @@ public:
 
 } // namespace
 
-frmStatisticSQL::frmStatisticSQL(Database &db, DataEnvironment1 &env, const UniVniTable &uniVni,
-                                 const Clock &clock, QString dataPath, QWidget *parent)
+frmStatisticSQL::frmStatisticSQL(Database &db, DataEnvironment1 &env, CorbaseRegistry &corbase,
+                                 const UniVniTable &uniVni, const Clock &clock, QString dataPath,
+                                 QWidget *parent)
     : QWidget(parent, Qt::Window), m_ui(new Ui::frmStatisticSQL), m_db(db), m_env(env),
-      m_uniVni(uniVni), m_clock(clock), m_dataPath(std::move(dataPath))
+      m_corbase(corbase), m_uniVni(uniVni), m_clock(clock), m_dataPath(std::move(dataPath))
 {
     m_ui->setupUi(this);
     const QIcon icon = ReportIcon();
@@ -118,6 +120,7 @@ void frmStatisticSQL::Load()
     // the monthly request reports it; the other requests use the main database.
     if (!m_env.Statistic.Open(m_dataPath))
         return;
+    m_corbase.Join(m_env.Statistic);
     for (int month = 1; month <= 12; ++month)
         m_ui->cboMonth->addItem(QString::number(month));
     m_ui->cboMonth->addItem(kAllMonths);
@@ -133,6 +136,7 @@ void frmStatisticSQL::Load()
 
 void frmStatisticSQL::Unload()
 {
+    m_corbase.Leave(m_env.Statistic);
     m_env.Statistic.Close();
     m_loaded = false;
 }

@@ -2,8 +2,9 @@
 // of a period from the main database, and the monthly served counts from the
 // configuration database file, each per service or per counter, shown in the report
 // window. Opening the window loads it (opens the data environment's connection, fills the
-// lists and date pickers); closing it unloads it (closes that connection). The main window
-// creates it once and shows it modeless.
+// lists and date pickers); closing it unloads it (closes that connection). While the
+// connection is open it belongs to the restore's registry of Corbase.mdb connections. The
+// main window creates it once and shows it modeless.
 #pragma once
 
 #include <QPointer>
@@ -18,6 +19,7 @@ class frmStatisticSQL;
 namespace hall {
 
 class Clock;
+class CorbaseRegistry;
 class Database;
 class frmRptReview;
 class ReportLayout;
@@ -32,11 +34,13 @@ class frmStatisticSQL : public QWidget
     Q_OBJECT
 
 public:
-    // `db` is the main connection, `env` the run's data environment, `uniVni` turns stored
-    // names into Unicode, `clock` gives today; all must outlive the window. `dataPath` is
-    // the data folder that holds Corbase.mdb.
-    frmStatisticSQL(Database &db, DataEnvironment1 &env, const UniVniTable &uniVni,
-                    const Clock &clock, QString dataPath, QWidget *parent = nullptr);
+    // `db` is the main connection, `env` the run's data environment, `corbase` the program's
+    // registry of Corbase.mdb connections, `uniVni` turns stored names into Unicode, `clock`
+    // gives today; all must outlive the window. `dataPath` is the data folder that holds
+    // Corbase.mdb.
+    frmStatisticSQL(Database &db, DataEnvironment1 &env, CorbaseRegistry &corbase,
+                    const UniVniTable &uniVni, const Clock &clock, QString dataPath,
+                    QWidget *parent = nullptr);
     ~frmStatisticSQL() override;
 
     // The four requests, each reading its own frame.
@@ -69,6 +73,7 @@ private:
     Ui::frmStatisticSQL *m_ui = nullptr;
     Database &m_db;
     DataEnvironment1 &m_env;
+    CorbaseRegistry &m_corbase;
     const UniVniTable &m_uniVni;
     const Clock &m_clock;
     QString m_dataPath;

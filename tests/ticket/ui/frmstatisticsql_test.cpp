@@ -3,6 +3,7 @@
 // window, the messages of empty, refused and failed requests.
 #include "ticket/ui/frmstatisticsql.h"
 
+#include "engine/db/corbaseregistry.h"
 #include "engine/db/dbwork.h"
 #include "tests/engine/db/dbfixture.h"
 #include "tests/engine/db/reportdata.h"
@@ -105,8 +106,8 @@ protected:
 
     std::unique_ptr<frmStatisticSQL> Open()
     {
-        auto window = std::make_unique<frmStatisticSQL>(m_db, m_env, hall::test::ProgramUniVni(),
-                                                        m_clock, m_dir.Path());
+        auto window = std::make_unique<frmStatisticSQL>(
+            m_db, m_env, m_corbase, hall::test::ProgramUniVni(), m_clock, m_dir.Path());
         window->show();
         return window;
     }
@@ -134,6 +135,7 @@ protected:
     }
 
     hall::DataEnvironment1 m_env;
+    hall::CorbaseRegistry m_corbase;
 };
 
 TEST_P(StatisticWindow, LoadShowsTheCaptionsListsAndToday)
@@ -365,6 +367,31 @@ TEST_P(StatisticWindow, ClosingTheReportWindowReleasesTheBuiltInTemplates)
     EXPECT_EQ(m_env.rsService.rows.size(), 1u);
 }
 
+TEST_P(StatisticWindow, ARestoreClosesTheConnectionAndTheNextRequestReadsTheNewFile)
+{
+    MakeCorbase();
+    auto window = Open();
+    ASSERT_EQ(m_corbase.MemberCount(), 1);
+    Child<QComboBox>(window.get(), "cboMonth")->setCurrentText(QStringLiteral("Tất cả"));
+    Click(window.get(), "cmdPrint3");
+    EXPECT_EQ(m_env.rsService.rows.size(), 4u);
+
+    // What a restore does around its copy: every connection closed, the file replaced,
+    // every connection opened again.
+    m_corbase.CloseAll();
+    EXPECT_FALSE(m_env.Statistic.IsOpen());
+    QString error;
+    ASSERT_TRUE(hall::test::MakeCorbaseFile(m_dir.Path(), hall::test::DayTickets(), error))
+        << error.toStdString();
+    ASSERT_TRUE(m_corbase.ReopenAll());
+    EXPECT_TRUE(Click(window.get(), "cmdPrint3").empty());
+    // Only March, from the restored file: one line per service.
+    EXPECT_EQ(m_env.rsService.rows.size(), 2u);
+
+    window->close();
+    EXPECT_EQ(m_corbase.MemberCount(), 0);
+}
+
 TEST_P(StatisticWindow, WithoutTheConfigurationFileOnlyTheMonthlyRequestFails)
 {
     auto window = Open();
@@ -376,6 +403,7 @@ TEST_P(StatisticWindow, WithoutTheConfigurationFileOnlyTheMonthlyRequestFails)
     EXPECT_EQ(boxes[0].text, QStringLiteral("Error on open database."));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_FALSE(QFile::exists(m_dir.File(QStringLiteral("Corbase.mdb"))));
+    EXPECT_EQ(m_corbase.MemberCount(), 0);
 
     // The main database still serves the others.
     const QDate d = FixtureDay();
