@@ -5,6 +5,7 @@
 
 #include "tests/engine/db/reportdata.h"
 #include "tests/support/printers.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
 #include "tests/ticket/support/reportfixture.h"
 #include "ticket/ui/reportlayout.h"
@@ -119,7 +120,7 @@ TEST(frmRptReview, ASecondReportReplacesTheFirstInTheSameWindow)
 
     window.resize(1000, 740);
     window.PageView()->SetPage(0);
-    window.grab().save(ArtifactDir() + QStringLiteral("/frmRptReview.png"));
+    hall::test::SaveScreenshot(&window, QStringLiteral("frmRptReview"));
 }
 
 TEST(frmRptReview, ThePageFillsTheWindowAfterAMinimiseAndARestore)

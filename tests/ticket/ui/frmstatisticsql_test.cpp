@@ -8,6 +8,7 @@
 #include "tests/engine/db/dbfixture.h"
 #include "tests/engine/db/reportdata.h"
 #include "tests/support/printers.h"
+#include "tests/support/screenshot.h"
 #include "tests/ticket/support/reportfixture.h"
 #include "ticket/reports/dataenvironment.h"
 #include "ticket/ui/frmrptreview.h"
@@ -71,13 +72,6 @@ template <typename T> T *Child(QWidget *window, const char *name)
     T *child = window->findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
-}
-
-QString ArtifactDir()
-{
-    const QString dir = QStringLiteral(HALL_ARTIFACT_DIR);
-    QDir().mkpath(dir);
-    return dir;
 }
 
 } // namespace
@@ -200,7 +194,7 @@ TEST_P(StatisticWindow, LoadShowsTheCaptionsListsAndToday)
     EXPECT_TRUE(m_env.Statistic.IsOpen());
     window->resize(window->sizeHint());
     EXPECT_LE(window->sizeHint().width(), 1024);
-    window->grab().save(ArtifactDir() + QStringLiteral("/frmStatisticSQL.png"));
+    hall::test::SaveScreenshot(window.get(), QStringLiteral("frmStatisticSQL"));
 
     // Closing unloads: the connection closes, and the next opening loads again.
     window->close();
@@ -226,7 +220,7 @@ TEST_P(StatisticWindow, DetailShowsTheDayInTheReportWindowAndAnEmptyPeriodLeaves
     EXPECT_EQ(shown->ParameterField(2), QStringLiteral("05/03/2024"));
     EXPECT_EQ(shown->ParameterField(3), QString());
     window->ReportWindow()->resize(1000, 700);
-    window->ReportWindow()->grab().save(ArtifactDir() + QStringLiteral("/detail.png"));
+    hall::test::SaveScreenshot(window->ReportWindow(), QStringLiteral("detail"));
 
     // Per counter: the other template, rows without the ticket number.
     Child<QRadioButton>(window.get(), "optQueueCounter_4")->click();
@@ -272,8 +266,7 @@ TEST_P(StatisticWindow, TheOptionsChooseTheTemplates)
         EXPECT_TRUE(Click(window.get(), c.button).empty());
         EXPECT_EQ(ShownTemplate(*window), QString::fromLatin1(c.shown));
         window->ReportWindow()->resize(1000, 700);
-        window->ReportWindow()->grab().save(ArtifactDir() + QLatin1Char('/') +
-                                            QString::fromLatin1(c.shown) + QStringLiteral(".png"));
+        hall::test::SaveScreenshot(window->ReportWindow(), QString::fromLatin1(c.shown));
     }
     EXPECT_FALSE(Child<QRadioButton>(window.get(), "optQueueCounter_0")->isChecked());
     EXPECT_FALSE(Child<QRadioButton>(window.get(), "optQueueCounter_1")->isChecked());
@@ -307,7 +300,7 @@ TEST_P(StatisticWindow, MonthlyCountsComeFromTheConfigurationFile)
     EXPECT_EQ(&shown->Rows(), &m_env.rsService);
     EXPECT_EQ(m_env.rsService.rows.size(), 4u);
     window->ReportWindow()->resize(1000, 700);
-    window->ReportWindow()->grab().save(ArtifactDir() + QStringLiteral("/CrptService.png"));
+    hall::test::SaveScreenshot(window->ReportWindow(), QStringLiteral("CrptService"));
 
     Child<QRadioButton>(window.get(), "optQueueCounter_3")->click();
     EXPECT_TRUE(Click(window.get(), "cmdPrint3").empty());
@@ -315,7 +308,7 @@ TEST_P(StatisticWindow, MonthlyCountsComeFromTheConfigurationFile)
     EXPECT_EQ(shown->TemplateName(), QStringLiteral("CRptCounter"));
     EXPECT_EQ(shown->Title(), QStringLiteral("( Trong năm 2024 )"));
     EXPECT_EQ(m_env.rsCounter.rows.size(), 4u);
-    window->ReportWindow()->grab().save(ArtifactDir() + QStringLiteral("/CRptCounter.png"));
+    hall::test::SaveScreenshot(window->ReportWindow(), QStringLiteral("CRptCounter"));
 }
 
 TEST_P(StatisticWindow, MonthlyRefusesATypedYearThatIsNotANumber)
