@@ -43,6 +43,17 @@ QByteArray FormatTime12(int seconds);
 QByteArray FormatGeneralDate(const QDateTime &when);
 QByteArray FormatShortDate(const QDate &date);
 
+// A date written in any of the forms an install may have left: the fixed "2026-12-13" (also
+// with "/" or "."), or day first as the hall's locale and the later build write it
+// ("13-12-2026", "13/12/2026", "13.12.26"), taken month first only when the day-first
+// reading is no date ("12/13/2026"). A time after the date is ignored; two-digit years are
+// 20yy. False, and `date` untouched, for anything else.
+bool ParseDate(const QByteArray &text, QDate &date);
+
+// Seconds of the day of a stored date and time, as ticket issue times are kept; 0 for a
+// null (invalid) value.
+float TimeToSeconds(const QDateTime &when);
+
 // "yes" / "no", and the flag test of the readers: on only when the value, lower-cased
 // (and with blanks around it removed), is "yes".
 inline QByteArray YesNo(bool on)
