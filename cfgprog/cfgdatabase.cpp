@@ -64,14 +64,14 @@ QByteArray FileText(const QString &path)
 
 bool OpenDatabase(Database &db, const QString &path)
 {
-    if (!db.OpenFile(path))
-        return false;
-    UpgradeSchema(db);
-    return true;
+    return db.OpenFile(path, Database::FileOpen::Existing, UpgradeSchema);
 }
 
 void UpgradeSchema(Database &db)
 {
+    // A file without the ticket tables gets them whole from the schema scripts.
+    if (!db.Connection().tables().contains(QString::fromLatin1(tbl::rData)))
+        return;
     const QSet<QByteArray> present = ColumnNames(db, tbl::rData);
     for (const TicketColumn &column : kTicketColumns) {
         const QByteArray name = QByteArray(column.name).toLower();

@@ -22,7 +22,8 @@ inline constexpr char kBackupSection[] = "Bakup";
 
 // Opens the file at `path` (Database::OpenFile: never created; a file that is not a
 // database, or whose schema cannot be brought up, counts as not opened, logged "Can't open
-// Queue database!"), then runs UpgradeSchema. True when the file is open.
+// Queue database!"), running UpgradeSchema before the schema scripts, which build on the
+// ticket columns. True when the file is open.
 bool OpenDatabase(Database &db, const QString &path);
 
 // Adds to rData and qData the ticket columns older files lack, judged on rData's columns
@@ -30,7 +31,8 @@ bool OpenDatabase(Database &db, const QString &path);
 // to the table that lacks it. For each one rData lacked: "Add [DateTimeFinish] field to
 // rData and qData" ("[Act]" for Action, "[TicketFlag]" for ticketFlag) once the column is
 // in both tables, else a line that it could not be added (the statement's failure is
-// logged too). Files with every column see no statement and no line.
+// logged too). Files with every column see no statement and no line, and so does a file
+// without rData, which the schema scripts make whole.
 void UpgradeSchema(Database &db);
 
 // Copies one database file over another; false with the reason in `failure`. The

@@ -1,9 +1,9 @@
 // The configuration program's windows at start and end.
 #include "cfgprog/ui/cfgwindows.h"
 
-#include "cfgprog/about/frmabout.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
+#include "engine/shared/ui/frmabout.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
 

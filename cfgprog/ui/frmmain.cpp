@@ -3,16 +3,14 @@
 
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/ui/frmsystray.h"
 #include "ui_frmmain.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
-#include <QMenu>
 #include <QStatusBar>
 #include <QStyle>
-#include <QSystemTrayIcon>
 
 namespace hall {
 
@@ -51,25 +49,34 @@ frmMain::~frmMain()
     delete m_ui;
 }
 
+bool frmMain::HasTrayIcon() const
+{
+    return m_tray != nullptr;
+}
+
 void frmMain::LoadSysTray()
 {
     // Without a notification area the icon could never bring the window back.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!frmSysTray::Available()) {
         show();
         return;
     }
-    m_tray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
-    m_tray->setToolTip(windowTitle());
-    auto *menu = new QMenu(this);
-    menu->addAction(tr("&Open"), this, &frmMain::ShowFromTray);
-    menu->addAction(tr("E&xit"), this, &QWidget::close);
-    m_tray->setContextMenu(menu);
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    ShowFromTray();
-            });
-    m_tray->show();
+    m_tray = std::make_unique<frmSysTray>(style()->standardIcon(QStyle::SP_ComputerIcon));
+    m_tray->AddMenuItem(tr("&Open"), QStringLiteral("open"), true);
+    m_tray->AddMenuItem(QStringLiteral("-"), QString(), false);
+    m_tray->AddMenuItem(tr("E&xit"), QStringLiteral("exit"), false);
+    m_tray->SetToolTip(windowTitle());
+    connect(m_tray.get(), &frmSysTray::MenuClick, this, [this](int, const QString &key) {
+        if (key == QLatin1String("open"))
+            ShowFromTray();
+        else if (key == QLatin1String("exit"))
+            close();
+    });
+    connect(m_tray.get(), &frmSysTray::SysTrayDoubleClick, this, &frmMain::ShowFromTray);
+    connect(m_tray.get(), &frmSysTray::SysTrayMouseDown, this, [this](int button) {
+        if (button == 2)
+            m_tray->ShowMenu();
+    });
 }
 
 void frmMain::ShowFromTray()
@@ -103,8 +110,7 @@ void frmMain::SetCommStatus(const QByteArray &portName, const QByteArray &speed,
 void frmMain::Unload()
 {
     m_unloaded = true;
-    if (m_tray != nullptr)
-        m_tray->hide();
+    m_tray.reset();
     hide();
 }
 

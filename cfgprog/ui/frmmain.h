@@ -9,9 +9,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
-class QSystemTrayIcon;
 
 namespace Ui {
 class frmMain;
@@ -20,6 +20,7 @@ class frmMain;
 namespace hall {
 
 class Clock;
+class frmSysTray;
 
 class frmMain : public QMainWindow, public CommStatusView
 {
@@ -44,7 +45,7 @@ public:
                        bool connected) override;
 
     // Whether the window has a tray icon (false where there is no notification area).
-    bool HasTrayIcon() const { return m_tray != nullptr; }
+    bool HasTrayIcon() const;
     // Removes the tray icon and hides the window: the program is ending.
     void Unload();
 
@@ -61,7 +62,7 @@ private:
     QLabel *m_baudrate = nullptr;
     QLabel *m_connected = nullptr;
     QLabel *m_timeConnect = nullptr;
-    QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<frmSysTray> m_tray;
     std::function<void()> m_onClose;
     std::function<void()> m_onAbout;
     bool m_unloaded = false;

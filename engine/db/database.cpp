@@ -1,11 +1,11 @@
 // The connection: driver choice, parameters through QSqlDatabase's setters, the login loop.
 #include "engine/db/database.h"
 
+#include "engine/db/namedconnection.h"
 #include "engine/db/schema.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 
-#include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +14,6 @@
 namespace hall {
 
 namespace {
-
-QString NextConnectionName()
-{
-    static QAtomicInteger<int> counter;
-    return QStringLiteral("hall-db-%1").arg(counter.fetchAndAddRelaxed(1));
-}
 
 // "host" or "host,port" (the form a server address with a port takes in [SQLLogin] Server).
 void SplitServer(const QByteArray &server, QString &host, int &port)
@@ -61,7 +55,8 @@ QByteArray PathText(const QString &path)
 } // namespace
 
 Database::Database(QString dataPath, const Clock &clock)
-    : m_dataPath(std::move(dataPath)), m_clock(clock), m_connectionName(NextConnectionName())
+    : m_dataPath(std::move(dataPath)), m_clock(clock),
+      m_connectionName(NewConnectionName("hall-db"))
 {
 }
 
@@ -159,9 +154,15 @@ bool Database::TryOpen(const SqlLogin &login)
     return Prepare();
 }
 
-bool Database::Prepare()
+bool Database::Prepare(const std::function<void(Database &)> &upgrade)
 {
-    if (!PrepareConnection(*this) || !ApplySchemaScripts(*this)) {
+    if (!PrepareConnection(*this)) {
+        CloseDatabase();
+        return false;
+    }
+    if (upgrade)
+        upgrade(*this);
+    if (!ApplySchemaScripts(*this)) {
         CloseDatabase();
         return false;
     }
@@ -171,15 +172,17 @@ bool Database::Prepare()
     return true;
 }
 
-bool Database::OpenFile(const QString &path, FileOpen mode)
+bool Database::OpenFile(const QString &path, FileOpen mode,
+                        const std::function<void(Database &)> &upgrade)
 {
-    if (TryOpenFile(path, mode))
+    if (TryOpenFile(path, mode, upgrade))
         return true;
     AddLog("Can't open Queue database!", 16);
     return false;
 }
 
-bool Database::TryOpenFile(const QString &path, FileOpen mode)
+bool Database::TryOpenFile(const QString &path, FileOpen mode,
+                           const std::function<void(Database &)> &upgrade)
 {
     CloseDatabase();
     Q_ASSERT(m_works.empty());
@@ -220,7 +223,7 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode)
             return false;
         }
     }
-    if (!Prepare())
+    if (!Prepare(mode == FileOpen::Existing ? upgrade : std::function<void(Database &)>()))
         return false;
     m_filePath = path;
     return true;
@@ -237,27 +240,17 @@ void Database::CloseDatabase()
 
 void Database::CloseConnection()
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    CloseNamedConnection(m_connectionName);
 }
 
 bool Database::IsOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) &&
-           QSqlDatabase::database(m_connectionName, false).isOpen();
+    return IsNamedConnectionOpen(m_connectionName);
 }
 
 QSqlDatabase Database::Connection() const
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return {};
-    return QSqlDatabase::database(m_connectionName, false);
+    return NamedConnection(m_connectionName);
 }
 
 void Database::PushWork(DbWork *work)

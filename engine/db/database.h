@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,13 +55,16 @@ public:
         Create,   // makes a new file, refusing one that exists
     };
     // Opens the SQLite database file at `path` (any name: the configuration program's
-    // Corbase.mdb or another .mdb) and brings its schema up to date. For an existing file,
+    // Corbase.mdb or another .mdb) and brings its schema up to date; `upgrade`, when given,
+    // runs on an existing file before the schema scripts (the program's own changes to an
+    // older layout, which the scripts build on). For an existing file,
     // a path that is no file or a file that is not a SQLite database (its header says so)
     // is not opened, nor is a file whose schema cannot be brought up to date. While open,
     // the connection holds the file's lock shared (DbFileLock); a file that another
     // program holds exclusively (to replace it) is not opened. False when not open, logged
     // as "Can't open Queue database!" after a line with the reason.
-    bool OpenFile(const QString &path, FileOpen mode = FileOpen::Existing);
+    bool OpenFile(const QString &path, FileOpen mode = FileOpen::Existing,
+                  const std::function<void(Database &)> &upgrade = {});
     // The file OpenFile opened; empty when the connection was made otherwise or is closed.
     const QString &FilePath() const { return m_filePath; }
     // Closes the connection when there is one; the next open makes a new one. A database
@@ -85,10 +89,11 @@ private:
     friend class DbWork;
 
     bool TryOpen(const SqlLogin &login);
-    bool TryOpenFile(const QString &path, FileOpen mode);
-    // After the driver opened the connection: the session settings and the schema scripts;
-    // on failure the connection is closed again.
-    bool Prepare();
+    bool TryOpenFile(const QString &path, FileOpen mode,
+                     const std::function<void(Database &)> &upgrade);
+    // After the driver opened the connection: the session settings, `upgrade` when given,
+    // and the schema scripts; on failure the connection is closed again.
+    bool Prepare(const std::function<void(Database &)> &upgrade = {});
     void CloseConnection();
 
     // The works open on the connection, outermost first (DbWork keeps this).

@@ -114,6 +114,9 @@ TEST(CfgDatabase, AnOpenFileIsHeldAgainstItsReplacement)
 
 TEST(CfgDatabase, UpgradeSchemaAddsTheTicketColumnsRDataLacks)
 {
+    const QStringList one = CfgFolder::SchemaVersionOne();
+    const QString rData = QStringLiteral("rData");
+    const QString qData = QStringLiteral("qData");
     struct Case
     {
         const char *name;
@@ -123,11 +126,12 @@ TEST(CfgDatabase, UpgradeSchemaAddsTheTicketColumnsRDataLacks)
     const Case cases[] = {
         {"every column there", {}, {}},
         {"Call missing",
-         Drop(QStringLiteral("rData"), {"Call"}) + Drop(QStringLiteral("qData"), {"Call"}),
+         Drop(rData, {"Call"}) + Drop(qData, {"Call"}),
          {"Add [Call] field to rData and qData"}},
-        {"all four missing",
-         Drop(QStringLiteral("rData"), {"DateTimeFinish", "Action", "Call", "ticketFlag"}) +
-             Drop(QStringLiteral("qData"), {"DateTimeFinish", "Action", "Call", "ticketFlag"}),
+        // An older file: the later schema scripts, which read these columns, run after.
+        {"all four missing in a file of schema version 1",
+         one + Drop(rData, {"DateTimeFinish", "Action", "Call", "ticketFlag"}) +
+             Drop(qData, {"DateTimeFinish", "Action", "Call", "ticketFlag"}),
          {"Add [DateTimeFinish] field to rData and qData", "Add [Act] field to rData and qData",
           "Add [Call] field to rData and qData", "Add [TicketFlag] field to rData and qData"}},
         {"TICKETFLAG in capitals counts",
@@ -135,7 +139,7 @@ TEST(CfgDatabase, UpgradeSchemaAddsTheTicketColumnsRDataLacks)
          {}},
         // The archive has it already: no failure, and the line says it is there.
         {"Action missing in rData only",
-         Drop(QStringLiteral("rData"), {"Action"}),
+         one + Drop(rData, {"Action"}),
          {"Add [Act] field to rData and qData"}},
     };
     for (const Case &c : cases) {
@@ -146,9 +150,14 @@ TEST(CfgDatabase, UpgradeSchemaAddsTheTicketColumnsRDataLacks)
         LogCapture log(clock);
         Database db(folder.Path(), clock);
         ASSERT_TRUE(hall::OpenDatabase(db, folder.File(QStringLiteral("Corbase.mdb"))));
-        EXPECT_EQ(log.Lines(), c.lines);
+        QList<QByteArray> lines;
+        for (const QByteArray &line : log.Lines()) {
+            if (!line.startsWith("Database schema brought to version"))
+                lines << line;
+        }
+        EXPECT_EQ(lines, c.lines);
         db.CloseDatabase();
-        for (const QString &table : {QStringLiteral("rData"), QStringLiteral("qData")}) {
+        for (const QString &table : {rData, qData}) {
             const QStringList columns = folder.Columns(QStringLiteral("Corbase.mdb"), table);
             for (const QString &column : kTicketColumns)
                 EXPECT_TRUE(columns.contains(column))
@@ -160,20 +169,20 @@ TEST(CfgDatabase, UpgradeSchemaAddsTheTicketColumnsRDataLacks)
 TEST(CfgDatabase, AColumnThatCannotBeAddedIsReportedNotClaimed)
 {
     FakeClock clock;
-    LogCapture log(clock);
     CfgFolder folder;
     ASSERT_TRUE(folder.MakeDatabase(QStringLiteral("Corbase.mdb"),
                                     Drop(QStringLiteral("rData"), {"Call"}) +
-                                        QStringList{QStringLiteral(R"(DROP TABLE "qData")")}));
+                                        Drop(QStringLiteral("qData"), {"Call"})));
+    LogCapture log(clock);
     Database db(folder.Path(), clock);
-    ASSERT_TRUE(hall::OpenDatabase(db, folder.File(QStringLiteral("Corbase.mdb"))));
+    ASSERT_TRUE(db.OpenFile(folder.File(QStringLiteral("Corbase.mdb"))));
+    // The statements fail: the connection may not write.
+    QSqlQuery(db.Connection()).exec(QStringLiteral("PRAGMA query_only = ON"));
+    hall::UpgradeSchema(db);
     EXPECT_EQ(log.Count("Add [Call] field"), 0);
     EXPECT_EQ(log.Count("UpgradeSchema: the [Call] field could not be added to rData and qData"),
               1);
-    // The table that could take it has it.
-    db.CloseDatabase();
-    EXPECT_TRUE(folder.Columns(QStringLiteral("Corbase.mdb"), QStringLiteral("rData"))
-                    .contains(QStringLiteral("call")));
+    EXPECT_EQ(log.Count("UpgradeSchema: attempt to write a readonly database"), 2);
 }
 
 class CfgBackup : public ::testing::Test

@@ -100,6 +100,17 @@ QStringList CfgFolder::Columns(const QString &name, const QString &table) const
     return names;
 }
 
+QStringList CfgFolder::SchemaVersionOne()
+{
+    return {
+        QStringLiteral(R"(DROP VIEW "alldata")"),
+        QStringLiteral(R"(DROP VIEW "Wdata")"),
+        QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "vote")"),
+        QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "vote")"),
+        QStringLiteral(R"(DELETE FROM "SchemaVersion" WHERE "Version" > 1)"),
+    };
+}
+
 QStringList CfgFolder::SmallHall(const QString &marker)
 {
     return {

@@ -36,6 +36,11 @@ public:
     // The lower-cased column names of `table` in the database file `name`.
     QStringList Columns(const QString &name, const QString &table) const;
 
+    // Takes a file made by MakeDatabase back to schema version 1, as an older file is: what
+    // the later scripts added (the report views, "vote") goes, and so does their version
+    // row. Its ticket columns can then be dropped as an older layout lacks them.
+    static QStringList SchemaVersionOne();
+
     // A small hall: services 1 and 2, counter 3 (bus address 10) linked to both, main
     // display 40 (address 20) showing counter 3 to the left, a scan plan of both, and one
     // message whose text is `marker`, which tells one file from another.
