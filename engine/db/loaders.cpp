@@ -24,6 +24,16 @@ namespace hall {
 namespace {
 
 constexpr int32_t kNoLimit = 9999;
+
+static_assert(
+    ProgramProfile{}.ServiceSlots() == kUnknownServiceIdx &&
+        ProgramProfile{}.NoServiceSlot() == kUnknownServiceIdx &&
+        [] {
+            ProgramProfile profile;
+            profile.unknownService = false;
+            return profile.ServiceSlots();
+        }() == kServiceSlots,
+    "the profile's service slots are those of the service table");
 constexpr int kMaxPriority = 63;
 
 using Row = QSqlRecord;

@@ -58,9 +58,11 @@ struct ProgramProfile
     bool scanPlanRequired = false;
 
     // The slot a service lookup by number answers when no loaded service has the number.
-    int16_t NoServiceSlot() const { return unknownService ? int16_t{63} : int16_t{0}; }
+    // (63 is the pseudo-service's slot, 64 the table's size: kUnknownServiceIdx and
+    // kServiceSlots of halltables.h, which the loaders check against these.)
+    constexpr int16_t NoServiceSlot() const { return unknownService ? int16_t{63} : int16_t{0}; }
     // How many services the loaders take.
-    int16_t ServiceSlots() const { return unknownService ? int16_t{63} : int16_t{64}; }
+    constexpr int16_t ServiceSlots() const { return unknownService ? int16_t{63} : int16_t{64}; }
 };
 
 // The profile of each program.
