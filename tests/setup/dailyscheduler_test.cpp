@@ -4,10 +4,8 @@
 
 #include "engine/qman/schedule.h"
 #include "engine/shared/inifile.h"
-#include "engine/shared/logwriter.h"
-#include "tests/support/fakeclock.h"
+#include "tests/setup/corsysfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/testdir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +19,7 @@ constexpr int32_t H(int hours, int minutes = 0, int seconds = 0)
     return hours * 3600 + minutes * 60 + seconds;
 }
 
-class DailyScheduler : public ::testing::Test
-{
-protected:
-    void SetUp() override { hall::SetLogWriter(&m_log); }
-    void TearDown() override { hall::SetLogWriter(nullptr); }
-
-    hall::test::TestDir m_dir;
-    hall::test::FakeClock m_clock;
-    hall::LogWriter m_log{m_dir.Path(), m_clock};
-    IniFile m_corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
-};
+using DailyScheduler = hall::test::CorsysFixture;
 
 } // namespace
 

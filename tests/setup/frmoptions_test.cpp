@@ -6,15 +6,13 @@
 #include "engine/qman/devicepolls.h"
 #include "engine/queue/reachability.h"
 #include "engine/shared/inifile.h"
-#include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
 #include "setup/autostart.h"
 #include "tests/engine/qman/enginefixture.h"
+#include "tests/setup/corsysfixture.h"
 #include "tests/support/boxanswerer.h"
-#include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/testdir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,12 +56,12 @@ void Type(QWidget *window, const char *box, const QString &text)
 
 // The options window on its own: options in memory, Corsys.ini and the autostart folder
 // in the test's folder (XDG_CONFIG_HOME points there while the test runs).
-class OptionsWindow : public ::testing::Test
+class OptionsWindow : public hall::test::CorsysFixture
 {
 protected:
     void SetUp() override
     {
-        hall::SetLogWriter(&m_log);
+        CorsysFixture::SetUp();
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.File(QStringLiteral("config"))));
         m_autostart = std::make_unique<hall::AutostartStore>(hall::DefaultAutostartFolder());
@@ -72,7 +70,7 @@ protected:
     {
         m_window.reset();
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
-        hall::SetLogWriter(nullptr);
+        CorsysFixture::TearDown();
     }
 
     // Opens a fresh window, as the menu does each time; the boxes it showed on opening.
@@ -103,12 +101,8 @@ protected:
         return m_dir.File(QStringLiteral("config/autostart/Orvin.desktop"));
     }
 
-    hall::test::TestDir m_dir;
-    hall::test::FakeClock m_clock;
-    hall::LogWriter m_log{m_dir.Path(), m_clock};
     QByteArray m_oldConfig;
     hall::SystemOptions m_options;
-    hall::IniFile m_corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     std::unique_ptr<hall::AutostartStore> m_autostart; // made once XDG_CONFIG_HOME is set
     std::unique_ptr<hall::frmOptions> m_window;
 };

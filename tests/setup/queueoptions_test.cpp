@@ -3,12 +3,10 @@
 #include "setup/queueoptions.h"
 
 #include "engine/shared/inifile.h"
-#include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
 #include "mainapp/optionsloader.h"
-#include "tests/support/fakeclock.h"
+#include "tests/setup/corsysfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/testdir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +17,7 @@ using hall::SystemOptions;
 
 namespace {
 
-class QueueOptions : public ::testing::Test
-{
-protected:
-    void SetUp() override { hall::SetLogWriter(&m_log); }
-    void TearDown() override { hall::SetLogWriter(nullptr); }
-
-    hall::test::TestDir m_dir;
-    hall::test::FakeClock m_clock;
-    hall::LogWriter m_log{m_dir.Path(), m_clock};
-    IniFile m_corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
-};
+using QueueOptions = hall::test::CorsysFixture;
 
 // Every box changed from the defaults.
 OptionsForm Changed()
