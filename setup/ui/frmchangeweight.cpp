@@ -3,16 +3,11 @@
 
 #include "ui_frmchangeweight.h"
 
-#include "setup/gridproxy.h"
 #include "setup/queuegrids.h"
 #include "setup/serviceweights.h"
-#include "setup/setuptablemodel.h"
-#include "setup/ui/griddelegate.h"
-#include "setup/ui/gridrowwriter.h"
-#include "setup/ui/gridview.h"
+#include "setup/ui/editedgrid.h"
 #include "setup/ui/maintenancebox.h"
 
-#include <QHeaderView>
 #include <QShowEvent>
 
 namespace hall {
@@ -35,13 +30,7 @@ frmChangeWeight::frmChangeWeight(Database &db, const UniVniTable &uniVni, QWidge
     : QDialog(parent), m_ui(new Ui::frmChangeWeight), m_db(db)
 {
     m_ui->setupUi(this);
-    m_proxy = new GridProxy(uniVni, this);
-    QTableView *grid = m_ui->TDBGridQueue;
-    grid->setItemDelegate(new GridDelegate(grid));
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->setModel(m_proxy);
-    m_writer = new GridRowWriter(grid, this);
+    m_grid = new EditedGrid(m_ui->TDBGridQueue, this, uniVni);
     connect(m_ui->cmdSetDelay, &QPushButton::clicked, this, &frmChangeWeight::OnSetDelay);
     connect(m_ui->setWeight, &QPushButton::clicked, this, &frmChangeWeight::OnSetWeight);
     connect(m_ui->cmdApply, &QPushButton::clicked, this, &frmChangeWeight::OnApply);
@@ -61,36 +50,26 @@ void frmChangeWeight::showEvent(QShowEvent *event)
 
 void frmChangeWeight::done(int result)
 {
-    if (!m_writer->CommitPending())
-        m_services->revertAll();
+    if (!m_grid->CommitPending())
+        m_grid->Revert();
     QDialog::done(result);
 }
 
 void frmChangeWeight::LoadQueue()
 {
-    SetupTableModel *old = m_services;
-    m_services = MakeServicesModel(m_db, this);
-    m_proxy->setSourceModel(m_services);
-    m_writer->SetModel(m_services);
-    delete old;
-    const ShownColumns shown = DescribeWeightsGrid(*m_proxy, *m_services);
-    if (!m_services->select())
-        ShowCritical(this, kReadFailed);
-    ShowColumns(m_ui->TDBGridQueue, shown);
-    m_ui->TDBGridQueue->horizontalHeader()->setStretchLastSection(true);
-    SelectRow(m_ui->TDBGridQueue, 0);
+    m_grid->Load(MakeServicesModel(m_db, nullptr), &DescribeWeightsGrid, kReadFailed);
 }
 
 void frmChangeWeight::OnSetDelay()
 {
-    m_writer->CommitPending();
+    m_grid->CommitPending();
     ShowSetResult(this, SetDelayToAll(m_db, m_ui->txtDelay->text()), weighttext::kInvalidDelay);
     LoadQueue();
 }
 
 void frmChangeWeight::OnSetWeight()
 {
-    m_writer->CommitPending();
+    m_grid->CommitPending();
     ShowSetResult(this, SetWeightToAll(m_db, m_ui->txtWeight->text()), weighttext::kInvalidWeight);
     LoadQueue();
 }

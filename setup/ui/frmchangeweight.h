@@ -13,9 +13,7 @@ class frmChangeWeight;
 namespace hall {
 
 class Database;
-class GridProxy;
-class GridRowWriter;
-class SetupTableModel;
+class EditedGrid;
 struct UniVniTable;
 
 class frmChangeWeight : public QDialog
@@ -44,9 +42,7 @@ private:
 
     Ui::frmChangeWeight *m_ui = nullptr;
     Database &m_db;
-    SetupTableModel *m_services = nullptr;
-    GridProxy *m_proxy = nullptr;
-    GridRowWriter *m_writer = nullptr;
+    EditedGrid *m_grid = nullptr;
 };
 
 } // namespace hall

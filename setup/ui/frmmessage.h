@@ -14,9 +14,7 @@ class frmMessage;
 namespace hall {
 
 class Database;
-class GridProxy;
-class GridRowWriter;
-class SetupTableModel;
+class EditedGrid;
 struct UniVniTable;
 
 class frmMessage : public QDialog
@@ -35,13 +33,9 @@ public slots:
     void done(int result) override;
 
 private:
-    void LoadMessages();
-
     Ui::frmMessage *m_ui = nullptr;
     Database &m_db;
-    SetupTableModel *m_messages = nullptr;
-    GridProxy *m_proxy = nullptr;
-    GridRowWriter *m_writer = nullptr;
+    EditedGrid *m_grid = nullptr;
 };
 
 } // namespace hall

@@ -83,6 +83,22 @@ bool frmUser::TypedUserId(int16_t &id)
     return false;
 }
 
+bool frmUser::Stored(OperatorWrite result)
+{
+    switch (result) {
+    case OperatorWrite::DuplicateId:
+        ShowExclamation(this, usertext::kDuplicate);
+        return false;
+    case OperatorWrite::Failed:
+        ShowCritical(this, usertext::kSaveFailed);
+        return false;
+    case OperatorWrite::Written:
+    case OperatorWrite::Gone:
+        break;
+    }
+    return true;
+}
+
 void frmUser::OnAdd()
 {
     frmEditUser &edit = EditDialog();
@@ -91,17 +107,8 @@ void frmUser::OnAdd()
     int16_t id = 0;
     if (edit.EditResult() != 1 || !TypedUserId(id))
         return;
-    switch (AddOperator(m_db, id, edit.NameBytes(), edit.PasswordText())) {
-    case OperatorWrite::DuplicateId:
-        ShowExclamation(this, usertext::kDuplicate);
+    if (!Stored(AddOperator(m_db, id, edit.NameBytes(), edit.PasswordText())))
         return;
-    case OperatorWrite::Failed:
-        ShowCritical(this, usertext::kSaveFailed);
-        return;
-    case OperatorWrite::Written:
-    case OperatorWrite::Gone:
-        break;
-    }
     LoadUserGrid();
     SelectRow(m_ui->hFlxUsers, m_users->rowCount() - 1);
 }
@@ -119,18 +126,9 @@ void frmUser::OnChange()
     int16_t id = 0;
     if (edit.EditResult() != 1 || !TypedUserId(id))
         return;
-    switch (ChangeOperator(m_db, dbId, id, edit.NameBytes(), edit.PasswordText())) {
-    case OperatorWrite::DuplicateId:
-        ShowExclamation(this, usertext::kDuplicate);
-        return;
-    case OperatorWrite::Failed:
-        ShowCritical(this, usertext::kSaveFailed);
-        return;
-    case OperatorWrite::Written:
-    case OperatorWrite::Gone: // deleted meanwhile: nothing written, the list shows it
-        break;
-    }
-    LoadUserGrid();
+    // Gone (deleted meanwhile): nothing written, and the list read again shows it.
+    if (Stored(ChangeOperator(m_db, dbId, id, edit.NameBytes(), edit.PasswordText())))
+        LoadUserGrid();
 }
 
 void frmUser::OnDelete()

@@ -17,6 +17,7 @@ class Database;
 class GridProxy;
 class RecordsModel;
 class frmEditUser;
+enum class OperatorWrite;
 struct UniVniTable;
 
 class frmUser : public QDialog
@@ -44,6 +45,9 @@ private:
     int SelectedRow() const;
     // The ID typed in the dialog; false (the warning shown) when it is not a whole number.
     bool TypedUserId(int16_t &id);
+    // Shows why a write stored nothing (a duplicate number, a failure); true when the list
+    // should be read again.
+    bool Stored(OperatorWrite result);
 
     Ui::frmUser *m_ui = nullptr;
     Database &m_db;

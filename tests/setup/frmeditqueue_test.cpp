@@ -6,11 +6,9 @@
 #include "engine/db/dbwork.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/qmaninit.h"
-#include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "setup/queuetiles.h"
 #include "setup/ui/queuetile.h"
-#include "tests/engine/qman/enginefixture.h"
+#include "tests/setup/hallwindowfixture.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
@@ -33,15 +31,14 @@ namespace seeded = hall::test::seeded;
 
 namespace {
 
-class TilesWindow : public hall::test::EngineFixture
+class TilesWindow : public hall::test::HallWindowFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        HallWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
         dispenser = &AddUnit(32, UnitKind::TicketDispenser);
         KeepOnly({seeded::Dispenser});
         run.GlobalTicketNo = 7; // offered numbers that need no escaping
@@ -114,7 +111,6 @@ protected:
         return corner.red() > 200 && corner.green() < 80 && corner.blue() < 80;
     }
 
-    hall::UniVniTable uniVni;
     hall::test::EmulatedUnit *dispenser = nullptr;
     std::unique_ptr<hall::frmEditQueue> window;
 };

@@ -5,12 +5,10 @@
 
 #include "engine/db/dbwork.h"
 #include "engine/qman/devicepolls.h"
-#include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "engine/vni/vnilookup.h"
 #include "engine/vni/vnitables.h"
-#include "tests/engine/qman/enginefixture.h"
 #include "tests/setup/gridcells.h"
+#include "tests/setup/hallwindowfixture.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
 
@@ -23,15 +21,14 @@ using hall::test::UnitKind;
 
 namespace {
 
-class MessageWindow : public hall::test::EngineFixture
+class MessageWindow : public hall::test::HallWindowFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        HallWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
         ASSERT_TRUE(hall::LoadVniTables(hall::test::ProgramFolder(), vni));
         engine.vni = &vni;
         keypad = &AddUnit(1, UnitKind::CounterKeypad);
@@ -49,7 +46,6 @@ protected:
     }
 
     hall::test::EmulatedUnit *keypad = nullptr;
-    hall::UniVniTable uniVni;
     hall::VniTables vni;
 };
 

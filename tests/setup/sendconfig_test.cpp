@@ -2,11 +2,9 @@
 // the seeded hall (three dispensers, one behind the hub).
 #include "setup/ui/sendconfig.h"
 
-#include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "setup/dispenserchoice.h"
 #include "setup/ui/frmselecttd.h"
-#include "tests/engine/qman/enginefixture.h"
+#include "tests/setup/hallwindowfixture.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/programfolder.h"
@@ -26,15 +24,14 @@ namespace seeded = hall::test::seeded;
 
 namespace {
 
-class SendConfig : public hall::test::EngineFixture
+class SendConfig : public hall::test::HallWindowFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        HallWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
     }
     // The menu's send; the boxes it showed.
     QList<BoxAnswerer::Box> Send()
@@ -67,7 +64,6 @@ protected:
         });
     }
 
-    hall::UniVniTable uniVni;
     Qt::CursorShape cursorDuringBox = Qt::ArrowCursor;
 };
 

@@ -1,12 +1,15 @@
-// Row writes of a configuration grid.
-#include "setup/ui/gridrowwriter.h"
+// The grid of a small configuration window.
+#include "setup/ui/editedgrid.h"
 
+#include "setup/gridproxy.h"
 #include "setup/setuptablemodel.h"
+#include "setup/ui/griddelegate.h"
 #include "setup/ui/gridview.h"
 #include "setup/ui/maintenancebox.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSqlError>
 #include <QTableView>
@@ -25,23 +28,50 @@ bool Inside(const QWidget *widget, const QWidget *area)
 
 } // namespace
 
-GridRowWriter::GridRowWriter(QTableView *view, QWidget *window)
-    : ::QObject(window), m_view(view), m_window(window)
+EditedGrid::EditedGrid(QTableView *view, QWidget *window, const UniVniTable &uniVni)
+    : ::QObject(window), m_view(view), m_window(window), m_proxy(new GridProxy(uniVni, this))
 {
-    // The view's selection model lives as long as its model, the window's one proxy.
+    view->setItemDelegate(new GridDelegate(view));
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setModel(m_proxy);
+    // The view's selection model lives as long as its model, the one proxy.
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &GridRowWriter::OnRowChanged);
-    connect(qApp, &QApplication::focusChanged, this, &GridRowWriter::OnFocusChanged);
+            &EditedGrid::OnRowChanged);
+    connect(qApp, &QApplication::focusChanged, this, &EditedGrid::OnFocusChanged);
 }
 
-bool GridRowWriter::CommitPending()
+bool EditedGrid::Load(SetupTableModel *model, const Describe &describe, const QString &readFailed)
+{
+    SetupTableModel *old = m_model;
+    model->setParent(this);
+    m_model = model;
+    m_proxy->setSourceModel(model);
+    delete old;
+    const ShownColumns shown = describe(*m_proxy, *model);
+    const bool read = model->select();
+    if (!read)
+        ShowCritical(m_window, readFailed);
+    ShowColumns(m_view, shown);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    SelectRow(m_view, 0);
+    return read;
+}
+
+bool EditedGrid::CommitPending()
 {
     if (QWidget *editor = m_view->indexWidget(m_view->currentIndex()))
         emit m_view->itemDelegate()->commitData(editor);
     return Submit();
 }
 
-bool GridRowWriter::Submit()
+void EditedGrid::Revert()
+{
+    if (m_model != nullptr)
+        m_model->revertAll();
+}
+
+bool EditedGrid::Submit()
 {
     if (m_submitting || m_model == nullptr || !m_model->isDirty())
         return true;
@@ -55,11 +85,10 @@ bool GridRowWriter::Submit()
     }
     // Writing reads the rows again: the same row is current once more.
     SelectRow(m_view, row);
-    emit Written();
     return true;
 }
 
-void GridRowWriter::OnRowChanged(const QModelIndex &current, const QModelIndex &previous)
+void EditedGrid::OnRowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     if (m_submitting || m_model == nullptr || !current.isValid() || !previous.isValid() ||
         !RowDirty(*m_model, previous.row()))
@@ -69,7 +98,7 @@ void GridRowWriter::OnRowChanged(const QModelIndex &current, const QModelIndex &
         SelectRow(m_view, target);
 }
 
-void GridRowWriter::OnFocusChanged(QWidget *old, QWidget *now)
+void EditedGrid::OnFocusChanged(QWidget *old, QWidget *now)
 {
     // Later, so that a closing editor has given its text first.
     if (Inside(old, m_view) && now != nullptr && !Inside(now, m_view) &&
