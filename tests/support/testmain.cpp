@@ -6,9 +6,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#ifdef HALL_TEST_WIDGETS
+#if defined(HALL_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(HALL_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -28,9 +31,8 @@ int main(int argc, char **argv)
     // Qt wants a private runtime folder; give each test process its own.
     QTemporaryDir runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
-        QFile::setPermissions(runtimeDir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner);
+        QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     }
     TestApplication app(argc, argv);

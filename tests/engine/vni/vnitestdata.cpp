@@ -1,8 +1,6 @@
 // Shared data of the VNI tests.
 #include "tests/engine/vni/vnitestdata.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace hall::test {
@@ -17,27 +15,6 @@ const QList<vnigen::VniLetter> &SourceLetters()
         return read;
     }();
     return letters;
-}
-
-QString ProgramFolder()
-{
-    return QStringLiteral(HALL_PROGRAM_FOLDER);
-}
-
-CapturedLog::CapturedLog() : m_writer(m_dir.Path(), m_clock)
-{
-    SetLogWriter(&m_writer);
-}
-
-CapturedLog::~CapturedLog()
-{
-    SetLogWriter(nullptr);
-}
-
-QByteArray CapturedLog::Text() const
-{
-    QFile file(m_writer.LogFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace hall::test
