@@ -82,12 +82,29 @@ TEST(FormCompiler, EmptyLayoutGivesTheSmallestFormAndItsFiles)
         EXPECT_EQ(dir.Read(QStringLiteral("logo.bin")), "");
         EXPECT_TRUE(result.Messages({}).isEmpty());
     }
+}
+
+TEST(FormCompiler, TheStartUpReaderTakesTheFormWrittenForADispenser)
+{
+    CapturedLog log;
     TestDir dir;
     FormOptions unset = Options(0);
     unset.ticketCopies = unset.ticketDigits = 0;
-    ASSERT_TRUE(CompileForm(QStringLiteral("7"), dir.Path(), GeneratedVniTables(), {}, unset).ok);
-    EXPECT_TRUE(dir.Read(QStringLiteral("Ticket7.bin")).endsWith("00"));
+    const FormCompilation result =
+        CompileForm(QStringLiteral("7"), dir.Path(), GeneratedVniTables(), Chars("Hi"), unset);
+    ASSERT_TRUE(result.ok);
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("Ticket.bin"))));
+    const QString path = dir.File(QStringLiteral("Ticket7.bin"));
+    TicketForm read;
+    ASSERT_EQ(ReadTicketFormFile(path, read), FormFileStatus::Read);
+    EXPECT_EQ(read.TicketFormBuffer, result.form.TicketFormBuffer);
+    EXPECT_TRUE(read.TicketFormBuffer.endsWith("00")); // copies and digits not set yet
+
+    QByteArray changed = dir.Read(QStringLiteral("Ticket7.bin"));
+    changed[2 + 2] = char(changed[2 + 2] ^ 1); // the first byte after the checksum
+    dir.Write(QStringLiteral("Ticket7.bin"), changed);
+    EXPECT_EQ(ReadTicketFormFile(path, read), FormFileStatus::Refused);
+    EXPECT_TRUE(log.Text().contains("checksum mismatch"));
 }
 
 TEST(FormCompiler, FormatCommandsComeBeforeTheCharacterWhoseFormatChanged)
