@@ -158,7 +158,7 @@ QString UnwrittenText(const QStringList &files)
 
 } // namespace
 
-QString LogoWarning::Text(const LogoLimits &limits) const
+QString LogoWarning::Text() const
 {
     QString reason;
     if (tooMany)
@@ -178,13 +178,13 @@ QString LogoWarning::Text(const LogoLimits &limits) const
     return QStringLiteral("Logo \"%1\" left out: %2").arg(name, reason);
 }
 
-QStringList FormCompilation::Messages(const LogoLimits &limits) const
+QStringList FormCompilation::Messages() const
 {
     QStringList messages;
     if (!errorText.isEmpty())
         messages.append(errorText);
     for (const LogoWarning &warning : logoWarnings)
-        messages.append(warning.Text(limits));
+        messages.append(warning.Text());
     if (!unwrittenFiles.isEmpty())
         messages.append(UnwrittenText(unwrittenFiles));
     return messages;
@@ -261,6 +261,7 @@ FormCompilation P2CompileNew(QByteArrayView source, qsizetype length, const Form
                 ++j;
             LogoWarning warning;
             warning.name = LogoName(source.sliced(nameStart, j - nameStart), options);
+            warning.limits = profile.logoLimits;
             if (logoCount >= kMaxLogoCount) {
                 warning.tooMany = true;
             } else {

@@ -48,8 +48,9 @@ struct LogoWarning
     QString name;
     LogoStatus status = LogoStatus::Missing;
     bool tooMany = false; // the form already holds kMaxLogoCount logos
+    LogoLimits limits;    // what the printer takes, for the size message
 
-    QString Text(const LogoLimits &limits) const;
+    QString Text() const;
 };
 
 struct FormCompilation
@@ -62,7 +63,7 @@ struct FormCompilation
 
     // Everything to show the user, in order: the error or the logo warnings, then one
     // line for the files that were not written.
-    QStringList Messages(const LogoLimits &limits) const;
+    QStringList Messages() const;
 };
 
 // The format commands, 3 bytes each.

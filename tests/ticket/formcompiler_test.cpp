@@ -80,7 +80,7 @@ TEST(FormCompiler, EmptyLayoutGivesTheSmallestFormAndItsFiles)
         EXPECT_EQ(dir.Read(QStringLiteral("p2.bin")), form);
         EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("logo.bin"))));
         EXPECT_EQ(dir.Read(QStringLiteral("logo.bin")), "");
-        EXPECT_TRUE(result.Messages({}).isEmpty());
+        EXPECT_TRUE(result.Messages().isEmpty());
     }
 }
 
@@ -290,7 +290,7 @@ TEST(FormCompiler, LogosThatCannotBePlacedTakeNoNumberAndAreNamed)
         {"link.bmp", LogoStatus::Missing, QStringLiteral("File not found")},
     };
     ASSERT_EQ(result.logoWarnings.size(), std::size(expected));
-    const QStringList messages = result.Messages({});
+    const QStringList messages = result.Messages();
     for (size_t k = 0; k < std::size(expected); ++k) {
         SCOPED_TRACE(expected[k].name);
         EXPECT_EQ(result.logoWarnings[k].name, QString::fromLatin1(expected[k].name));
@@ -348,7 +348,7 @@ TEST(FormCompiler, AFormPastTheLimitIsRefusedAndWritesNothing)
             EXPECT_EQ(result.form.TicketFormLen(), kMaxTicketFormLen);
         } else {
             EXPECT_EQ(result.errorText, QStringLiteral("Printer form too large!"));
-            EXPECT_EQ(result.Messages({}), QStringList{QStringLiteral("Printer form too large!")});
+            EXPECT_EQ(result.Messages(), QStringList{QStringLiteral("Printer form too large!")});
         }
     }
 }
@@ -362,7 +362,7 @@ TEST(FormCompiler, AFileThatCannotBeWrittenIsReportedOnceAndTheFormStaysGood)
         CompileForm(QString(), dir.Path(), GeneratedVniTables(), Chars("A"), Options(0));
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.unwrittenFiles, QStringList{QStringLiteral("Ticket.bin")});
-    EXPECT_EQ(result.Messages({}),
+    EXPECT_EQ(result.Messages(),
               QStringList{QStringLiteral("The form could not be saved to Ticket.bin.")});
     EXPECT_EQ(log.Text().count("Can't write"), 1);
     EXPECT_EQ(dir.Read(QStringLiteral("p2.bin")), result.form.TicketFormBuffer);
