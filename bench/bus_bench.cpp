@@ -7,7 +7,6 @@
 
 #include "tests/support/busemulator.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -85,14 +84,3 @@ void BM_ReceiverFeed(benchmark::State &state)
 BENCHMARK(BM_ReceiverFeed);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace hall {
 namespace {
 
@@ -66,6 +68,30 @@ void FillDataFolder(const QString &programFolder, const QString &dataPath,
                   QDir(dataPath).filePath(QStringLiteral("Corbase.mdb")), problems);
 }
 
+// A folder another user owns, or that others may write to, could hand this program files
+// they planted (a Corsys.ini with another database login, links in place of the logs).
+bool FolderIsOwnOnly(const QString &path, QList<QByteArray> &problems)
+{
+    const QFileInfo info(path);
+    if (info.ownerId() != ::geteuid()) {
+        problems.append("The data folder " + PathBytes(path) +
+                        " belongs to another user and is not used");
+        return false;
+    }
+    if (info.permissions() & (QFile::WriteGroup | QFile::WriteOther)) {
+        problems.append("The data folder " + PathBytes(path) +
+                        " can be written by other users and is not used");
+        return false;
+    }
+    return true;
+}
+
+QString ProgramFolderInstead(const QString &programFolder, QList<QByteArray> &problems)
+{
+    problems.append("The program folder is the data folder");
+    return programFolder;
+}
+
 } // namespace
 
 QString SetupDataFolder(const QString &programFolder, QList<QByteArray> &problems,
@@ -73,14 +99,14 @@ QString SetupDataFolder(const QString &programFolder, QList<QByteArray> &problem
 {
     const QString dataPath =
         QDir::cleanPath(base + QLatin1Char('/') + QString::fromLatin1(kSharedDataSubPath));
-    if (QFileInfo(dataPath).isDir())
-        return dataPath;
+    if (QFileInfo(dataPath).isDir()) {
+        return FolderIsOwnOnly(dataPath, problems) ? dataPath
+                                                   : ProgramFolderInstead(programFolder, problems);
+    }
 
     if (!MakeFolder(QFileInfo(dataPath).absolutePath(), problems) ||
-        !MakeOwnerOnlyFolder(dataPath, problems)) {
-        problems.append("The program folder is the data folder");
-        return programFolder;
-    }
+        !MakeOwnerOnlyFolder(dataPath, problems))
+        return ProgramFolderInstead(programFolder, problems);
     MakeFolder(QDir(dataPath).filePath(QStringLiteral("Data")), problems);
     MakeFolder(QDir(dataPath).filePath(QStringLiteral("Log")), problems);
     FillDataFolder(programFolder, dataPath, problems);

@@ -17,7 +17,8 @@ inline constexpr char kSharedDataSubPath[] = "Pelmora/Zel-Orv";
 // created (readable by its owner only) with its Data and Log folders, and filled with
 // copies of the program folder's Data files, Corsys.ini, voice.ini and Corbase.mdb (found
 // whatever their case; a missing one is skipped). An existing folder is used as it is,
-// even empty. When the folder cannot be created the program folder is the data folder.
+// even empty, when this user owns it and no one else may write to it; otherwise, or when
+// the folder cannot be created, the program folder is the data folder.
 // What could not be done is added to `problems` as log lines: the log itself lives in the
 // data folder, so the caller writes them once it has one.
 QString SetupDataFolder(const QString &programFolder, QList<QByteArray> &problems,

@@ -8,7 +8,8 @@
 # runs as the user postgres.
 set -euo pipefail
 
-bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+# The newest PostgreSQL installed, unless HALL_PG_BINDIR names the folder of its programs.
+bindir=${HALL_PG_BINDIR:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)}
 
 as_owner() {
     if [ "$(id -u)" -eq 0 ]; then

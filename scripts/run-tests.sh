@@ -2,10 +2,22 @@
 # Builds everything and runs every test: the normal build with g++, then the sanitizer
 # build (AddressSanitizer + UndefinedBehaviorSanitizer) with clang, which also builds the
 # fuzz targets and gives each a short run on its seed inputs.
+#   scripts/run-tests.sh                  # the whole run (what CI runs)
+#   scripts/run-tests.sh --services-only  # only start and stop the services the tests need
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/install-deps.sh
+
+services_only=false
+case "${1:-}" in
+"") ;;
+--services-only) services_only=true ;;
+*)
+    echo "usage: $0 [--services-only]" >&2
+    exit 2
+    ;;
+esac
+$services_only || scripts/install-deps.sh
 
 jobs=${HALL_JOBS:-$(nproc)}
 # ccache (when present) keys on paths relative to the checkout, so other checkouts share hits.
@@ -14,12 +26,21 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Services the tests use (a throwaway PostgreSQL server) start here and stop on exit.
+# Services the tests use (a throwaway PostgreSQL server) start here and stop on exit. The
+# database tests run on it: a server that does not start fails the run, and the tests are
+# told that it is required, so a PostgreSQL case fails rather than skips without it.
 cleanup=()
 trap 'for c in "${cleanup[@]}"; do eval "$c"; done' EXIT
-if [ -x scripts/pg-test-server.sh ]; then
-    eval "$(scripts/pg-test-server.sh start)"
-    cleanup+=("scripts/pg-test-server.sh stop")
+if ! pg_env=$(scripts/pg-test-server.sh start); then
+    echo "=== The PostgreSQL test server did not start; the database tests need it" >&2
+    exit 1
+fi
+eval "$pg_env"
+cleanup+=("scripts/pg-test-server.sh stop")
+export HALL_TEST_PG_REQUIRED=1
+if $services_only; then
+    echo "=== Test services started (PostgreSQL on port $HALL_TEST_PG_PORT); stopping them"
+    exit 0
 fi
 
 # The options are given every time: scripts/run-orvin.sh shares the build folder and turns

@@ -3,6 +3,7 @@
 
 #include "engine/bus/busframe.h"
 #include "engine/bus/buslink.h"
+#include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/wait.h"
 
@@ -20,15 +21,25 @@ constexpr int kResetSequenceBelow = 32; // ResetSequenceTable clears addresses 0
 // The hub's "N" stands at this position of a routed reply (STX = 1); the unit's letter
 // follows it.
 constexpr qsizetype kRoutedLetterIndex = 5;
+// A reply's address character, counting STX as 0.
+constexpr qsizetype kAddressIndex = 1;
+// Bytes of a dropped frame shown in its log line.
+constexpr qsizetype kDroppedHeadBytes = 64;
 
 QByteArray AddressText(int address)
 {
     return QByteArray::number(address);
 }
 
+QByteArray AddressOf(char addressChar)
+{
+    return AddressText(static_cast<unsigned char>(addressChar) - kAddressBase);
+}
+
 } // namespace
 
-// Counts a send routine for as long as it runs; the outermost one's end lets queued work run.
+// Counts a send routine for as long as it runs; the outermost one's end lets queued work
+// run from the event loop.
 class SendScope
 {
 public:
@@ -47,21 +58,36 @@ private:
     bool m_entered;
 };
 
-Bus::Bus(BusLink &link, QObject *parent) : QObject(parent), m_link(link)
+Bus::Bus(BusLink &link, QObject *parent) : Bus(link, DefaultClock(), parent) {}
+
+Bus::Bus(BusLink &link, const Clock &clock, QObject *parent)
+    : QObject(parent), m_link(link), m_dropLog("Bus frames dropped", clock)
 {
     connect(&m_link, &BusLink::BytesArrived, this, &Bus::OnBytesArrived);
     connect(&m_link, &BusLink::LinkLost, this, &Bus::ReceiveProgress);
-    m_receiver.SetReporter([](qsizetype dropped, const char *reason, const QByteArray &head) {
-        AddLog("Bus frame dropped, " + QByteArray(reason) + ", " + QByteArray::number(dropped) +
-               " bytes: " + head.toHex(' '));
+    connect(&Waits(), &WaitNotices::OutermostWaitEnded, this, &Bus::PostDrain);
+    m_receiver.SetReporter([this](qsizetype dropped, const char *reason, const QByteArray &head) {
+        LogDropped("Bus frame dropped, " + QByteArray(reason) + ", " + QByteArray::number(dropped) +
+                   " bytes: " + head.toHex(' '));
     });
+    m_dropLogFlush.setSingleShot(true);
+    connect(&m_dropLogFlush, &QTimer::timeout, this, [this] { m_dropLog.Flush(); });
+}
+
+bool Bus::BusFree() const
+{
+    return m_depth == 0 && !m_draining && m_holds == 0 && WaitDepth() == 0;
 }
 
 bool Bus::EnterSend(int address)
 {
-    if (m_waiting) {
+    if (WaitDepth() > 0) {
+        // A handler running inside a wait: sending now would put a second exchange on the
+        // line while the first one's reply may be arriving.
         m_lastError = BusError::Busy;
-        AddLog("Bus busy, nested send to " + AddressText(address) + " refused");
+        const QByteArray what = "Bus busy, nested send to " + AddressText(address) + " refused";
+        AddLog(what);
+        ReportWaitBreach(what);
         return false;
     }
     ++m_depth;
@@ -71,7 +97,7 @@ bool Bus::EnterSend(int address)
 void Bus::LeaveSend()
 {
     if (--m_depth == 0)
-        RunPendingWork();
+        PostDrain();
 }
 
 bool Bus::SendCommand(int address, char letter, const QByteArray &data, QByteArray &reply,
@@ -113,6 +139,7 @@ bool Bus::SendPrinterCommand(const UnitRoute &route, char letter, const QByteArr
     routed.append(AddressChar(route.address));
     routed.append(letter);
     routed.append(data);
+    // The hub answers for its member: the reply is taken from the hub's address.
     const bool ok = SendCommand(route.hubAddress, 'N', routed, reply, kHubTimeout, attempts);
     if (reply.size() > kRoutedLetterIndex)
         reply.remove(kRoutedLetterIndex, 1);
@@ -126,29 +153,34 @@ bool Bus::SendFrameAndWait(int address, const QByteArray &frame, QByteArray &rep
     if (!scope.Entered())
         return false;
     m_commBusy = true;
+    m_expectedAddress = AddressChar(address);
+    m_replyReady = false;
+    m_reply.clear();
+    m_expecting = true;
     const int transmissions = std::max<int>(1, m_retryCount);
     for (int t = 0; t < transmissions; ++t) {
         if (m_sentView)
             m_sentView(">>>" + frame);
-        m_receiver.ClearFrameReceived();
         WritePort(WireBytes(frame));
-        m_waiting = true;
-        WaitUntil([this] { return m_receiver.FrameReceived() || !m_link.IsOpen(); },
+        WaitUntil([this] { return m_replyReady || !m_link.IsOpen(); },
                   QDeadlineTimer(timeout, Qt::PreciseTimer), this, &Bus::ReceiveProgress);
-        m_waiting = false;
-        if (m_receiver.FrameReceived() || !m_link.IsOpen())
+        if (m_replyReady || !m_link.IsOpen())
             break;
     }
+    m_expecting = false;
     bool ok = false;
-    if (m_receiver.FrameReceived()) {
+    if (m_replyReady) {
         WritePort(QByteArray(1, kAck));
-        reply = m_receiver.TakeFrame();
+        reply = m_reply;
         m_lastError = BusError::None;
         ok = true;
     } else {
-        reply = m_receiver.ReceiveBuffer();
-        m_lastError = m_link.IsOpen() ? BusError::NoReply : BusError::LinkLost;
+        // Only a frame still arriving; a whole one here came from another address.
+        reply = m_receiver.InFrame() ? m_receiver.ReceiveBuffer() : QByteArray();
+        m_lastError = m_link.IsOpen() ? BusError::Timeout : BusError::LinkLost;
     }
+    m_replyReady = false;
+    m_reply.clear();
     uint8_t &sequence = m_sequence[address & 0xFF];
     sequence = sequence >= kSequenceLimit ? 0 : sequence + 1;
     m_commBusy = false;
@@ -156,7 +188,7 @@ bool Bus::SendFrameAndWait(int address, const QByteArray &frame, QByteArray &rep
     return ok;
 }
 
-bool Bus::SendFrameNoReply(int address, const QByteArray &frame, QByteArray &reply)
+bool Bus::SendFrameNoReply(int address, const QByteArray &frame, [[maybe_unused]] QByteArray &reply)
 {
     SendScope scope(*this, address);
     if (!scope.Entered())
@@ -172,6 +204,13 @@ void Bus::WritePort(const QByteArray &bytes)
         m_link.Write(bytes);
 }
 
+void Bus::Pause(std::chrono::milliseconds duration)
+{
+    ++m_depth;
+    WaitFor(QDeadlineTimer(duration, Qt::PreciseTimer));
+    LeaveSend();
+}
+
 bool Bus::RunWhenFree(std::function<void()> work)
 {
     if (!work)
@@ -181,16 +220,25 @@ bool Bus::RunWhenFree(std::function<void()> work)
         return true;
     }
     m_pending.push_back(std::move(work));
+    PostDrain();
     return false;
 }
 
-void Bus::RunPendingWork()
+void Bus::PostDrain()
 {
+    if (m_pending.empty() || m_drainPosted)
+        return;
+    m_drainPosted = true;
+    QMetaObject::invokeMethod(this, &Bus::DrainPending, Qt::QueuedConnection);
+}
+
+void Bus::DrainPending()
+{
+    m_drainPosted = false;
+    // Delivered inside a wait, or while a hold lasts: the end of that wait, send routine
+    // or hold posts the drain again.
     if (!BusFree())
         return;
-    // The work runs before the send that let it go returns: its exchanges must not change
-    // the error that send's caller reads.
-    const BusError senderError = m_lastError;
     m_draining = true;
     while (!m_pending.empty()) {
         std::function<void()> work = std::move(m_pending.front());
@@ -204,7 +252,6 @@ void Bus::RunPendingWork()
         }
     }
     m_draining = false;
-    m_lastError = senderError;
 }
 
 Bus::Hold::Hold(Bus &bus) : m_bus(bus)
@@ -215,7 +262,12 @@ Bus::Hold::Hold(Bus &bus) : m_bus(bus)
 Bus::Hold::~Hold()
 {
     if (--m_bus.m_holds == 0)
-        m_bus.RunPendingWork();
+        m_bus.PostDrain();
+}
+
+void Bus::TransacSoftReset()
+{
+    m_receiver.TransacSoftReset();
 }
 
 void Bus::ResetSequenceTable()
@@ -243,8 +295,38 @@ void Bus::OnBytesArrived(const QByteArray &bytes)
     m_busActivityCount = kBusActivityTicks;
     if (m_rawView)
         m_rawView(bytes);
-    m_receiver.Feed(bytes);
+    const QList<QByteArray> frames = m_receiver.Feed(bytes);
+    for (const QByteArray &frame : frames) {
+        const char from = frame.at(kAddressIndex);
+        if (m_expecting && !m_replyReady && from == m_expectedAddress) {
+            m_reply = frame;
+            m_replyReady = true;
+        } else if (m_expecting) {
+            // A unit answering late, after its own exchange gave up: taking it would hand
+            // the asked unit's caller another unit's key.
+            DropFrame(frame, "from address " + AddressOf(from) + " while waiting for " +
+                                 AddressOf(m_expectedAddress));
+        } else {
+            DropFrame(frame, "from address " + AddressOf(from) + " with no exchange waiting");
+        }
+    }
+    // Every whole frame has been taken or dropped above; the receiver keeps only a frame
+    // still arriving.
+    if (m_receiver.FrameReceived())
+        m_receiver.TakeFrame();
     emit ReceiveProgress();
+}
+
+void Bus::DropFrame(const QByteArray &frame, const QByteArray &reason)
+{
+    LogDropped("Bus frame dropped, " + reason + ", " + QByteArray::number(frame.size()) +
+               " bytes: " + frame.left(kDroppedHeadBytes).toHex(' '));
+}
+
+void Bus::LogDropped(const QByteArray &line)
+{
+    if (!m_dropLog.Add(line) && !m_dropLogFlush.isActive())
+        m_dropLogFlush.start(m_dropLog.UntilNextLine());
 }
 
 } // namespace hall

@@ -1,14 +1,17 @@
 // The bus master: one exchange at a time over a BusLink. Builds the frames, keeps the
-// per-address sequence characters, runs the receive state machine on arriving bytes,
-// waits for replies on a monotonic deadline, and queues the bus work of handlers that run
-// while an exchange waits, so exchanges never nest or interleave.
+// per-address sequence characters, runs the receive state machine on arriving bytes, takes
+// a reply only from the address it asked, waits on a monotonic deadline, and queues the
+// bus work of handlers that run while a wait is under way, so exchanges never nest or
+// interleave.
 #pragma once
 
 #include "engine/bus/buserror.h"
 #include "engine/bus/framereceiver.h"
+#include "engine/shared/loglimiter.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -19,6 +22,7 @@
 namespace hall {
 
 class BusLink;
+class Clock;
 
 // Reply time-outs of the bus commands.
 inline constexpr std::chrono::milliseconds kCommandTimeout{800}; // nearly every command
@@ -43,13 +47,18 @@ class Bus final : public QObject
 {
     Q_OBJECT
 public:
-    // `link` must outlive the bus.
+    // `link` and `clock` must outlive the bus; the clock spaces the log lines about
+    // dropped frames.
     explicit Bus(BusLink &link, QObject *parent = nullptr);
+    Bus(BusLink &link, const Clock &clock, QObject *parent = nullptr);
 
     // One command to one address, up to `attempts` times (at least once), each with a new
-    // sequence character; true when a reply with a good checksum came, which `reply` then
-    // holds STX to ETX. Address 127 is written without waiting and returns true. False at
-    // once, nothing sent, when the link is closed or an exchange is already waiting.
+    // sequence character; true when a reply with a good checksum came from that address,
+    // which `reply` then holds STX to ETX. A frame from any other address is dropped and
+    // logged, and the wait goes on. Address 127 is written without waiting and returns
+    // true. False at once, nothing sent, when the link is closed (PortClosed) or when
+    // called inside a wait (Busy; a breach of the wait rule, see ReportWaitBreach). On
+    // false `reply` holds at most the partial frame being received, never a whole one.
     bool SendCommand(int address, char letter, const QByteArray &data, QByteArray &reply,
                      std::chrono::milliseconds timeout, int attempts);
     // SendCommand to the unit itself, or through its hub with "N" + unit address character
@@ -65,14 +74,18 @@ public:
     // Raw bytes to the line when it is open.
     void WritePort(const QByteArray &bytes);
 
-    // Work that needs the bus, from a handler that may run while an exchange waits: runs
-    // now (true) when the bus is free, else is queued (false) and runs, in order, as soon
-    // as the exchange, the hold or the queued work before it ends.
+    // Work that needs the bus, from a handler that may run inside a wait: runs now (true)
+    // when the bus is free and no wait is under way, else is queued (false). Queued work
+    // runs, in order and whole, from the program's own event loop once no send routine,
+    // hold or wait is under way: never inside the send routine that was busy, so its
+    // caller uses its reply before anything else touches the bus.
     bool RunWhenFree(std::function<void()> work);
     qsizetype PendingWork() const { return static_cast<qsizetype>(m_pending.size()); }
 
     // Keeps queued work back across a sequence of exchanges and pauses (an upload), so a
-    // handler's exchange cannot land between them. Nests.
+    // handler's exchange cannot land between them. Lives on the stack of the routine that
+    // runs the sequence; a sequence that returns to the event loop between its steps ends
+    // its hold there. Nests.
     class Hold
     {
     public:
@@ -85,22 +98,27 @@ public:
         Bus &m_bus;
     };
 
+    // The pause between the steps of a held sequence. It is a wait: a handler that sends
+    // during it is refused, and work it posts waits for the hold's end.
+    void Pause(std::chrono::milliseconds duration);
+
     // Entries 0 to 31 back to 0; higher addresses keep counting.
     void ResetSequenceTable();
-    void TransacSoftReset() { m_receiver.TransacSoftReset(); }
+    void TransacSoftReset();
     int SequenceTable(int address) const { return m_sequence[address & 0xFF]; }
     void SetSequenceTable(int address, int value);
 
     // True while SendFrameAndWait runs (what shutdown waits for).
     bool CommBusy() const { return m_commBusy; }
-    // True while a send routine is under way or work is held back: RunWhenFree queues.
+    // True while a send routine, a pause, a hold or a wait is under way: RunWhenFree queues.
     bool BusInUse() const { return !BusFree(); }
     int16_t RetryCount() const { return m_retryCount; }
     void SetRetryCount(int16_t count) { m_retryCount = count; }
     int32_t BusActivityCount() const { return m_busActivityCount; }
     void SetBusActivityCount(int32_t count) { m_busActivityCount = count; }
     bool AckReceived() const { return m_receiver.AckReceived(); }
-    bool FrameReceived() const { return m_receiver.FrameReceived(); }
+    // A reply from the asked address has come and its exchange has not yet taken it.
+    bool FrameReceived() const { return m_replyReady; }
     const QByteArray &ReceiveBuffer() const { return m_receiver.ReceiveBuffer(); }
     BusError LastError() const { return m_lastError; }
 
@@ -118,20 +136,30 @@ signals:
 
 private:
     void OnBytesArrived(const QByteArray &bytes);
-    void RunPendingWork();
-    bool BusFree() const { return m_depth == 0 && !m_draining && m_holds == 0; }
-    // Refuses a send that a handler starts inside a wait; false means refused.
+    void DropFrame(const QByteArray &frame, const QByteArray &reason);
+    void LogDropped(const QByteArray &line);
+    // Queues one call of DrainPending on the event loop, when work waits and none is queued.
+    void PostDrain();
+    void DrainPending();
+    bool BusFree() const;
+    // Refuses a send started inside a wait; false means refused.
     bool EnterSend(int address);
     void LeaveSend();
     friend class SendScope;
 
     BusLink &m_link;
     FrameReceiver m_receiver;
+    LogLimiter m_dropLog;
+    QTimer m_dropLogFlush;
     std::array<uint8_t, 256> m_sequence{};
     bool m_commBusy = false;
-    bool m_waiting = false; // inside the reply wait: any send now would be nested
-    int m_depth = 0;        // send routines under way, outermost first
+    bool m_expecting = false;   // an exchange waits for a reply from m_expectedAddress
+    char m_expectedAddress = 0; // its address character
+    bool m_replyReady = false;  // m_reply holds that reply
+    QByteArray m_reply;
+    int m_depth = 0; // send routines and pauses under way, outermost first
     bool m_draining = false;
+    bool m_drainPosted = false;
     int m_holds = 0;
     int16_t m_retryCount = 1;
     int32_t m_busActivityCount = 0;

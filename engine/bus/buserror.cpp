@@ -10,7 +10,7 @@ QString BusErrorText(BusError error)
         return QStringLiteral("No error");
     case BusError::PortClosed:
         return QStringLiteral("COM port is not open");
-    case BusError::NoReply:
+    case BusError::Timeout:
         return QStringLiteral("No reply from the unit");
     case BusError::Busy:
         return QStringLiteral("Bus busy with another exchange");
@@ -24,6 +24,11 @@ QString BusErrorText(BusError error)
         return QStringLiteral("COM port line error, port closed");
     }
     return QStringLiteral("Unknown bus error");
+}
+
+bool CountsAsUnitFailure(BusError error)
+{
+    return error == BusError::Timeout;
 }
 
 } // namespace hall

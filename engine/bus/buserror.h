@@ -8,8 +8,8 @@ namespace hall {
 enum class BusError {
     None,
     PortClosed, // the bus port is not open: nothing was sent
-    NoReply,    // no reply with a good checksum before the time-out, in any attempt
-    Busy,       // an exchange is waiting: a nested send is refused (use Bus::RunWhenFree)
+    Timeout,    // no reply with a good checksum from the unit before the time-out, in any attempt
+    Busy,       // started inside a wait: refused, nothing sent (post it with Bus::RunWhenFree)
     NoRoute,    // the unit sits behind a hub that is not on the bus
     PortInUse,  // the port name is refused, or the port cannot be opened
     BadSpeed,   // the speed is not a positive whole number
@@ -18,5 +18,11 @@ enum class BusError {
 
 // The fixed English text of each code; PortInUse is the message the windows show.
 QString BusErrorText(BusError error);
+
+// True only for a failure that says the unit itself did not answer (Timeout). The pollers
+// count these, and only these, towards a unit's failures (FailCount, MaxTxFail): a send
+// refused, a closed port or a lost link says nothing about the unit, and counting it would
+// mark live units dead.
+bool CountsAsUnitFailure(BusError error);
 
 } // namespace hall

@@ -140,13 +140,14 @@ void BusPort::OnPortError(QSerialPort::SerialPortError error)
 
 void BusPort::OnReopenTimer()
 {
+    // Texts of their own: "Re-Open Comm" is the main loop's reopen (ReopenPort).
     if (OpenWithSettings()) {
-        AddLog("Re-Open Comm");
+        AddLog("Comm reopened after line error");
         emit LinkRestored();
         return;
     }
     if (!m_reopenFailLogged) {
-        AddLog("Re-Open Comm failed, " + m_settings.Device + ", retrying");
+        AddLog("Comm reopen after line error failed, " + m_settings.Device + ", retrying");
         m_reopenFailLogged = true;
     }
     m_reopenTimer.start(kReopenRetry);

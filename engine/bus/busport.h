@@ -1,6 +1,7 @@
 // The bus port: a QSerialPort at the hall's line settings (8 data bits, no parity, 1 stop
 // bit, no flow control) under the BusLink seam. It moves bytes and reports the link; the
-// frames are Bus's. A line error closes the port and a timer reopens it.
+// frames are Bus's. A line error closes the port and a timer reopens it on its own
+// ("Comm reopened after line error"); the main loop's reopen is ReopenPort ("Re-Open Comm").
 #pragma once
 
 #include "engine/bus/buserror.h"

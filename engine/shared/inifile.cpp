@@ -159,7 +159,9 @@ bool IniFile::WriteIni(const QByteArray &section, const QByteArray &key,
             lastInSection = i;
         QByteArray k, v;
         if (KeyValueOf(lines.at(i), k, v) && k == wantKey) {
-            lines[i] = newLine;
+            // The line keeps its own key text, blanks and case included; only the value
+            // changes, as the private-profile writer does.
+            lines[i] = lines.at(i).left(lines.at(i).indexOf('=') + 1) + value;
             done = true;
         }
     }

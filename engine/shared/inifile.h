@@ -2,7 +2,8 @@
 // program of the hall relies on: section and key names match without regard to case and
 // to blanks around them, the first occurrence of a key is the one read, values come back
 // without surrounding blanks or one pair of enclosing quotes and cut at 127 bytes, and a
-// write replaces the key's line in place or adds key, section or file as needed.
+// write replaces the value of the key's line in place (the key keeps its spelling) or adds
+// key, section or file as needed.
 // Values are bytes: VNI text and scrambled passwords pass through unchanged.
 #pragma once
 
@@ -26,8 +27,7 @@ public:
     // Writes `value` as the value of `key`, creating the file (readable by its owner
     // only), the section and the key as needed. False when the file cannot be written,
     // or when a name or the value holds a line break (it would corrupt the file).
-    bool WriteIni(const QByteArray &section, const QByteArray &key,
-                  const QByteArray &value) const;
+    bool WriteIni(const QByteArray &section, const QByteArray &key, const QByteArray &value) const;
 
 private:
     QString m_path;

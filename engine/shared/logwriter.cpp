@@ -14,12 +14,39 @@ namespace {
 
 const LogWriter *g_writer = nullptr;
 
-QString LogFolder(const QString &dataPath)
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+bool IsLineBreak(char c)
 {
-    return FindFileNoCase(dataPath, QStringLiteral("Log"));
+    return c == '\r' || c == '\n';
 }
 
 } // namespace
+
+QByteArray LogLineText(const QByteArray &message)
+{
+    qsizetype end = message.size();
+    while (end > 0 && IsLineBreak(message.at(end - 1)))
+        --end;
+    QByteArray out;
+    out.reserve(end);
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = message.at(i);
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r' && i + 1 < end && message.at(i + 1) == '\n')
+            continue; // CR LF folds as one break, at its LF
+        if (IsLineBreak(c)) {
+            out.append(' ');
+        } else if (u < 0x20 || u == 0x7f) {
+            out.append("\\x");
+            out.append(kHexDigits[u >> 4]);
+            out.append(kHexDigits[u & 0x0f]);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
 
 LogWriter::LogWriter(QString dataPath, const Clock &clock)
     : m_dataPath(std::move(dataPath)), m_clock(clock)
@@ -31,16 +58,32 @@ QString LogWriter::LogFilePath(int fileNo) const
     return LogFilePath(fileNo, m_clock.Today());
 }
 
+QString LogWriter::LogFolder() const
+{
+    if (m_logFolder.isEmpty() || !QFileInfo(m_logFolder).isDir()) {
+        m_logFolder = FindFileNoCase(m_dataPath, QStringLiteral("Log"));
+        m_lastFile.clear();
+    }
+    return m_logFolder;
+}
+
 QString LogWriter::LogFilePath(int fileNo, const QDate &day) const
 {
+    const QString folder = LogFolder();
+    if (!m_lastFile.isEmpty() && fileNo == m_lastFileNo && day == m_lastFileDay &&
+        QFileInfo::exists(m_lastFile))
+        return m_lastFile;
     QString name = QStringLiteral("Log") + QString::number(day.day());
     if (fileNo != 0)
         name += QLatin1Char('_') + QString::number(fileNo);
     name += QStringLiteral(".txt");
-    return FindFileNoCase(LogFolder(m_dataPath), name);
+    m_lastFile = FindFileNoCase(folder, name);
+    m_lastFileNo = fileNo;
+    m_lastFileDay = day;
+    return m_lastFile;
 }
 
-void LogWriter::AddLog(const QByteArray &message, int style, int fileNo) const
+void LogWriter::AddLog(const QByteArray &message, [[maybe_unused]] int style, int fileNo) const
 {
     // One reading of the clock, so a line stamped 23:59:59 never lands in the next day's file.
     const QDateTime now = m_clock.Now();
@@ -54,7 +97,7 @@ void LogWriter::WriteLogFile(const QByteArray &line, int fileNo) const
 
 void LogWriter::WriteLine(const QByteArray &line, int fileNo, const QDate &day) const
 {
-    const QString folder = LogFolder(m_dataPath);
+    const QString folder = LogFolder();
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
     QFile file(LogFilePath(fileNo, day));
@@ -63,7 +106,7 @@ void LogWriter::WriteLine(const QByteArray &line, int fileNo, const QDate &day) 
         restart ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append;
     if (!file.open(mode))
         return;
-    file.write(line + "\r\n");
+    file.write(LogLineText(line) + "\r\n");
     file.close();
 }
 

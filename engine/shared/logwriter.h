@@ -1,6 +1,7 @@
 // The log file of a program: one line per call, "<date time>##<message>" CR LF, appended to
 // Log<day>.txt (or Log<day>_<n>.txt) in the data folder's Log folder. Opened and closed per
-// line; every failure is swallowed, so logging never stops the hall.
+// line; every failure is swallowed, so logging never stops the hall. One event is one line:
+// line breaks in a message are folded and other control bytes escaped.
 #pragma once
 
 #include <QByteArray>
@@ -29,12 +30,25 @@ public:
     const QString &DataPath() const { return m_dataPath; }
 
 private:
+    QString LogFolder() const;
     QString LogFilePath(int fileNo, const QDate &day) const;
     void WriteLine(const QByteArray &line, int fileNo, const QDate &day) const;
 
     QString m_dataPath;
     const Clock &m_clock;
+    // Found once (the data folder is listed only when the name's case differs), and again
+    // only when it has gone; the same for the last file written.
+    mutable QString m_logFolder;
+    mutable QString m_lastFile;
+    mutable int m_lastFileNo = 0;
+    mutable QDate m_lastFileDay;
 };
+
+// A message as one log line: each line break (CR LF, LF or CR) becomes a blank, a break at
+// the end is dropped, and every other control byte is written as \x and two hex digits.
+// Driver texts and raw INI values reach the log as they stand, so this is done for every
+// line.
+QByteArray LogLineText(const QByteArray &message);
 
 // A file of this size or more is started afresh before the next line.
 inline constexpr qint64 kLogRestartSize = 1'000'001;

@@ -1,15 +1,32 @@
-// WaitUntil and the pauses built on it.
+// WaitUntil, the pauses built on it, and the count that keeps waits from nesting.
 #include "engine/shared/wait.h"
+
+#include "engine/shared/logwriter.h"
 
 #include <QTimer>
 
 namespace hall {
+
+namespace {
+
+// The program has one thread; its waits are counted here.
+int g_waitDepth = 0;
+WaitBreachHandler g_breachHandler;
+
+} // namespace
 
 namespace detail {
 
 bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadline,
                    const ConnectWake &connectWake)
 {
+    if (g_waitDepth > 0) {
+        // Waiting here would hold the outer wait past its deadline (a reply not
+        // acknowledged, a pause stretched), and a condition that needs the outer wait to
+        // end could never come true.
+        ReportWaitBreach("Wait started inside another wait, refused");
+        return condition ? condition() : false;
+    }
     if (condition && condition())
         return true;
     if (deadline.hasExpired())
@@ -30,9 +47,14 @@ bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadli
     // A forever deadline gets no timer; the condition alone ends the wait.
     if (!deadline.isForever())
         timer.start(std::chrono::milliseconds(deadline.remainingTime()));
+    ++g_waitDepth;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    --g_waitDepth;
     QObject::disconnect(wake);
-    return condition ? condition() : false;
+    const bool result = condition ? condition() : false;
+    if (g_waitDepth == 0)
+        emit Waits().OutermostWaitEnded();
+    return result;
 }
 
 } // namespace detail
@@ -52,6 +74,43 @@ void DelaySeconds(int seconds)
 {
     if (seconds > 0)
         WaitFor(QDeadlineTimer(std::chrono::seconds(seconds), Qt::PreciseTimer));
+}
+
+int WaitDepth()
+{
+    return g_waitDepth;
+}
+
+WaitNotices &Waits()
+{
+    static WaitNotices notices;
+    return notices;
+}
+
+WaitBreachHandler SetWaitBreachHandler(WaitBreachHandler handler)
+{
+    WaitBreachHandler previous = std::move(g_breachHandler);
+    g_breachHandler = std::move(handler);
+    return previous;
+}
+
+void ReportWaitBreach(const QByteArray &what)
+{
+    if (g_breachHandler) {
+        g_breachHandler(what);
+        return;
+    }
+#ifndef QT_NO_DEBUG
+    qFatal("%s", what.constData());
+#else
+    // Once: a handler that breaks the rule does so on every pass, and the log must not
+    // fill with it.
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        AddLog("Program error, a wait inside a wait: " + what + " (reported once)");
+    }
+#endif
 }
 
 } // namespace hall

@@ -1,8 +1,14 @@
 // The one wait of the program's thread: a local event loop that ends when a condition
 // holds or a monotonic deadline passes. Timers and sockets keep running inside it; user
 // input is held back by the window system until the wait is over.
+//
+// Waits never nest: code that runs inside a wait (a timer, socket or receive handler)
+// must not start another one. Such a wait is refused: it returns at once, without
+// waiting, and the breach is reported (see ReportWaitBreach). Bus work from a handler is
+// posted with Bus::RunWhenFree instead.
 #pragma once
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -24,6 +30,7 @@ bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadli
 // `signal` from `sender`, so whatever makes it true must emit that signal. User input
 // events stay queued in the window system while waiting (QEventLoop::ExcludeUserInputEvents)
 // and are delivered, in order, once the program's own loop runs again.
+// Started inside another wait it waits not at all and returns the condition's value.
 template <typename Sender, typename Signal>
 bool WaitUntil(const std::function<bool()> &condition, QDeadlineTimer deadline,
                const Sender *sender, Signal signal)
@@ -41,5 +48,26 @@ void WaitFor(QDeadlineTimer deadline);
 // `seconds` are the system's 16-bit counts, a negative count waits not at all.
 void DelayMs(int ms);
 void DelaySeconds(int seconds);
+
+// Waits under way: 0 while the program's own event loop (or a modal window's) runs.
+int WaitDepth();
+
+// Tells when the outermost wait has returned, so that work held back while waits ran can
+// be started from the program's own event loop.
+class WaitNotices final : public QObject
+{
+    Q_OBJECT
+signals:
+    void OutermostWaitEnded();
+};
+WaitNotices &Waits();
+
+// A break of the rule above: a wait started inside another wait, or a bus send refused
+// because it was started inside one. The installed handler is told (the test main turns
+// it into a test failure); without one a debug build stops with qFatal, a release build
+// logs the first breach and carries on. Returns the handler it replaces.
+using WaitBreachHandler = std::function<void(const QByteArray &what)>;
+WaitBreachHandler SetWaitBreachHandler(WaitBreachHandler handler);
+void ReportWaitBreach(const QByteArray &what);
 
 } // namespace hall

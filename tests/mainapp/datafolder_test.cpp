@@ -1,5 +1,5 @@
 // The shared data folder: filled on first use only, owner-only, missing sources skipped,
-// and the program folder when the shared one cannot be made.
+// and the program folder when the shared one cannot be made or others could change it.
 #include "mainapp/datafolder.h"
 
 #include "tests/support/printers.h"
@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using hall::test::TestDir;
 
@@ -121,6 +123,54 @@ TEST(DataFolder, AFolderThatCannotBeMadeLeavesTheProgramFolder)
     EXPECT_TRUE(problems.at(0).startsWith("Cannot create the data folder "));
     EXPECT_TRUE(problems.at(0).endsWith("/Pelmora"));
     EXPECT_EQ(problems.at(1), "The program folder is the data folder");
+}
+
+TEST(DataFolder, AFolderOthersCouldChangeIsRefused)
+{
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    struct Case
+    {
+        const char *name;
+        QFile::Permissions permissions;
+        bool otherOwner;
+        QByteArray problem; // the end of the first problem line; empty when used
+    };
+    const Case cases[] = {
+        {"owner only", owner, false, {}},
+        {"readable by others",
+         owner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther,
+         false,
+         {}},
+        {"group may write", owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup, false,
+         " can be written by other users and is not used"},
+        {"anyone may write", owner | QFile::WriteOther | QFile::ExeOther, false,
+         " can be written by other users and is not used"},
+        {"another user's", owner, true, " belongs to another user and is not used"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir program, base;
+        ASSERT_TRUE(QDir().mkpath(Shared(base)));
+        ASSERT_TRUE(QFile::setPermissions(Shared(base), c.permissions));
+        if (c.otherOwner) {
+            // Only root can give a folder away; elsewhere this case cannot be set up.
+            if (::geteuid() != 0)
+                continue;
+            constexpr uid_t kNobody = 65534;
+            ASSERT_EQ(::chown(QFile::encodeName(Shared(base)).constData(), kNobody, kNobody), 0);
+        }
+        QList<QByteArray> problems;
+        const QString dataPath = hall::SetupDataFolder(program.Path(), problems, base.Path());
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(dataPath, Shared(base));
+            EXPECT_TRUE(problems.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(dataPath, program.Path());
+        ASSERT_EQ(problems.size(), 2);
+        EXPECT_EQ(problems.at(0), "The data folder " + QFile::encodeName(Shared(base)) + c.problem);
+        EXPECT_EQ(problems.at(1), "The program folder is the data folder");
+    }
 }
 
 TEST(DataFolder, SettingsFilesAreFoundInAnyCase)

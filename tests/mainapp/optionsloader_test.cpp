@@ -108,6 +108,84 @@ TEST_F(OptionsLoader, EmptyFileGivesTheDefaultsAndTheOptionLines)
     EXPECT_EQ(o.VoiceMode, VoiceTransport::Undecided);
 }
 
+TEST_F(OptionsLoader, EveryKeyIsReadUnderItsOwnName)
+{
+    // Each key with a value other than its default, all in one file: a misspelt key in
+    // the loader keeps its default and fails here.
+    struct Row
+    {
+        const char *section;
+        const char *key;
+        QByteArray value;
+        std::function<void(const SystemOptions &)> check;
+    };
+    using O = const SystemOptions &;
+    const Row rows[] = {
+        {"System", "InfoNumLine", "5",
+         [](O o) {
+             EXPECT_EQ(o.InfoNumLine, 5);
+             EXPECT_EQ(o.InfoLineCount, 35);
+         }},
+        {"System", "Schedule", "yes", [](O o) { EXPECT_TRUE(o.Schedule); }},
+        {"System", "End", "17:30:00", [](O o) { EXPECT_EQ(o.ScheduleEnd, 63000.0f); }},
+        {"System", "HubPrinterDirect", "no", [](O o) { EXPECT_FALSE(o.HubPrinterDirect); }},
+        {"ReadData", "interval", "9", [](O o) { EXPECT_EQ(o.ReadDataInterval, 9); }},
+        {"ReadData", "Auto", "no", [](O o) { EXPECT_FALSE(o.ReadDataAuto); }},
+        {"Setup", "Psd", "stored-hash", [](O o) { EXPECT_EQ(o.Psd, "stored-hash"); }},
+        {"Setup", "HourPerDay", "10", [](O o) { EXPECT_EQ(o.HourPerDay, 10); }},
+        {"options", "ActiveClients", "yes", [](O o) { EXPECT_TRUE(o.ActiveClients); }},
+        {"options", "WakeupTime", "20", [](O o) { EXPECT_EQ(o.WakeupTime, 20); }},
+        {"options", "SoftKeyDelay", "yes", [](O o) { EXPECT_TRUE(o.SoftKeyDelay); }},
+        {"options", "KeyDelayTime", "4", [](O o) { EXPECT_EQ(o.KeyDelayTime, 4); }},
+        {"options", "MsgDelay", "1.5", [](O o) { EXPECT_FLOAT_EQ(o.MsgDelay, 1.5f); }},
+        {"options", "PassNoNext", "no", [](O o) { EXPECT_FALSE(o.PassNoNext); }},
+        {"options", "PassPosition", "2", [](O o) { EXPECT_EQ(o.PassPosition, 2); }},
+        {"options", "TransferNoNext", "no", [](O o) { EXPECT_FALSE(o.TransferNoNext); }},
+        {"options", "FinishNoNext", "yes", [](O o) { EXPECT_TRUE(o.FinishNoNext); }},
+        {"options", "MaxTxFail", "6", [](O o) { EXPECT_EQ(o.MaxTxFail, 6); }},
+        {"options", "CmdRetry", "5", [](O o) { EXPECT_EQ(o.CmdRetry, 5); }},
+        {"options", "MaxSilentTime", "90", [](O o) { EXPECT_EQ(o.MaxSilentTime, 90); }},
+        {"options", "delayStartup", "7", [](O o) { EXPECT_EQ(o.delayStartup, 7); }},
+        {"options", "MultiTicketSeries", "yes", [](O o) { EXPECT_TRUE(o.MultiTicketSeries); }},
+        {"options", "DisplayType", "2", [](O o) { EXPECT_EQ(o.DisplayType, 2); }},
+        {"options", "MainDisplayType", "3", [](O o) { EXPECT_EQ(o.MainDisplayType, 3); }},
+        {"options", "RunOverNight", "yes", [](O o) { EXPECT_TRUE(o.RunOverNight); }},
+        {"options", "SendConfigOnStart", "yes", [](O o) { EXPECT_TRUE(o.SendConfigOnStart); }},
+        {"options", "SendConfigOnError", "no", [](O o) { EXPECT_FALSE(o.SendConfigOnError); }},
+        {"options", "RoutedSeries", "yes", [](O o) { EXPECT_TRUE(o.RoutedSeries); }},
+        {"options", "OnePassForwardAndRoute", "no",
+         [](O o) { EXPECT_FALSE(o.OnePassForwardAndRoute); }},
+        {"options", "PriorityWeight", "5", [](O o) { EXPECT_EQ(o.PriorityWeight, 5); }},
+        {"options", "PrinterType", "2", [](O o) { EXPECT_EQ(o.PrinterType, 2); }},
+        {"options", "SVRPriority", "yes", [](O o) { EXPECT_TRUE(o.SVRPriority); }},
+        {"AutoDelete", "Enable", "yes", [](O o) { EXPECT_TRUE(o.AutoDeleteEnable); }},
+        {"AutoDelete", "FromYear", "4", [](O o) { EXPECT_EQ(o.FromYear, "4"); }},
+        {"AutoReset", "ResetNew", "yes", [](O o) { EXPECT_TRUE(o.ResetNew); }},
+        {"AutoReset", "ResetAt", "05:45:00", [](O o) { EXPECT_EQ(o.ResetAt, "054500"); }},
+    };
+    // The rows of a section stand together: only the first section of a name is read.
+    QByteArray ini;
+    QByteArray section;
+    for (const Row &row : rows) {
+        if (section != row.section) {
+            section = row.section;
+            ini += "[" + section + "]\r\n";
+        }
+        ini += QByteArray(row.key) + "=" + row.value + "\r\n";
+    }
+    const SystemOptions o = Load(ini);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.key);
+        row.check(o);
+    }
+    EXPECT_EQ(LogLines(),
+              (QList<QByteArray>{"**** Options ****", "WakeupTime=20", "KeyDelayTime=4",
+                                 "maxTxFail=6", "MaxSilentTime=90", "MultiTicketSeries=yes",
+                                 "DisplayType=2", "MainDisplayType=3", "ResetNew=yes",
+                                 "Voice Type=auto", "SendConfigOnStart=yes", "SendConfigOnError=no",
+                                 "RoutedSeries=yes", "OnePassForwardAndRoute=no"}));
+}
+
 TEST_F(OptionsLoader, MissingFileGivesTheSameAsAnEmptyOne)
 {
     SystemOptions o;

@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace hall::test {
 
@@ -89,7 +90,7 @@ Answer EmulatedUnit::Take(const ReceivedCommand &command)
     return IdleAnswer(command);
 }
 
-Answer EmulatedUnit::IdleAnswer(const ReceivedCommand &command) const
+Answer EmulatedUnit::IdleAnswer([[maybe_unused]] const ReceivedCommand &command) const
 {
     // Each kind's "nothing to report": a keypad with no key ("."), a dispenser with status
     // 0 and state 0, a display or hub with no data.
@@ -183,6 +184,13 @@ void BusEmulator::SendRaw(const QByteArray &bytes)
     }
 }
 
+void BusEmulator::ReleaseHeld()
+{
+    const QList<QByteArray> held = std::exchange(m_held, {});
+    for (const QByteArray &bytes : held)
+        SendRaw(bytes);
+}
+
 void BusEmulator::SwitchOff()
 {
     delete m_notifier;
@@ -246,6 +254,10 @@ void BusEmulator::Send(const ReceivedCommand &command, int address, const Answer
                 QByteArray::number((sum + 1) & 0xFF, 16).toUpper().rightJustified(2, '0'));
         }
         bytes.append(frame);
+    }
+    if (answer.held) {
+        m_held.append(bytes);
+        return;
     }
     auto delay = answer.delay;
     if (m_pacingBaud > 0) {

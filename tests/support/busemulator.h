@@ -44,6 +44,7 @@ struct Answer
     QByteArray data;
     QByteArray noise;                   // bytes written before the reply (line noise)
     std::chrono::milliseconds delay{0}; // the reply goes out this late
+    bool held = false;                  // the reply waits for BusEmulator::ReleaseHeld()
 
     static Answer Reply(QByteArray data, char letter = 0);
     static Answer Silent();
@@ -126,6 +127,9 @@ public:
     void SetPacing(int baud) { m_pacingBaud = baud; }
     // Writes bytes to the program as they are.
     void SendRaw(const QByteArray &bytes);
+    // Sends the replies held back (Answer::held), in order: a test lets a unit answer at
+    // the moment it chooses, whatever the load of the machine.
+    void ReleaseHeld();
     // The units go dark: the far end of the pseudo-terminal closes.
     void SwitchOff();
 
@@ -146,6 +150,7 @@ private:
     std::map<int, std::unique_ptr<EmulatedUnit>> m_units;
     QList<QByteArray> m_frames;
     QByteArray m_bytes;
+    QList<QByteArray> m_held;
     int m_pacingBaud = 0;
 };
 

@@ -19,6 +19,8 @@ using TestApplication = QCoreApplication;
 
 #include <cstring>
 
+#include "tests/support/waitbreach.h"
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -36,5 +38,7 @@ int main(int argc, char **argv)
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     }
     TestApplication app(argc, argv);
+    // A wait inside a wait, or a bus send refused for it, fails the test that caused it.
+    hall::test::FailTestOnWaitBreach();
     return RUN_ALL_TESTS();
 }

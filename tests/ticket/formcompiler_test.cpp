@@ -2,7 +2,8 @@
 // form files.
 #include "ticket/formcompiler.h"
 
-#include "tests/support/capturedlog.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
 #include "tests/ticket/ticketdata.h"
@@ -86,7 +87,8 @@ TEST(FormCompiler, EmptyLayoutGivesTheSmallestFormAndItsFiles)
 
 TEST(FormCompiler, TheStartUpReaderTakesTheFormWrittenForADispenser)
 {
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     TestDir dir;
     FormOptions unset = Options(0);
     unset.ticketCopies = unset.ticketDigits = 0;
@@ -104,7 +106,8 @@ TEST(FormCompiler, TheStartUpReaderTakesTheFormWrittenForADispenser)
     changed[2 + 2] = char(changed[2 + 2] ^ 1); // the first byte after the checksum
     dir.Write(QStringLiteral("Ticket7.bin"), changed);
     EXPECT_EQ(ReadTicketFormFile(path, read), FormFileStatus::Refused);
-    EXPECT_TRUE(log.Text().contains("checksum mismatch"));
+    ASSERT_EQ(log.Lines().size(), 1);
+    EXPECT_TRUE(log.Lines()[0].endsWith("checksum mismatch"));
 }
 
 TEST(FormCompiler, FormatCommandsComeBeforeTheCharacterWhoseFormatChanged)
@@ -355,7 +358,8 @@ TEST(FormCompiler, AFormPastTheLimitIsRefusedAndWritesNothing)
 
 TEST(FormCompiler, AFileThatCannotBeWrittenIsReportedOnceAndTheFormStaysGood)
 {
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     TestDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("Ticket.bin")))); // a folder in the way
     const FormCompilation result =
@@ -364,7 +368,8 @@ TEST(FormCompiler, AFileThatCannotBeWrittenIsReportedOnceAndTheFormStaysGood)
     EXPECT_EQ(result.unwrittenFiles, QStringList{QStringLiteral("Ticket.bin")});
     EXPECT_EQ(result.Messages(),
               QStringList{QStringLiteral("The form could not be saved to Ticket.bin.")});
-    EXPECT_EQ(log.Text().count("Can't write"), 1);
+    EXPECT_EQ(log.LinesStartingWith("Can't write ").size(), 1);
+    EXPECT_EQ(log.Lines().size(), 1);
     EXPECT_EQ(dir.Read(QStringLiteral("p2.bin")), result.form.TicketFormBuffer);
 }
 

@@ -2,7 +2,7 @@
 #include "tests/ticket/ticketdata.h"
 
 #include "engine/vni/univnidb.h"
-#include "tests/support/capturedlog.h"
+#include "tests/support/programfolder.h"
 
 #include <QBuffer>
 

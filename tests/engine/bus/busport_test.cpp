@@ -1,6 +1,6 @@
 // The bus over a real pseudo-terminal, with the unit emulator on the far end: replies,
-// acknowledgements, bad sums, attempts, routed sends, the port's open and its loss, and a
-// socket handler that wants the bus while an exchange waits.
+// acknowledgements, bad sums, attempts, routed sends, a late reply, the port's open and its
+// loss, and a socket handler that wants the bus while an exchange waits.
 #include "engine/bus/bus.h"
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
@@ -138,18 +138,24 @@ TEST_F(BusOverPty, NoiseBeforeTheReplyAndBroadcastsToAll)
               QByteArray::fromHex("02 af 2a 30 35 55 31 32 33 34 35 46 03"));
 }
 
-TEST_F(BusOverPty, LateReplyIsNotTakenAndTheNextExchangeWorks)
+TEST_F(BusOverPty, LateReplyOfOneUnitIsNotTakenAsAnothersReply)
 {
-    auto &unit = emulator.AddUnit(1, UnitKind::CounterKeypad);
-    Answer late = Answer::Reply("0.00");
-    late.delay = 250ms;
-    unit.QueueAnswer(late);
-    unit.QueueAnswer(Answer::Reply("0e0001"));
+    // Unit 1 reports a key 150 ms after its poll gave up at 100 ms, while the bus waits
+    // for unit 2, which is silent.
+    auto &first = emulator.AddUnit(1, UnitKind::CounterKeypad);
+    Answer late = Answer::Reply("0e0001");
+    late.delay = 150ms;
+    first.QueueAnswer(late);
+    first.QueueAnswer(Answer::Reply("0.00"));
+    emulator.AddUnit(2, UnitKind::CounterKeypad).QueueAnswer(Answer::Silent());
     QByteArray reply;
     EXPECT_FALSE(bus.SendCommand(1, 'Q', "0000", reply, 100ms, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bus.FrameReceived(); }, 1000));
+    EXPECT_FALSE(bus.SendCommand(2, 'Q', "0000", reply, 400ms, 1));
+    EXPECT_FALSE(reply.contains("0e0001"));
+    EXPECT_EQ(bus.LastError(), hall::BusError::Timeout);
+    // The next exchange with unit 1 gets its own reply, acknowledged once.
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, kShort, 1));
-    EXPECT_EQ(reply.mid(5, 7), "Q0e0001");
+    EXPECT_EQ(reply.mid(5, 5), "Q0.00");
     EXPECT_EQ(AcksAfterSettling(1), 1);
 }
 
@@ -168,10 +174,12 @@ TEST_F(BusOverPty, PacedLineTakesItsTime)
 
 TEST_F(BusOverPty, SocketHandlerWantingTheBusWaitsItsTurn)
 {
+    // Unit 1 answers only once the socket handler has run, so the message surely comes
+    // during the first exchange's wait.
     auto &first = emulator.AddUnit(1, UnitKind::CounterKeypad);
-    Answer slow = Answer::Reply("A111");
-    slow.delay = 100ms;
-    first.QueueAnswer(slow);
+    Answer held = Answer::Reply("A111");
+    held.held = true;
+    first.QueueAnswer(held);
     emulator.AddUnit(2, UnitKind::CounterKeypad).QueueAnswer(Answer::Reply("B222"));
 
     QTcpServer server;
@@ -188,6 +196,7 @@ TEST_F(BusOverPty, SocketHandlerWantingTheBusWaitsItsTurn)
                 events.append("second exchange");
                 bus.SendCommand(2, 'Q', "0000", secondReply, hall::kCommandTimeout, 1);
             });
+            emulator.ReleaseHeld();
         });
     });
     QTcpSocket client;
@@ -197,11 +206,12 @@ TEST_F(BusOverPty, SocketHandlerWantingTheBusWaitsItsTurn)
     QTimer::singleShot(20ms, &client, [&] { client.write("O1||"); });
 
     QByteArray firstReply;
-    EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", firstReply, hall::kCommandTimeout, 1));
+    EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", firstReply, 5s, 1));
     events.append("first exchange returned");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.PendingWork() == 0; }, 2000));
 
-    EXPECT_EQ(events, (QList<QByteArray>{"message during the wait", "second exchange",
-                                         "first exchange returned"}));
+    EXPECT_EQ(events, (QList<QByteArray>{"message during the wait", "first exchange returned",
+                                         "second exchange"}));
     EXPECT_EQ(firstReply.mid(5, 5), "QA111");
     EXPECT_EQ(secondReply.mid(1, 1), "2");
     EXPECT_EQ(secondReply.mid(5, 5), "QB222");

@@ -56,11 +56,15 @@ TEST(StartupPortCheck, HoldsThePortThenReleasesIt)
             held = held || !other.OpenPort(settings);
             return true;
         },
-        250ms, 100ms);
+        600ms, 100ms);
     EXPECT_EQ(settings.Device, emulator.DevicePath());
     EXPECT_TRUE(held);
-    EXPECT_EQ(view.texts, (QStringList{QStringLiteral("Starting"), QStringLiteral("Starting."),
-                                       QStringLiteral("Starting..")}));
+    // A dot a step; how many steps fit into the hold depends on the load of the machine.
+    const QStringList steps = {QStringLiteral("Starting"),     QStringLiteral("Starting."),
+                               QStringLiteral("Starting.."),   QStringLiteral("Starting..."),
+                               QStringLiteral("Starting...."), QStringLiteral("Starting.....")};
+    ASSERT_GE(view.texts.size(), 2);
+    EXPECT_EQ(view.texts, steps.mid(0, view.texts.size()));
     hall::BusPort after;
     EXPECT_TRUE(after.OpenPort(settings));
 }

@@ -1,7 +1,12 @@
-// The shared wait: ends on its condition or its deadline, and lets timers run inside.
+// The shared wait: ends on its condition or its deadline, lets timers run inside, and
+// refuses to nest.
 #include "engine/shared/wait.h"
 
+#include "tests/support/printers.h"
+#include "tests/support/waitbreach.h"
+
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -69,6 +74,36 @@ TEST(WaitUntil, DelayMsWaitsItsTime)
     hall::DelayMs(-5);
     hall::DelaySeconds(0);
     EXPECT_LT(elapsed.elapsed(), 1000);
+}
+
+TEST(WaitUntil, AWaitInsideAWaitReturnsAtOnceWithItsCondition)
+{
+    hall::test::WaitBreachCatcher breaches;
+    QSignalSpy outermostEnded(&hall::Waits(), &hall::WaitNotices::OutermostWaitEnded);
+    Flag flag;
+    int depthInside = -1;
+    bool innerTrue = false;
+    bool innerFalse = true;
+    qint64 innerMs = -1;
+    QTimer::singleShot(5ms, &flag, [&] {
+        depthInside = hall::WaitDepth();
+        QElapsedTimer inner;
+        inner.start();
+        innerTrue = hall::WaitUntil([] { return true; }, QDeadlineTimer(2s), &flag, &Flag::Changed);
+        innerFalse =
+            hall::WaitUntil([] { return false; }, QDeadlineTimer(2s), &flag, &Flag::Changed);
+        innerMs = inner.elapsed();
+        flag.Set();
+    });
+    EXPECT_TRUE(
+        hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(5s), &flag, &Flag::Changed));
+    EXPECT_EQ(depthInside, 1);
+    EXPECT_EQ(hall::WaitDepth(), 0);
+    EXPECT_TRUE(innerTrue);
+    EXPECT_FALSE(innerFalse);
+    EXPECT_LT(innerMs, 1000);
+    EXPECT_EQ(breaches.Breaches().size(), 2);
+    EXPECT_EQ(outermostEnded.count(), 1);
 }
 
 #include "wait_test.moc"

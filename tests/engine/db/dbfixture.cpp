@@ -54,8 +54,11 @@ void DbFixture::SetUp()
     SetLogWriter(&m_log);
     if (GetParam() == Engine::Postgresql) {
         if (PgHost().isEmpty()) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                FAIL() << "CI needs the PostgreSQL test server (HALL_TEST_PG_HOST not set)";
+            // The test command (scripts/run-tests.sh) starts the server and says so; only
+            // a run outside it may skip.
+            if (qEnvironmentVariable("HALL_TEST_PG_REQUIRED") == QLatin1String("1"))
+                FAIL() << "The test command requires the PostgreSQL test server, and "
+                          "HALL_TEST_PG_HOST is not set";
             GTEST_SKIP() << "PostgreSQL not tested: HALL_TEST_PG_HOST is not set "
                             "(eval \"$(scripts/pg-test-server.sh start)\")";
         }

@@ -1,7 +1,7 @@
 // A database per test, on each engine: SQLite in the test's own folder, or a PostgreSQL
 // database of its own on the test server (scripts/pg-test-server.sh), created and dropped
-// by the fixture. Without a server PostgreSQL cases skip with a message, except under CI,
-// where a missing server fails them.
+// by the fixture. Without a server PostgreSQL cases skip with a message, except under the
+// test command (HALL_TEST_PG_REQUIRED=1), where a missing server fails them.
 #pragma once
 
 #include "engine/db/database.h"

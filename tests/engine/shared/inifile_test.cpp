@@ -91,13 +91,16 @@ TEST(IniFile, WriteReplacesInPlaceAndAppendsWhereMissing)
     TestDir dir;
     IniFile ini(dir.Write(QStringLiteral("Corsys.ini"),
                           "; hall settings\r\n[SQLLOGIN]\r\nmode=1\r\nServer=x\r\n\r\n"
-                          "[options]\r\nA=1\r\n"));
+                          "[options]\r\nA=1\r\n maxTxFail  = 5 \r\n"));
+    // An existing key keeps its own spelling; only its value changes.
     ASSERT_TRUE(ini.WriteIni("SQLLogin", "Mode", "0"));
+    ASSERT_TRUE(ini.WriteIni("options", "MaxTxFail", "3"));
     ASSERT_TRUE(ini.WriteIni("SQLLogin", "User", "sa"));
     ASSERT_TRUE(ini.WriteIni("AutoReset", "ResetAt", "06:30:00 AM"));
     EXPECT_EQ(dir.Read(QStringLiteral("Corsys.ini")),
-              "; hall settings\r\n[SQLLOGIN]\r\nMode=0\r\nServer=x\r\nUser=sa\r\n\r\n"
-              "[options]\r\nA=1\r\n\r\n[AutoReset]\r\nResetAt=06:30:00 AM\r\n");
+              "; hall settings\r\n[SQLLOGIN]\r\nmode=0\r\nServer=x\r\nUser=sa\r\n\r\n"
+              "[options]\r\nA=1\r\n maxTxFail  =3\r\n\r\n[AutoReset]\r\nResetAt=06:30:00 "
+              "AM\r\n");
     EXPECT_EQ(Read(ini, "sqllogin", "MODE"), "0");
 }
 
@@ -127,7 +130,7 @@ TEST(IniFile, WriteGivesBackEveryOtherLineByteForByte)
         {"LF file stays LF", "[Comm]\nDevice=COM1\n", "Comm", "Baud",
          "[Comm]\nDevice=COM1\nBaud=v\n"},
         {"mixed ends kept line by line", "; note\n[Comm]\r\nDevice=COM1\r\n[x]\nA=1\n", "comm",
-         "device", "; note\n[Comm]\r\ndevice=v\r\n[x]\nA=1\n"},
+         "device", "; note\n[Comm]\r\nDevice=v\r\n[x]\nA=1\n"},
         {"no final line end, key replaced", "[Comm]\r\nDevice=COM1", "Comm", "Device",
          "[Comm]\r\nDevice=v"},
         {"no final line end, key added", "[Comm]\r\nDevice=COM1", "Comm", "Baud",

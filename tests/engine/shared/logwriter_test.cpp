@@ -102,6 +102,44 @@ TEST(LogWriter, AnExistingLowerCaseFolderIsUsed)
     log.AddLog("x");
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("log/Log7.txt"))));
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("Log"))));
+
+    // Found once, the folder is kept while it is there, even when another spelling
+    // appears beside it; once it has gone the folder is found, or made, again.
+    QDir().mkpath(dir.File(QStringLiteral("Log")));
+    log.AddLog("y");
+    EXPECT_EQ(dir.Read(QStringLiteral("log/Log7.txt")),
+              "2026-12-07 09:15:30##x\r\n2026-12-07 09:15:30##y\r\n");
+    QDir(dir.File(QStringLiteral("log"))).removeRecursively();
+    log.AddLog("z");
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 09:15:30##z\r\n");
+}
+
+TEST(LogWriter, OneMessageIsOneLine)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray message;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {"CR LF inside", "Comm Err, first\r\nsecond", "Comm Err, first second"},
+        {"LF and CR alone", "a\nb\rc", "a b c"},
+        {"blank lines", "a\n\nb", "a  b"},
+        {"break at the end", "driver text\r\n", "driver text"},
+        {"control bytes", QByteArray("Device=COM1\x1b[2J\x00\x7f\t", 18),
+         "Device=COM1\\x1b[2J\\x00\\x7f\\x09"},
+        {"VNI bytes stay", "Qu\xe1\xbb\xb3y", "Qu\xe1\xbb\xb3y"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        FakeClock clock(kSeventh);
+        LogWriter log(dir.Path(), clock);
+        log.AddLog(c.message);
+        EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")),
+                  "2026-12-07 09:15:30##" + c.line + "\r\n");
+    }
 }
 
 TEST(LogWriter, FailuresLoseTheLineQuietly)

@@ -1,7 +1,8 @@
 // The compiled ticket form: its checksum and the form file that the start-up uploads.
 #include "engine/shared/ticketform.h"
 
-#include "tests/support/capturedlog.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
 
@@ -10,7 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace hall;
-using hall::test::CapturedLog;
+using hall::test::FakeClock;
+using hall::test::LogCapture;
 using hall::test::TestDir;
 
 namespace {
@@ -51,7 +53,8 @@ TEST(TicketForm, ChecksumIsTheSumAfterTheFirstTwoBytesHighByteFirst)
 
 TEST(TicketForm, FileWrittenHereReadsBackAndKeepsTheLogoBlockOutOfIt)
 {
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     TestDir dir;
     const QString path = dir.File(TicketFormFileName(QStringLiteral("7")));
     EXPECT_TRUE(path.endsWith(QStringLiteral("/Ticket7.bin")));
@@ -72,7 +75,7 @@ TEST(TicketForm, FileWrittenHereReadsBackAndKeepsTheLogoBlockOutOfIt)
 
     EXPECT_EQ(ReadTicketFormFile(dir.File(QStringLiteral("Ticket8.bin")), read),
               FormFileStatus::Missing);
-    EXPECT_EQ(log.Text(), "");
+    EXPECT_TRUE(log.Lines().isEmpty());
 }
 
 TEST(TicketForm, BrokenFilesAreRefusedWithALogLineAndLeaveTheFormAlone)
@@ -107,17 +110,19 @@ TEST(TicketForm, BrokenFilesAreRefusedWithALogLineAndLeaveTheFormAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
+        FakeClock clock;
+        LogCapture log(clock);
         TestDir dir;
         const QString path = dir.Write(QStringLiteral("Ticket7.bin"), c.file);
         TicketForm form;
         form.TicketFormBuffer = "old";
         EXPECT_EQ(ReadTicketFormFile(path, form), FormFileStatus::Refused);
         EXPECT_EQ(form.TicketFormBuffer, "old");
-        const QByteArray text = log.Text();
-        EXPECT_EQ(text.count('\n'), 1) << text.constData();
-        EXPECT_TRUE(text.contains("Ticket7.bin refused")) << text.constData();
-        EXPECT_TRUE(text.contains(c.reason)) << text.constData();
+        const QList<QByteArray> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith("Ticket form file ")) << lines[0].constData();
+        EXPECT_TRUE(lines[0].contains("Ticket7.bin refused")) << lines[0].constData();
+        EXPECT_TRUE(lines[0].endsWith(c.reason)) << lines[0].constData();
     }
 
     // The largest form is taken.
@@ -130,11 +135,12 @@ TEST(TicketForm, BrokenFilesAreRefusedWithALogLineAndLeaveTheFormAlone)
 
 TEST(TicketForm, AFileThatCannotBeWrittenIsLoggedOnceAndTheOldOneStays)
 {
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     TestDir dir;
     TicketForm form;
     form.TicketFormBuffer = kEmptyForm;
     EXPECT_FALSE(WriteTicketFormFile(dir.File(QStringLiteral("no/such/Ticket.bin")), form));
-    EXPECT_EQ(log.Text().count('\n'), 1);
-    EXPECT_TRUE(log.Text().contains("Can't write")) << log.Text().constData();
+    EXPECT_EQ(log.LinesStartingWith("Can't write ").size(), 1);
+    EXPECT_EQ(log.Lines().size(), 1);
 }

@@ -1,0 +1,45 @@
+// The log of a test, read back.
+#include "tests/support/logcapture.h"
+
+#include <QFile>
+
+namespace hall::test {
+
+LogCapture::LogCapture(const hall::Clock &clock) : m_writer(m_dir.Path(), clock)
+{
+    hall::SetLogWriter(&m_writer);
+}
+
+LogCapture::~LogCapture()
+{
+    if (hall::CurrentLogWriter() == &m_writer)
+        hall::SetLogWriter(nullptr);
+}
+
+QList<QByteArray> LogCapture::Lines() const
+{
+    QFile file(m_writer.LogFilePath());
+    QList<QByteArray> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype stamp = line.indexOf("##");
+        if (!line.isEmpty())
+            lines.append(stamp < 0 ? line : line.mid(stamp + 2));
+    }
+    return lines;
+}
+
+QList<QByteArray> LogCapture::LinesStartingWith(const QByteArray &prefix) const
+{
+    QList<QByteArray> found;
+    for (const QByteArray &line : Lines()) {
+        if (line.startsWith(prefix))
+            found.append(line);
+    }
+    return found;
+}
+
+} // namespace hall::test
