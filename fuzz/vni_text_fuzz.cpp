@@ -1,5 +1,6 @@
 // VNI text from outside (service names, messages, kiosk packets) through every
-// conversion: display codes, Unicode and back. Nothing may crash or read past the input.
+// conversion: display codes, Unicode and back. Nothing may crash or read past the input,
+// and Unicode made from VNI gives back the same bytes (windows save what they show).
 #include "engine/vni/univni.h"
 #include "engine/vni/vnilookup.h"
 #include "engine/vni/vnitables.h"
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (display.size() > vni.size())
         __builtin_trap();
     const QString unicode = hall::VniToUnicode(tables.uni, vni);
-    hall::UnicodeToVni(tables.uni, unicode);
+    if (hall::UnicodeToVni(tables.uni, unicode) != vni)
+        __builtin_trap();
     return 0;
 }

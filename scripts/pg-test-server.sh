@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL server for the database tests and benchmarks.
 #   eval "$(scripts/pg-test-server.sh start)"   # prints export lines for the tests
+#   eval "$(scripts/pg-test-server.sh start --durable)"   # fsync on, for bench_db
 #   scripts/pg-test-server.sh stop              # stops it and removes its folder
 # The server lives in its own folder under mktemp, listens on a free port on its own socket
 # folder and on 127.0.0.1, trusts local-socket users and asks TCP users for a password, and
-# runs with fsync off (its data is thrown away). initdb refuses root, so as root the server
-# runs as the user postgres.
+# runs with fsync off (its data is thrown away), unless --durable asks for commits that
+# reach the disk as a real server's do. initdb refuses root, so as root the server runs as
+# the user postgres.
 set -euo pipefail
 
 # The newest PostgreSQL installed, unless HALL_PG_BINDIR names the folder of its programs.
@@ -24,6 +26,8 @@ port_in_use() {
 }
 
 start() {
+    local fsync=off
+    if [ "${1:-}" = "--durable" ]; then fsync=on; fi
     if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
         echo "pg-test-server: no PostgreSQL server binaries found" >&2
         return 1
@@ -45,7 +49,7 @@ start() {
         port=$((20000 + RANDOM % 30000))
         port_in_use "$port" && continue
         if as_owner "$bindir/pg_ctl" -D "$base/data" -l "$base/server.log" -w -t 30 \
-            -o "-p $port -k $base/sock -c listen_addresses=127.0.0.1 -c fsync=off" \
+            -o "-p $port -k $base/sock -c listen_addresses=127.0.0.1 -c fsync=$fsync" \
             start >/dev/null 2>&1; then
             # A role for the operating-system user, so a login that sends no user name
             # (the system user over the local socket) is tested too.
@@ -74,10 +78,10 @@ stop() {
 }
 
 case "${1:-}" in
-start) start ;;
+start) start "${2:-}" ;;
 stop) stop ;;
 *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start [--durable] | stop" >&2
     exit 2
     ;;
 esac

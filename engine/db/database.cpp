@@ -2,6 +2,7 @@
 #include "engine/db/database.h"
 
 #include "engine/db/schema.h"
+#include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 
 #include <QAtomicInteger>
@@ -75,6 +76,7 @@ bool Database::OpenDatabase(SqlLogin &login, LoginPrompt *prompt)
 bool Database::TryOpen(const SqlLogin &login)
 {
     CloseDatabase();
+    Q_ASSERT(m_works.empty());
     const QByteArray driver = login.SqlDriver.trimmed().toLower();
     QString driverName;
     if (driver == "sqlite" || driver.isEmpty()) {
@@ -103,7 +105,8 @@ bool Database::TryOpen(const SqlLogin &login)
                 return false;
             }
             db.setDatabaseName(file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
         } else {
             QString host;
             int port = -1;
@@ -111,8 +114,13 @@ bool Database::TryOpen(const SqlLogin &login)
             // Mode 0: the operating-system user over the local socket (peer authentication),
             // so no user name or password is sent; a socket folder given as Server is kept.
             if (login.SqlMode == 0) {
-                if (!host.startsWith(QLatin1Char('/')))
+                if (!host.isEmpty() && !host.startsWith(QLatin1Char('/'))) {
+                    AddLog("OpenDatabase: Mode 0 logs in as the operating-system user over the "
+                           "local socket; [SQLLogin] Server is not a socket folder and is not "
+                           "used",
+                           48);
                     host.clear();
+                }
             } else {
                 db.setUserName(QString::fromUtf8(login.SqlUser));
                 db.setPassword(QString::fromUtf8(login.SqlPassword));
@@ -130,14 +138,24 @@ bool Database::TryOpen(const SqlLogin &login)
             return false;
         }
     }
-    if (!PrepareConnection(*this) || !UpgradeSchema(*this)) {
+    if (!PrepareConnection(*this) || !ApplySchemaScripts(*this)) {
         CloseDatabase();
         return false;
     }
+    m_reconnectable = true;
+    m_outage = false;
+    m_lastReconnect.reset();
     return true;
 }
 
 void Database::CloseDatabase()
+{
+    m_reconnectable = false;
+    m_outage = false;
+    CloseConnection();
+}
+
+void Database::CloseConnection()
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return;
@@ -160,6 +178,53 @@ QSqlDatabase Database::Connection() const
     if (!QSqlDatabase::contains(m_connectionName))
         return {};
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Database::PushWork(DbWork *work)
+{
+    m_works.push_back(work);
+    ++m_workSerial;
+}
+
+void Database::PopWork(DbWork *work)
+{
+    // Works end innermost first: each is a scope inside the one that encloses it.
+    Q_ASSERT(!m_works.empty() && m_works.back() == work);
+    if (!m_works.empty() && m_works.back() == work)
+        m_works.pop_back();
+}
+
+void Database::NoteConnectionLost(const QByteArray &reason)
+{
+    if (m_outage)
+        return;
+    m_outage = true;
+    m_lastReconnect.reset();
+    AddLog("Database connection lost: " + reason.simplified(), 16);
+}
+
+bool Database::Reconnect(const QByteArray &reason)
+{
+    if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName))
+        return false;
+    NoteConnectionLost(reason);
+    const std::chrono::milliseconds now = m_clock.Elapsed();
+    if (m_lastReconnect && now - *m_lastReconnect < kReconnectInterval)
+        return false;
+    m_lastReconnect = now;
+    // The same connection object opens again, so every handle to it stays good.
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    db.close();
+    if (m_dialect == SqlDialect::Postgresql)
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kReconnectTimeoutSeconds));
+    if (!db.open() || !PrepareConnection(*this)) {
+        db.close();
+        return false;
+    }
+    m_outage = false;
+    m_lastReconnect.reset();
+    AddLog("Database connection restored", 64);
+    return true;
 }
 
 } // namespace hall

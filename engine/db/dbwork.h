@@ -1,6 +1,18 @@
 // How every database routine runs: one transaction, bound values only, and on the first
 // failure a rollback and one log line naming the routine and the driver's text. No value
 // bound to a statement is ever logged.
+//
+// Work begun while another work is open on the same database (a routine called inside
+// another routine's transaction) joins it through a savepoint: its failure rolls back its
+// own part only and is reported to its caller; the outer work decides what to do, and its
+// rollback undoes everything, the inner parts included. Works end innermost first (each
+// is a scope inside the one that encloses it); a work begun inside a work that has
+// already failed fails at once.
+//
+// A lost connection is opened again by the outermost work (Database::Reconnect), which
+// then runs its statements again: before the commit nothing was stored, so nothing is
+// stored twice. A connection lost during the commit is not retried, since the commit may
+// have been stored; the work then fails.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +23,8 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace hall {
 
@@ -19,7 +33,8 @@ class Database;
 class DbWork
 {
 public:
-    // Begins the transaction; `routine` names the work in the log line of a failure.
+    // Begins the transaction (or the savepoint inside the open one); `routine` names the
+    // work in the log line of a failure. `db` must outlive the work.
     DbWork(Database &db, QByteArray routine);
     // Rolls back when Commit was not reached.
     ~DbWork();
@@ -27,8 +42,8 @@ public:
     DbWork &operator=(const DbWork &) = delete;
 
     // Prepares `sql`, binds `values` to its "?" in order and runs it (a statement without
-    // values runs unprepared). After a failure the
-    // work is spoilt: later calls do nothing and return false.
+    // values runs unprepared). Every name in `sql` must be spelt as in dbnames.h. After a
+    // failure the work is spoilt: later calls do nothing and return false.
     bool Exec(const QString &sql, const QVariantList &values = {});
     // The last statement's query, positioned before its first row.
     QSqlQuery &Query() { return m_query; }
@@ -36,15 +51,33 @@ public:
     void Fail(const QByteArray &reason);
     bool Ok() const { return m_ok; }
 
-    // Commits when every statement succeeded, else rolls back; true when committed.
+    // Commits (or releases the savepoint) when every statement succeeded, else rolls back;
+    // true when committed.
     bool Commit();
 
 private:
+    bool Begin();
+    // A fresh query on the connection, after it was opened again.
+    void NewQuery();
+    bool Run(const QString &sql, const QVariantList &values);
+    // After the connection was lost before the commit: opens it again and runs the
+    // statements of this work again. Only an outermost work within which no other ran.
+    bool Recover(const QByteArray &reason);
+    void RollBack();
+    void End();
+    bool Nested() const { return m_depth > 0; }
+    QString Savepoint() const;
+
+    Database &m_db;
     QByteArray m_routine;
     QSqlDatabase m_conn;
     QSqlQuery m_query;
+    int m_depth = 0;      // works open around this one
+    quint64 m_serial = 0; // the database's work count when this one began
     bool m_ok = false;
-    bool m_open = false;
+    bool m_open = false; // the transaction or savepoint is open
+    bool m_recovered = false;
+    std::vector<std::pair<QString, QVariantList>> m_done; // run so far, to run again
 };
 
 // Text columns hold bytes, each as the character of the same code, so VNI text survives

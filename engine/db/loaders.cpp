@@ -3,7 +3,6 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
-#include "engine/db/tickettables.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
@@ -30,17 +29,16 @@ constexpr int kMaxPriority = 63;
 
 using Row = QSqlRecord;
 
-// Every row of a query, read before the loader works on them (the routines it calls run
-// their own transactions).
-bool ReadRows(Database &db, const char *routine, const QString &sql, std::vector<Row> &rows)
+// Every row of a query, read before the loader works on them, inside the loader's one
+// transaction (so every read of a load sees the same moment).
+bool ReadRows(DbWork &work, const QString &sql, std::vector<Row> &rows)
 {
     rows.clear();
-    DbWork work(db, routine);
-    if (work.Exec(sql)) {
-        while (work.Query().next())
-            rows.push_back(work.Query().record());
-    }
-    return work.Commit();
+    if (!work.Exec(sql))
+        return false;
+    while (work.Query().next())
+        rows.push_back(work.Query().record());
+    return true;
 }
 
 QVariant Col(const Row &row, const char *name)
@@ -107,21 +105,42 @@ const QString kServicesSql = QStringLiteral(
               "q_Description", "q_Notes", "q_Button", "q_disablenewticket", "q_Delay",
               "q_Weight" FROM "Queue" ORDER BY "q_Number" NULLS FIRST, "q_Id")");
 
+// Today's figures of every service in one grouped read: tickets not finished otherwise
+// (Action 0) and how many of them were called; tickets issued (Flags 0, as GetTicketCount
+// counts them) and their highest number (as GetMaxTicket).
+const QString kServiceDaySql = QStringLiteral(
+    R"(SELECT "ServiceId",
+              COUNT(CASE WHEN "Action" = 0 THEN "TicketNo" END),
+              SUM(CASE WHEN "Action" = 0 AND "DateTimeServ" IS NOT NULL THEN 1 ELSE 0 END),
+              COUNT(CASE WHEN "Flags" = 0 THEN "TicketNo" END),
+              MAX(CASE WHEN "Flags" = 0 THEN "TicketNo" END)
+       FROM "rData" GROUP BY "ServiceId")");
+
+struct ServiceDay
+{
+    int32_t waiting = 0; // CountTicket
+    int32_t called = 0;  // CountTicketServ
+    int32_t issued = 0;  // IssuedCount
+    int32_t highest = 0; // 0 when none was issued
+};
+
 } // namespace
 
-int16_t LoadServices(Database &db, HallTables &tables, const SystemOptions &options)
+bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options, int16_t &count)
 {
     std::vector<Row> services;
-    std::vector<Row> counts;
-    if (!ReadRows(db, "LoadServices", kServicesSql, services) ||
-        !ReadRows(db, "LoadServices", QStringLiteral(R"(SELECT "ServiceId", COUNT("TicketNo"),
-                                    SUM(CASE WHEN "DateTimeServ" IS NULL THEN 0 ELSE 1 END)
-                                    FROM "rData" WHERE "Action" = 0 GROUP BY "ServiceId")"),
-                  counts))
-        return 0;
-    std::map<int32_t, std::pair<int32_t, int32_t>> today; // ServiceId -> (tickets, called)
-    for (const Row &row : counts)
-        today[ValueInt(row.value(0), 0)] = {ValueInt(row.value(1), 0), ValueInt(row.value(2), 0)};
+    std::vector<Row> days;
+    {
+        DbWork work(db, "LoadServices");
+        ReadRows(work, kServicesSql, services);
+        ReadRows(work, kServiceDaySql, days);
+        if (!work.Commit())
+            return false;
+    }
+    std::map<int32_t, ServiceDay> today; // by ServiceId
+    for (const Row &row : days)
+        today[ValueInt(row.value(0), 0)] = {ValueInt(row.value(1), 0), ValueInt(row.value(2), 0),
+                                            ValueInt(row.value(3), 0), ValueInt(row.value(4), 0)};
 
     int16_t n = 0;
     for (const Row &row : services) {
@@ -136,68 +155,72 @@ int16_t LoadServices(Database &db, HallTables &tables, const SystemOptions &opti
             AddLog("Load database:Invalid Service Count.", 16);
             break;
         }
+        const auto it = today.find(*qId);
+        const ServiceDay day = it == today.end() ? ServiceDay{} : it->second;
         QService &service = tables.QServices[n];
         service.q_Id = *qId;
         FillServiceSettings(service, row);
-        service.IssuedCount = GetTicketCount(db, service.q_Id);
-        service.CountTicket = 0;
-        service.CountTicketServ = 0;
+        service.IssuedCount = day.issued;
+        service.CountTicket = static_cast<int16_t>(day.waiting);
+        service.CountTicketServ = static_cast<int16_t>(day.called);
         service.IssueEnabled = !Col(row, "q_disablenewticket").isNull() &&
                                ValueInt(Col(row, "q_disablenewticket"), 1) == 0;
         service.SeriesIdx = 0;
-        const int32_t highest = GetMaxTicket(db, service.q_Id);
-        if (highest != 0)
-            service.NextTicketNo = highest + 1;
+        if (day.highest != 0)
+            service.NextTicketNo = day.highest + 1;
         else if (options.RoutedSeries && service.q_route > 0)
             service.NextTicketNo = 1;
         else
             service.NextTicketNo = service.q_Series + 1;
-        if (const auto it = today.find(service.q_Id); it != today.end()) {
-            service.CountTicket = static_cast<int16_t>(it->second.first);
-            service.CountTicketServ = static_cast<int16_t>(it->second.second);
-        }
         RingInit(service.NormalQ);
         RingInit(service.EmergencyQ);
         ++n;
     }
-    return n;
+    count = n;
+    return true;
 }
 
-void ReloadServices(Database &db, HallTables &tables, const SystemOptions &options)
+bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &options)
 {
     std::vector<Row> services;
-    if (ReadRows(db, "ReloadServices", kServicesSql, services)) {
-        for (const Row &row : services) {
-            const std::optional<int32_t> qId = Key16(row, "q_Id");
-            if (!IsOn(row, "q_On") || !qId)
-                continue;
-            for (int16_t i = 0; i < tables.ServiceCount && i < kMaxServices; ++i) {
-                if (tables.QServices[i].q_Id == *qId) {
-                    FillServiceSettings(tables.QServices[i], row);
-                    break;
-                }
+    {
+        DbWork work(db, "ReloadServices");
+        ReadRows(work, kServicesSql, services);
+        if (!work.Commit())
+            return false;
+    }
+    for (const Row &row : services) {
+        const std::optional<int32_t> qId = Key16(row, "q_Id");
+        if (!IsOn(row, "q_On") || !qId)
+            continue;
+        for (int16_t i = 0; i < tables.ServiceCount && i < kMaxServices; ++i) {
+            if (tables.QServices[i].q_Id == *qId) {
+                FillServiceSettings(tables.QServices[i], row);
+                break;
             }
         }
     }
     AssignTicketSeries(tables, tables.ServiceCount, options.RoutedSeries);
+    return true;
 }
 
-int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &options)
+bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options, int16_t &count)
 {
     std::vector<Row> displays;
     std::vector<Row> links;
     std::vector<Row> served;
-    if (!ReadRows(db, "LoadCounters", QStringLiteral(R"(SELECT * FROM "Display" ORDER BY "d_Id")"),
-                  displays) ||
-        !ReadRows(db, "LoadCounters",
-                  QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
-                                    ORDER BY "d_Id", "q_priority" NULLS FIRST, "ID")"),
-                  links) ||
-        !ReadRows(db, "LoadCounters",
-                  QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
-                                    WHERE "Announced" = 1 GROUP BY "DisplayId")"),
-                  served))
-        return 0;
+    {
+        DbWork work(db, "LoadCounters");
+        ReadRows(work, QStringLiteral(R"(SELECT * FROM "Display" ORDER BY "d_Id")"), displays);
+        ReadRows(work, QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
+                                   ORDER BY "d_Id", "q_priority" NULLS FIRST, "ID")"),
+                 links);
+        ReadRows(work, QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
+                                   WHERE "Announced" = 1 GROUP BY "DisplayId")"),
+                 served);
+        if (!work.Commit())
+            return false;
+    }
     std::map<int32_t, int32_t> servedToday;
     for (const Row &row : served)
         servedToday[ValueInt(row.value(0), 0)] = ValueInt(row.value(1), 0);
@@ -221,7 +244,10 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
             AddLog("Duplicate Address on display counter '" + name + "'", 48);
             continue;
         }
+        // A fresh record: its run-time fields (rings, hub, current ticket, status, client,
+        // operator) start at their defaults, whatever object held the slot before.
         hall::QObject &object = tables.QObjects[n];
+        object = hall::QObject();
         object.d_id = *dId;
         object.d_Number = static_cast<int16_t>(*number);
         object.d_name = name;
@@ -229,33 +255,16 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
         object.d_VoiceLocal = Col(row, "d_VoiceLocal").isNull() || IsOn(row, "d_VoiceLocal");
         object.d_VoicerId = ValueBytes(Col(row, "d_VoicerId")).trimmed().toLower();
         object.d_Type = static_cast<DeviceType>(Ranged(row, "d_Type", 0, 255).value_or(0));
-        object.StatusShown = true;
         object.d_Hubid = Int32Or(row, "d_HubId", 0);
-        object.Mute = 0;
-        object.HubStatusDelay = 0;
-        object.KeyDelay = 0;
-        object.LastPoll = 0;
-        object.NetLastSend = 0;
-        object.ClientIdx = -1;
-        object.NetLastText.clear();
-        object.UserId = -1;
-        object.UserDbId = -1;
-        RingInit(object.NormalQ);
-        RingInit(object.EmergencyQ);
-        object.InfTbl.reset();
         if (object.d_Type == DeviceType::BusMainDisplay ||
             object.d_Type == DeviceType::NetMainDisplay) {
             object.InfTbl = std::make_shared<clsInfTbl>();
             object.InfTbl->Init(options.InfoNumLine);
             object.InfTbl->SetName(name);
         }
-        object.Alive = false;
-        object.Active = true;
-        object.FailCount = 0;
 
         // Service links, q_priority order; links to services not loaded are left out, but
         // the first link still names the counter's own service.
-        object.ServiceId = -1;
         int16_t k = 0;
         bool first = true;
         for (const Row &link : links) {
@@ -286,20 +295,25 @@ int16_t LoadCounters(Database &db, HallTables &tables, const SystemOptions &opti
             break;
         }
     }
-    return n;
+    count = n;
+    return true;
 }
 
-int16_t LoadScanPlan(Database &db, HallTables &tables)
+bool LoadScanPlan(Database &db, HallTables &tables, int16_t &count)
 {
     std::vector<Row> rows;
-    if (!ReadRows(db, "LoadScanPlan",
-                  QStringLiteral(R"(SELECT "d_Id" FROM "ScanPlan" WHERE "d_HubId" = 0
-                                    ORDER BY "Order" NULLS FIRST, "ID")"),
-                  rows))
-        return 0;
+    {
+        DbWork work(db, "LoadScanPlan");
+        ReadRows(work, QStringLiteral(R"(SELECT "d_Id" FROM "ScanPlan" WHERE "d_HubId" = 0
+                                   ORDER BY "Order" NULLS FIRST, "ID")"),
+                 rows);
+        if (!work.Commit())
+            return false;
+    }
     if (rows.empty()) {
         AddLog("Scan Plan not built", 48);
-        return 0;
+        count = 0;
+        return true;
     }
     int16_t k = 0;
     for (const Row &row : rows) {
@@ -313,20 +327,25 @@ int16_t LoadScanPlan(Database &db, HallTables &tables)
             tables.ScanPlan.resize(k + 1);
         tables.ScanPlan[k++] = i;
     }
-    return k;
+    count = k;
+    return true;
 }
 
-int16_t LoadInfoDirection(Database &db, HallTables &tables)
+bool LoadInfoDirection(Database &db, HallTables &tables, int16_t &count)
 {
     std::vector<Row> rows;
-    if (!ReadRows(db, "LoadInfoDirection",
-                  QStringLiteral(R"(SELECT "inf_Id", "d_Id", "Dir_Id" FROM "Info-Direction"
-                                    ORDER BY "inf_Id", "d_Id", "Dir_Id" NULLS FIRST)"),
-                  rows))
-        return 0;
+    {
+        DbWork work(db, "LoadInfoDirection");
+        ReadRows(work, QStringLiteral(R"(SELECT "inf_Id", "d_Id", "Dir_Id" FROM "Info-Direction"
+                                   ORDER BY "inf_Id", "d_Id", "Dir_Id" NULLS FIRST)"),
+                 rows);
+        if (!work.Commit())
+            return false;
+    }
     if (rows.empty()) {
         AddLog("Main Display direction not built.", 48);
-        return 0;
+        count = 0;
+        return true;
     }
     int16_t k = 0;
     for (const Row &row : rows) {
@@ -341,7 +360,8 @@ int16_t LoadInfoDirection(Database &db, HallTables &tables)
         tables.InfoDirection[k++] = InfoDirectionRow{
             static_cast<int16_t>(*infId), static_cast<int16_t>(*dId), Int16Or(row, "Dir_Id", 0)};
     }
-    return k;
+    count = k;
+    return true;
 }
 
 } // namespace hall

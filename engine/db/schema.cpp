@@ -2,6 +2,7 @@
 #include "engine/db/schema.h"
 
 #include "engine/db/database.h"
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/shared/logwriter.h"
 
@@ -105,11 +106,11 @@ int LatestSchemaVersion(const Database &db)
     return scripts.empty() ? 0 : scripts.rbegin()->first;
 }
 
-bool UpgradeSchema(Database &db)
+bool ApplySchemaScripts(Database &db)
 {
     const int version = CurrentVersion(db);
     if (version < 0) {
-        AddLog("UpgradeSchema: the schema version cannot be read", 16);
+        AddLog("ApplySchemaScripts: the schema version cannot be read", 16);
         return false;
     }
     for (const auto &[number, path] : Scripts(db.Dialect())) {
@@ -117,10 +118,10 @@ bool UpgradeSchema(Database &db)
             continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            AddLog("UpgradeSchema: script " + QByteArray::number(number) + " missing", 16);
+            AddLog("ApplySchemaScripts: script " + QByteArray::number(number) + " missing", 16);
             return false;
         }
-        DbWork work(db, "UpgradeSchema");
+        DbWork work(db, "ApplySchemaScripts");
         if (number == 1)
             work.Exec(
                 QStringLiteral(R"(CREATE TABLE "SchemaVersion" ("Version" INTEGER NOT NULL))"));
@@ -133,6 +134,28 @@ bool UpgradeSchema(Database &db)
         AddLog("Database schema brought to version " + QByteArray::number(number), 64);
     }
     return true;
+}
+
+bool SyncIdentity(Database &db, const QByteArray &table)
+{
+    const DbTable *found = FindDbTable(table);
+    if (found == nullptr || found->identity == nullptr) {
+        AddLog("SyncIdentity: \"" + table.left(64) + "\" has no identity column", 16);
+        return false;
+    }
+    DbWork work(db, "SyncIdentity");
+    if (db.Dialect() == SqlDialect::Postgresql) {
+        // The sequence's next value is the highest ID + 1 (1 for an empty table). Both
+        // names come from the schema's own list, never from outside.
+        const QString table = QString::fromLatin1(found->name);
+        const QString identity = QString::fromLatin1(found->identity);
+        work.Exec(QStringLiteral(R"(SELECT setval(pg_get_serial_sequence(?, ?),
+                                                  COALESCE(MAX("%1"), 0) + 1, false)
+                                    FROM "%2")")
+                      .arg(identity, table),
+                  {QLatin1Char('"') + table + QLatin1Char('"'), identity});
+    }
+    return work.Commit();
 }
 
 } // namespace hall

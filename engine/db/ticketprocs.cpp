@@ -2,10 +2,34 @@
 #include "engine/db/ticketprocs.h"
 
 #include "engine/db/database.h"
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/logwriter.h"
 
 namespace hall {
+
+namespace {
+
+// rData keeps at most the column's size of a chain. A longer one (a forward list of more
+// than 41 services) is cut after its last whole ";NN" item: the ticket is recorded with
+// the start of its route rather than not at all.
+QByteArray StoredChain(const QByteArray &chain)
+{
+    if (chain.size() <= kServiceListSize)
+        return chain;
+    QByteArray cut = chain.left(kServiceListSize);
+    if (chain.at(kServiceListSize) != ';') {
+        const qsizetype last = cut.lastIndexOf(';');
+        cut.truncate(last < 0 ? 0 : last);
+    }
+    AddLog("AddTicket: the ticket chain is longer than " + QByteArray::number(kServiceListSize) +
+               " bytes; its end is not stored",
+           48);
+    return cut;
+}
+
+} // namespace
 
 int32_t AddTicket(Database &db, int16_t ticketNo, int16_t serviceId, int16_t counterId,
                   int32_t userId, const QByteArray &ticketChain, int16_t flags, bool emergency)
@@ -18,7 +42,7 @@ int32_t AddTicket(Database &db, int16_t ticketNo, int16_t serviceId, int16_t cou
                          "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")
                      VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?, ?) RETURNING "ID")"),
               {int(ticketNo), int(serviceId), int(counterId), db.clock().Now(), int(flags),
-               emergency ? 1 : 0, BytesValue(ticketChain)});
+               emergency ? 1 : 0, BytesValue(StoredChain(ticketChain))});
     int32_t id = 0;
     if (work.Ok()) {
         if (work.Query().next())

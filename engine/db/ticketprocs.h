@@ -13,7 +13,8 @@ namespace hall {
 class Database;
 
 // Adds today's row of a ticket to rData (Announced 0, Action 0, no call time) and returns
-// its ID, the ticket's TicketDBID; 0 when the row could not be added (logged).
+// its ID, the ticket's TicketDBID; 0 when the row could not be added (logged). A chain
+// longer than the column holds is stored cut after its last whole item (logged).
 int32_t AddTicket(Database &db, int16_t ticketNo, int16_t serviceId, int16_t counterId,
                   int32_t userId, const QByteArray &ticketChain, int16_t flags, bool emergency);
 

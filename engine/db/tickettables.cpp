@@ -13,8 +13,8 @@ constexpr char kArchiveColumns[] =
     R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
     R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")";
 
-int32_t IssuedAggregate(Database &db, const char *routine, const QString &aggregate,
-                        int32_t serviceId)
+bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate, int32_t serviceId,
+                     int32_t &result)
 {
     DbWork work(db, routine);
     QString sql = QStringLiteral(R"(SELECT %1 FROM "rData" WHERE "Flags" = 0)").arg(aggregate);
@@ -23,11 +23,17 @@ int32_t IssuedAggregate(Database &db, const char *routine, const QString &aggreg
         sql += QStringLiteral(R"( AND "ServiceId" = ?)");
         values << serviceId;
     }
-    int32_t result = 0;
-    if (work.Exec(sql, values) && work.Query().next())
-        result = ValueInt(work.Query().value(0), 0);
-    work.Commit();
-    return result;
+    int32_t value = 0;
+    if (work.Exec(sql, values)) {
+        if (work.Query().next())
+            value = ValueInt(work.Query().value(0), 0);
+        else
+            work.Fail("the aggregate gave no row");
+    }
+    if (!work.Commit())
+        return false;
+    result = value;
+    return true;
 }
 
 } // namespace
@@ -100,14 +106,16 @@ bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRo
     return work.Commit();
 }
 
-int32_t GetMaxTicket(Database &db, int32_t serviceId)
+bool GetMaxTicket(Database &db, int32_t serviceId, int32_t &result)
 {
-    return IssuedAggregate(db, "GetMaxTicket", QStringLiteral(R"(MAX("TicketNo"))"), serviceId);
+    return IssuedAggregate(db, "GetMaxTicket", QStringLiteral(R"(MAX("TicketNo"))"), serviceId,
+                           result);
 }
 
-int32_t GetTicketCount(Database &db, int32_t serviceId)
+bool GetTicketCount(Database &db, int32_t serviceId, int32_t &result)
 {
-    return IssuedAggregate(db, "GetTicketCount", QStringLiteral(R"(COUNT("TicketNo"))"), serviceId);
+    return IssuedAggregate(db, "GetTicketCount", QStringLiteral(R"(COUNT("TicketNo"))"), serviceId,
+                           result);
 }
 
 } // namespace hall

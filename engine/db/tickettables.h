@@ -47,8 +47,10 @@ QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)
 bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRow> &rows);
 
 // Highest number / number of tickets issued today (Flags 0) by service `serviceId`, or by
-// all services with 0. 0 when there is none, and 0 (logged) when the query fails.
-int32_t GetMaxTicket(Database &db, int32_t serviceId);
-int32_t GetTicketCount(Database &db, int32_t serviceId);
+// all services with 0, in `result` (0 when there is none). False (logged, `result`
+// untouched) when the query fails: a caller must not take that for "no ticket yet", or it
+// would issue the day's numbers a second time.
+bool GetMaxTicket(Database &db, int32_t serviceId, int32_t &result);
+bool GetTicketCount(Database &db, int32_t serviceId, int32_t &result);
 
 } // namespace hall

@@ -19,9 +19,17 @@ constexpr char16_t kCp1252High[32] = {
 
 // VNI uses no byte below 0xC0 for a letter or a mark, so the signs there mean themselves.
 constexpr uint8_t kFirstVniLetterByte = 0xC0;
+// A byte from 0xC0 up that no pair covers (a mark without its letter, a stray byte) has no
+// character of its own: its Windows-1252 character would come back as a Vietnamese letter
+// or "?". It is shown as the private-use character U+F000 + byte (where symbol fonts put
+// their bytes), which comes back as the same byte, so an edit never changes a byte it did
+// not touch.
+constexpr char16_t kRawByteBase = 0xF000;
 
-QChar Cp1252Char(uint8_t byte)
+QChar UncoveredChar(uint8_t byte)
 {
+    if (byte >= kFirstVniLetterByte)
+        return QChar(char16_t(kRawByteBase + byte));
     if (byte >= 0x80 && byte < 0xA0)
         return QChar(kCp1252High[byte - 0x80]);
     return QChar(char16_t(byte));
@@ -32,6 +40,8 @@ int PlainByte(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c < kFirstVniLetterByte))
         return c;
+    if (c >= kRawByteBase && c <= kRawByteBase + 0xFF)
+        return c - kRawByteBase;
     for (int i = 0; i < 32; ++i) {
         if (kCp1252High[i] == c)
             return 0x80 + i;
@@ -92,7 +102,7 @@ QString VniToUnicode(const UniVniTable &table, const QByteArray &vni)
             out.append(table.UnicodeVowels.at(hit->position - 1));
             pos += hit->vni.size();
         } else {
-            out.append(Cp1252Char(first));
+            out.append(UncoveredChar(first));
             ++pos;
         }
     }

@@ -38,14 +38,17 @@ UniVniTable ParseUniVni(const QString &uvowels, const QByteArray &vnivowels,
                         QList<int> *dropped = nullptr);
 
 // VNI bytes to Unicode (NFC). At each byte the first line whose sequence starts there
-// wins; a byte no line covers becomes its Windows-1252 character. An empty table returns
-// the bytes as Windows-1252 text. For a table in which no sequence begins inside another
-// (VNI's own), this is what replacing each line's sequence everywhere, in line order,
-// gives; but no marker is ever read from the text itself, so "|001" stays "|001".
+// wins; a byte no line covers becomes its Windows-1252 character below 0xC0 and the
+// private-use character U+F000 + byte from 0xC0 up (where Windows-1252 has letters that
+// would come back as something else). For a table in which no sequence begins inside
+// another (VNI's own), this is what replacing each line's sequence everywhere, in line
+// order, gives; but no marker is ever read from the text itself, so "|001" stays "|001".
 QString VniToUnicode(const UniVniTable &table, const QByteArray &vni);
 
 // Unicode to VNI bytes: the text is composed (NFC) first; a Vietnamese letter becomes its
-// VNI sequence, ASCII and the Windows-1252 signs stay themselves, anything else is "?".
+// VNI sequence, ASCII and the Windows-1252 signs stay themselves, U+F000 + b is byte b,
+// anything else is "?". With a table whose characters each have one sequence (VNI's own),
+// UnicodeToVni(VniToUnicode(bytes)) gives back every byte string unchanged.
 QByteArray UnicodeToVni(const UniVniTable &table, const QString &text);
 
 } // namespace hall

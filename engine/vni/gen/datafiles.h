@@ -23,11 +23,13 @@ int DisplayCodeOfLetter(int index);
 // 96, the letters at the codes above.
 QByteArray BuildCodeFile(const QList<VniLetter> &letters);
 
-// VNI-ZR.bin, for the printers that take VNI text byte for byte: user-defined characters
-// at the VNI codes, each "ESC & 3 c c x" and x columns of 24 dots (3 bytes, top first),
-// scaled 3 times up and 1.5 times across to the 12 x 24 cell; then "ESC % 1" selects the
-// defined set. A one-byte letter (ơ, đ, í...) gets its glyph, a tone or vowel-mark byte the
-// marks alone (`marks`, from RenderVniMarks), which print after the base letter.
+// VNI-ZR.bin, the font file of the dispensers that take VNI text byte for byte (they hold a
+// VNI font of their own; the upload sends the file without reading it), in this project's
+// own layout: for each VNI code that needs a shape, in rising order, the record
+// 1B 26 03 c c x and x columns of 24 dots (3 bytes, top first), the glyph scaled 3 times
+// up and 1.5 times across to a 12 x 24 cell; the file ends with 1B 25 01. A one-byte
+// letter (ơ, đ, í, ỵ...) gets its glyph, a tone or vowel-mark byte the marks alone
+// (`marks`, from RenderVniMarks), which print after the base letter.
 QByteArray BuildPrinterCodeTable(const QList<VniLetter> &letters, const QList<QByteArray> &columns,
                                  const QList<QByteArray> &marks);
 

@@ -1,12 +1,19 @@
 // Opening, schema and closing on both engines; the login loop with a scripted prompt.
 #include "tests/engine/db/dbfixture.h"
 
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/schema.h"
+#include "engine/db/ticketprocs.h"
 #include "tests/support/printers.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 #include <pwd.h>
@@ -48,6 +55,32 @@ public:
 class DatabaseOpen : public DbFixture
 {
 protected:
+    // The columns of `table` as the engine reports them, in order, each with its declared
+    // text size (0 for none). SQLite keeps the declared type as written.
+    QList<std::pair<QString, int>> ColumnsOf(const QString &table)
+    {
+        QList<std::pair<QString, int>> columns;
+        const QSqlDatabase conn = m_db.Connection();
+        if (GetParam() == Engine::Postgresql) {
+            const QSqlRecord record = conn.record(table);
+            for (int i = 0; i < record.count(); ++i) {
+                const QSqlField field = record.field(i);
+                const bool text = field.metaType().id() == QMetaType::QString;
+                columns.append({field.name(), text && field.length() > 0 ? field.length() : 0});
+            }
+            return columns;
+        }
+        QSqlQuery query(conn);
+        EXPECT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)));
+        static const QRegularExpression sized(QStringLiteral(R"(^VARCHAR\((\d+)\)$)"));
+        while (query.next()) {
+            const QRegularExpressionMatch match = sized.match(query.value(2).toString());
+            columns.append(
+                {query.value(1).toString(), match.hasMatch() ? match.captured(1).toInt() : 0});
+        }
+        return columns;
+    }
+
     // Settings that cannot open this engine's database, with a password to look for.
     SqlLogin BadLogin() const
     {
@@ -71,6 +104,59 @@ TEST_P(DatabaseOpen, SchemaHoldsEveryTableAtTheLatestVersion)
               hall::LatestSchemaVersion(m_db));
 }
 
+// The schema scripts of each engine against the one list of names: every column of every
+// table, in order, spelt exactly (PostgreSQL would refuse any other spelling), with its
+// declared size.
+TEST_P(DatabaseOpen, EveryColumnHasItsCanonicalSpellingAndSize)
+{
+    const QStringList tables = m_db.Connection().tables();
+    for (const hall::DbTable &table : hall::DbSchema()) {
+        SCOPED_TRACE(table.name);
+        const QString name = QString::fromLatin1(table.name);
+        EXPECT_TRUE(tables.contains(name));
+        const QList<std::pair<QString, int>> columns = ColumnsOf(name);
+        ASSERT_EQ(columns.size(), qsizetype(table.columns.size()));
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            EXPECT_EQ(columns[i].first, QString::fromLatin1(table.columns[i].name));
+            EXPECT_EQ(columns[i].second, table.columns[i].size) << table.columns[i].name;
+        }
+    }
+}
+
+// Sizes given by the windows that edit the columns, written out here: a value of the full
+// size is stored, one byte more is refused by both engines alike.
+TEST_P(DatabaseOpen, SizedTextColumnsHoldTheirSizeAndNoMore)
+{
+    struct Case
+    {
+        const char *table;
+        const char *column;
+        int size;
+        bool ownId; // the table numbers no rows itself
+    } cases[] = {
+        {"Queue", "q_Name", 64, false},       {"Queue", "q_Description", 64, false},
+        {"Queue", "q_Notes", 64, false},      {"Queue", "q_Next", 128, false},
+        {"Display", "d_VoicerId", 16, false}, {"Message", "MsgText", 64, true},
+        {"Users", "UserName", 30, false},     {"rData", "ticketChain", 128, false},
+        {"qData", "ticketChain", 128, true},
+    };
+    int id = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString sql =
+            (c.ownId ? QStringLiteral(R"(INSERT INTO "%1" ("ID", "%2") VALUES (?, ?))")
+                     : QStringLiteral(R"(INSERT INTO "%1" ("%2") VALUES (?))"))
+                .arg(QLatin1String(c.table), QLatin1String(c.column));
+        for (int length : {c.size, c.size + 1}) {
+            // A VNI byte above 0x7F counts one, as the windows count it.
+            const QVariant text = hall::BytesValue(QByteArray(length, '\xF9'));
+            hall::DbWork work(m_db, "SizeProbe");
+            work.Exec(sql, c.ownId ? QVariantList{id++, text} : QVariantList{text});
+            EXPECT_EQ(work.Commit(), length == c.size) << length;
+        }
+    }
+}
+
 TEST_P(DatabaseOpen, ReopeningKeepsDataAndRunsNoScriptTwice)
 {
     Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'kept'))"));
@@ -88,9 +174,9 @@ TEST_P(DatabaseOpen, TextColumnsKeepEveryByte)
     QByteArray all;
     for (int b = 1; b < 256; ++b)
         all.append(static_cast<char>(b));
-    Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ?))"),
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "LastInfo") VALUES (?, ?))"),
          {7, hall::BytesValue(all)});
-    EXPECT_EQ(hall::ValueBytes(Scalar(QStringLiteral(R"(SELECT "MsgText" FROM "Message")"))), all);
+    EXPECT_EQ(hall::ValueBytes(Scalar(QStringLiteral(R"(SELECT "LastInfo" FROM "Display")"))), all);
 }
 
 TEST_P(DatabaseOpen, FailedOpenWithoutPromptLogsAndNeverShowsThePassword)
@@ -188,8 +274,50 @@ TEST_P(ServerLogin, WrongPasswordOverTcpGoesToThePromptAndIsNeverLogged)
     EXPECT_FALSE(log.contains("pw-never-logged")) << log.constData();
 }
 
+TEST_P(ServerLogin, ModeZeroSaysWhenItLeavesAHostServerUnused)
+{
+    // Mode 0 goes over the local socket; a host name in Server is not used, and the log
+    // says so rather than leaving the user to wonder why the server is never reached.
+    m_db.CloseDatabase();
+    SqlLogin login = GoodLogin();
+    login.SqlMode = 0;
+    login.SqlServer = "db.example," + qgetenv("HALL_TEST_PG_PORT");
+    m_db.OpenDatabase(login, nullptr);
+    EXPECT_TRUE(LogText().contains("[SQLLogin] Server is not a socket folder and is not used"))
+        << LogText().constData();
+    EXPECT_FALSE(LogText().contains("db.example"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerLogin, ::testing::Values(Engine::Postgresql),
                          hall::test::EngineName);
+
+TEST(SqliteDatabase, ALockHeldByAnotherProgramFailsTheRoutineAndIsLogged)
+{
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::LogWriter log(dir.Path(), clock);
+    hall::SetLogWriter(&log);
+    hall::Database db(dir.Path(), clock);
+    SqlLogin login;
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    {
+        // Another program (the configuration program) writing to the same file.
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(dir.File(QStringLiteral("Orv6.8.sqlite")));
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        EXPECT_EQ(hall::AddTicket(db, 1, 1, 0, 0, ";01", 0, false), 0);
+        lock.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    EXPECT_GT(hall::AddTicket(db, 1, 1, 0, 0, ";01", 0, false), 0);
+    QFile file(log.LogFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("AddTicket: database is locked"));
+    hall::SetLogWriter(nullptr);
+}
 
 TEST(SqliteDatabase, FileIsNamedAfterTheDatabaseInTheDataFolder)
 {

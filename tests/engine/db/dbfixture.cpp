@@ -128,6 +128,19 @@ QVariant DbFixture::Scalar(const QString &sql, const QVariantList &values)
     return query.value(0);
 }
 
+void DbFixture::AdminExec(const QString &sql)
+{
+    QString error;
+    ASSERT_TRUE(PgAdmin(sql, error)) << error.toStdString() << "\n" << sql.toStdString();
+}
+
+void DbFixture::EndServerSession()
+{
+    const int pid = Scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    ASSERT_GT(pid, 0);
+    AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
+}
+
 QByteArray DbFixture::LogText() const
 {
     QFile file(m_log.LogFilePath());

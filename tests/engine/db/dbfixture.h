@@ -38,6 +38,14 @@ protected:
     QVariant Scalar(const QString &sql, const QVariantList &values = {});
     // Everything the log writer wrote during the test.
     QByteArray LogText() const;
+    // PostgreSQL only: runs one statement on the server's maintenance database, as its
+    // administrator (fails the test when it does not run).
+    void AdminExec(const QString &sql);
+    // PostgreSQL only: the server ends the session of the test's connection, as an
+    // administrator's pg_terminate_backend or a restart would.
+    void EndServerSession();
+    // This test's PostgreSQL database.
+    const QString &PgDatabase() const { return m_pgDatabase; }
 
     TestDir m_dir;
     FakeClock m_clock;

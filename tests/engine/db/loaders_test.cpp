@@ -5,11 +5,13 @@
 #include "engine/db/loaders.h"
 #include "engine/db/lookups.h"
 #include "engine/db/ticketprocs.h"
+#include "engine/db/tickettables.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/shared/systemoptions.h"
 #include "tests/support/printers.h"
 
+#include <functional>
 #include <memory>
 
 using hall::test::DbFixture;
@@ -64,10 +66,22 @@ protected:
 
     void LoadAll()
     {
-        tables->ServiceCount = hall::LoadServices(m_db, *tables, options);
-        tables->QObjectCount = hall::LoadCounters(m_db, *tables, options);
-        tables->ScanPlanCount = hall::LoadScanPlan(m_db, *tables);
-        tables->InfoDirectionCount = hall::LoadInfoDirection(m_db, *tables);
+        ASSERT_TRUE(hall::LoadServices(m_db, *tables, options, tables->ServiceCount));
+        ASSERT_TRUE(hall::LoadCounters(m_db, *tables, options, tables->QObjectCount));
+        ASSERT_TRUE(hall::LoadScanPlan(m_db, *tables, tables->ScanPlanCount));
+        ASSERT_TRUE(hall::LoadInfoDirection(m_db, *tables, tables->InfoDirectionCount));
+    }
+
+    // Runs GetMaxTicket or GetTicketCount for service 1; a failure must leave its result
+    // as it was.
+    bool AggregateLeavesItsResult(bool (*aggregate)(hall::Database &, int32_t, int32_t &))
+    {
+        int32_t result = -5;
+        const bool ok = aggregate(m_db, 1, result);
+        if (!ok) {
+            EXPECT_EQ(result, -5);
+        }
+        return ok;
     }
 
     hall::SystemOptions options;
@@ -178,8 +192,11 @@ TEST_P(Loaders, EmptyPlanAndDirectionsAreReportedAndThePlanKept)
     LoadAll();
     Exec(QStringLiteral(R"(DELETE FROM "ScanPlan")"));
     Exec(QStringLiteral(R"(DELETE FROM "Info-Direction")"));
-    EXPECT_EQ(hall::LoadScanPlan(m_db, *tables), 0);
-    EXPECT_EQ(hall::LoadInfoDirection(m_db, *tables), 0);
+    int16_t plan = -1, directions = -1;
+    EXPECT_TRUE(hall::LoadScanPlan(m_db, *tables, plan));
+    EXPECT_TRUE(hall::LoadInfoDirection(m_db, *tables, directions));
+    EXPECT_EQ(plan, 0);
+    EXPECT_EQ(directions, 0);
     EXPECT_TRUE(LogText().contains("Scan Plan not built"));
     EXPECT_TRUE(LogText().contains("Main Display direction not built."));
     EXPECT_EQ(tables->ScanPlan[0], 3);
@@ -191,7 +208,9 @@ TEST_P(Loaders, ASixtyFourthServiceNeverTakesTheUnknownSlot)
         Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (?, ?, 1))"),
              {q, q});
     // 3 + 61 = 64 enabled services.
-    EXPECT_EQ(hall::LoadServices(m_db, *tables, options), 63);
+    int16_t count = 0;
+    EXPECT_TRUE(hall::LoadServices(m_db, *tables, options, count));
+    EXPECT_EQ(count, 63);
     EXPECT_TRUE(LogText().contains("Load database:Invalid Service Count."));
     EXPECT_EQ(tables->QServices[63].q_Name, "Unknown");
     EXPECT_EQ(tables->QServices[63].q_Id, 0);
@@ -233,7 +252,9 @@ TEST_P(Loaders, SixtyFourObjectsFillTheTableAndStopTheLoad)
              {d, d, d});
     Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_name", "d_Number")
                            VALUES (200, 1, 10, 'Late', 99))"));
-    EXPECT_EQ(hall::LoadCounters(m_db, *tables, options), 64);
+    int16_t count = 0;
+    EXPECT_TRUE(hall::LoadCounters(m_db, *tables, options, count));
+    EXPECT_EQ(count, 64);
     EXPECT_EQ(tables->QObjects[63].d_id, 159);
     const QByteArray log = LogText();
     EXPECT_TRUE(log.contains("Load database: Number of counter exceed maximum value."));
@@ -262,13 +283,98 @@ TEST_P(Loaders, ReloadServicesRefreshesSettingsOnly)
     Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_Name" = 'Deposits', "q_Limit" = 80,
                            "q_disablenewticket" = 0 WHERE "q_Id" = 1)"));
     Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (5, 0, 1))"));
-    hall::ReloadServices(m_db, *tables, options);
+    EXPECT_TRUE(hall::ReloadServices(m_db, *tables, options));
     EXPECT_EQ(tables->QServices[0].q_Id, 1);
     EXPECT_EQ(tables->QServices[0].q_Name, "Deposits");
     EXPECT_EQ(tables->QServices[0].q_Limit, 80);
     EXPECT_FALSE(tables->QServices[0].IssueEnabled);
     EXPECT_EQ(tables->QServices[0].NextTicketNo, 131);
     EXPECT_EQ(tables->ServiceCount, 3);
+}
+
+// A read that fails must not look like an empty hall: each loader (and the aggregates the
+// number series start from) reports it, and the tables and counts stay as they were.
+TEST_P(Loaders, AFailedReadIsReportedAndTheTablesAreKept)
+{
+    IssueTickets();
+    LoadAll();
+    const int16_t services = tables->ServiceCount, objects = tables->QObjectCount;
+    const int16_t plan = tables->ScanPlanCount, directions = tables->InfoDirectionCount;
+    ASSERT_EQ(services, 3);
+    ASSERT_EQ(objects, 4);
+    tables->QObjects[0].CurTicket.TicketNo = 77; // a counter serving
+
+    struct Case
+    {
+        const char *name;
+        const char *table; // taken away for the call
+        std::function<bool()> call;
+    } cases[] = {
+        {"LoadServices", "rData",
+         [&] { return hall::LoadServices(m_db, *tables, options, tables->ServiceCount); }},
+        {"ReloadServices", "Queue", [&] { return hall::ReloadServices(m_db, *tables, options); }},
+        {"LoadCounters", "Queue-Display",
+         [&] { return hall::LoadCounters(m_db, *tables, options, tables->QObjectCount); }},
+        {"LoadScanPlan", "ScanPlan",
+         [&] { return hall::LoadScanPlan(m_db, *tables, tables->ScanPlanCount); }},
+        {"LoadInfoDirection", "Info-Direction",
+         [&] { return hall::LoadInfoDirection(m_db, *tables, tables->InfoDirectionCount); }},
+        {"GetMaxTicket", "rData", [&] { return AggregateLeavesItsResult(hall::GetMaxTicket); }},
+        {"GetTicketCount", "rData", [&] { return AggregateLeavesItsResult(hall::GetTicketCount); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral(R"(ALTER TABLE "%1" RENAME TO "Away")").arg(QLatin1String(c.table)));
+        EXPECT_FALSE(c.call());
+        Exec(QStringLiteral(R"(ALTER TABLE "Away" RENAME TO "%1")").arg(QLatin1String(c.table)));
+        EXPECT_TRUE(LogText().contains(QByteArray(c.name) + ": ")) << LogText().constData();
+    }
+    EXPECT_EQ(tables->ServiceCount, services);
+    EXPECT_EQ(tables->QObjectCount, objects);
+    EXPECT_EQ(tables->ScanPlanCount, plan);
+    EXPECT_EQ(tables->InfoDirectionCount, directions);
+    EXPECT_EQ(tables->QServices[0].q_Name, "Savings");
+    EXPECT_EQ(tables->QServices[0].NextTicketNo, 131);
+    EXPECT_EQ(tables->QObjects[0].d_id, 1);
+    EXPECT_EQ(tables->QObjects[0].CurTicket.TicketNo, 77);
+}
+
+// A reload that shifts the objects to other slots: nothing of a slot's earlier occupant
+// (hub, current ticket, status, service) may stay with the object that takes it.
+TEST_P(Loaders, AReloadStartsEverySlotFromAFreshRecord)
+{
+    LoadAll();
+    for (int16_t i = 0; i < tables->QObjectCount; ++i) {
+        hall::QObject &object = tables->QObjects[i];
+        object.HubIdx = 5;
+        object.HubSlot = 2;
+        object.CurTicket.TicketNo = 42;
+        object.Status = 3;
+        object.ServiceIdx = 1;
+        object.Alive = true;
+        object.TDSvcIdx = 2;
+        object.UserId = 7;
+        hall::RingEnqueue(hall::MakeAnnounceItem(9, 0, false), object.NormalQ);
+    }
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "d_On" = 0 WHERE "d_Id" = 1)"));
+    int16_t count = 0;
+    ASSERT_TRUE(hall::LoadCounters(m_db, *tables, options, count));
+    ASSERT_EQ(count, 3);
+    const hall::QObject fresh;
+    for (int16_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const hall::QObject &object = tables->QObjects[i];
+        EXPECT_EQ(object.HubIdx, fresh.HubIdx);
+        EXPECT_EQ(object.HubSlot, fresh.HubSlot);
+        EXPECT_EQ(object.CurTicket, fresh.CurTicket);
+        EXPECT_EQ(object.Status, fresh.Status);
+        EXPECT_EQ(object.ServiceIdx, fresh.ServiceIdx);
+        EXPECT_EQ(object.Alive, fresh.Alive);
+        EXPECT_EQ(object.TDSvcIdx, fresh.TDSvcIdx);
+        EXPECT_EQ(object.UserId, fresh.UserId);
+        EXPECT_EQ(object.NormalQ.Count, 0);
+    }
+    EXPECT_EQ(tables->QObjects[0].d_id, 2); // the main display moved up a slot
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Loaders, ::testing::Values(Engine::Sqlite, Engine::Postgresql),

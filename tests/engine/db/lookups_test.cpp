@@ -4,6 +4,7 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/lookups.h"
 #include "engine/db/users.h"
+#include "engine/shared/password.h"
 #include "tests/support/printers.h"
 
 #include <QDate>
@@ -83,10 +84,11 @@ TEST_P(Users, OperatorPasswordsAreStoredAsHashes)
     const QByteArray stored =
         hall::ValueBytes(Scalar(QStringLiteral(R"(SELECT "Psw" FROM "Users" WHERE "DbId" = 31)")));
     EXPECT_FALSE(stored.contains("an-secret"));
-    EXPECT_TRUE(hall::CheckUserPassword(m_db, 7, "an-secret"));
-    EXPECT_FALSE(hall::CheckUserPassword(m_db, 7, "wrong"));
-    EXPECT_FALSE(hall::CheckUserPassword(m_db, 8, "plain-typed"));
-    EXPECT_FALSE(hall::CheckUserPassword(m_db, 9, ""));
+    EXPECT_TRUE(stored.startsWith(hall::kPasswordHashPrefix));
+    EXPECT_TRUE(hall::CheckPassword("an-secret", stored));
+    EXPECT_FALSE(hall::CheckPassword("wrong", stored));
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "Psw" FROM "Users" WHERE "DbId" = 32)")).toString(),
+              QStringLiteral("plain-typed"));
     EXPECT_FALSE(hall::SetUserPassword(m_db, 99, "x"));
     EXPECT_FALSE(LogText().contains("an-secret"));
 }

@@ -1,6 +1,8 @@
 // The ticket-event routines on both engines, with times from a fake clock.
 #include "tests/engine/db/dbfixture.h"
 
+#include "engine/db/dbwork.h"
+#include "engine/db/schema.h"
 #include "engine/db/ticketprocs.h"
 #include "tests/support/printers.h"
 
@@ -110,6 +112,48 @@ TEST_P(TicketProcs, TimesStayLocalWhateverTheServersZone)
                      {m_clock.Now()})
                   .toInt(),
               1);
+}
+
+// rData keeps 128 bytes of a chain; a longer route loses its end, never the ticket.
+TEST_P(TicketProcs, ALongChainIsStoredCutAfterItsLastWholeItem)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray chain;
+        QByteArray stored;
+    } cases[] = {
+        {"42 items fit", QByteArray(";07").repeated(42), QByteArray(";07").repeated(42)},
+        {"43 items keep 42", QByteArray(";07").repeated(43), QByteArray(";07").repeated(42)},
+        {"cut on an item's start", QByteArray(";1234567").repeated(17),
+         QByteArray(";1234567").repeated(16)},
+        {"cut at an item's end", ";" + QByteArray(127, '9') + ";01", ";" + QByteArray(127, '9')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = hall::AddTicket(m_db, 101, 4, 0, 0, c.chain, 0, false);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(hall::ValueBytes(Column(id, "ticketChain")), c.stored);
+    }
+    EXPECT_TRUE(LogText().contains("AddTicket: the ticket chain is longer than 128 bytes"));
+}
+
+// After rows written with IDs of their own, the next row without one gets a free ID.
+TEST_P(TicketProcs, SyncIdentityMovesTheNumberingPastExplicitIds)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("ID", "TicketNo") VALUES (100, 1), (250, 2))"));
+    ASSERT_TRUE(hall::SyncIdentity(m_db, "rData"));
+    EXPECT_EQ(hall::AddTicket(m_db, 3, 4, 0, 0, ";02", 0, false), 251);
+    Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number") VALUES (40, 1))"));
+    hall::DbWork outer(m_db, "Import"); // inside a routine's work, as a restore runs it
+    EXPECT_TRUE(hall::SyncIdentity(m_db, "Queue"));
+    EXPECT_TRUE(outer.Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Number") VALUES (2)
+                                             RETURNING "q_Id")")));
+    ASSERT_TRUE(outer.Query().next());
+    EXPECT_EQ(outer.Query().value(0).toInt(), 41);
+    EXPECT_TRUE(outer.Commit());
+    EXPECT_FALSE(hall::SyncIdentity(m_db, "qData")); // rows bring their own ID
+    EXPECT_FALSE(hall::SyncIdentity(m_db, "rdata"));
 }
 
 TEST_P(TicketProcs, ClosedDatabaseGivesNoIdAndALogLine)

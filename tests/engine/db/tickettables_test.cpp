@@ -7,6 +7,11 @@
 #include "engine/db/tickettables.h"
 #include "tests/support/printers.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <chrono>
+
 using hall::test::DbFixture;
 using hall::test::Engine;
 
@@ -19,19 +24,38 @@ protected:
             .toInt();
     }
 
-    // Three tickets (one called, one finished), a display with saved information and a
-    // service that stopped issuing.
+    // Every row of `table` in ID order, all columns (rData and qData have the same ones,
+    // in the same order).
+    QList<QVariantList> Rows(const char *table)
+    {
+        QList<QVariantList> rows;
+        QSqlQuery query(m_db.Connection());
+        EXPECT_TRUE(query.exec(
+            QStringLiteral(R"(SELECT * FROM "%1" ORDER BY "ID")").arg(QLatin1String(table))));
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+            rows << row;
+        }
+        return rows;
+    }
+
+    // Three tickets (one called, one finished, one transferred and emergency), a display
+    // with saved information and a service that stopped issuing. Every column of the
+    // finished ticket is filled.
     void FillDay()
     {
         Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Number", "d_Address", "LastInfo")
                                VALUES (1, 10, '0027031'))"));
         Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Number", "q_disablenewticket")
                                VALUES (1, 1))"));
-        ids[0] = hall::AddTicket(m_db, 101, 1, 0, 0, ";01", 0, false);
-        ids[1] = hall::AddTicket(m_db, 102, 1, 0, 0, ";01", 0, true);
-        ids[2] = hall::AddTicket(m_db, 103, 1, 0, 0, ";01", 0, false);
-        hall::TicketSetAnnounced(m_db, ids[0], 1, 0, 1, 0);
-        hall::TicketSetFinish(m_db, ids[0], 0);
+        ids[0] = hall::AddTicket(m_db, 101, 1, 0, 0, ";01;04", 0, false);
+        ids[1] = hall::AddTicket(m_db, 102, 1, 5, 3, ";01", 1, true);
+        ids[2] = hall::AddTicket(m_db, 103, 2, 0, 0, ";02", 0, false);
+        hall::TicketSetAnnounced(m_db, ids[0], 1, 0, 1, 1);
+        m_clock.Advance(std::chrono::minutes(2));
+        hall::TicketSetFinish(m_db, ids[0], 6);
         hall::TicketSetAnnounced(m_db, ids[1], 1, 0, 1, 0);
     }
 
@@ -41,19 +65,16 @@ protected:
 TEST_P(TicketTables, ArchiveMovesEveryRowAndStartsAFreshDay)
 {
     FillDay();
+    const QList<QVariantList> before = Rows("rData");
+    ASSERT_EQ(before.size(), 3);
+    ASSERT_EQ(before[0].size(), 13);
     ASSERT_TRUE(hall::ArchiveTickets(m_db));
     EXPECT_EQ(Count("rData"), 0);
-    EXPECT_EQ(Count("qData"), 3);
-    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "TicketNo" FROM "qData" WHERE "ID" = ?)"), {ids[1]})
-                  .toInt(),
-              102);
-    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "ticketFlag" FROM "qData" WHERE "ID" = ?)"), {ids[1]})
-                  .toInt(),
-              1);
-    EXPECT_EQ(
-        Scalar(QStringLiteral(R"(SELECT "DateTimeServ" FROM "qData" WHERE "ID" = ?)"), {ids[0]})
-            .toDateTime(),
-        m_clock.Now());
+    EXPECT_EQ(Rows("qData"), before);                                  // every column of every row
+    EXPECT_EQ(before[1][1].toInt(), 102);                              // TicketNo
+    EXPECT_EQ(before[0][5].toDateTime(), m_clock.Now().addSecs(-120)); // DateTimeServ
+    EXPECT_EQ(before[0][6].toDateTime(), m_clock.Now());               // DateTimeFinish
+    EXPECT_EQ(before[0][8].toInt(), 6);                                // Action
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "LastInfo" FROM "Display")")).toString(), QString());
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "q_disablenewticket" FROM "Queue")")).toInt(), 0);
 }
@@ -96,18 +117,28 @@ TEST_P(TicketTables, ClearTicketsEmptiesWithoutArchiving)
 
 TEST_P(TicketTables, OnlyIssuedTicketsCountForHighestNumberAndCount)
 {
-    EXPECT_EQ(hall::GetMaxTicket(m_db, 0), 0);
-    EXPECT_EQ(hall::GetTicketCount(m_db, 0), 0);
+    auto max = [this](int32_t service) {
+        int32_t result = -1;
+        EXPECT_TRUE(hall::GetMaxTicket(m_db, service, result));
+        return result;
+    };
+    auto count = [this](int32_t service) {
+        int32_t result = -1;
+        EXPECT_TRUE(hall::GetTicketCount(m_db, service, result));
+        return result;
+    };
+    EXPECT_EQ(max(0), 0);
+    EXPECT_EQ(count(0), 0);
     hall::AddTicket(m_db, 5, 2, 0, 0, ";02", 0, false);
     hall::AddTicket(m_db, 9, 2, 0, 0, ";02", 1, false);
     hall::AddTicket(m_db, 7, 2, 0, 0, ";02", 0, false);
     hall::AddTicket(m_db, 3, 4, 0, 0, ";04", 0, false);
-    EXPECT_EQ(hall::GetMaxTicket(m_db, 2), 7);
-    EXPECT_EQ(hall::GetTicketCount(m_db, 2), 2);
-    EXPECT_EQ(hall::GetMaxTicket(m_db, 0), 7);
-    EXPECT_EQ(hall::GetTicketCount(m_db, 0), 3);
-    EXPECT_EQ(hall::GetMaxTicket(m_db, 4), 3);
-    EXPECT_EQ(hall::GetMaxTicket(m_db, 8), 0);
+    EXPECT_EQ(max(2), 7);
+    EXPECT_EQ(count(2), 2);
+    EXPECT_EQ(max(0), 7);
+    EXPECT_EQ(count(0), 3);
+    EXPECT_EQ(max(4), 3);
+    EXPECT_EQ(max(8), 0);
 }
 
 TEST_P(TicketTables, UnannouncedTicketsComeInIdOrder)

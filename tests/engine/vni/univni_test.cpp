@@ -52,7 +52,8 @@ void WriteTextColumnFile(const QString &folder, const QString &uvowels, const QS
 
 // The conversion as the pairs' own rules describe it, written plainly: each line from the
 // second one replaces every occurrence of its sequence by "|" and its position, in line
-// order; then a scan turns each marker into its character. Bytes are Latin-1 here.
+// order; then a scan turns each marker into its character. A byte left over is Latin-1
+// below 0xC0 and U+F000 + byte from there (bytes 0x80-0x9F are not given here).
 QString ReferenceVniToUnicode(const QString &uvowels, const QByteArray &vnivowels,
                               const QByteArray &vni)
 {
@@ -67,7 +68,8 @@ QString ReferenceVniToUnicode(const QString &uvowels, const QByteArray &vnivowel
     QString out;
     for (qsizetype i = 0; i < text.size();) {
         if (text[i] != '|') {
-            out += QChar(char16_t(uint8_t(text[i++])));
+            const uint8_t byte = uint8_t(text[i++]);
+            out += QChar(char16_t(byte < 0xC0 ? byte : 0xF000 + byte));
             continue;
         }
         int k = 0;
@@ -97,6 +99,78 @@ TEST(UniVni, EveryLetterConvertsBothWaysUnchanged)
         SCOPED_TRACE(letter.unicode.toStdString());
         EXPECT_EQ(VniToUnicode(table, letter.vni), letter.unicode);
         EXPECT_EQ(UnicodeToVni(table, letter.unicode), letter.vni);
+    }
+}
+
+// The VNI encoding as VNI keyboards write it, from outside the letter table: the letters
+// that are one byte, and whole words, in hex written by hand.
+TEST(UniVni, LettersAndWordsMatchTheVniEncoding)
+{
+    const UniVniTable table = GeneratedTable();
+    struct Case
+    {
+        QByteArray vni;
+        QString unicode;
+    } cases[] = {
+        {"\xED", QStringLiteral(u"\u00ED")},                        // í
+        {"\xEC", QStringLiteral(u"\u00EC")},                        // ì
+        {"\xE6", QStringLiteral(u"\u1EC9")},                        // ỉ
+        {"\xF3", QStringLiteral(u"\u0129")},                        // ĩ
+        {"\xF2", QStringLiteral(u"\u1ECB")},                        // ị
+        {"\xEE", QStringLiteral(u"\u1EF5")},                        // ỵ
+        {"\xF4", QStringLiteral(u"\u01A1")},                        // ơ
+        {"\xF6", QStringLiteral(u"\u01B0")},                        // ư
+        {"\xF1", QStringLiteral(u"\u0111")},                        // đ
+        {"\xCD", QStringLiteral(u"\u00CD")},                        // Í
+        {"\xCC", QStringLiteral(u"\u00CC")},                        // Ì
+        {"\xC6", QStringLiteral(u"\u1EC8")},                        // Ỉ
+        {"\xD3", QStringLiteral(u"\u0128")},                        // Ĩ
+        {"\xD2", QStringLiteral(u"\u1ECA")},                        // Ị
+        {"\xCE", QStringLiteral(u"\u1EF4")},                        // Ỵ
+        {"\xD4", QStringLiteral(u"\u01A0")},                        // Ơ
+        {"\xD6", QStringLiteral(u"\u01AF")},                        // Ư
+        {"\xD1", QStringLiteral(u"\u0110")},                        // Đ
+        {"M\xEE", QStringLiteral(u"M\u1EF5")},                      // Mỵ
+        {"Quy\xF8nh", QStringLiteral(u"Qu\u1EF3nh")},               // Quỳnh
+        {"Nguye\xE3n", QStringLiteral(u"Nguy\u1EC5n")},             // Nguyễn
+        {"Tr\xF6\xF4\xF8ng", QStringLiteral(u"Tr\u01B0\u1EDDng")},  // Trường
+        {"\xD1\xC6NH", QStringLiteral(u"\u0110\u1EC8NH")},          // ĐỈNH
+        {"HUY\xD8NH K\xCE", QStringLiteral(u"HU\u1EF2NH K\u1EF4")}, // HUỲNH KỴ
+        {"Vi\xEA"
+         "e\xE4t",
+         QStringLiteral(u"Vi\uF0EA\u1EC7t")}, // a stray breve mark
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vni.toHex(' ').toStdString());
+        EXPECT_EQ(VniToUnicode(table, c.vni), c.unicode);
+        EXPECT_EQ(UnicodeToVni(table, c.unicode), c.vni);
+    }
+}
+
+// Windows show and edit VNI through Unicode and save every row they show: whatever the
+// bytes, an untouched text must come back byte for byte.
+TEST(UniVni, EveryByteStringComesBackUnchanged)
+{
+    const UniVniTable table = GeneratedTable();
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray one(1, char(byte));
+        EXPECT_EQ(UnicodeToVni(table, VniToUnicode(table, one)), one) << byte;
+    }
+    // Byte strings of every kind, rich in letters and their marks (a base letter or the
+    // first byte of a pair before a mark, marks alone, marks twice).
+    QList<QByteArray> pieces;
+    for (const auto &letter : SourceLetters())
+        pieces.append(letter.vni);
+    for (int byte = 0; byte < 256; ++byte)
+        pieces.append(QByteArray(1, char(byte)));
+    std::mt19937 random(20261207); // fixed: the same texts on every run
+    for (int n = 0; n < 5000; ++n) {
+        QByteArray text;
+        const int length = int(random() % 16);
+        for (int i = 0; i < length; ++i)
+            text += pieces[int(random() % pieces.size())];
+        SCOPED_TRACE(text.toHex(' ').toStdString());
+        ASSERT_EQ(UnicodeToVni(table, VniToUnicode(table, text)), text);
     }
 }
 
@@ -219,9 +293,9 @@ TEST(UniVni, LineOrderDecidesOverlapsAndTheFirstLineIsACaption)
         {"pair before its first byte", "caption\r\n\xF4\xF9  002\r\n\xF4   001",
          QStringLiteral(u"\u1EDB\u01A1")},
         {"first byte before the pair", "caption\r\n\xF4   001\r\n\xF4\xF9  002",
-         QStringLiteral(u"\u01A1\u00F9\u01A1")},
-        {"caption line never applies", "\xF4   001", QStringLiteral(u"\u00F4\u00F9\u00F4")},
-        {"anything between is ignored", "c\r\n\xF4\xF9 = pos 002", QStringLiteral(u"\u1EDB\u00F4")},
+         QStringLiteral(u"\u01A1\uF0F9\u01A1")},
+        {"caption line never applies", "\xF4   001", QStringLiteral(u"\uF0F4\uF0F9\uF0F4")},
+        {"anything between is ignored", "c\r\n\xF4\xF9 = pos 002", QStringLiteral(u"\u1EDB\uF0F4")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +324,8 @@ TEST(UniVni, MissingFileLeavesAnEmptyTableThatShowsBytesAsTheyAre)
     EXPECT_FALSE(LoadUniVni(dir.Path(), table));
     EXPECT_TRUE(table.UniVniPairs.isEmpty());
     EXPECT_TRUE(log.Text().contains("LoadUniVni"));
-    EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vie\u00E4t"));
+    EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vie\uF0E4t"));
+    EXPECT_EQ(UnicodeToVni(table, VniToUnicode(table, "Vie\xE4t")), "Vie\xE4t");
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("UniVni.zdb")))); // not created
 }
 

@@ -163,9 +163,10 @@ TEST(VniDataFiles, PrinterCodeTableDefinesTheVniCodesFromTheGlyphs)
         if (vni.size() == 2)
             expected.insert(uint8_t(vni[1]), -1);
     }
-    ASSERT_EQ(expected.size(), 16 + 17 + 17);
-    ASSERT_EQ(expected.value(0xF4), 44); // ơ
-    ASSERT_EQ(expected.value(0xF9), -1); // the acute of á
+    ASSERT_EQ(expected.size(), 18 + 17 + 17); // one-byte letters, lower and upper marks
+    ASSERT_EQ(expected.value(0xF4), 44);      // ơ
+    ASSERT_EQ(expected.value(0xF9), -1);      // the acute of á
+    ASSERT_EQ(expected.value(0xEE), 65);      // ỵ, one byte of its own
 
     // A column of 8 dots, each dot three dots high.
     auto tall = [](uint8_t dots) {

@@ -156,6 +156,44 @@ TEST(VniLookup, EveryLetterFindsItsGlyphAndPlainLettersFindNone)
     }
 }
 
+// Keys and codes from outside the letter table: the VNI bytes of the one-byte letters (as
+// VNI keyboards write them), their places in the glyph order (i's forms from 28, ơ 44,
+// ư 55, y's forms 61-65, đ 66, capitals 67 later) and the display codes that order gives
+// (letters 0-3 at 28-31, letter 4 at 96, letter k from 5 on at 122 + k).
+TEST(VniLookup, OneByteLettersFindTheirGlyphsAndCodes)
+{
+    const VniTables tables = GeneratedTables();
+    struct Case
+    {
+        const char *name;
+        QByteArray vni;
+        int16_t glyph;
+        uint8_t code;
+    } cases[] = {
+        {"i acute", "\xED", 28, 150}, {"i grave", "\xEC", 29, 151}, {"i hook", "\xE6", 30, 152},
+        {"i tilde", "\xF3", 31, 153}, {"i dot", "\xF2", 32, 154},   {"o horn", "\xF4", 44, 166},
+        {"u horn", "\xF6", 55, 177},  {"y dot", "\xEE", 65, 187},   {"d bar", "\xF1", 66, 188},
+        {"I acute", "\xCD", 95, 217}, {"I grave", "\xCC", 96, 218}, {"I hook", "\xC6", 97, 219},
+        {"I tilde", "\xD3", 98, 220}, {"I dot", "\xD2", 99, 221},   {"O horn", "\xD4", 111, 233},
+        {"U horn", "\xD6", 122, 244}, {"Y dot", "\xCE", 132, 254},  {"D bar", "\xD1", 133, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindVniGlyph(tables.glyphs, c.vni), c.glyph);
+        EXPECT_EQ(VniToDeviceText(tables.codes, c.vni), QByteArray(1, char(c.code)));
+    }
+    // Whole words: Mỵ, Quỳnh (ỳ, y and the grave mark, is letter 62), ĐỈNH.
+    EXPECT_EQ(VniToDeviceText(tables.codes, "M\xEE"), "M\xBB");
+    EXPECT_EQ(VniToDeviceText(tables.codes, "Quy\xF8nh"), "Qu\xB8nh");
+    EXPECT_EQ(VniToDeviceText(tables.codes, "\xD1\xC6"
+                                            "NH"),
+              "\xFF\xDBNH");
+    // y with the dot-below mark is no VNI letter: no glyph, and the mark alone no code.
+    EXPECT_EQ(FindVniGlyph(tables.glyphs, "y\xEF"), -1);
+    EXPECT_EQ(FindVniGlyph(tables.glyphs, "Y\xCF"), -1);
+    EXPECT_EQ(VniToDeviceText(tables.codes, "y\xEF"), "y ");
+}
+
 TEST(VniLookup, TheLowestIndexWins)
 {
     VniTables tables = MadeTables();

@@ -1,19 +1,21 @@
 -- The hall database on SQLite: configuration tables, today's tickets (rData) and the
--- archive (qData). Identifiers are quoted and spelt one way everywhere. Text columns that
--- hold VNI text store each byte as the character of the same code. Times are written by
--- the program as ISO text ("2026-12-07T09:00:00.000"), never by the database's clock.
+-- archive (qData). Identifiers are quoted and spelt one way everywhere (engine/db/dbnames.h).
+-- Text columns that hold VNI text store each byte as the character of the same code, so a
+-- size counts bytes; SQLite does not hold a VARCHAR to its size, so a CHECK does, and a
+-- longer value fails here as it does on PostgreSQL. Times are written by the program as
+-- ISO text ("2026-12-07T09:00:00.000"), never by the database's clock.
 
 CREATE TABLE "Queue" (
     "q_Id" INTEGER PRIMARY KEY AUTOINCREMENT,
     "q_Number" INTEGER,
     "q_Series" INTEGER,
     "q_Limit" INTEGER,
-    "q_Next" TEXT,
+    "q_Next" VARCHAR(128) CHECK (length("q_Next") <= 128),
     "q_route" INTEGER DEFAULT 0,
     "q_On" INTEGER DEFAULT 1,
-    "q_Name" TEXT,
-    "q_Description" TEXT,
-    "q_Notes" TEXT,
+    "q_Name" VARCHAR(64) CHECK (length("q_Name") <= 64),
+    "q_Description" VARCHAR(64) CHECK (length("q_Description") <= 64),
+    "q_Notes" VARCHAR(64) CHECK (length("q_Notes") <= 64),
     "q_Button" INTEGER,
     "q_disablenewticket" INTEGER DEFAULT 0,
     "q_Delay" INTEGER,
@@ -28,7 +30,7 @@ CREATE TABLE "Display" (
     "d_name" TEXT,
     "d_Number" INTEGER,
     "d_VoiceLocal" INTEGER DEFAULT 1,
-    "d_VoicerId" TEXT,
+    "d_VoicerId" VARCHAR(16) CHECK (length("d_VoicerId") <= 16),
     "d_HubId" INTEGER DEFAULT 0,
     "LastInfo" TEXT
 );
@@ -61,14 +63,14 @@ CREATE TABLE "Hub" (
 
 CREATE TABLE "Message" (
     "ID" INTEGER PRIMARY KEY,
-    "MsgText" TEXT
+    "MsgText" VARCHAR(64) CHECK (length("MsgText") <= 64)
 );
 
 -- Psw holds a salted hash of the operator's password, never the password itself.
 CREATE TABLE "Users" (
     "DbId" INTEGER PRIMARY KEY AUTOINCREMENT,
     "UserId" INTEGER,
-    "UserName" TEXT,
+    "UserName" VARCHAR(30) CHECK (length("UserName") <= 30),
     "Psw" TEXT
 );
 
@@ -105,7 +107,7 @@ CREATE TABLE "rData" (
     "Call" INTEGER DEFAULT 0,
     "Flags" INTEGER DEFAULT 0,
     "ticketFlag" INTEGER DEFAULT 0,
-    "ticketChain" TEXT
+    "ticketChain" VARCHAR(128) CHECK (length("ticketChain") <= 128)
 );
 
 -- The archive keeps the ticket's rData ID; it is not a key here, so an archive run never
@@ -123,7 +125,7 @@ CREATE TABLE "qData" (
     "Call" INTEGER,
     "Flags" INTEGER,
     "ticketFlag" INTEGER,
-    "ticketChain" TEXT
+    "ticketChain" VARCHAR(128) CHECK (length("ticketChain") <= 128)
 );
 CREATE INDEX "qData_DateTime" ON "qData" ("DateTime");
 

@@ -1,0 +1,157 @@
+// The one spelling of every table and column of the hall database. Statements write each
+// name double-quoted exactly as here ("DateTime", never "Datetime"): SQLite matches quoted
+// names without case, PostgreSQL does not, so a spelling that differs would pass on one
+// engine and fail on the other. DbWork checks every statement against this list
+// (CheckSqlNames), so a wrong spelling fails on both. Code that names a table or column
+// outside a statement (a table model's setTable or fieldIndex) uses these constants.
+// A later layer that adds a table, column or view adds its names here.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace hall {
+
+namespace tbl {
+inline constexpr char Queue[] = "Queue";
+inline constexpr char Display[] = "Display";
+inline constexpr char QueueDisplay[] = "Queue-Display";
+inline constexpr char ScanPlan[] = "ScanPlan";
+inline constexpr char InfoDirection[] = "Info-Direction";
+inline constexpr char Hub[] = "Hub";
+inline constexpr char Message[] = "Message";
+inline constexpr char Users[] = "Users";
+inline constexpr char Printer[] = "Printer";
+inline constexpr char rData[] = "rData";
+inline constexpr char qData[] = "qData";
+inline constexpr char DisplayStatus[] = "DisplayStatus";
+inline constexpr char SchemaVersion[] = "SchemaVersion";
+} // namespace tbl
+
+namespace col {
+// Shared by several tables.
+inline constexpr char ID[] = "ID";
+inline constexpr char q_Id[] = "q_Id";
+inline constexpr char d_Id[] = "d_Id";
+inline constexpr char d_HubId[] = "d_HubId";
+inline constexpr char ServiceId[] = "ServiceId";
+// Queue
+inline constexpr char q_Number[] = "q_Number";
+inline constexpr char q_Series[] = "q_Series";
+inline constexpr char q_Limit[] = "q_Limit";
+inline constexpr char q_Next[] = "q_Next";
+inline constexpr char q_route[] = "q_route";
+inline constexpr char q_On[] = "q_On";
+inline constexpr char q_Name[] = "q_Name";
+inline constexpr char q_Description[] = "q_Description";
+inline constexpr char q_Notes[] = "q_Notes";
+inline constexpr char q_Button[] = "q_Button";
+inline constexpr char q_disablenewticket[] = "q_disablenewticket";
+inline constexpr char q_Delay[] = "q_Delay";
+inline constexpr char q_Weight[] = "q_Weight";
+// Display
+inline constexpr char d_On[] = "d_On";
+inline constexpr char d_Address[] = "d_Address";
+inline constexpr char d_Type[] = "d_Type";
+inline constexpr char d_name[] = "d_name";
+inline constexpr char d_Number[] = "d_Number";
+inline constexpr char d_VoiceLocal[] = "d_VoiceLocal";
+inline constexpr char d_VoicerId[] = "d_VoicerId";
+inline constexpr char LastInfo[] = "LastInfo";
+// Queue-Display
+inline constexpr char q_priority[] = "q_priority";
+// ScanPlan
+inline constexpr char Order[] = "Order";
+inline constexpr char Notes[] = "Notes";
+// Info-Direction
+inline constexpr char inf_Id[] = "inf_Id";
+inline constexpr char Dir_Id[] = "Dir_Id";
+// Message
+inline constexpr char MsgText[] = "MsgText";
+// Users
+inline constexpr char DbId[] = "DbId";
+inline constexpr char UserId[] = "UserId";
+inline constexpr char UserName[] = "UserName";
+inline constexpr char Psw[] = "Psw";
+// Printer
+inline constexpr char PrinterID[] = "PrinterID";
+inline constexpr char Type[] = "Type";
+inline constexpr char pos_Left[] = "pos_Left";
+inline constexpr char pos_Top[] = "pos_Top";
+inline constexpr char pos_Width[] = "pos_Width";
+inline constexpr char pos_Height[] = "pos_Height";
+inline constexpr char content[] = "content";
+inline constexpr char font_Name[] = "font_Name";
+inline constexpr char font_Size[] = "font_Size";
+inline constexpr char font_Bold[] = "font_Bold";
+inline constexpr char font_Italic[] = "font_Italic";
+inline constexpr char color_Back[] = "color_Back";
+inline constexpr char color_Front[] = "color_Front";
+inline constexpr char color_Transparent[] = "color_Transparent";
+inline constexpr char ticketID[] = "ticketID";
+inline constexpr char IddleTime[] = "IddleTime";
+// rData and qData
+inline constexpr char TicketNo[] = "TicketNo";
+inline constexpr char DisplayId[] = "DisplayId";
+inline constexpr char DateTime[] = "DateTime";
+inline constexpr char DateTimeServ[] = "DateTimeServ";
+inline constexpr char DateTimeFinish[] = "DateTimeFinish";
+inline constexpr char Announced[] = "Announced";
+inline constexpr char Action[] = "Action";
+inline constexpr char Call[] = "Call";
+inline constexpr char Flags[] = "Flags";
+inline constexpr char ticketFlag[] = "ticketFlag";
+inline constexpr char ticketChain[] = "ticketChain";
+// DisplayStatus
+inline constexpr char dID[] = "dID";
+inline constexpr char Status[] = "Status";
+inline constexpr char Value1[] = "Value1";
+inline constexpr char Value2[] = "Value2";
+inline constexpr char Value3[] = "Value3";
+inline constexpr char Value4[] = "Value4";
+// SchemaVersion
+inline constexpr char Version[] = "Version";
+} // namespace col
+
+namespace idx {
+inline constexpr char qData_DateTime[] = "qData_DateTime";
+} // namespace idx
+
+// The sizes of the sized text columns, in bytes (a stored VNI letter takes one or two):
+// the most a window may let the user type, and what a routine may store.
+inline constexpr int kServiceTextSize = 64;  // q_Name, q_Description, q_Notes
+inline constexpr int kServiceListSize = 128; // q_Next, ticketChain
+inline constexpr int kVoicerNameSize = 16;   // d_VoicerId
+inline constexpr int kMessageTextSize = 64;  // MsgText (the later build widens it to 128)
+inline constexpr int kOperatorNameSize = 30; // UserName
+
+// One column as the schema scripts declare it.
+struct DbColumn
+{
+    const char *name;
+    int size = 0; // the declared size of a text column (VARCHAR(n)); 0 when it has none
+};
+
+// One table: its columns in schema order, and the column the database numbers new rows
+// with (nullptr when rows bring their own key).
+struct DbTable
+{
+    const char *name;
+    const char *identity;
+    std::vector<DbColumn> columns;
+};
+
+// Every table of the schema, in script order.
+const std::vector<DbTable> &DbSchema();
+// The table called exactly `name`; nullptr when there is none.
+const DbTable *FindDbTable(const QByteArray &name);
+
+// True when every name `sql` quotes is one of the names above, spelt exactly so, and no
+// bare word is one of them under another case (an unquoted Ticketno folds to "ticketno"
+// on PostgreSQL). Otherwise false, with `problem` saying which name. Text in single
+// quotes and comments is skipped; the words ORDER, ACTION, CALL and TYPE are SQL's own.
+bool CheckSqlNames(const QString &sql, QByteArray &problem);
+
+} // namespace hall
