@@ -28,9 +28,6 @@ QString FixturePath(const char *name)
 
 TEST(LayoutDocument, AnOldLayoutFileShowsItsVietnameseSavesAndCompiles)
 {
-    // TODO(ticket-forms): drop once the generated tables carry y with dot below as 0xEE.
-    if (VniToUnicode(GeneratedUniVni(), "\xee") != QStringLiteral("ỵ"))
-        GTEST_SKIP() << "the VNI tables do not hold the true byte of y with dot below yet";
     Layout layout;
     QString error;
     ASSERT_TRUE(ReadPrinterFormFile(FixturePath("bank.rtf"), GeneratedUniVni(), layout, &error))
