@@ -1,7 +1,10 @@
 // Any byte stream through the bus receive state machine and the checksum test: no crash,
-// a bounded buffer, and every frame handed out a whole good frame.
+// a bounded buffer, and every frame handed out a whole good frame. The same bytes go
+// through the diagnostics program's bus control, its receiver and its byte log.
 #include "engine/bus/busframe.h"
 #include "engine/bus/framereceiver.h"
+#include "engine/shared/clock.h"
+#include "tools/orvdiag/qcomm.h"
 
 #include <QByteArray>
 
@@ -28,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
         }
         if (receiver.ReceiveBuffer().size() > hall::kMaxFrameBytes)
+            std::abort();
+    }
+
+    hall::QCommSettings settings;
+    settings.LogData = true;
+    hall::QComm comm(hall::DefaultClock(), settings);
+    for (qsizetype at = 0; at < input.size(); at += chunk) {
+        comm.OnBytesReceived(input.mid(at, chunk));
+        if (comm.Log().Text().size() > hall::kByteLogLimit ||
+            comm.Receiver().ReceiveBuffer().size() > hall::kMaxFrameBytes)
             std::abort();
     }
     return 0;

@@ -10,7 +10,12 @@ float Clock::SecondsOfDay() const
 
 int Clock::Weekday() const
 {
-    return Now().date().dayOfWeek() % 7; // Qt: Monday 1 .. Sunday 7
+    return WeekdayOf(Now().date());
+}
+
+int Clock::WeekdayOf(const QDate &date)
+{
+    return date.dayOfWeek() % 7; // Qt: Monday 1 .. Sunday 7
 }
 
 QDateTime SystemClock::Now() const

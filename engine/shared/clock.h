@@ -25,6 +25,8 @@ public:
     float SecondsOfDay() const;
     // 0 = Sunday .. 6 = Saturday, the index the schedule keys use.
     int Weekday() const;
+    // The same index for a date already read from the clock.
+    static int WeekdayOf(const QDate &date);
 };
 
 // The real clock: QDateTime::currentDateTime() and std::chrono::steady_clock.

@@ -213,6 +213,8 @@ void BusEmulator::OnReadable()
             break;
         const QByteArray chunk(buffer, n);
         m_bytes.append(chunk);
+        if (m_echo)
+            SendRaw(chunk);
         for (const QByteArray &frame : m_reader.Feed(chunk))
             Handle(frame);
     }

@@ -127,6 +127,9 @@ public:
     void SetPacing(int baud) { m_pacingBaud = baud; }
     // Writes bytes to the program as they are.
     void SendRaw(const QByteArray &bytes);
+    // A looped-back line (a converter that echoes the PC's bytes): every byte from the
+    // program goes straight back to it, before any unit answers.
+    void SetEcho(bool on) { m_echo = on; }
     // Sends the replies held back (Answer::held), in order: a test lets a unit answer at
     // the moment it chooses, whatever the load of the machine.
     void ReleaseHeld();
@@ -152,6 +155,7 @@ private:
     QByteArray m_bytes;
     QList<QByteArray> m_held;
     int m_pacingBaud = 0;
+    bool m_echo = false;
 };
 
 } // namespace hall::test

@@ -1,0 +1,128 @@
+// The configuration window's own statements.
+#include "engine/db/setupedits.h"
+
+#include "engine/db/dbnames.h"
+#include "engine/db/dbwork.h"
+
+namespace hall {
+
+namespace {
+
+// One statement as a routine of its own.
+bool ExecOne(Database &db, const char *routine, const QString &sql, const QVariantList &values)
+{
+    DbWork work(db, routine);
+    work.Exec(sql, values);
+    return work.Commit();
+}
+
+} // namespace
+
+bool DeleteService(Database &db, int32_t qId)
+{
+    DbWork work(db, "DeleteService");
+    work.Exec(QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "q_Id" = ?)"), {qId});
+    work.Exec(QStringLiteral(R"(DELETE FROM "Queue" WHERE "q_Id" = ?)"), {qId});
+    return work.Commit();
+}
+
+bool DeleteDevice(Database &db, int32_t dId)
+{
+    DbWork work(db, "DeleteDevice");
+    work.Exec(QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "d_Id" = ?)"), {dId});
+    work.Exec(QStringLiteral(R"(DELETE FROM "ScanPlan" WHERE "d_Id" = ?)"), {dId});
+    work.Exec(QStringLiteral(R"(DELETE FROM "Info-Direction" WHERE "inf_Id" = ? OR "d_Id" = ?)"),
+              {dId, dId});
+    work.Exec(QStringLiteral(R"(DELETE FROM "Display" WHERE "d_Id" = ?)"), {dId});
+    return work.Commit();
+}
+
+bool EmptyDatabase(Database &db)
+{
+    static const char *const kTables[] = {tbl::QueueDisplay, tbl::Display,       tbl::Queue,
+                                          tbl::Hub,          tbl::InfoDirection, tbl::ScanPlan,
+                                          tbl::rData,        tbl::qData};
+    DbWork work(db, "EmptyDatabase");
+    for (const char *table : kTables)
+        work.Exec(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(table)));
+    return work.Commit();
+}
+
+LinkAddResult AddServiceCounterLink(Database &db, int32_t qId, int32_t dId)
+{
+    DbWork work(db, "AddServiceCounter");
+    // A link counts only while its service exists: a link left by a deleted service is no
+    // reason to refuse.
+    if (work.Exec(QStringLiteral(R"(SELECT COUNT(*) FROM "Queue-Display" INNER JOIN "Queue"
+                                    ON "Queue"."q_Id" = "Queue-Display"."q_Id"
+                                    WHERE "Queue-Display"."d_Id" = ?
+                                      AND "Queue-Display"."q_Id" = ?)"),
+                  {dId, qId}) &&
+        work.Query().next() && ValueInt(work.Query().value(0), 0) > 0) {
+        work.Commit();
+        return LinkAddResult::AlreadyAssigned;
+    }
+    work.Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("q_Id", "d_Id") VALUES (?, ?))"),
+              {qId, dId});
+    return work.Commit() ? LinkAddResult::Added : LinkAddResult::Failed;
+}
+
+bool RemoveServiceCounterLink(Database &db, int32_t linkId)
+{
+    return ExecOne(db, "RemoveServiceCounterLink",
+                   QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "ID" = ?)"), {linkId});
+}
+
+bool RemoveServiceLinks(Database &db, int32_t qId)
+{
+    return ExecOne(db, "RemoveServiceLinks",
+                   QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "q_Id" = ?)"), {qId});
+}
+
+bool SetLinkPriority(Database &db, int32_t linkId, int32_t priority)
+{
+    return ExecOne(db, "SetLinkPriority",
+                   QStringLiteral(R"(UPDATE "Queue-Display" SET "q_priority" = ? WHERE "ID" = ?)"),
+                   {priority, linkId});
+}
+
+bool AddScanPlanRow(Database &db, int32_t dId, int32_t order)
+{
+    return ExecOne(
+        db, "AddScanPlanRow",
+        QStringLiteral(R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order") VALUES (?, 0, ?))"),
+        {dId, order});
+}
+
+bool RemoveScanPlanRow(Database &db, int32_t id)
+{
+    return ExecOne(db, "RemoveScanPlanRow",
+                   QStringLiteral(R"(DELETE FROM "ScanPlan" WHERE "ID" = ?)"), {id});
+}
+
+bool SetScanPlanOrder(Database &db, int32_t id, int32_t order)
+{
+    return ExecOne(db, "SetScanPlanOrder",
+                   QStringLiteral(R"(UPDATE "ScanPlan" SET "Order" = ? WHERE "ID" = ?)"),
+                   {order, id});
+}
+
+bool ClearScanPlan(Database &db)
+{
+    DbWork work(db, "ClearScanPlan");
+    work.Exec(QStringLiteral(R"(DELETE FROM "ScanPlan")"));
+    return work.Commit();
+}
+
+bool ReplaceScanPlan(Database &db, const std::vector<ScanPlanEntry> &entries)
+{
+    DbWork work(db, "BuildAutoScanPlan");
+    work.Exec(QStringLiteral(R"(DELETE FROM "ScanPlan")"));
+    for (const ScanPlanEntry &entry : entries)
+        work.Exec(QStringLiteral(
+                      R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order") VALUES (?, 0, ?))"),
+                  {entry.d_Id, entry.Order});
+    return work.Commit();
+}
+
+} // namespace hall

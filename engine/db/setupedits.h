@@ -1,0 +1,51 @@
+// The statements of the queue configuration window besides its grids' own row edits:
+// deleting a service or a device with the rows that name it, emptying the database,
+// service-counter links and their priorities, and the scan plan. Each routine is one
+// transaction with bound values; false means nothing changed (the reason is logged).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace hall {
+
+class Database;
+
+// Deletes service `qId` and its links (Queue-Display rows).
+bool DeleteService(Database &db, int32_t qId);
+
+// Deletes device `dId` with its links, its scan plan rows and the Info-Direction rows that
+// name it as main display or as counter.
+bool DeleteDevice(Database &db, int32_t dId);
+
+// Empties every configuration table, today's tickets and the archive, all or nothing.
+bool EmptyDatabase(Database &db);
+
+enum class LinkAddResult { Added, AlreadyAssigned, Failed };
+
+// Links counter `dId` to service `qId` unless the service already has that counter. The
+// new link takes the table's default priority.
+LinkAddResult AddServiceCounterLink(Database &db, int32_t qId, int32_t dId);
+// Removes the link with ID `linkId` / every link of service `qId`.
+bool RemoveServiceCounterLink(Database &db, int32_t linkId);
+bool RemoveServiceLinks(Database &db, int32_t qId);
+// Sets the q_priority of the link with ID `linkId`.
+bool SetLinkPriority(Database &db, int32_t linkId, int32_t priority);
+
+// One polled slot of the scan plan.
+struct ScanPlanEntry
+{
+    int32_t d_Id = 0;
+    int32_t Order = 0;
+};
+
+// A plan row for unit `dId` at `order`, not behind a hub.
+bool AddScanPlanRow(Database &db, int32_t dId, int32_t order);
+bool RemoveScanPlanRow(Database &db, int32_t id);
+bool SetScanPlanOrder(Database &db, int32_t id, int32_t order);
+// Deletes every ScanPlan row.
+bool ClearScanPlan(Database &db);
+// Deletes every ScanPlan row and writes `entries` in their place (not behind a hub).
+bool ReplaceScanPlan(Database &db, const std::vector<ScanPlanEntry> &entries);
+
+} // namespace hall

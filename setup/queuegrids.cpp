@@ -1,0 +1,288 @@
+// Models and column columns of the queue configuration window's grids.
+#include "setup/queuegrids.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbnames.h"
+#include "setup/recordsmodel.h"
+#include "setup/setuptablemodel.h"
+
+#include <QSqlTableModel>
+
+#include <limits>
+
+namespace hall {
+
+namespace {
+
+using Kind = GridColumn::Kind;
+
+constexpr int kMaxSeries = 9999;                               // four digits
+constexpr int kMaxInt16 = std::numeric_limits<int16_t>::max(); // the engine keeps 16 bits
+constexpr int kMaxByte = 255;    // button codes and bus addresses are single bytes
+constexpr int kMaxPriority = 63; // the engine's highest priority level
+const QColor kCounterNameColour(0, 0, 127);
+const QColor kServiceNameColour(0, 96, 96);
+const QColor kPriorityColour(255, 0, 0);
+
+GridColumn Col(const char *caption, Kind kind, bool editable = false)
+{
+    GridColumn column;
+    column.caption = QString::fromLatin1(caption);
+    column.kind = kind;
+    column.editable = editable;
+    return column;
+}
+
+GridColumn Shaded(GridColumn column, bool centred = false)
+{
+    column.shaded = true;
+    column.centred = centred;
+    return column;
+}
+
+GridColumn Limited(GridColumn column, int maxBytes)
+{
+    column.maxBytes = maxBytes;
+    return column;
+}
+
+GridColumn Ranged(GridColumn column, int lo, int hi)
+{
+    column.minValue = lo;
+    column.maxValue = hi;
+    return column;
+}
+
+GridColumn Coloured(GridColumn column, QColor colour)
+{
+    column.textColour = colour;
+    return column;
+}
+
+GridColumn Choice(const char *caption, ValueList choices, bool editable)
+{
+    GridColumn column = Col(caption, Kind::Choice, editable);
+    column.choices = std::move(choices);
+    return column;
+}
+
+// A name of dbnames.h double-quoted, for a clause the table model adds to its statement.
+QString Quoted(const char *name)
+{
+    return QLatin1Char('"') + Field(name) + QLatin1Char('"');
+}
+
+RecordsModel *Records(std::initializer_list<const char *> fields, QObject *parent)
+{
+    QStringList names;
+    for (const char *field : fields)
+        names << QString::fromLatin1(field);
+    return new RecordsModel(names, parent);
+}
+
+// Gives each named field its desc; the shown ones, in the order given, are returned.
+template <typename Model> class ColumnList
+{
+public:
+    ColumnList(GridProxy &proxy, const Model &model) : m_proxy(proxy), m_model(model) {}
+    ColumnList &Show(const char *field, GridColumn desc)
+    {
+        const int column = Set(field, std::move(desc));
+        if (column >= 0)
+            m_shown.push_back(column);
+        return *this;
+    }
+    ColumnList &Hide(const char *field, GridColumn desc)
+    {
+        Set(field, std::move(desc));
+        return *this;
+    }
+    ShownColumns Shown() const { return m_shown; }
+
+private:
+    int Set(const char *field, GridColumn desc)
+    {
+        const int column = m_model.fieldIndex(Field(field));
+        if (column >= 0)
+            m_proxy.SetColumn(column, std::move(desc));
+        return column;
+    }
+
+    GridProxy &m_proxy;
+    const Model &m_model;
+    ShownColumns m_shown;
+};
+
+} // namespace
+
+ValueList DeviceTypeNames()
+{
+    return {{0, QStringLiteral("Counter")},     {1, QStringLiteral("Printer Pavon")},
+            {2, QStringLiteral("MainDisplay")}, {3, QStringLiteral("Hub")},
+            {4, QStringLiteral("LCD")},         {5, QStringLiteral("Printer Kamsor")},
+            {6, QStringLiteral("Terminal")},    {7, QStringLiteral("Touch Kiosk")},
+            {8, QStringLiteral("GSM Modem")},   {9, QStringLiteral("Tellvar")},
+            {10, QStringLiteral("SoftHUB")}};
+}
+
+ValueList CounterTypeNames()
+{
+    return {{0, QStringLiteral("Counter")},     {1, QStringLiteral("Printer")},
+            {2, QStringLiteral("MainDisplay")}, {3, QStringLiteral("Hub")},
+            {4, QStringLiteral("LCD")},         {5, QStringLiteral("Kamsor")},
+            {6, QStringLiteral("Terminal")},    {7, QStringLiteral("Kiosk")},
+            {8, QStringLiteral("GSm Modem")},   {9, QStringLiteral("Tellvar")},
+            {10, QStringLiteral("SoftHUB")}};
+}
+
+SetupTableModel *MakeServicesModel(Database &db, QObject *parent)
+{
+    auto *model = new SetupTableModel(
+        db.Connection(), Field(tbl::Queue),
+        QStringLiteral("ORDER BY %1 NULLS FIRST, %2").arg(Quoted(col::q_Number), Quoted(col::q_Id)),
+        parent);
+    model->SetNewRowValues(
+        {{Field(col::q_On), 1}, {Field(col::q_route), 0}, {Field(col::q_disablenewticket), 0}});
+    return model;
+}
+
+SetupTableModel *MakeDevicesModel(Database &db, QObject *parent)
+{
+    auto *model = new SetupTableModel(db.Connection(), Field(tbl::Display),
+                                      QStringLiteral("ORDER BY %1").arg(Quoted(col::d_Id)), parent);
+    model->SetNewRowValues({{Field(col::d_On), 1},
+                            {Field(col::d_Type), 0},
+                            {Field(col::d_VoiceLocal), 1},
+                            {Field(col::d_HubId), 0}});
+    return model;
+}
+
+RecordsModel *MakeLinksModel(QObject *parent)
+{
+    return Records({col::ID, col::q_Id, col::q_Name, col::d_Id, col::d_Address, col::d_name},
+                   parent);
+}
+
+RecordsModel *MakeCounterListModel(QObject *parent)
+{
+    return Records({col::d_Id, col::d_Number, col::d_Address, col::d_name, col::d_On, col::d_Type},
+                   parent);
+}
+
+RecordsModel *MakeCounterServicesModel(QObject *parent)
+{
+    return Records({col::ID, col::d_Id, col::q_Id, col::q_priority, col::q_Number, col::q_Name},
+                   parent);
+}
+
+RecordsModel *MakeScanPlanModel(QObject *parent)
+{
+    return Records(
+        {col::ID, col::d_Id, col::d_name, col::d_Number, col::d_Address, col::Order, col::Notes},
+        parent);
+}
+
+RecordsModel *MakeDeviceListModel(QObject *parent)
+{
+    return MakeCounterListModel(parent);
+}
+
+ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
+                                  bool multiTicketSeries)
+{
+    ColumnList columns(proxy, model);
+    columns.Hide(col::q_Id, Col("ID", Kind::Number))
+        .Show(col::q_Name,
+              Limited(Shaded(Col("Service Name", Kind::VniText, true)), kServiceTextSize))
+        .Show(col::q_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
+        .Show(col::q_Description,
+              Limited(Col("Description", Kind::VniText, true), kServiceTextSize));
+    const GridColumn series =
+        Ranged(Shaded(Col("Series", Kind::Number, true), true), 0, kMaxSeries);
+    if (multiTicketSeries)
+        columns.Show(col::q_Series, series);
+    else
+        columns.Hide(col::q_Series, series);
+    columns.Show(col::q_Limit, Shaded(Col("NumTickets", Kind::Number, true)))
+        .Show(col::q_Button, Ranged(Shaded(Col("Button", Kind::Number, true), true), 0, kMaxByte))
+        .Show(col::q_On, Shaded(Col("Active", Kind::Check, true)))
+        .Show(col::q_route, Ranged(Shaded(Col("Route To", Kind::Number, true)), 0, kMaxInt16))
+        .Show(col::q_Next, Limited(Shaded(Col("Fwd To", Kind::Text, true)), kServiceListSize))
+        .Hide(col::q_Delay, Shaded(Col("DelayTime(s)", Kind::Number, true)))
+        .Hide(col::q_Weight, Shaded(Col("Weight", Kind::Number, true)))
+        .Show(col::q_Notes, Limited(Col("Notes", Kind::VniText, true), kServiceTextSize));
+    return columns.Shown();
+}
+
+ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText, true)))
+        .Show(col::d_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
+        .Show(col::d_Address, Ranged(Shaded(Col("Address", Kind::Number, true), true), 0, kMaxByte))
+        .Show(col::d_Type, Shaded(Choice("Type", DeviceTypeNames(), true), true))
+        .Show(col::d_On, Shaded(Col("Active", Kind::Check, true), true))
+        .Show(col::d_VoiceLocal, Col("LocalVoice", Kind::Check, true))
+        .Show(col::d_VoicerId, Limited(Col("VoicerName", Kind::Text, true), kVoicerNameSize))
+        .Hide(col::d_Id, Col("d_Id", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeLinksGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Hide(col::ID, Col("ID", Kind::Number))
+        .Hide(col::q_Name, Col("Service Name", Kind::VniText))
+        .Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText)))
+        .Hide(col::d_Id, Col("d_Id", Kind::Number))
+        .Hide(col::q_Id, Col("q_Id", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns
+        .Show(col::d_name, Coloured(Shaded(Col("Counter Name", Kind::VniText)), kCounterNameColour))
+        .Show(col::d_Number, Shaded(Col("Number", Kind::Number), true))
+        .Show(col::d_Address, Shaded(Col("Address", Kind::Number), true))
+        .Show(col::d_Type, Shaded(Choice("Type", CounterTypeNames(), false), true))
+        .Show(col::d_On, Shaded(Col("Active", Kind::Check), true))
+        .Hide(col::d_Id, Col("d_Id", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns
+        .Show(col::q_Name, Coloured(Shaded(Col("Service Name", Kind::VniText)), kServiceNameColour))
+        .Show(col::q_Number, Shaded(Col("Number", Kind::Number)))
+        .Show(
+            col::q_priority,
+            Coloured(Ranged(Col("Priority", Kind::Number, true), 0, kMaxPriority), kPriorityColour))
+        .Hide(col::q_Id, Col("q_Id", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Hide(col::ID, Col("ID", Kind::Number))
+        .Show(col::d_Id, Shaded(Col("CounterID", Kind::Number), true))
+        .Show(col::d_name, Col("CounterName", Kind::VniText))
+        .Show(col::Order, Ranged(Shaded(Col("Order", Kind::Number, true), true), 0, kMaxInt16));
+    return columns.Shown();
+}
+
+ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col("CounterName", Kind::VniText)))
+        .Show(col::d_Number, Col("Number", Kind::Number))
+        .Show(col::d_Address, Col("Address", Kind::Number))
+        .Hide(col::d_Id, Col("CounterID", Kind::Number));
+    return columns.Shown();
+}
+
+} // namespace hall

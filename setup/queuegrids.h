@@ -1,0 +1,53 @@
+// The grids of the queue configuration window: the model of each list and the columns it
+// shows (captions, kinds, colours, what may be edited).
+#pragma once
+
+#include "setup/gridproxy.h"
+
+#include <vector>
+
+class QObject;
+class QSqlTableModel;
+
+namespace hall {
+
+class Database;
+class RecordsModel;
+class SetupTableModel;
+
+// A table or column name of dbnames.h as a field name of a model.
+inline QString Field(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+// The device types as the devices grid names them, and as the priority tab's counter list
+// names them.
+ValueList DeviceTypeNames();
+ValueList CounterTypeNames();
+
+// The source columns a grid shows, in the order shown; it hides every other.
+using ShownColumns = std::vector<int>;
+
+// Services (table Queue, in q_Number order) and devices (table Display, in d_Id order).
+SetupTableModel *MakeServicesModel(Database &db, QObject *parent);
+SetupTableModel *MakeDevicesModel(Database &db, QObject *parent);
+// The lists read whole (engine/db/setuplists.h gives their rows).
+RecordsModel *MakeLinksModel(QObject *parent);
+RecordsModel *MakeCounterListModel(QObject *parent);
+RecordsModel *MakeCounterServicesModel(QObject *parent);
+RecordsModel *MakeScanPlanModel(QObject *parent);
+RecordsModel *MakeDeviceListModel(QObject *parent);
+
+// Give `proxy` the column columns of a grid over `model`. "Series" is shown only with
+// [options] MultiTicketSeries on.
+ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
+                                  bool multiTicketSeries);
+ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model);
+ShownColumns DescribeLinksGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model);
+
+} // namespace hall

@@ -1,0 +1,77 @@
+// The rules and messages of the queue configuration window, callable without a window:
+// adding a service-counter link, Build Auto's plan and the Order of a row added by hand,
+// and the reload of the running engine after the window reported changes.
+#pragma once
+
+#include "engine/db/setupedits.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+namespace hall {
+
+class Database;
+struct HallTables;
+struct SystemOptions;
+
+// The window's fixed texts.
+namespace setuptext {
+inline const QString kCaption = QStringLiteral("Setup Queue System");
+inline const QString kRestart = QStringLiteral("Please re-start program to update new changes.");
+inline const QString kEmptyQuestion =
+    QStringLiteral("Are you sure You want to delete all database?");
+inline const QString kSelectBoth = QStringLiteral("Must Select Service and Counter in Lists!");
+inline const QString kAssigned = QStringLiteral("Counter was assigned. ");
+inline const QString kRemoveAllQuestion =
+    QStringLiteral("Are you sure to remove all counter from List ?");
+inline const QString kClearPlanQuestion =
+    QStringLiteral("Are you sure you want to delete all scan list?");
+inline const QString kBuildAutoQuestion =
+    QStringLiteral("This will delete all scan list. Do you want to continue?");
+// Failures the window reports (the routine's log line holds the driver's text).
+inline const QString kEmptyFailed =
+    QStringLiteral("The database could not be emptied. Nothing was deleted.");
+inline const QString kLinkFailed = QStringLiteral("The service-counter link could not be saved.");
+inline const QString kRemoveFailed = QStringLiteral("The link could not be removed.");
+inline const QString kPriorityFailed = QStringLiteral("The priority could not be saved.");
+inline const QString kPlanFailed = QStringLiteral("The scan plan could not be changed.");
+inline const QString kDeleteFailed = QStringLiteral("The row could not be deleted.");
+inline const QString kDeleteQuestion = QStringLiteral("Delete the selected row?");
+inline const QString kLoadFailed =
+    QStringLiteral("Some lists could not be read from the database. See the log.");
+} // namespace setuptext
+
+// "Are you sure to remove counter '<name>' from List ?"
+QString RemoveCounterQuestion(const QString &counterName);
+
+enum class AddLinkOutcome { Added, NoSelection, AlreadyAssigned, Failed };
+
+// Links counter `dId` to service `qId` (ids below 1 mean no selection; nothing is
+// written then).
+AddLinkOutcome AddServiceCounter(Database &db, int32_t qId, int32_t dId);
+// The message of an outcome; empty for Added.
+QString AddLinkOutcomeText(AddLinkOutcome outcome);
+
+// Build Auto's plan: blocks of the dispensers followed by up to seven other units, the
+// last block possibly shorter, Orders counting from 1. No other unit: an empty plan.
+std::vector<ScanPlanEntry> BuildAutoScanOrder(const std::vector<int32_t> &dispensers,
+                                              const std::vector<int32_t> &others);
+// Replaces the scan plan with Build Auto's plan over the Display table; false (logged)
+// when reading or writing fails, which leaves the plan as it was.
+bool BuildAutoScanPlan(Database &db);
+
+// The Order of a unit added by hand: the selected plan row's Order when there is one,
+// else the unit's own number.
+int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber);
+
+// After the window closed with ConfigChanged set: the queue objects with their links,
+// the service settings and the scan plan into the running engine, each count stored.
+// False (logged) when a table could not be read: that table and every one after it are
+// as they were, so the caller should say so and try again (the scan plan then still
+// names the objects as they were before a reload that succeeded).
+bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options);
+
+} // namespace hall

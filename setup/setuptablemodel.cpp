@@ -1,0 +1,115 @@
+// The editable grids' table model.
+#include "setup/setuptablemodel.h"
+
+#include "engine/db/dbwork.h"
+
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+namespace hall {
+
+SetupTableModel::SetupTableModel(const QSqlDatabase &db, const QString &table, QString orderBy,
+                                 QObject *parent)
+    : QSqlTableModel(parent, db), m_orderBy(std::move(orderBy))
+{
+    setEditStrategy(QSqlTableModel::OnManualSubmit);
+    setTable(db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+    connect(this, &QSqlTableModel::primeInsert, this, &SetupTableModel::OnPrimeInsert);
+}
+
+void SetupTableModel::SetNewRowValues(std::vector<std::pair<QString, QVariant>> values)
+{
+    m_newRowValues = std::move(values);
+}
+
+QVariant SetupTableModel::Value(int row, const QString &name) const
+{
+    const int column = fieldIndex(name);
+    if (row < 0 || row >= rowCount() || column < 0)
+        return {};
+    return data(index(row, column), Qt::EditRole);
+}
+
+int SetupTableModel::FindRow(const QString &name, int32_t key) const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant value = Value(row, name);
+        if (!value.isNull() && ValueInt(value, 0) == key)
+            return row;
+    }
+    return -1;
+}
+
+void SetupTableModel::RevertUntouchedNewRows()
+{
+    // From the last row, so that the rows still to revert keep their numbers.
+    while (!m_untouchedNewRows.empty())
+        revertRow(*m_untouchedNewRows.rbegin());
+}
+
+bool SetupTableModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (!QSqlTableModel::insertRows(row, count, parent))
+        return false;
+    std::set<int> shifted;
+    for (const int r : m_untouchedNewRows)
+        shifted.insert(r >= row ? r + count : r);
+    for (int r = row; r < row + count; ++r)
+        shifted.insert(r);
+    m_untouchedNewRows = std::move(shifted);
+    return true;
+}
+
+bool SetupTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const QVariant old = data(index, role);
+    if (!QSqlTableModel::setData(index, value, role))
+        return false;
+    // An editor closed without a change gives its value back: that is no typing.
+    const bool same = value.isNull() ? old.isNull() : !old.isNull() && value == old;
+    if (!same)
+        m_untouchedNewRows.erase(index.row());
+    return true;
+}
+
+bool SetupTableModel::select()
+{
+    m_untouchedNewRows.clear();
+    return QSqlTableModel::select();
+}
+
+void SetupTableModel::revertRow(int row)
+{
+    const int rows = rowCount();
+    QSqlTableModel::revertRow(row);
+    if (rowCount() == rows) // not a new row: it stays, as read
+        return;
+    // A reverted new row is gone: the rows below it move up.
+    std::set<int> shifted;
+    for (const int r : m_untouchedNewRows) {
+        if (r != row)
+            shifted.insert(r > row ? r - 1 : r);
+    }
+    m_untouchedNewRows = std::move(shifted);
+}
+
+void SetupTableModel::RevertAllRows()
+{
+    m_untouchedNewRows.clear();
+    revertAll();
+}
+
+QString SetupTableModel::orderByClause() const
+{
+    return m_orderBy;
+}
+
+void SetupTableModel::OnPrimeInsert(int, QSqlRecord &record)
+{
+    for (const auto &[name, value] : m_newRowValues) {
+        record.setValue(name, value);
+        record.setGenerated(name, true);
+    }
+}
+
+} // namespace hall

@@ -1,0 +1,55 @@
+// The model of an editable configuration grid: one table, named as the driver quotes it
+// (PostgreSQL looks an unquoted name up in lower case), its rows in a fixed order, new
+// rows primed with the values a new row of the table takes and their key left to the
+// table. Rows are written only by submitAll (the window calls it when the user leaves a
+// row), so a row is written whole.
+#pragma once
+
+#include <QSqlTableModel>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace hall {
+
+class SetupTableModel : public QSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    // `orderBy` is the ORDER BY clause of the table's rows, keyword included.
+    SetupTableModel(const QSqlDatabase &db, const QString &table, QString orderBy,
+                    QObject *parent = nullptr);
+
+    // Values every new row starts with (field name, value).
+    void SetNewRowValues(std::vector<std::pair<QString, QVariant>> values);
+    // The value of field `name` in row `row` (pending edits included).
+    QVariant Value(int row, const QString &name) const;
+    // The row whose whole-number field `name` holds `key`, -1 when none.
+    int FindRow(const QString &name, int32_t key) const;
+    // Drops the new rows nobody typed into, so that leaving one writes no empty row.
+    void RevertUntouchedNewRows();
+
+    bool insertRows(int row, int count, const QModelIndex &parent = {}) override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool select() override;
+    void revertRow(int row) override;
+    // revertAll, forgetting the new rows.
+    void RevertAllRows();
+
+protected:
+    QString orderByClause() const override;
+
+private:
+    void OnPrimeInsert(int row, QSqlRecord &record);
+
+    QString m_orderBy;
+    std::vector<std::pair<QString, QVariant>> m_newRowValues;
+    std::set<int> m_untouchedNewRows;
+};
+
+} // namespace hall

@@ -1,0 +1,138 @@
+// The queue configuration window "Setup Queue System": services and devices as editable
+// grids, the service-counter links and priorities, the scan plan, and the tabs of the
+// main-display directions and the hub membership (pages installed by their own windows).
+// Every statement runs in the database routines or the grids' models, never here.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QBoxLayout;
+class QTableView;
+
+namespace Ui {
+class frmQueue;
+}
+
+namespace hall {
+
+class Database;
+class GridProxy;
+class RecordsModel;
+class SetupTabPage;
+class SetupTableModel;
+struct SystemOptions;
+struct UniVniTable;
+
+class frmQueue : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `db`, `uniVni` and `options` must outlive the window. Every showing loads the lists
+    // afresh.
+    frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions &options,
+             QWidget *parent = nullptr);
+    ~frmQueue() override;
+
+    // Set when an edit the running engine must take was written: a service, device or
+    // scan-plan grid row, or an added link. The window never clears it: the caller clears
+    // it before showing the window, and after it closed reloads the engine when it is set.
+    bool ConfigChanged() const { return m_configChanged; }
+    void SetConfigChanged(bool changed) { m_configChanged = changed; }
+    // Set when a service row was written while the window was open.
+    bool ServicesChanged() const { return m_servicesChanged; }
+
+    void LoadQueue();
+    void LoadDisplay();
+    void UpdateAll();
+    void LoadQueueDisplay(const QString &serviceName, int32_t serviceId);
+    void LoadDisplay3();
+    void LoadQueueDisplay3(int32_t counterId);
+    void DB();
+    // Links the devices grid's current device to the services grid's current service.
+    void AddServiceCounter();
+
+    // Installs the page of the "Main Display" / "HUB Assignment" tab; the window owns it.
+    void SetMainDisplayPage(SetupTabPage *page);
+    void SetHubPage(SetupTabPage *page);
+
+    // The type of a drag that carries a device's d_Id onto the links list.
+    static QString DeviceMimeType();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void done(int result) override;
+
+private:
+    void Load();
+    void InstallPage(QBoxLayout *layout, SetupTabPage *page);
+    void LoadDirectionGrid();
+    void LoadHubCounter();
+    void SetUpGrid(QTableView *view, GridProxy *proxy);
+    void AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model);
+    void ReadFailed();
+
+    // Writes the pending row edits of a grid; false (and the grid's message shown) when
+    // the table refused them.
+    bool SubmitRows(QTableView *view, SetupTableModel *model, const QString &key, bool &written);
+    bool SubmitServices();
+    bool SubmitDevices();
+    bool CommitPending();
+
+    // Moving off a row with edits writes them (all pending rows, as the grid keeps one).
+    void OnServiceRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void OnDeviceRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void OnCounterRowChanged(const QModelIndex &current);
+    void OnFocusChanged(QWidget *old, QWidget *now);
+    void OnTabChanged(int index);
+    void NewRow(QTableView *view, SetupTableModel *model);
+    void DeleteRow(QTableView *view, SetupTableModel *model);
+    void RevertRows(SetupTableModel *model);
+    void AddLinkFor(int32_t counterId);
+    void OnRemoveLink();
+    void OnRemoveAllLinks();
+    void OnRefresh();
+    void OnEmpty();
+    void ReloadPlan();
+    void OnPlanAdd();
+    void OnPlanRemove();
+    // Asks `question`, then runs `change` (Clear, Build Auto) and shows the plan again.
+    void ReplacePlan(const QString &question, bool (*change)(Database &));
+    bool WritePriority(int row, const QVariant &value);
+    bool WritePlanOrder(int row, const QVariant &value);
+    // Makes the row of `model` whose `key` is `id` current (the first row when none).
+    void Reselect(QTableView *view, SetupTableModel *model, const QString &key, int32_t id);
+
+    Ui::frmQueue *m_ui = nullptr;
+    Database &m_db;
+    const UniVniTable &m_uniVni;
+    const SystemOptions &m_options;
+    bool m_configChanged = false;
+    bool m_servicesChanged = false;
+    bool m_submitting = false;
+    bool m_readFailureShown = false;
+
+    SetupTableModel *m_services = nullptr;
+    SetupTableModel *m_devices = nullptr;
+    RecordsModel *m_links = nullptr;
+    RecordsModel *m_counters = nullptr;
+    RecordsModel *m_counterServices = nullptr;
+    RecordsModel *m_plan = nullptr;
+    RecordsModel *m_deviceList = nullptr;
+    GridProxy *m_servicesProxy = nullptr;
+    GridProxy *m_devicesProxy = nullptr;
+    GridProxy *m_linksProxy = nullptr;
+    GridProxy *m_countersProxy = nullptr;
+    GridProxy *m_counterServicesProxy = nullptr;
+    GridProxy *m_planProxy = nullptr;
+    GridProxy *m_deviceListProxy = nullptr;
+    SetupTabPage *m_mainDisplayPage = nullptr;
+    SetupTabPage *m_hubPage = nullptr;
+};
+
+} // namespace hall

@@ -1,0 +1,77 @@
+// The grids' view of stored bytes: VNI columns shown as Unicode and stored back as the same
+// bytes, and the column sizes counted on the stored form.
+#include "setup/gridproxy.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/vni/univni.h"
+#include "engine/vni/univnidb.h"
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QStandardItemModel>
+
+using hall::GridColumn;
+using hall::GridProxy;
+
+namespace {
+
+class GridProxyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hall::LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), uniVni));
+        source.setColumnCount(2);
+        source.setRowCount(1);
+        proxy.setSourceModel(&source);
+        GridColumn name;
+        name.kind = GridColumn::Kind::VniText;
+        name.editable = true;
+        name.maxBytes = 8;
+        proxy.SetColumn(0, name);
+        GridColumn voicer;
+        voicer.kind = GridColumn::Kind::Text;
+        voicer.editable = true;
+        voicer.maxBytes = 4;
+        proxy.SetColumn(1, voicer);
+    }
+
+    hall::UniVniTable uniVni;
+    QStandardItemModel source;
+    GridProxy proxy{uniVni};
+};
+
+} // namespace
+
+TEST_F(GridProxyTest, AVniColumnIsEditedAsUnicodeAndStoredAsItsBytes)
+{
+    const QModelIndex cell = proxy.index(0, 0);
+    ASSERT_TRUE(proxy.setData(cell, QStringLiteral("Mỵ Đức")));
+    // Stored as the table converts it; ỵ is VNI's single byte 0xEE.
+    EXPECT_EQ(hall::ValueBytes(source.index(0, 0).data()),
+              hall::UnicodeToVni(uniVni, QStringLiteral("Mỵ Đức")));
+    EXPECT_EQ(hall::ValueBytes(source.index(0, 0).data()).left(2), QByteArray("M\xEE"));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("Mỵ Đức"));
+}
+
+TEST_F(GridProxyTest, SizesCountTheStoredBytes)
+{
+    const struct
+    {
+        int column;
+        QString text;
+        bool fits;
+    } cases[] = {
+        {0, QStringLiteral("abcdefgh"), true},    {0, QStringLiteral("abcdefghi"), false},
+        {0, QStringLiteral("Tiếng"), true},       // ế takes two bytes: 6 in all
+        {0, QStringLiteral("Tiếng Việt"), false}, // 12 bytes
+        {1, QStringLiteral("abcd"), true},        {1, QStringLiteral("abcde"), false},
+        {1, QStringLiteral("Việt"), false}, // a plain text column holds single bytes only
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(proxy.Fits(c.column, c.text), c.fits);
+        EXPECT_EQ(proxy.setData(proxy.index(0, c.column), c.text), c.fits);
+    }
+}
