@@ -5,6 +5,8 @@
 #include "engine/db/loaders.h"
 #include "engine/db/setuplists.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/hubtable.h"
+#include "engine/queue/tablelookups.h"
 
 namespace hall {
 
@@ -97,7 +99,10 @@ bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &o
     if (!LoadCounters(db, tables, options, objects))
         return false;
     tables.QObjectCount = objects;
+    // The objects start afresh: their hubs and their own services are found again.
+    SetupHubMembers(tables);
     const bool services = ReloadServices(db, tables, options);
+    MapQObjectServices(tables);
     int16_t plan = 0;
     if (!LoadScanPlan(db, tables, plan))
         return false;

@@ -127,7 +127,8 @@ bool Bus::SendCommand(int address, char letter, const QByteArray &data, QByteArr
 }
 
 bool Bus::SendPrinterCommand(const UnitRoute &route, char letter, const QByteArray &data,
-                             QByteArray &reply, std::chrono::milliseconds timeout, int attempts)
+                             QByteArray &reply, std::chrono::milliseconds timeout, int attempts,
+                             std::chrono::milliseconds routedTimeout)
 {
     if (!route.behindHub)
         return SendCommand(route.address, letter, data, reply, timeout, attempts);
@@ -140,7 +141,7 @@ bool Bus::SendPrinterCommand(const UnitRoute &route, char letter, const QByteArr
     routed.append(letter);
     routed.append(data);
     // The hub answers for its member: the reply is taken from the hub's address.
-    const bool ok = SendCommand(route.hubAddress, 'N', routed, reply, kHubTimeout, attempts);
+    const bool ok = SendCommand(route.hubAddress, 'N', routed, reply, routedTimeout, attempts);
     if (reply.size() > kRoutedLetterIndex)
         reply.remove(kRoutedLetterIndex, 1);
     return ok;

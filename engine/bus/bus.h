@@ -43,14 +43,14 @@ struct UnitRoute
     int hubAddress = 0;
 };
 
-class Bus final : public QObject
+class Bus final : public ::QObject
 {
     Q_OBJECT
 public:
     // `link` and `clock` must outlive the bus; the clock spaces the log lines about
     // dropped frames.
-    explicit Bus(BusLink &link, QObject *parent = nullptr);
-    Bus(BusLink &link, const Clock &clock, QObject *parent = nullptr);
+    explicit Bus(BusLink &link, ::QObject *parent = nullptr);
+    Bus(BusLink &link, const Clock &clock, ::QObject *parent = nullptr);
 
     // One command to one address, up to `attempts` times (at least once), each with a new
     // sequence character; true when a reply with a good checksum came from that address,
@@ -61,12 +61,13 @@ public:
     // false `reply` holds at most the partial frame being received, never a whole one.
     bool SendCommand(int address, char letter, const QByteArray &data, QByteArray &reply,
                      std::chrono::milliseconds timeout, int attempts);
-    // SendCommand to the unit itself, or through its hub with "N" + unit address character
-    // + letter + data and the hub time-out; the hub's reply loses its sixth character so
-    // the unit's letter stands at position 6. False, nothing sent, behind a hub that is not
-    // on the bus.
+    // SendCommand to the unit itself with `timeout`, or through its hub with "N" + unit
+    // address character + letter + data and `routedTimeout`; the hub's reply loses its
+    // sixth character so the unit's letter stands at position 6. False, nothing sent,
+    // behind a hub that is not on the bus.
     bool SendPrinterCommand(const UnitRoute &route, char letter, const QByteArray &data,
-                            QByteArray &reply, std::chrono::milliseconds timeout, int attempts);
+                            QByteArray &reply, std::chrono::milliseconds timeout, int attempts,
+                            std::chrono::milliseconds routedTimeout = kHubTimeout);
     // The two ways a built frame goes on the line.
     bool SendFrameAndWait(int address, const QByteArray &frame, QByteArray &reply,
                           std::chrono::milliseconds timeout);

@@ -1,6 +1,8 @@
 // Bus frame building, escaping and the checksum test.
 #include "engine/bus/busframe.h"
 
+#include "engine/shared/convert.h"
+
 namespace hall {
 
 namespace {
@@ -19,17 +21,6 @@ int ByteSum(const QByteArray &bytes, qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         sum += static_cast<unsigned char>(bytes.at(i));
     return static_cast<int>(sum & 0xFF);
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool NeedsEscape(char c)

@@ -7,7 +7,7 @@
 
 namespace hall {
 
-class BusLink : public QObject
+class BusLink : public ::QObject
 {
     Q_OBJECT
 public:

@@ -28,7 +28,7 @@ class BusPort final : public BusLink
 {
     Q_OBJECT
 public:
-    explicit BusPort(QObject *parent = nullptr);
+    explicit BusPort(::QObject *parent = nullptr);
     BusPort(const BusPort &) = delete;
     BusPort &operator=(const BusPort &) = delete;
 

@@ -230,8 +230,10 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         if (!IsOn(row, "d_On"))
             continue;
         const QByteArray name = ValueBytes(Col(row, "d_name"));
+        // The ticket routines take a counter's d_Id as a 16-bit value: a larger one is not
+        // usable, as a q_Id above 32767 is not.
         const std::optional<int32_t> dId =
-            Ranged(row, "d_Id", 1, std::numeric_limits<int32_t>::max());
+            Ranged(row, "d_Id", 1, std::numeric_limits<int16_t>::max());
         const std::optional<int32_t> number = Key16(row, "d_Number");
         const std::optional<int32_t> address = Ranged(row, "d_Address", 0, 255);
         if (!dId || !number || !address) {

@@ -19,6 +19,11 @@ constexpr int kQObjectSlots = 64;
 // is the answer of the service lookups that do not answer -1.
 constexpr int16_t kUnknownServiceIdx = 63;
 
+// The counters of one hub: column 0 their number (0 to kHubMembers), columns 1 to count
+// their QObjects indexes in table order. A counter's slot behind its hub is its column - 1.
+inline constexpr int kHubMembers = 16;
+using HubRow = std::array<int16_t, 1 + kHubMembers>;
+
 // One Info-Direction row: the direction (1 left, 2 right, 3 up, 4 down; 0 not shown) in
 // which main display inf_Id shows the calls of counter d_Id.
 struct InfoDirectionRow
@@ -53,6 +58,10 @@ struct HallTables
     // Main-display directions in inf_Id order; rows at and above InfoDirectionCount are stale.
     std::vector<InfoDirectionRow> InfoDirection;
     int16_t InfoDirectionCount = 0;
+
+    // The member rows of the hubs, one row per QObjects index (only hubs' rows hold
+    // members); rebuilt with every object's HubIdx and HubSlot by SetupHubMembers.
+    std::array<HubRow, kQObjectSlots> HubTable{};
 };
 
 // Writes the pseudo-service "Unknown" into slot 63; every engine build runs it before the

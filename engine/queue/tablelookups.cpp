@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace hall {
 
 QByteArray FormatServiceList(const QByteArray &list)
@@ -59,13 +61,95 @@ bool IsAddressFree(const HallTables &tables, int16_t last, uint8_t address)
     return true;
 }
 
-int16_t FindQObjectById(const HallTables &tables, int32_t id)
+namespace {
+
+// The first loaded object or service for which `match` holds; -1 when none.
+template <typename Match> int16_t FirstObject(const HallTables &tables, Match match)
 {
     for (int16_t i = 0; i < tables.QObjectCount && i < kQObjectSlots; ++i) {
-        if (tables.QObjects[i].d_id == id)
+        if (match(tables.QObjects[i]))
             return i;
     }
     return -1;
+}
+
+template <typename Match> int16_t FirstService(const HallTables &tables, Match match)
+{
+    for (int16_t i = 0; i < tables.ServiceCount && i < kServiceSlots; ++i) {
+        if (match(tables.QServices[i]))
+            return i;
+    }
+    return -1;
+}
+
+int16_t UnknownWhenNone(int16_t index)
+{
+    return index == -1 ? kUnknownServiceIdx : index;
+}
+
+} // namespace
+
+int16_t FindQObjectById(const HallTables &tables, int32_t id)
+{
+    return FirstObject(tables, [id](const hall::QObject &o) { return o.d_id == id; });
+}
+
+int16_t FindQObjectByNumber(const HallTables &tables, int16_t number)
+{
+    return FirstObject(tables, [number](const hall::QObject &o) { return o.d_Number == number; });
+}
+
+int16_t FindServiceByNumber(const HallTables &tables, int16_t number)
+{
+    return FirstService(tables, [number](const QService &s) { return s.q_Number == number; });
+}
+
+int16_t ServiceIndexByNumber(const HallTables &tables, int16_t number)
+{
+    return UnknownWhenNone(FindServiceByNumber(tables, number));
+}
+
+int16_t FindServiceByNumberRouted(const HallTables &tables, int16_t number)
+{
+    const int16_t s = FindServiceByNumber(tables, number);
+    if (s == -1 || tables.QServices[s].q_route == 0)
+        return s;
+    return ServiceIndexByNumber(tables, tables.QServices[s].q_route);
+}
+
+int16_t FindServiceById(const HallTables &tables, int32_t id)
+{
+    return FirstService(tables, [id](const QService &s) { return s.q_Id == id; });
+}
+
+int16_t ServiceIndexById(const HallTables &tables, int32_t id)
+{
+    return UnknownWhenNone(FindServiceById(tables, id));
+}
+
+int16_t QObjectServiceIndex(const HallTables &tables, int16_t objectIdx)
+{
+    if (objectIdx < 0 || objectIdx >= kQObjectSlots)
+        return -1;
+    return FindServiceById(tables, tables.QObjects[objectIdx].ServiceId);
+}
+
+void MapQObjectServices(HallTables &tables)
+{
+    for (int16_t i = 0; i < tables.QObjectCount && i < kQObjectSlots; ++i)
+        tables.QObjects[i].ServiceIdx = QObjectServiceIndex(tables, i);
+}
+
+int16_t FindInfoDirection(const HallTables &tables, int32_t displayId, int32_t counterId)
+{
+    const int16_t rows = static_cast<int16_t>(
+        std::min<qsizetype>(tables.InfoDirectionCount, tables.InfoDirection.size()));
+    for (int16_t i = 0; i < rows; ++i) {
+        const InfoDirectionRow &row = tables.InfoDirection[i];
+        if (row.inf_Id == displayId && row.d_Id == counterId)
+            return row.Dir_Id;
+    }
+    return 0;
 }
 
 } // namespace hall

@@ -23,7 +23,35 @@ void AssignTicketSeries(HallTables &tables, int16_t count, bool routedSeries);
 // False when one of the queue objects 0 to `last` already has bus address `address`.
 bool IsAddressFree(const HallTables &tables, int16_t last, uint8_t address);
 
-// The first QObjects index (below QObjectCount) with this d_Id; -1 when none.
+// The lookups by number and id. Each scans the loaded entries (below ServiceCount or
+// QObjectCount) and answers the first match.
+//
+// The first QObjects index with this d_Id (QObjectIndexById); -1 when none.
 int16_t FindQObjectById(const HallTables &tables, int32_t id);
+// The first QObjects index with this d_Number; -1 when none.
+int16_t FindQObjectByNumber(const HallTables &tables, int16_t number);
+
+// The service with this q_Number: -1 when none (FindServiceByNumber), or the pseudo-service
+// 63 (ServiceIndexByNumber).
+int16_t FindServiceByNumber(const HallTables &tables, int16_t number);
+int16_t ServiceIndexByNumber(const HallTables &tables, int16_t number);
+// The service whose tickets a key for service number `number` reaches: that service, or,
+// when it is routed (q_route not 0), its route target (63 when no loaded service has the
+// route number); -1 when no service has the number.
+int16_t FindServiceByNumberRouted(const HallTables &tables, int16_t number);
+// The service with this q_Id: -1 (FindServiceById) or 63 (ServiceIndexById) when none.
+int16_t FindServiceById(const HallTables &tables, int32_t id);
+int16_t ServiceIndexById(const HallTables &tables, int32_t id);
+// The service whose q_Id is the ServiceId of queue object `objectIdx`; -1 when none.
+int16_t QObjectServiceIndex(const HallTables &tables, int16_t objectIdx);
+
+// Every loaded object's ServiceIdx: the service whose q_Id is its ServiceId, -1 when none
+// (after every load of the objects or the services).
+void MapQObjectServices(HallTables &tables);
+
+// The direction in which main display `displayId` (d_Id) shows the calls of counter
+// `counterId` (d_Id): the Dir_Id of the first Info-Direction row for the pair; 0 (not
+// shown) when there is none.
+int16_t FindInfoDirection(const HallTables &tables, int32_t displayId, int32_t counterId);
 
 } // namespace hall

@@ -95,6 +95,22 @@ bool ParseClock(const QByteArray &token, int &h, int &m, int &s)
     return h <= 23 && m <= 59 && s <= 59;
 }
 
+// Exactly `width` hex digits; false for anything else.
+bool ReadHex(QByteArrayView digits, qsizetype width, uint32_t &value)
+{
+    if (digits.size() != width)
+        return false;
+    uint32_t v = 0;
+    for (char c : digits) {
+        const int d = HexDigitValue(c);
+        if (d < 0)
+            return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    value = v;
+    return true;
+}
+
 bool LooksLikeDate(const QByteArray &token)
 {
     if (!token.contains('/') && !token.contains('-') && !token.contains('.'))
@@ -240,6 +256,40 @@ QByteArray TrimAtNul(const QByteArray &text)
 {
     const qsizetype nul = text.indexOf('\0');
     return nul < 0 ? text : text.left(nul);
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int16_t HexInt16(QByteArrayView digits)
+{
+    uint32_t value = 0;
+    if (!ReadHex(digits, 4, value))
+        return 0;
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+uint8_t HexByte(QByteArrayView digits)
+{
+    uint32_t value = 0;
+    return ReadHex(digits, 2, value) ? static_cast<uint8_t>(value) : uint8_t{0};
+}
+
+int32_t DecimalOrZero(const QByteArray &text)
+{
+    double value = 0;
+    int32_t number = 0;
+    if (!WholeNumber(text, value) || !RoundToInt32(value, number))
+        return 0;
+    return number;
 }
 
 } // namespace hall

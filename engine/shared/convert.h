@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 
@@ -44,10 +45,31 @@ QByteArray FormatShortDate(const QDate &date);
 
 // "yes" / "no", and the flag test of the readers: on only when the value, lower-cased
 // (and with blanks around it removed), is "yes".
-inline QByteArray YesNo(bool on) { return on ? QByteArrayLiteral("yes") : QByteArrayLiteral("no"); }
+inline QByteArray YesNo(bool on)
+{
+    return on ? QByteArrayLiteral("yes") : QByteArrayLiteral("no");
+}
 bool IsYes(const QByteArray &value);
 
 // The text up to, not including, its first NUL byte.
 QByteArray TrimAtNul(const QByteArray &text);
+
+// Numbers the units write into their replies.
+//
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(char c);
+//
+// Exactly four hexadecimal digits (either case) as a signed 16-bit number, two's
+// complement: "7FFF" is 32767, "8000" -32768, "FFFF" -1. Anything else (fewer or more
+// characters, a character that is not a hex digit) is 0. A keypad's number and a
+// dispenser's ticket.
+int16_t HexInt16(QByteArrayView digits);
+
+// Exactly two hexadecimal digits as 0..255; anything else is 0. A dispenser's status byte.
+uint8_t HexByte(QByteArrayView digits);
+
+// A decimal number when the whole text is one (blanks around it allowed, rounded to a
+// whole number), else 0: the number of a software counter's key message.
+int32_t DecimalOrZero(const QByteArray &text);
 
 } // namespace hall

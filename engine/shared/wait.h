@@ -20,7 +20,7 @@ namespace hall {
 
 namespace detail {
 using ConnectWake =
-    std::function<QMetaObject::Connection(QObject *context, std::function<void()> check)>;
+    std::function<QMetaObject::Connection(::QObject *context, std::function<void()> check)>;
 bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadline,
                    const ConnectWake &connectWake);
 } // namespace detail
@@ -36,8 +36,8 @@ bool WaitUntil(const std::function<bool()> &condition, QDeadlineTimer deadline,
                const Sender *sender, Signal signal)
 {
     return detail::WaitUntilImpl(
-        condition, deadline, [sender, signal](QObject *context, std::function<void()> check) {
-            return QObject::connect(sender, signal, context, std::move(check));
+        condition, deadline, [sender, signal](::QObject *context, std::function<void()> check) {
+            return ::QObject::connect(sender, signal, context, std::move(check));
         });
 }
 
@@ -54,7 +54,7 @@ int WaitDepth();
 
 // Tells when the outermost wait has returned, so that work held back while waits ran can
 // be started from the program's own event loop.
-class WaitNotices final : public QObject
+class WaitNotices final : public ::QObject
 {
     Q_OBJECT
 signals:

@@ -276,6 +276,8 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
     ASSERT_EQ(counter1.SvcCount, 1);
     EXPECT_EQ(tables->QServices[counter1.SvcList[0]].q_Name, "Savings");
     EXPECT_EQ(counter1.SvcPriority[0], 3);
+    EXPECT_EQ(counter1.ServiceIdx, counter1.SvcList[0]);
+    EXPECT_EQ(counter1.HubIdx, -1);
 }
 
 TEST_P(QueueWindow, ANewRowNobodyTypedIntoIsNotWritten)

@@ -18,8 +18,15 @@ namespace hall::test {
 
 namespace {
 
-// The hub's routing letter: data = unit address character + letter + data.
+// The hub's routing letters: data = unit address character + letter + data. "N" carries a
+// command of a unit behind the hub, "G" the contents of a display behind it.
 constexpr char kRouteLetter = 'N';
+constexpr char kShowRouteLetter = 'G';
+
+bool IsRouteLetter(char letter)
+{
+    return letter == kRouteLetter || letter == kShowRouteLetter;
+}
 
 QByteArray ReplyFrame(int address, char sequence, char letter, const QByteArray &data)
 {
@@ -67,8 +74,9 @@ EmulatedUnit *EmulatedUnit::Member(int address)
 Answer EmulatedUnit::Take(const ReceivedCommand &command)
 {
     m_received.append(command);
-    if (m_kind == UnitKind::Hub && command.letter == kRouteLetter && command.data.size() >= 2) {
-        // A routed command: the member answers, the hub wraps it in its own "N" reply.
+    if (m_kind == UnitKind::Hub && IsRouteLetter(command.letter) && command.data.size() >= 2) {
+        // A routed command: the member answers, the hub wraps it in a reply with the
+        // routing letter it was sent.
         EmulatedUnit *member =
             Member(static_cast<unsigned char>(command.data.at(0)) - hall::kAddressBase);
         if (!member)
@@ -79,7 +87,7 @@ Answer EmulatedUnit::Take(const ReceivedCommand &command)
         if (answer.kind == Answer::Kind::Reply || answer.kind == Answer::Kind::BadChecksum) {
             const char letter = answer.letter ? answer.letter : inner.letter;
             answer.data.prepend(letter);
-            answer.letter = kRouteLetter;
+            answer.letter = command.letter;
         }
         return answer;
     }

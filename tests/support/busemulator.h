@@ -67,7 +67,8 @@ public:
     // Answers every command when no queued answer is left.
     void SetResponder(Responder responder) { m_responder = std::move(responder); }
 
-    // Hubs only: a counter keypad behind the hub, reached with "N".
+    // Hubs only: a unit behind the hub (a counter keypad unless told), reached with "N"
+    // for its commands and "G" for a display's contents.
     EmulatedUnit &AddMember(int address, UnitKind kind = UnitKind::CounterKeypad);
     EmulatedUnit *Member(int address);
 
@@ -101,7 +102,7 @@ private:
     qint64 m_acks = 0;
 };
 
-class BusEmulator final : public QObject
+class BusEmulator final : public ::QObject
 {
     Q_OBJECT
 public:

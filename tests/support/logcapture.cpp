@@ -42,4 +42,14 @@ QList<QByteArray> LogCapture::LinesStartingWith(const QByteArray &prefix) const
     return found;
 }
 
+qsizetype LogCapture::Count(const QByteArray &text) const
+{
+    qsizetype n = 0;
+    for (const QByteArray &line : Lines()) {
+        if (line.contains(text))
+            ++n;
+    }
+    return n;
+}
+
 } // namespace hall::test

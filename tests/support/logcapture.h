@@ -27,6 +27,9 @@ public:
     QList<QByteArray> Lines() const;
     // The lines that start with `prefix`.
     QList<QByteArray> LinesStartingWith(const QByteArray &prefix) const;
+    // How many lines contain `text`; whether one does.
+    qsizetype Count(const QByteArray &text) const;
+    bool Contains(const QByteArray &text) const { return Count(text) > 0; }
 
 private:
     TestDir m_dir;

@@ -1,4 +1,4 @@
-// The program folder of the tests.
+// Where the build put the programs.
 #include "tests/support/programfolder.h"
 
 namespace hall::test {

@@ -1,12 +1,12 @@
-// The program folder the build fills with the generated data files.
+// The build's program folder (build/bin): the programs and the data files the build
+// generates beside them. A test that reads those files depends on the target that makes
+// them (add_dependencies(<test> vni_data)).
 #pragma once
 
 #include <QString>
 
 namespace hall::test {
 
-// build/bin, holding the generated VNI files; a test that reads them depends on the
-// target vni_data.
 QString ProgramFolder();
 
 } // namespace hall::test

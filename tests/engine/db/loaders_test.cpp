@@ -129,9 +129,14 @@ TEST_P(Loaders, RoutedServiceStartsAtOneWithRoutedSeries)
 TEST_P(Loaders, CountersLoadWithLinksAndSkipDuplicateAddresses)
 {
     IssueTickets();
+    // Its d_Id does not fit the 16-bit counter id of the ticket routines.
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type",
+                               "d_name", "d_Number") VALUES (40000, 1, 90, 0, 'Far', 90))"));
     LoadAll();
     ASSERT_EQ(tables->QObjectCount, 4);
     EXPECT_TRUE(LogText().contains("Duplicate Address on display counter 'Dup'"));
+    EXPECT_TRUE(LogText().contains(
+        "display counter 'Far' without a usable d_Id, d_Number or d_Address is skipped."));
     EXPECT_FALSE(LogText().contains("'Off'"));
 
     const hall::QObject &counter = tables->QObjects[0];

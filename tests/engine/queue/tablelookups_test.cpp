@@ -65,3 +65,64 @@ TEST(TableLookups, AddressesAndIdsAreFoundAmongTheLoadedObjects)
     EXPECT_EQ(hall::FindQObjectById(*tables, 9), 1);
     EXPECT_EQ(hall::FindQObjectById(*tables, 11), -1);
 }
+
+TEST(TableLookups, ServicesAreFoundByNumberAndIdAmongTheLoadedOnes)
+{
+    auto tables = std::make_unique<HallTables>();
+    // Numbers 5, 7 (routed to 5), 9 (routed to 40, which nothing has), a stale slot with 11.
+    const int16_t numbers[] = {5, 7, 9, 11};
+    const int16_t routes[] = {0, 5, 40, 0};
+    for (int16_t i = 0; i < 4; ++i) {
+        tables->QServices[i].q_Number = numbers[i];
+        tables->QServices[i].q_route = routes[i];
+        tables->QServices[i].q_Id = 100 + i;
+    }
+    tables->ServiceCount = 3;
+    tables->QObjects[0].ServiceId = 102;
+    tables->QObjects[1].ServiceId = 103; // the stale service
+    tables->QObjectCount = 2;
+
+    struct Case
+    {
+        const char *name;
+        int16_t got;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"number found", hall::FindServiceByNumber(*tables, 7), 1},
+        {"number missing", hall::FindServiceByNumber(*tables, 11), -1},
+        {"index by number missing", hall::ServiceIndexByNumber(*tables, 11), 63},
+        {"index by number", hall::ServiceIndexByNumber(*tables, 9), 2},
+        {"routed to its target", hall::FindServiceByNumberRouted(*tables, 7), 0},
+        {"routed to nothing", hall::FindServiceByNumberRouted(*tables, 9), 63},
+        {"not routed", hall::FindServiceByNumberRouted(*tables, 5), 0},
+        {"routed missing", hall::FindServiceByNumberRouted(*tables, 11), -1},
+        {"id found", hall::FindServiceById(*tables, 101), 1},
+        {"id missing", hall::FindServiceById(*tables, 103), -1},
+        {"index by id missing", hall::ServiceIndexById(*tables, 103), 63},
+        {"object's service", hall::QObjectServiceIndex(*tables, 0), 2},
+        {"object's stale service", hall::QObjectServiceIndex(*tables, 1), -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.got, c.expected);
+    }
+}
+
+TEST(TableLookups, ObjectsByNumberAndDirectionsByPair)
+{
+    auto tables = std::make_unique<HallTables>();
+    tables->QObjects[0].d_Number = 3;
+    tables->QObjects[1].d_Number = 3; // the first one wins
+    tables->QObjects[2].d_Number = 8; // stale
+    tables->QObjectCount = 2;
+    EXPECT_EQ(hall::FindQObjectByNumber(*tables, 3), 0);
+    EXPECT_EQ(hall::FindQObjectByNumber(*tables, 8), -1);
+
+    tables->InfoDirection = {{2, 5, 1}, {2, 6, 3}, {4, 5, 2}, {9, 9, 4}};
+    tables->InfoDirectionCount = 3; // the last row is stale
+    EXPECT_EQ(hall::FindInfoDirection(*tables, 2, 6), 3);
+    EXPECT_EQ(hall::FindInfoDirection(*tables, 4, 5), 2);
+    EXPECT_EQ(hall::FindInfoDirection(*tables, 5, 4), 0);
+    EXPECT_EQ(hall::FindInfoDirection(*tables, 9, 9), 0);
+}

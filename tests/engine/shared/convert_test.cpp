@@ -14,9 +14,9 @@ TEST(Convert, LeadingNumberReadsWhatStartsTheText)
         const char *text;
         double expected;
     } cases[] = {
-        {"12abc", 12},  {"abc", 0},    {"", 0},         {"  42", 42}, {"-7", -7},
-        {"+3", 3},      {"3.75x", 3.75}, {".5", 0.5},   {"1e3", 1000}, {"2e", 2},
-        {"-", 0},       {"0012", 12},  {"12 34", 12},
+        {"12abc", 12}, {"abc", 0},      {"", 0},       {"  42", 42},  {"-7", -7},
+        {"+3", 3},     {"3.75x", 3.75}, {".5", 0.5},   {"1e3", 1000}, {"2e", 2},
+        {"-", 0},      {"0012", 12},    {"12 34", 12},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -46,9 +46,9 @@ TEST(Convert, HalvesRoundToEvenAndRangesAreChecked)
         bool ok;
         int16_t out;
     } cases[] = {
-        {2.5, true, 2},        {3.5, true, 4},         {-2.5, true, -2},     {2.4999, true, 2},
-        {32767, true, 32767},  {32767.5, false, 0},    {-32768, true, -32768}, {-32769, false, 0},
-        {1e300, false, 0},
+        {2.5, true, 2},         {3.5, true, 4},       {-2.5, true, -2},
+        {2.4999, true, 2},      {32767, true, 32767}, {32767.5, false, 0},
+        {-32768, true, -32768}, {-32769, false, 0},   {1e300, false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
@@ -72,10 +72,18 @@ TEST(Convert, TimesOfDayAsTheWindowsWriteThem)
         const char *text;
         int seconds;
     } good[] = {
-        {"08:00:00 AM", 28800},  {"13:30:00 PM", 48600}, {"11:00:00 PM", 82800},
-        {"12:00:00 AM", 0},      {"12:30:00 PM", 45000}, {"17:30:00", 63000},
-        {"6:30", 23400},         {"7:05:09am", 25509},   {"2026-12-13 17:30:00", 63000},
-        {"13/12/2026 5:30:00 PM", 63000}, {"2026-12-13", 0}, {" 23:59:59 ", 86399},
+        {"08:00:00 AM", 28800},
+        {"13:30:00 PM", 48600},
+        {"11:00:00 PM", 82800},
+        {"12:00:00 AM", 0},
+        {"12:30:00 PM", 45000},
+        {"17:30:00", 63000},
+        {"6:30", 23400},
+        {"7:05:09am", 25509},
+        {"2026-12-13 17:30:00", 63000},
+        {"13/12/2026 5:30:00 PM", 63000},
+        {"2026-12-13", 0},
+        {" 23:59:59 ", 86399},
     };
     for (const auto &c : good) {
         SCOPED_TRACE(c.text);
@@ -83,8 +91,8 @@ TEST(Convert, TimesOfDayAsTheWindowsWriteThem)
         EXPECT_TRUE(ParseTimeOfDay(c.text, s));
         EXPECT_EQ(s, c.seconds);
     }
-    const char *bad[] = {"", "abc", "25:00", "12:60", "8", "063000", "08:00:00 XM", "1:2:3:4",
-                         "AM"};
+    const char *bad[] = {"",       "abc",         "25:00",   "12:60", "8",
+                         "063000", "08:00:00 XM", "1:2:3:4", "AM"};
     for (const char *text : bad) {
         SCOPED_TRACE(text);
         int s = -1;
@@ -130,7 +138,39 @@ TEST(Convert, GeneralDateIsOneFixedFormat)
 {
     EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 7), QTime(8, 5, 9))),
               "2026-12-07 08:05:09");
-    EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 7), QTime(0, 0))),
-              "2026-12-07 00:00:00");
+    EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 7), QTime(0, 0))), "2026-12-07 00:00:00");
     EXPECT_EQ(FormatShortDate(QDate(2026, 1, 2)), "2026-01-02");
+}
+
+TEST(Convert, ReplyNumbersReadOnlyWholeHexFields)
+{
+    struct Case
+    {
+        QByteArray digits;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"FFFF", -1}, {"00A0", 160}, {"00a0", 160}, {"7FFF", 32767}, {"8000", -32768},
+        {"001A", 26}, {"0000", 0},   {"00G0", 0},   {"00A", 0},      {"000A0", 0},
+        {" 0A0", 0},  {"-001", 0},   {"", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.digits.constData());
+        EXPECT_EQ(HexInt16(c.digits), c.expected);
+    }
+    EXPECT_EQ(HexByte("00"), 0);
+    EXPECT_EQ(HexByte("2a"), 42);
+    EXPECT_EQ(HexByte("FF"), 255);
+    EXPECT_EQ(HexByte("0"), 0);
+    EXPECT_EQ(HexByte("1G"), 0);
+}
+
+TEST(Convert, KeyMessageNumbersAreDecimalOrZero)
+{
+    EXPECT_EQ(DecimalOrZero("0012"), 12);
+    EXPECT_EQ(DecimalOrZero(" 26 "), 26);
+    EXPECT_EQ(DecimalOrZero("-1"), -1);
+    EXPECT_EQ(DecimalOrZero("001A"), 0); // hexadecimal is not read here
+    EXPECT_EQ(DecimalOrZero("12ab"), 0);
+    EXPECT_EQ(DecimalOrZero(""), 0);
 }

@@ -17,7 +17,8 @@
 #include <random>
 
 using namespace hall;
-using hall::test::CapturedLog;
+using hall::test::FakeClock;
+using hall::test::LogCapture;
 using hall::test::ProgramFolder;
 using hall::test::SourceLetters;
 using hall::test::TestDir;
@@ -318,12 +319,13 @@ TEST(UniVni, LinesWithoutSequenceOrPositionAreDropped)
 
 TEST(UniVni, MissingFileLeavesAnEmptyTableThatShowsBytesAsTheyAre)
 {
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     TestDir dir;
     UniVniTable table = GeneratedTable();
     EXPECT_FALSE(LoadUniVni(dir.Path(), table));
     EXPECT_TRUE(table.UniVniPairs.isEmpty());
-    EXPECT_TRUE(log.Text().contains("LoadUniVni"));
+    EXPECT_TRUE(log.Contains("LoadUniVni"));
     EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vie\uF0E4t"));
     EXPECT_EQ(UnicodeToVni(table, VniToUnicode(table, "Vie\xE4t")), "Vie\xE4t");
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("UniVni.zdb")))); // not created
@@ -331,13 +333,14 @@ TEST(UniVni, MissingFileLeavesAnEmptyTableThatShowsBytesAsTheyAre)
 
 TEST(UniVni, FileWithoutTheTableFailsAndLeavesNoConnection)
 {
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     TestDir dir;
     dir.Write(QStringLiteral("UniVni.zdb"), QByteArray());
     const QStringList before = QSqlDatabase::connectionNames();
     UniVniTable table;
     EXPECT_FALSE(LoadUniVni(dir.Path(), table));
-    EXPECT_TRUE(log.Text().contains("no row in table UniVni"));
+    EXPECT_TRUE(log.Contains("no row in table UniVni"));
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
 

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace hall;
-using hall::test::CapturedLog;
+using hall::test::FakeClock;
+using hall::test::LogCapture;
 using hall::test::TestDir;
 
 namespace {
@@ -65,7 +66,8 @@ TEST(VniTables, MissingOrShortGlyphFileLeavesAnEmptyTableAndIsLogged)
 {
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present ? "short" : "missing");
-        CapturedLog log;
+        FakeClock clock;
+        LogCapture log(clock);
         TestDir dir;
         if (present)
             dir.Write(kGlyphs, QByteArray(kVniGlyphFileSize - 1, 'x'));
@@ -74,7 +76,7 @@ TEST(VniTables, MissingOrShortGlyphFileLeavesAnEmptyTableAndIsLogged)
         EXPECT_FALSE(LoadVniGlyphs(dir.Path(), tables));
         EXPECT_EQ(tables.glyphs.Count(), 0);
         EXPECT_EQ(tables.tcvn, TcvnCodes()); // the codes are the program's own
-        EXPECT_TRUE(log.Text().contains("LoadVniGlyphs"));
+        EXPECT_TRUE(log.Contains("LoadVniGlyphs"));
     }
 }
 
@@ -97,11 +99,12 @@ TEST(VniTables, CodeFileOf229LinesLoadsAndOf230Fails)
     EXPECT_EQ(tables.codes[0], "L0");
     EXPECT_EQ(tables.codes[228], "L228");
 
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     VniTables longer;
     dir.Write(kCodes, Lines(230));
     EXPECT_FALSE(LoadVniCodes(dir.Path(), longer));
-    EXPECT_TRUE(log.Text().contains("more than 229 lines"));
+    EXPECT_TRUE(log.Contains("more than 229 lines"));
     // What was read before the failure stays.
     EXPECT_EQ(longer.codes[0], "L0");
     EXPECT_EQ(longer.codes[228], "L228");
@@ -132,12 +135,13 @@ TEST(VniTables, CodeFileLinesKeepTheirBytes)
 
 TEST(VniTables, MissingCodeFileFailsAndTheStartGoesOn)
 {
-    CapturedLog log;
+    FakeClock clock;
+    LogCapture log(clock);
     TestDir dir;
     dir.Write(kGlyphs, QByteArray(kVniGlyphFileSize, 0));
     VniTables tables;
     EXPECT_FALSE(LoadVniTables(dir.Path(), tables));
     EXPECT_EQ(tables.glyphs.Count(), 134); // the other table loaded all the same
-    EXPECT_TRUE(log.Text().contains("LoadVniCodes"));
+    EXPECT_TRUE(log.Contains("LoadVniCodes"));
     EXPECT_STREQ(kVniLoadErrorText, "Error load VNI table");
 }

@@ -1,5 +1,5 @@
-// What the VNI tests share: the source table of the letters, the program folder of the
-// test support, and the log of a test as one text.
+// What the VNI tests share: the source table of the letters; the program folder holding
+// the generated data files and the log capture come from the test support.
 #pragma once
 
 #include "engine/vni/gen/vniletters.h"
@@ -15,16 +15,5 @@ namespace hall::test {
 
 // data/vni/letters.tsv, read once; fails the test when it does not read.
 const QList<vnigen::VniLetter> &SourceLetters();
-
-// The process log while it lives, as the text of its lines.
-class CapturedLog
-{
-public:
-    QByteArray Text() const { return m_capture.Lines().join('\n'); }
-
-private:
-    FakeClock m_clock;
-    LogCapture m_capture{m_clock};
-};
 
 } // namespace hall::test

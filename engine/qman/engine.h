@@ -1,0 +1,48 @@
+// What the engine's routines work on: the hall's tables and run state, the options, the
+// bus, the database, the clock, the VNI tables and the seams to the program around it.
+// References only: the start routine owns every part and makes one QueueEngine for the run;
+// each test makes its own. Nothing here is process-wide.
+#pragma once
+
+#include "engine/qman/seams.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace hall {
+
+class Bus;
+class Clock;
+class Database;
+struct HallTables;
+struct RunState;
+struct SystemOptions;
+struct VniTables;
+
+struct QueueEngine
+{
+    HallTables &tables;
+    RunState &run;
+    const SystemOptions &options;
+    Bus &bus;
+    Database &db;
+    const Clock &clock;
+    // The display codes of counter messages; none: message texts go out as stored.
+    const VniTables *vni = nullptr;
+    EngineSeams seams;
+
+    // The seams, each doing nothing when nobody is there.
+    void UpdateQObjectView(int16_t index, int16_t ticket, const QByteArray &text);
+    bool NetSendCommand(int16_t workstation, const QByteArray &letters, const QByteArray &data);
+    void DispatchAnnouncements();
+
+    // Seconds of the day now, as LastPoll, NetLastSend and ticket issue times keep them.
+    float SecondsOfDay() const;
+};
+
+// A d_Id or a user's DbId as the 16-bit parameter of the ticket routines. The loader keeps
+// only objects whose d_Id fits; a value that does not fit is logged and passed as 0.
+int16_t DbId16(int32_t id, const char *what);
+
+} // namespace hall

@@ -1,0 +1,55 @@
+// Sends to one queue object, directly or through its hub.
+#include "engine/qman/objectsend.h"
+
+#include "engine/bus/busframe.h"
+#include "engine/qman/engine.h"
+#include "engine/queue/halltables.h"
+
+namespace hall {
+
+namespace {
+
+constexpr char kShowLetter = 'H';
+constexpr char kRoutedShowLetter = 'G';
+
+} // namespace
+
+UnitRoute QObjectRoute(const HallTables &tables, int16_t q)
+{
+    const hall::QObject &object = tables.QObjects[q];
+    UnitRoute route;
+    route.address = object.d_Address;
+    route.behindHub = object.d_Hubid != 0;
+    if (route.behindHub && object.HubIdx >= 0 && object.HubIdx < tables.QObjectCount &&
+        object.HubIdx < kQObjectSlots) {
+        const hall::QObject &hub = tables.QObjects[object.HubIdx];
+        route.hubOnBus = hub.d_Type == DeviceType::BusHub;
+        route.hubAddress = hub.d_Address;
+    }
+    return route;
+}
+
+bool SendToQObject(QueueEngine &e, int16_t q, char letter, const QByteArray &data,
+                   QByteArray &reply)
+{
+    return e.bus.SendPrinterCommand(QObjectRoute(e.tables, q), letter, data, reply, kPollTimeout,
+                                    kPollAttempts, kPollTimeout);
+}
+
+bool SendShowToQObject(QueueEngine &e, int16_t q, const QByteArray &data, QByteArray &reply)
+{
+    const UnitRoute route = QObjectRoute(e.tables, q);
+    if (!route.behindHub)
+        return e.bus.SendCommand(route.address, kShowLetter, data, reply, kPollTimeout,
+                                 kPollAttempts);
+    if (!route.hubOnBus)
+        return false;
+    QByteArray routed;
+    routed.append(AddressChar(route.address));
+    routed.append(kShowLetter);
+    routed.append(data);
+    return e.bus.SendCommand(route.hubAddress, kRoutedShowLetter, routed, reply, kPollTimeout,
+                             kPollAttempts);
+}
+
+} // namespace hall

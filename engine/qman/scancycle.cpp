@@ -1,0 +1,142 @@
+// The scan walk and the per-object timers.
+#include "engine/qman/scancycle.h"
+
+#include "engine/bus/bus.h"
+#include "engine/bus/busframe.h"
+#include "engine/bus/unitclock.h"
+#include "engine/qman/devicepolls.h"
+#include "engine/qman/engine.h"
+#include "engine/qman/objectsend.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/wait.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hall {
+
+namespace {
+
+constexpr char kClockLetter = 'U';
+constexpr std::chrono::milliseconds kLongestIdle{1000};
+
+// Marks the engine busy for the length of a step.
+class BusyScope
+{
+public:
+    explicit BusyScope(RunState &run) : m_run(run) { m_run.EngineBusy = true; }
+    ~BusyScope() { m_run.EngineBusy = false; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    RunState &m_run;
+};
+
+bool IsDue(const hall::QObject &unit, float now)
+{
+    // On the seconds of the day: after midnight the difference is large, so the first
+    // walk of the day serves every unit.
+    return std::fabs(now - unit.LastPoll) > kPollSpacingSeconds;
+}
+
+// Serves one unit by its type; true when it answered.
+bool ServeUnit(QueueEngine &e, int16_t q)
+{
+    const hall::QObject &unit = e.tables.QObjects[q];
+    switch (unit.d_Type) {
+    case DeviceType::BusCounter:
+        // A counter behind a hub is served by its hub's poll.
+        return unit.d_Hubid == 0 && PollCounter(e, q);
+    case DeviceType::BusDispenser:
+        return PollPrinter(e, q);
+    case DeviceType::BusMainDisplay:
+        return RefreshDisplay(e, q);
+    case DeviceType::BusDispenserAsking:
+        return IssueFromPrinter(e, q);
+    default:
+        // Hubs are polled by the hub routines; other types have no bus exchange.
+        return false;
+    }
+}
+
+void EndWalk(QueueEngine &e)
+{
+    e.run.ScanPosition = 0;
+    if (e.run.ClockCountdown != 0)
+        return;
+    e.run.ClockCountdown = kClockBroadcastTicks;
+    QByteArray reply;
+    e.bus.SendCommand(kBroadcastAddress, kClockLetter, clock7(e.clock), reply, kPollTimeout,
+                      kPollAttempts);
+    DelayMs(kClockBroadcastPauseMs);
+}
+
+bool IsPlanEntry(const QueueEngine &e, int16_t position)
+{
+    return position < e.tables.ScanPlanCount &&
+           position < static_cast<qsizetype>(e.tables.ScanPlan.size());
+}
+
+} // namespace
+
+bool ScanStepAllowed(const QueueEngine &e)
+{
+    // Timers fire inside every wait: a step started there would be a wait inside a wait.
+    return !e.run.EngineBusy && WaitDepth() == 0 && !e.bus.BusInUse();
+}
+
+ScanStep ScanCycle(QueueEngine &e)
+{
+    if (!ScanStepAllowed(e))
+        return ScanStep::Skipped;
+    BusyScope busy(e.run);
+    const float now = e.SecondsOfDay();
+    while (!e.run.Terminate && e.run.QueueStarted && IsPlanEntry(e, e.run.ScanPosition)) {
+        const int16_t q = e.tables.ScanPlan[e.run.ScanPosition++];
+        if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots ||
+            !IsDue(e.tables.QObjects[q], now))
+            continue;
+        if (ServeUnit(e, q))
+            e.run.SilentSeconds = 0;
+        e.tables.QObjects[q].LastPoll = e.SecondsOfDay();
+        e.DispatchAnnouncements();
+        return ScanStep::Served;
+    }
+    EndWalk(e);
+    return ScanStep::WalkEnded;
+}
+
+std::chrono::milliseconds TimeUntilNextDue(const QueueEngine &e)
+{
+    const float now = e.SecondsOfDay();
+    float wait = std::chrono::duration<float>(kLongestIdle).count();
+    for (int16_t i = 0; IsPlanEntry(e, i); ++i) {
+        const int16_t q = e.tables.ScanPlan[i];
+        if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots)
+            continue;
+        const hall::QObject &unit = e.tables.QObjects[q];
+        if (IsDue(unit, now))
+            return std::chrono::milliseconds{0};
+        wait = std::min(wait, kPollSpacingSeconds - std::fabs(now - unit.LastPoll));
+    }
+    // One millisecond past the spacing, so the unit is due when the timer fires.
+    return std::chrono::milliseconds{static_cast<int64_t>(std::ceil(wait * 1000.0f)) + 1};
+}
+
+void TickQObjectTimers(QueueEngine &e)
+{
+    const int16_t count = std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots);
+    for (int16_t i = 0; i < count; ++i) {
+        hall::QObject &object = e.tables.QObjects[i];
+        if (object.KeyDelay > 0)
+            --object.KeyDelay;
+        if (object.HubStatusDelay > 0)
+            --object.HubStatusDelay;
+    }
+    if (e.run.ClockCountdown > 0)
+        --e.run.ClockCountdown;
+}
+
+} // namespace hall

@@ -1,0 +1,85 @@
+// Accepting printed tickets.
+#include "engine/qman/ticketissue.h"
+
+#include "engine/db/ticketprocs.h"
+#include "engine/qman/engine.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/queue/tablelookups.h"
+#include "engine/queue/waitingcounts.h"
+#include "engine/shared/logwriter.h"
+
+namespace hall {
+
+namespace {
+
+constexpr int kHopDigits = 2;
+
+bool IsLoadedService(const QueueEngine &e, int16_t s)
+{
+    return s >= 0 && s < e.tables.ServiceCount && s < kUnknownServiceIdx;
+}
+
+bool IsLoadedObject(const QueueEngine &e, int16_t q)
+{
+    return q >= 0 && q < e.tables.QObjectCount && q < kQObjectSlots;
+}
+
+// Steps common to both routines, from building the item to the counts.
+void QueueIssuedTicket(QueueEngine &e, int16_t s, int16_t n, bool emergency)
+{
+    QService &service = e.tables.QServices[s];
+    TicketItem item;
+    item.TicketNo = n;
+    item.SvcIdx = s;
+    item.Emergency = emergency;
+    item.IssueTime = e.SecondsOfDay();
+    item.Passes = 0;
+    item.Chain = service.q_Next;
+    item.ByNumber = 0;
+    // The recorded chain starts with the service itself: ";NN" of its number.
+    const QByteArray chain = ';' + LastDigits(service.q_Number, kHopDigits) + service.q_Next;
+    item.TicketDBID = AddTicket(e.db, n, DbId16(service.q_Id, "q_Id"), 0, 0, chain, 0, emergency);
+    if (item.TicketDBID == 0)
+        AddLog("AddTicket failed: ticket " + QByteArray::number(n) + " of " + service.q_Name +
+                   " waits without its database row",
+               16);
+    const int16_t t = service.q_route != 0 ? ServiceIndexByNumber(e.tables, service.q_route) : s;
+    QService &queue = e.tables.QServices[t];
+    if (!RingEnqueue(item, emergency ? queue.EmergencyQ : queue.NormalQ))
+        AddLog("Lost Ticket, no buffer!", 16);
+    ++queue.CountTicket;
+    ++service.IssuedCount;
+}
+
+} // namespace
+
+void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency)
+{
+    if (!IsLoadedObject(e, q))
+        return;
+    hall::QObject &unit = e.tables.QObjects[q];
+    if (unit.TDSvcIdx != s || unit.TDTicketNo != n)
+        AddLog("TD mismatch ticket:" + QByteArray::number(unit.TDSvcIdx) + ":" +
+               QByteArray::number(unit.TDTicketNo) + " vs " + QByteArray::number(s) + ":" +
+               QByteArray::number(n));
+    if (!IsLoadedService(e, s) || n == 0) {
+        AddLog("TD ticket invalid ServiceID or TicketNum");
+        return;
+    }
+    QueueIssuedTicket(e, s, n, emergency);
+    e.UpdateQObjectView(q, n, {});
+    e.run.WaitingChanged = true;
+}
+
+void AcceptSimTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency)
+{
+    if (!IsLoadedObject(e, q) || !IsLoadedService(e, s) || n == 0)
+        return;
+    QueueIssuedTicket(e, s, n, emergency);
+    e.tables.QObjects[q].CurTicket.TicketNo = n;
+    e.UpdateQObjectView(q, n, {});
+    e.run.WaitingChanged = true;
+}
+
+} // namespace hall

@@ -1,0 +1,24 @@
+// A printed ticket joins its queue: recorded in rData, appended to the ring of its service
+// (or of the service its tickets are routed to), counted.
+#pragma once
+
+#include <cstdint>
+
+namespace hall {
+
+struct QueueEngine;
+
+// A ticket that dispenser or terminal `q` reports printed: `s` the service it was issued
+// for, `n` its number, `emergency` its mark. A mismatch with the number the dispenser
+// reserved (TDSvcIdx, TDTicketNo) is logged and the ticket accepted all the same; a service
+// that is not loaded or the number 0 is logged ("TD ticket invalid ServiceID or
+// TicketNum") and dropped. A failed AddTicket is logged and the ticket still joins its ring
+// with database ID 0, so the customer is not lost.
+void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency);
+
+// The same for the dispenser simulator: a bad service or number is dropped without a log
+// line, nothing is compared with a reservation, and the simulator's object shows the
+// number as its current ticket.
+void AcceptSimTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency);
+
+} // namespace hall

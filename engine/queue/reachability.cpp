@@ -1,0 +1,42 @@
+// Answer and failure rules of the units.
+#include "engine/queue/reachability.h"
+
+namespace hall {
+
+namespace {
+
+void MarkDead(QObject &object)
+{
+    object.FailCount = 0;
+    object.Alive = false;
+    object.Active = false;
+}
+
+} // namespace
+
+void MarkAnswered(QObject &object)
+{
+    object.FailCount = 0;
+    object.Alive = true;
+    object.Active = false;
+}
+
+bool CountKeypadFailure(QObject &object, int16_t maxTxFail)
+{
+    ++object.FailCount;
+    if (object.FailCount <= maxTxFail && object.Alive)
+        return false;
+    MarkDead(object);
+    return true;
+}
+
+bool CountUnitFailure(QObject &object, int16_t maxTxFail)
+{
+    ++object.FailCount;
+    if (object.FailCount <= maxTxFail)
+        return false;
+    MarkDead(object);
+    return true;
+}
+
+} // namespace hall

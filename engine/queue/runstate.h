@@ -1,0 +1,41 @@
+// The run state of the main program: the flags and counters the engine's routines share
+// beside the hall's tables. One per run (the start routine owns it), one per test. Plain
+// values with no behaviour; whoever adds a flag of the running program adds it here, never
+// as a global.
+#pragma once
+
+#include <cstdint>
+
+namespace hall {
+
+struct RunState
+{
+    // The queue is being served: the scan and the network service run while it is set.
+    bool QueueStarted = false;
+    // The program is ending: every loop stops at its next check.
+    bool Terminate = false;
+    // Seconds since the last successful bus exchange; the one-second timer counts it up,
+    // every answered poll sets it back to 0.
+    int32_t SilentSeconds = 0;
+
+    // Next number of the hall's single ticket series (MultiTicketSeries off).
+    int16_t GlobalTicketNo = 1;
+    // A ticket joined a queue since the network main displays last got the queue details.
+    bool WaitingChanged = false;
+
+    // The printing schedule: issuing is forbidden now; the mark every dispenser's number
+    // data carries as its last character.
+    bool IssuingInhibited = false;
+    bool AfterMorningMark = false;
+
+    // One-second ticks until the date and time broadcast may go out again; 0 at start,
+    // so the first walk broadcasts.
+    int16_t ClockCountdown = 0;
+    // The scan walk: the ScanPlan entry the next step looks at first.
+    int16_t ScanPosition = 0;
+    // A scan step or a main-loop pass is running: another must not start (a timer firing
+    // inside one of its waits finds it set).
+    bool EngineBusy = false;
+};
+
+} // namespace hall

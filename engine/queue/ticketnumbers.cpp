@@ -1,0 +1,100 @@
+// Ticket number series and the dispensers' number data.
+#include "engine/queue/ticketnumbers.h"
+
+#include "engine/bus/busframe.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/queue/tablelookups.h"
+#include "engine/shared/systemoptions.h"
+
+#include <limits>
+
+namespace hall {
+
+namespace {
+
+constexpr int16_t kMaxTicketNo = std::numeric_limits<int16_t>::max();
+constexpr char kAfterMorningMark = '!';
+constexpr char kNoMark = '0';
+
+// A 16-bit value as the dispensers read it: low byte, high byte (-1 gives 255 255).
+void AppendWord(QByteArray &data, int32_t value)
+{
+    const auto word = static_cast<uint16_t>(value);
+    data.append(static_cast<char>(word & 0xFF));
+    data.append(static_cast<char>(word >> 8));
+}
+
+} // namespace
+
+int16_t SeriesTicketNo(int32_t seriesValue)
+{
+    if (seriesValue <= kMaxTicketNo)
+        return static_cast<int16_t>(seriesValue);
+    return static_cast<int16_t>((seriesValue - 1) % kMaxTicketNo + 1);
+}
+
+int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s)
+{
+    if (!options.MultiTicketSeries) {
+        const int16_t r = run.GlobalTicketNo;
+        run.GlobalTicketNo = r >= kMaxTicketNo ? int16_t{1} : static_cast<int16_t>(r + 1);
+        return r;
+    }
+    if (options.RoutedSeries && tables.QServices[s].q_route != 0)
+        s = ServiceIndexByNumber(tables, tables.QServices[s].q_route);
+    QService &series = tables.QServices[s];
+    const int16_t r = SeriesTicketNo(series.NextTicketNo);
+    ++series.NextTicketNo;
+    return r;
+}
+
+int32_t GetServiceCurTicket(const HallTables &tables, int16_t s)
+{
+    return tables.QServices[s].CurTicket.TicketNo;
+}
+
+QByteArray PrinterNumberData(const HallTables &tables, const RunState &run,
+                             const SystemOptions &options)
+{
+    // A routed service draws from its target's series unless each service keeps its own.
+    const bool routedOffered = options.MultiTicketSeries && !options.RoutedSeries;
+    QByteArray numbers;
+    QByteArray current;
+    QByteArray waiting;
+    for (int16_t s = 0; s < tables.ServiceCount && s < kServiceSlots; ++s) {
+        const QService &service = tables.QServices[s];
+        if (service.q_route != 0 && !routedOffered)
+            continue;
+        const bool refused =
+            run.IssuingInhibited || service.IssuedCount >= service.q_Limit || !service.IssueEnabled;
+        const int32_t offered =
+            refused ? -1
+                    : (options.MultiTicketSeries ? SeriesTicketNo(service.NextTicketNo)
+                                                 : run.GlobalTicketNo);
+        AppendWord(numbers, offered);
+        AppendWord(current, GetServiceCurTicket(tables, s));
+        const int32_t left = service.CountTicket - service.CountTicketServ;
+        waiting.append(static_cast<char>(left > 0 ? left % 256 : 0));
+    }
+    return EscapeMsg(numbers + current + waiting) +
+           (run.AfterMorningMark ? kAfterMorningMark : kNoMark);
+}
+
+QByteArray MakeTicketData(const HallTables &tables, const RunState &run,
+                          const SystemOptions &options, int16_t s)
+{
+    const QService &service = tables.QServices[s];
+    const bool refused = run.IssuingInhibited || service.IssuedCount >= service.q_Limit;
+    const int32_t offered = refused
+                                ? -1
+                                : (options.MultiTicketSeries ? SeriesTicketNo(service.NextTicketNo)
+                                                             : run.GlobalTicketNo);
+    QByteArray section;
+    AppendWord(section, offered);
+    AppendWord(section, GetServiceCurTicket(tables, s));
+    section.append('\0'); // waiting
+    return EscapeMsg(section);
+}
+
+} // namespace hall

@@ -1,0 +1,45 @@
+// Where ticket numbers come from and what the dispensers are offered: the number series
+// (the hall's single series or one per service, shared by routed services), the refusals,
+// and the number data of the dispenser polls. Plain logic over the tables and run state.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace hall {
+
+struct HallTables;
+struct RunState;
+struct SystemOptions;
+
+// Ticket numbers are 16-bit: a series value past 32767 goes on at 1 (the daily limits keep
+// every series far below it).
+int16_t SeriesTicketNo(int32_t seriesValue);
+
+// Takes the next number of service `s`'s series and advances the series: GlobalTicketNo
+// with MultiTicketSeries off; else the service's NextTicketNo, or with RoutedSeries that of
+// its route target (63 when no loaded service has the route number). `s` must be a loaded
+// service.
+int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions &options,
+                         int16_t s);
+
+// The TicketNo of service `s`'s current ticket: the number the dispensers show as called.
+int32_t GetServiceCurTicket(const HallTables &tables, int16_t s);
+
+// The number data of a dispenser poll ("Q"), three sections over the services in table
+// order (routed services left out unless MultiTicketSeries is on and RoutedSeries off):
+// the number each is offered (low byte first; 255 255 when refused: issuing inhibited,
+// limit reached or issuing disabled), then each one's current ticket (255 255 for none),
+// then each one's waiting count modulo 256; escaped, then "!" with the after-morning
+// mark, else "0".
+QByteArray PrinterNumberData(const HallTables &tables, const RunState &run,
+                             const SystemOptions &options);
+
+// The escaped number data of one service for a dispenser that asks for each number
+// (after its "B"): the same five bytes, with the service's own series value, refused only
+// when issuing is inhibited or the limit is reached, and a waiting count of 0.
+QByteArray MakeTicketData(const HallTables &tables, const RunState &run,
+                          const SystemOptions &options, int16_t s);
+
+} // namespace hall

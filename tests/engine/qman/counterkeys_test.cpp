@@ -1,0 +1,340 @@
+// Counter keys over the emulated bus on the seeded hall: calls, passes, calls by number,
+// transfers, routes, messages, and what each leaves in rData, LastInfo and the rings.
+#include "engine/qman/counterkeys.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/qman/counterdisplay.h"
+#include "engine/qman/devicepolls.h"
+#include "engine/qman/netobjects.h"
+#include "engine/queue/infotable.h"
+#include "engine/vni/vnilookup.h"
+#include "engine/vni/vnitables.h"
+#include "tests/engine/qman/enginefixture.h"
+#include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
+
+#include <gtest/gtest.h>
+
+using hall::test::Answer;
+using hall::test::UnitKind;
+namespace seeded = hall::test::seeded;
+
+namespace {
+
+class CounterKeys : public hall::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        keypad = &AddUnit(1, UnitKind::CounterKeypad);
+    }
+    // Counter 1's keypad reports `key` with `number` (4 hex digits) on its next poll.
+    void Press(char key, const QByteArray &number = "0000")
+    {
+        keypad->QueueAnswer(Answer::Reply(QByteArray("0") + key + number));
+        ASSERT_TRUE(hall::PollCounter(engine, seeded::Counter1));
+    }
+    // What counter 1's display was sent last with "H".
+    QByteArray Shown() const
+    {
+        const auto shows = Received(1, 'H');
+        return shows.isEmpty() ? QByteArray() : shows.last().data;
+    }
+    QVariant Row(const char *column, int32_t id)
+    {
+        return Scalar(
+            QStringLiteral(R"(SELECT "%1" FROM "rData" WHERE "ID" = ?)").arg(QLatin1String(column)),
+            {id});
+    }
+    QByteArray LastInfo(int32_t dId)
+    {
+        return Scalar(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = ?)", {dId}).toByteArray();
+    }
+    hall::QObject &Counter() { return Object(seeded::Counter1); }
+
+    hall::test::EmulatedUnit *keypad = nullptr;
+};
+
+} // namespace
+
+TEST_P(CounterKeys, NextCallsTheOldestTicketOfTheFirstLevelAndTellsEveryone)
+{
+    const hall::TicketItem a5 = Issue(seeded::A, 5, 100);
+    Issue(seeded::A, 6, 200);
+    Issue(seeded::B, 3, 50); // older, but B is the second level
+    Press('e');
+
+    EXPECT_EQ(Received(1, 'Q').last().data, "0003");
+    EXPECT_EQ(Shown(), "0005");
+    EXPECT_EQ(Counter().CurTicket.TicketNo, 5);
+    EXPECT_EQ(Service(seeded::A).CurTicket.TicketNo, 5);
+    EXPECT_EQ(Row("Announced", a5.TicketDBID).toInt(), 1);
+    EXPECT_EQ(Row("DisplayId", a5.TicketDBID).toInt(), 1);
+    EXPECT_EQ(Row("Call", a5.TicketDBID).toInt(), 0);
+    const hall::TicketItem call = hall::RingPeek(tables->AnnounceRing);
+    EXPECT_EQ(call.TicketNo, 5);
+    EXPECT_EQ(call.SvcIdx, seeded::Counter1);
+
+    // The main display pointed at counter 1 (which shares its d_Number) keeps its own
+    // LastInfo, and gets the new table on its next poll.
+    hall::clsInfTbl &table = *Object(seeded::MainDisplay).InfTbl;
+    const QByteArray text = table.GetStrInf(0);
+    EXPECT_TRUE(text.endsWith("0005012"));
+    EXPECT_EQ(LastInfo(5), text);
+    EXPECT_EQ(LastInfo(1), QByteArray::number(a5.TicketDBID));
+    AddUnit(40, UnitKind::MainDisplay);
+    EXPECT_TRUE(hall::RefreshDisplay(engine, seeded::MainDisplay));
+    EXPECT_EQ(Received(40, 'H').last().data, "0001" + text);
+    // The other main display shows only counter 2: its table did not change.
+    EXPECT_FALSE(Object(seeded::HubDisplay).InfTbl->IsDirty());
+}
+
+TEST_P(CounterKeys, APassedTicketComesBackTwiceAndIsDroppedTheThirdTime)
+{
+    const hall::TicketItem t = Issue(seeded::A, 5, 100);
+    for (int pass = 1; pass <= 3; ++pass) {
+        Press('e');
+        EXPECT_EQ(Shown(), "0005") << pass;
+        Press('m');
+        EXPECT_EQ(Shown(), "----") << pass; // PassNoNext: nothing called
+        EXPECT_EQ(Row("Action", t.TicketDBID).toInt(), 2);
+        EXPECT_EQ(Service(seeded::A).NormalQ.Count, pass < 3 ? 1 : 0) << pass;
+    }
+    EXPECT_EQ(LastInfo(1), "0");
+    Press('e');
+    EXPECT_EQ(Shown(), "----");
+}
+
+TEST_P(CounterKeys, CallsByNumberFindTheTicketOrRecordANewOne)
+{
+    const hall::TicketItem t = Issue(seeded::A, 5, 100);
+    Issue(seeded::A, 6, 200);
+    Press('n', "0006");
+    EXPECT_EQ(Shown(), "0006");
+    EXPECT_EQ(Counter().CurTicket.ByNumber, 1);
+    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 1);
+    const int32_t six = Counter().CurTicket.TicketDBID;
+    EXPECT_EQ(Row("Call", six).toInt(), 1);
+    EXPECT_TRUE(hall::RingPeek(tables->AnnounceRing).Emergency);
+
+    Press('n', "0063"); // 99: in no queue
+    EXPECT_EQ(Shown(), "0099");
+    EXPECT_EQ(Row("Action", six).toInt(), 4); // finished, called by number
+    const int32_t ninetyNine = Counter().CurTicket.TicketDBID;
+    EXPECT_EQ(Row("Flags", ninetyNine).toInt(), 2);
+    EXPECT_EQ(Row("ServiceId", ninetyNine).toInt(), 0);
+    EXPECT_EQ(Counter().CurTicket.SvcIdx, seeded::A); // the counter's own service
+    Press('e');
+    EXPECT_EQ(Row("Action", ninetyNine).toInt(), 4);
+    EXPECT_EQ(Shown(), "0005");
+    EXPECT_EQ(Row("Call", t.TicketDBID).toInt(), 0);
+}
+
+TEST_P(CounterKeys, AnInvalidTransferShowsTenFailAndChangesNothing)
+{
+    Issue(seeded::A, 5, 100);
+    Press('e');
+    const int16_t delay = Counter().KeyDelay;
+    const qsizetype rows = Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt();
+    const QByteArray lastInfo = LastInfo(1);
+    struct Case
+    {
+        char key;
+        QByteArray number;
+    };
+    // The ticket's own service, the counter's own number, numbers nothing has.
+    const Case cases[] = {{'p', "0001"}, {'h', "0001"}, {'x', "0063"}, {'k', "0063"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        Press(c.key, c.number);
+        const auto fails = Received(1, 'L');
+        ASSERT_FALSE(fails.isEmpty());
+        EXPECT_EQ(fails.last().data, QByteArray("10Fail!\0\0", 9));
+        EXPECT_EQ(Counter().CurTicket.TicketNo, 5);
+        EXPECT_EQ(Counter().KeyDelay, delay);
+    }
+    EXPECT_EQ(Received(1, 'L').size(), 4);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), rows);
+    EXPECT_EQ(LastInfo(1), lastInfo);
+}
+
+TEST_P(CounterKeys, TransfersMoveTheTicketWithANewRow)
+{
+    const hall::TicketItem t = Issue(seeded::A, 5, 100);
+    Press('e');
+    Press('h', "0002");         // to counter 2's own ring
+    EXPECT_EQ(Shown(), "----"); // TransferNoNext
+    EXPECT_EQ(Row("Action", t.TicketDBID).toInt(), 1);
+    const hall::TicketItem moved = hall::RingPeek(Object(seeded::Counter2).NormalQ);
+    EXPECT_EQ(moved.TicketNo, 5);
+    EXPECT_EQ(Row("Flags", moved.TicketDBID).toInt(), 1);
+    EXPECT_EQ(Row("DisplayId", moved.TicketDBID).toInt(), 2);
+    EXPECT_EQ(Row("ServiceId", moved.TicketDBID).toInt(), 1);
+    EXPECT_EQ(Row("ticketChain", moved.TicketDBID).toByteArray(), ";02");
+    EXPECT_EQ(LastInfo(1), "0");
+
+    // To service C as an emergency ticket.
+    Issue(seeded::A, 6, 200);
+    Press('e');
+    Press('x', "0003");
+    const hall::TicketItem urgent = hall::RingPeek(Service(seeded::C).EmergencyQ);
+    EXPECT_EQ(urgent.TicketNo, 6);
+    EXPECT_EQ(urgent.SvcIdx, seeded::C);
+    EXPECT_EQ(Row("ticketFlag", urgent.TicketDBID).toInt(), 1);
+    EXPECT_EQ(Row("ticketChain", urgent.TicketDBID).toByteArray(), ";03");
+}
+
+TEST_P(CounterKeys, AFullRingLeavesTheTicketAtTheCounter)
+{
+    struct Case
+    {
+        const char *name;
+        int16_t issuedFor;  // the ticket at the counter
+        int16_t fullRingOf; // the ring that is full
+        char key;
+        QByteArray number;
+    };
+    const Case cases[] = {
+        {"transfer to C", seeded::A, seeded::C, 'p', "0003"},
+        {"route on to C", seeded::B, seeded::C, 'e', "0000"},
+        {"pass back into A", seeded::A, seeded::A, 'm', "0000"},
+    };
+    int16_t number = 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const hall::TicketItem t = Issue(c.issuedFor, ++number, 100);
+        Press('e');
+        ASSERT_EQ(Counter().CurTicket.TicketNo, number);
+        hall::TicketRing &full = Service(c.fullRingOf).NormalQ;
+        for (int16_t n = static_cast<int16_t>(full.Count); n < hall::kRingCapacity; ++n) {
+            hall::TicketItem filler;
+            filler.TicketNo = static_cast<int16_t>(1000 + n);
+            hall::RingEnqueue(filler, full);
+        }
+        const qsizetype lost = LogText().count("Lost Ticket, no buffer!");
+        const int rows = Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt();
+        Press(c.key, c.number);
+        EXPECT_EQ(LogText().count("Lost Ticket, no buffer!"), lost + 1);
+        EXPECT_EQ(Counter().CurTicket.TicketNo, number);
+        EXPECT_EQ(Shown(), "000" + QByteArray::number(number));
+        EXPECT_TRUE(Row("DateTimeFinish", t.TicketDBID).isNull());
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), rows);
+        // Make room again and let the counter go on with the next case.
+        hall::RingInit(full);
+        Press('e');
+    }
+}
+
+TEST_P(CounterKeys, APassedTicketGoesBackToTheServiceItWasIssuedFor)
+{
+    // D's tickets wait in the ring of A, its route target.
+    const hall::TicketItem routed = Issue(seeded::D, 9, 100);
+    hall::RingRemoveTicket(9, Service(seeded::D).NormalQ);
+    hall::RingEnqueue(routed, Service(seeded::A).NormalQ);
+    Press('e');
+    ASSERT_EQ(Counter().CurTicket.SvcIdx, seeded::D);
+    Press('m');
+    EXPECT_EQ(hall::RingPeek(Service(seeded::D).NormalQ).TicketNo, 9);
+    EXPECT_EQ(hall::RingPeek(Service(seeded::D).NormalQ).Passes, 1);
+    EXPECT_TRUE(hall::RingIsEmpty(Service(seeded::A).NormalQ));
+}
+
+TEST_P(CounterKeys, AFinishedTicketFollowsItsChain)
+{
+    const hall::TicketItem t = Issue(seeded::B, 3, 50); // B's chain: on to C
+    Press('e');
+    Press('e');
+    EXPECT_EQ(Row("Action", t.TicketDBID).toInt(), 0);
+    const hall::TicketItem routed = hall::RingPeek(Service(seeded::C).NormalQ);
+    EXPECT_EQ(routed.TicketNo, 3);
+    EXPECT_EQ(routed.SvcIdx, seeded::C);
+    EXPECT_TRUE(routed.Chain.isEmpty());
+    EXPECT_EQ(Row("Flags", routed.TicketDBID).toInt(), 3);
+    EXPECT_EQ(Row("ServiceId", routed.TicketDBID).toInt(), 3);
+    EXPECT_EQ(Row("ticketChain", routed.TicketDBID).toByteArray(), ";03");
+}
+
+TEST_P(CounterKeys, WithoutOnePassForwardTheRouteTakesTheNextServicesOwnChain)
+{
+    options.OnePassForwardAndRoute = false;
+    Service(seeded::C).q_Next = ";01";
+    hall::TicketItem t = Issue(seeded::B, 3, 50);
+    hall::RingRemoveTicket(3, Service(seeded::B).NormalQ);
+    t.Chain = ";03;04"; // the rest of its chain is replaced by C's own
+    hall::RingEnqueue(t, Service(seeded::B).NormalQ);
+    Press('e');
+    Press('e');
+    const hall::TicketItem routed = hall::RingPeek(Service(seeded::C).NormalQ);
+    EXPECT_EQ(routed.Chain, ";01");
+    EXPECT_EQ(Row("ticketChain", routed.TicketDBID).toByteArray(), ";03;01");
+}
+
+TEST_P(CounterKeys, ATicketWithoutItsRowWritesNoTicketUpdate)
+{
+    hall::TicketItem orphan;
+    orphan.TicketNo = 8;
+    orphan.SvcIdx = seeded::A;
+    orphan.TicketDBID = 0; // its AddTicket failed
+    hall::RingEnqueue(orphan, Service(seeded::A).NormalQ);
+    Press('e');
+    EXPECT_EQ(Shown(), "0008");
+    EXPECT_EQ(LastInfo(1), "0");
+    Press('e');
+    EXPECT_FALSE(LogText().contains("no ticket row"));
+}
+
+TEST_P(CounterKeys, MessagesAndBlanksFollowDisplayType)
+{
+    Press('z', "0004");
+    EXPECT_EQ(Shown(), "0>><"); // DisplayType 0: a blank
+    options.DisplayType = 1;
+    Press('z', "0004");
+    ASSERT_EQ(Received(1, 'I').size(), 1);
+    EXPECT_EQ(Received(1, 'I').last().data, "Back soon");
+}
+
+TEST_P(CounterKeys, MessagesGoOutAsDisplayCodes)
+{
+    hall::VniTables vni;
+    ASSERT_TRUE(hall::LoadVniTables(hall::test::ProgramFolder(), vni));
+    engine.vni = &vni;
+    Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (5, ?))"),
+         {hall::BytesValue("Ch\xF4")}); // "Chơ": ơ is one VNI byte
+    options.DisplayType = 1;
+    Press('z', "0005");
+    const QByteArray shown = Received(1, 'I').last().data;
+    EXPECT_EQ(shown, hall::VniToDeviceText(vni.codes, "Ch\xF4"));
+    EXPECT_EQ(shown.left(2), "Ch");
+    EXPECT_NE(shown.at(2), '\xF4');
+}
+
+TEST_P(CounterKeys, KeysWaitForTheSoftKeyDelay)
+{
+    Issue(seeded::A, 5, 100);
+    options.SoftKeyDelay = true;
+    Counter().KeyDelay = 2;
+    Press('e');
+    EXPECT_EQ(Counter().CurTicket.TicketNo, 0);
+    EXPECT_TRUE(Received(1, 'H').isEmpty());
+    options.SoftKeyDelay = false;
+    Press('e');
+    EXPECT_EQ(Shown(), "0005");
+    EXPECT_EQ(Counter().KeyDelay, options.KeyDelayTime);
+}
+
+TEST_P(CounterKeys, SoftwareCountersKeyInDecimalAndGetTheirDisplayOverTheNetwork)
+{
+    Issue(seeded::A, 26, 100);
+    hall::OnHubCounterKey(engine, seeded::SoftCounter, "On0026");
+    ASSERT_FALSE(seams.net.isEmpty());
+    EXPECT_EQ(seams.net.last().workstation, 12);
+    EXPECT_EQ(seams.net.last().message, "H0026");
+    hall::OnHubCounterKey(engine, seeded::SoftCounter, "Oz-001"); // -1: the link message
+    EXPECT_EQ(seams.net.last().message, "jY0000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CounterKeys,
+                         ::testing::Values(hall::test::Engine::Sqlite,
+                                           hall::test::Engine::Postgresql),
+                         hall::test::EngineName);

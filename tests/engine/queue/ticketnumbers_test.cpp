@@ -1,0 +1,148 @@
+// Number series, refusals and the dispensers' number data, against bytes worked by hand.
+#include "engine/queue/ticketnumbers.h"
+
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/systemoptions.h"
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TicketNumbers : public ::testing::Test
+{
+protected:
+    // A (number 1, id 11), B (number 2, id 12), C (number 3, id 13, routed to A).
+    void SetUp() override
+    {
+        const int16_t numbers[] = {1, 2, 3};
+        for (int16_t i = 0; i < 3; ++i) {
+            hall::QService &s = tables->QServices[i];
+            s.q_Number = numbers[i];
+            s.q_Id = 11 + i;
+            s.IssueEnabled = true;
+            s.CurTicket.TicketNo = -1;
+        }
+        tables->QServices[0].NextTicketNo = 101;
+        tables->QServices[1].NextTicketNo = 201;
+        tables->QServices[2].NextTicketNo = 301;
+        tables->QServices[2].q_route = 1;
+        tables->ServiceCount = 3;
+        run.GlobalTicketNo = 0x0105;
+    }
+
+    std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
+    hall::RunState run;
+    hall::SystemOptions options;
+};
+
+} // namespace
+
+TEST_F(TicketNumbers, EachSeriesHandsOutItsNumbersInTurn)
+{
+    // One series for the hall: every service takes the next of GlobalTicketNo.
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 1), 0x0105);
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 0), 0x0106);
+    EXPECT_EQ(run.GlobalTicketNo, 0x0107);
+
+    // A series per service: the routed C keeps its own without RoutedSeries...
+    options.MultiTicketSeries = true;
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 2), 301);
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 1), 201);
+    // ...and takes A's with it.
+    options.RoutedSeries = true;
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 2), 101);
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 0), 102);
+    EXPECT_EQ(tables->QServices[2].NextTicketNo, 302);
+
+    // A route to a number nobody has draws from the pseudo-service.
+    tables->QServices[2].q_route = 40;
+    tables->QServices[63].NextTicketNo = 7;
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 2), 7);
+}
+
+TEST_F(TicketNumbers, SeriesPast32767GoOnAtOne)
+{
+    run.GlobalTicketNo = 32767;
+    EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 0), 32767);
+    EXPECT_EQ(run.GlobalTicketNo, 1);
+    EXPECT_EQ(hall::SeriesTicketNo(32768), 1);
+    EXPECT_EQ(hall::SeriesTicketNo(32767), 32767);
+    EXPECT_EQ(hall::SeriesTicketNo(65535), 1);
+}
+
+TEST_F(TicketNumbers, DispenserDataHoldsThreeSectionsAndTheMark)
+{
+    // A called ticket 7, B 0x0430; B has 300 issued and 10 served (waiting 290 % 256 = 34),
+    // A has more served than issued (waiting 0). C is routed: left out.
+    tables->QServices[0].CurTicket.TicketNo = 7;
+    tables->QServices[1].CurTicket.TicketNo = 0x0430;
+    tables->QServices[1].CountTicket = 300;
+    tables->QServices[1].CountTicketServ = 10;
+    tables->QServices[0].CountTicket = 3;
+    tables->QServices[0].CountTicketServ = 5;
+    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options),
+              QByteArray::fromHex("0501 0501  0700 3004  00 22") + "0");
+
+    run.AfterMorningMark = true;
+    tables->QServices[0].CurTicket.TicketNo = 2; // escaped: C0 22
+    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options),
+              QByteArray::fromHex("0501 0501  c022 00 3004  00 22") + "!");
+}
+
+TEST_F(TicketNumbers, RefusedServicesAreOffered255255)
+{
+    struct Case
+    {
+        const char *name;
+        void (*change)(hall::HallTables &, hall::RunState &);
+        QByteArray numbers; // the number section of A and B
+    };
+    const Case cases[] = {
+        {"A at its limit",
+         [](hall::HallTables &t, hall::RunState &) {
+             t.QServices[0].q_Limit = 5;
+             t.QServices[0].IssuedCount = 5;
+         },
+         QByteArray::fromHex("ffff 0501")},
+        {"B issuing disabled",
+         [](hall::HallTables &t, hall::RunState &) { t.QServices[1].IssueEnabled = false; },
+         QByteArray::fromHex("0501 ffff")},
+        {"issuing inhibited",
+         [](hall::HallTables &, hall::RunState &r) { r.IssuingInhibited = true; },
+         QByteArray::fromHex("ffff ffff")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = std::make_unique<hall::HallTables>();
+        std::swap(tables, fresh);
+        SetUp();
+        run.IssuingInhibited = false;
+        c.change(*tables, run);
+        EXPECT_EQ(hall::PrinterNumberData(*tables, run, options).left(4), c.numbers);
+    }
+}
+
+TEST_F(TicketNumbers, SeriesPerServiceOffersEachServiceItsOwnNumber)
+{
+    options.MultiTicketSeries = true;
+    // With their own series the routed service is offered too.
+    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options).left(6),
+              QByteArray::fromHex("6500 c900 2d01"));
+    options.RoutedSeries = true;
+    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options).size(), 2 * 5 + 1);
+}
+
+TEST_F(TicketNumbers, AskingDispensersGetOneServiceEvenWhenIssuingIsDisabled)
+{
+    tables->QServices[1].IssueEnabled = false;
+    tables->QServices[1].CurTicket.TicketNo = 0x0430;
+    EXPECT_EQ(hall::MakeTicketData(*tables, run, options, 1), QByteArray::fromHex("0501 3004 00"));
+    options.MultiTicketSeries = true;
+    EXPECT_EQ(hall::MakeTicketData(*tables, run, options, 2), QByteArray::fromHex("2d01 ffff 00"));
+    tables->QServices[1].IssuedCount = tables->QServices[1].q_Limit;
+    EXPECT_EQ(hall::MakeTicketData(*tables, run, options, 1), QByteArray::fromHex("ffff 3004 00"));
+}
