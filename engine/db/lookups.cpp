@@ -52,6 +52,30 @@ bool DeleteOldArchive(Database &db, const QByteArray &years)
     return work.Commit();
 }
 
+bool DeleteArchiveUpToYear(Database &db, int year)
+{
+    const QDateTime last(QDate(year, 12, 31), QTime(23, 59, 59, 999));
+    if (!last.isValid()) {
+        AddLog("DeleteArchiveUpToYear: year " + QByteArray::number(year) + " is out of range", 16);
+        return false;
+    }
+    return DeleteArchiveRange(db, std::nullopt, last);
+}
+
+bool DeleteArchiveRange(Database &db, const std::optional<QDateTime> &from, const QDateTime &to)
+{
+    // Both engines compare the bound times the same way (SQLite as the ISO text every
+    // stored time is), so one statement serves both.
+    DbWork work(db, "DeleteArchiveRange");
+    if (from)
+        work.Exec(
+            QStringLiteral(R"(DELETE FROM "qData" WHERE "DateTime" >= ? AND "DateTime" <= ?)"),
+            {*from, to});
+    else
+        work.Exec(QStringLiteral(R"(DELETE FROM "qData" WHERE "DateTime" <= ?)"), {to});
+    return work.Commit();
+}
+
 int32_t GetUserDbId(Database &db, int16_t userId)
 {
     DbWork work(db, "GetUserDbId");

@@ -13,16 +13,21 @@ SqlLoginPrompt::~SqlLoginPrompt() = default;
 
 bool SqlLoginPrompt::AskLogin(SqlLogin &login)
 {
+    if (!ShowLoginWindow(login))
+        return false;
+    login = m_window->Values();
+    return true;
+}
+
+bool SqlLoginPrompt::ShowLoginWindow(const SqlLogin &login)
+{
     if (!m_window) {
         m_window = std::make_unique<frmSQLLogin>(m_ini, m_parent);
         m_window->Load(login);
     }
     m_window->SetLoginSet(false);
     m_window->exec();
-    if (!m_window->LoginSet())
-        return false;
-    login = m_window->Values();
-    return true;
+    return m_window->LoginSet();
 }
 
 } // namespace hall

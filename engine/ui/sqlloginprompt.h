@@ -1,4 +1,5 @@
-// The login window as the LoginPrompt of OpenDatabase: shown modally after a failed open.
+// The login window as the LoginPrompt of OpenDatabase: shown modally after a failed open,
+// and on demand ("Change location"). One window serves both for the whole run.
 #pragma once
 
 #include "engine/db/database.h"
@@ -21,8 +22,13 @@ public:
 
     bool AskLogin(SqlLogin &login) override;
 
-    // The window while it exists (created at the first AskLogin, then kept for the run, so
-    // it shows what was last typed).
+    // Shows the login window modally; true when the user stored new settings with "Set"
+    // (they are then in Corsys.ini and in Window()->Values()). The window is made at the
+    // first call, filled from `login`, and kept for the run, so later calls show what was
+    // last typed.
+    bool ShowLoginWindow(const SqlLogin &login);
+
+    // The window while it exists.
     frmSQLLogin *Window() const { return m_window.get(); }
 
 private:

@@ -12,9 +12,9 @@
 #include "setup/queuesetup.h"
 #include "setup/ui/setuptabpage.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/support/printers.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -29,44 +29,13 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
 using hall::frmQueue;
+using hall::test::BoxAnswerer;
 using hall::test::DbFixture;
 using hall::test::Engine;
-
-namespace {
-
-// Answers every message box shown while it lives with `answer` (OK when the box has no
-// such button), and keeps the texts in the order shown.
-class BoxAnswerer
-{
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
-    {
-        m_timer.callOnTimeout([this] { Answer(); });
-        m_timer.start(5);
-    }
-    QStringList texts;
-
-private:
-    void Answer()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        texts << box->text();
-        QAbstractButton *button = box->button(m_answer);
-        (button != nullptr ? button : box->button(QMessageBox::Ok))->click();
-    }
-
-    QMessageBox::StandardButton m_answer;
-    QTimer m_timer;
-};
-
-} // namespace
 
 class QueueWindow : public DbFixture
 {
@@ -95,9 +64,9 @@ protected:
     // Closes the window, answering its messages with OK; returns their texts.
     QStringList Close()
     {
-        BoxAnswerer answers(QMessageBox::Ok);
+        BoxAnswerer answers({QMessageBox::Ok});
         window->close();
-        return answers.texts;
+        return answers.Texts();
     }
 
     QTableView *View(const char *name)
@@ -298,9 +267,9 @@ TEST_P(QueueWindow, ALinkIsAddedOnceAndNeedsBothSelections)
 {
     Open(); // empty tables: no service, no device
     {
-        BoxAnswerer answers(QMessageBox::Ok);
+        BoxAnswerer answers({QMessageBox::Ok});
         Click("cmdNew");
-        EXPECT_EQ(answers.texts, QStringList{hall::setuptext::kSelectBoth});
+        EXPECT_EQ(answers.Texts(), QStringList{hall::setuptext::kSelectBoth});
     }
     window->close();
     Service(1, "Savings");
@@ -308,9 +277,9 @@ TEST_P(QueueWindow, ALinkIsAddedOnceAndNeedsBothSelections)
     Open();
     Click("cmdNew");
     {
-        BoxAnswerer answers(QMessageBox::Ok);
+        BoxAnswerer answers({QMessageBox::Ok});
         Click("cmdNew");
-        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Counter was assigned. ")});
+        EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("Counter was assigned. ")});
     }
     EXPECT_EQ(Count("Queue-Display"), 1);
     EXPECT_EQ(View("TDBGridQD")->model()->rowCount(), 1);
@@ -331,21 +300,21 @@ TEST_P(QueueWindow, RemoveAsksWithTheCounterNameAndRemoveAllTakesTheServicesLink
     ASSERT_EQ(links->model()->rowCount(), 2);
     links->setCurrentIndex(links->model()->index(1, Column(links, QStringLiteral("Counter Name"))));
     {
-        BoxAnswerer answers(QMessageBox::No);
+        BoxAnswerer answers({QMessageBox::No});
         Click("cmdDelete");
-        EXPECT_EQ(answers.texts, QStringList{QStringLiteral(
-                                     "Are you sure to remove counter 'Counter 2' from List ?")});
+        EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral(
+                                       "Are you sure to remove counter 'Counter 2' from List ?")});
     }
     EXPECT_EQ(Count("Queue-Display"), 4);
     {
-        BoxAnswerer answers(QMessageBox::Yes);
+        BoxAnswerer answers({QMessageBox::Yes});
         Click("cmdDelete");
     }
     EXPECT_EQ(links->model()->rowCount(), 1);
     {
-        BoxAnswerer answers(QMessageBox::Yes);
+        BoxAnswerer answers({QMessageBox::Yes});
         Click("cmdDelAll");
-        EXPECT_EQ(answers.texts, QStringList{hall::setuptext::kRemoveAllQuestion});
+        EXPECT_EQ(answers.Texts(), QStringList{hall::setuptext::kRemoveAllQuestion});
     }
     EXPECT_EQ(links->model()->rowCount(), 0);
     EXPECT_EQ(Count("Queue-Display", QStringLiteral(R"(WHERE "q_Id" = ?)"), {savings}), 0);
@@ -369,7 +338,7 @@ TEST_P(QueueWindow, DeletingACounterInTheGridTakesItsLinksAndPlanRows)
     QTableView *devices = View("TDBGridDisplay");
     devices->setCurrentIndex(devices->model()->index(0, Column(devices, QStringLiteral("Number"))));
     {
-        BoxAnswerer answers(QMessageBox::Yes);
+        BoxAnswerer answers({QMessageBox::Yes});
         Trigger(devices, "Delete row");
     }
     const QString byCounter1 = QStringLiteral(R"(WHERE "d_Id" = ?)");
@@ -407,9 +376,9 @@ TEST_P(QueueWindow, AFailedEmptyIsReportedAndChangesNothing)
     Exec(QStringLiteral(R"(ALTER TABLE "qData" RENAME TO "qDataAway")"));
     Open();
     {
-        BoxAnswerer answers(QMessageBox::Yes);
+        BoxAnswerer answers({QMessageBox::Yes});
         Click("cmdEmpty");
-        EXPECT_EQ(answers.texts,
+        EXPECT_EQ(answers.Texts(),
                   (QStringList{hall::setuptext::kEmptyQuestion, hall::setuptext::kEmptyFailed}));
     }
     EXPECT_EQ(Count("Queue"), 1);
@@ -418,9 +387,9 @@ TEST_P(QueueWindow, AFailedEmptyIsReportedAndChangesNothing)
 
     Exec(QStringLiteral(R"(ALTER TABLE "qDataAway" RENAME TO "qData")"));
     {
-        BoxAnswerer answers(QMessageBox::Yes);
+        BoxAnswerer answers({QMessageBox::Yes});
         Click("cmdEmpty");
-        EXPECT_EQ(answers.texts, QStringList{hall::setuptext::kEmptyQuestion});
+        EXPECT_EQ(answers.Texts(), QStringList{hall::setuptext::kEmptyQuestion});
     }
     EXPECT_EQ(Count("Queue") + Count("Display"), 0);
     EXPECT_EQ(View("TDBGridQueue")->model()->rowCount(), 0);
@@ -437,9 +406,9 @@ TEST_P(QueueWindow, BuildAutoFillsThePlanAndTheButtonsEditIt)
     Open();
     window->findChild<QTabWidget *>(QStringLiteral("TabStrip1"))->setCurrentIndex(2);
     {
-        BoxAnswerer answers(QMessageBox::Yes);
+        BoxAnswerer answers({QMessageBox::Yes});
         Click("cmdAuto");
-        EXPECT_EQ(answers.texts, QStringList{hall::setuptext::kBuildAutoQuestion});
+        EXPECT_EQ(answers.Texts(), QStringList{hall::setuptext::kBuildAutoQuestion});
     }
     QTableView *plan = View("TDBGridPlan");
     ASSERT_EQ(plan->model()->rowCount(), 14);
@@ -463,9 +432,9 @@ TEST_P(QueueWindow, BuildAutoFillsThePlanAndTheButtonsEditIt)
     Click("cmdPlan0");
     EXPECT_EQ(Count("ScanPlan", QStringLiteral(R"(WHERE "Order" = 5)")), 2);
     {
-        BoxAnswerer answers(QMessageBox::Yes);
+        BoxAnswerer answers({QMessageBox::Yes});
         Click("cmdPlan2");
-        EXPECT_EQ(answers.texts, QStringList{hall::setuptext::kClearPlanQuestion});
+        EXPECT_EQ(answers.Texts(), QStringList{hall::setuptext::kClearPlanQuestion});
     }
     EXPECT_EQ(plan->model()->rowCount(), 0);
     Click("cmdPlan0");

@@ -3,6 +3,7 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -126,6 +127,41 @@ QVariant DbFixture::Scalar(const QString &sql, const QVariantList &values)
         return {};
     }
     return query.value(0);
+}
+
+void DbFixture::FillArchiveSample()
+{
+    Exec(QStringLiteral(R"(DELETE FROM "qData")"));
+    const QDateTime now = m_clock.Now();
+    const QDateTime times[] = {QDateTime(QDate(2009, 7, 1), QTime(12, 0)),
+                               QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59, 999)),
+                               QDateTime(QDate(2011, 1, 1), QTime(0, 0)),
+                               QDateTime(QDate(2012, 3, 1), QTime(0, 0)),
+                               QDateTime(QDate(2012, 3, 16), QTime(0, 0)),
+                               QDateTime(QDate(2012, 3, 16), QTime(0, 0, 0, 1)),
+                               now,
+                               now.addSecs(1)};
+    int id = 0;
+    for (const QDateTime &when : times) {
+        ++id;
+        Exec(QStringLiteral(
+                 R"(INSERT INTO "qData" ("ID", "TicketNo", "DateTime") VALUES (?, ?, ?))"),
+             {id, id, when});
+    }
+    Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo") VALUES (9, 9))"));
+}
+
+QList<int> DbFixture::ArchiveIds()
+{
+    QList<int> ids;
+    QSqlQuery query(m_db.Connection());
+    if (!query.exec(QStringLiteral(R"(SELECT "ID" FROM "qData" ORDER BY "ID")"))) {
+        ADD_FAILURE() << query.lastError().text().toStdString();
+        return ids;
+    }
+    while (query.next())
+        ids << query.value(0).toInt();
+    return ids;
 }
 
 void DbFixture::AdminExec(const QString &sql)

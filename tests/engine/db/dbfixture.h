@@ -10,6 +10,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/testdir.h"
 
+#include <QList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -38,6 +39,13 @@ protected:
     QVariant Scalar(const QString &sql, const QVariantList &values = {});
     // Everything the log writer wrote during the test.
     QByteArray LogText() const;
+    // Empties qData and fills it with the sample of the archive deletes, each row on an
+    // edge of some bound: ID 1 2009-07-01 12:00, 2 the last millisecond of 2010,
+    // 3 2011-01-01 00:00, 4 2012-03-01 00:00, 5 2012-03-16 00:00, 6 one millisecond later,
+    // 7 the clock's now, 8 one second after it; 9 without a time.
+    void FillArchiveSample();
+    // The IDs left in qData, in order.
+    QList<int> ArchiveIds();
     // PostgreSQL only: runs one statement on the server's maintenance database, as its
     // administrator (fails the test when it does not run).
     void AdminExec(const QString &sql);

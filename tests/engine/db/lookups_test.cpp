@@ -9,6 +9,8 @@
 
 #include <QDate>
 
+#include <functional>
+
 using hall::test::DbFixture;
 using hall::test::Engine;
 
@@ -59,6 +61,55 @@ TEST_P(Lookups, DeleteOldArchiveRefusesValuesThatAreNotWholeYears)
         EXPECT_EQ(Archived(), 2);
     }
     EXPECT_TRUE(LogText().contains("Auto delete data: [AutoDelete] FromYear \"0\""));
+}
+
+TEST_P(Lookups, ManualDeletesTakeTheYearOrTheDaysWithTheirLastInstant)
+{
+    const QDateTime now = m_clock.Now();
+    const QDateTime march1(QDate(2012, 3, 1), QTime(0, 0));
+    const QDateTime march16(QDate(2012, 3, 16), QTime(0, 0)); // the bound of 15/03/2012
+    const struct
+    {
+        const char *name;
+        std::function<bool()> remove;
+        QList<int> kept;
+    } cases[] = {
+        {"year 2010",
+         [&] { return hall::DeleteArchiveUpToYear(m_db, 2010); },
+         {3, 4, 5, 6, 7, 8, 9}},
+        {"year 2008",
+         [&] { return hall::DeleteArchiveUpToYear(m_db, 2008); },
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"year 9999", [&] { return hall::DeleteArchiveUpToYear(m_db, 9999); }, {9}},
+        {"up to 15/03/2012",
+         [&] { return hall::DeleteArchiveRange(m_db, std::nullopt, march16); },
+         {6, 7, 8, 9}},
+        {"01/03/2012 to now",
+         [&] { return hall::DeleteArchiveRange(m_db, march1, now); },
+         {1, 2, 3, 8, 9}},
+        {"01/03/2012 to 15/03/2012",
+         [&] { return hall::DeleteArchiveRange(m_db, march1, march16); },
+         {1, 2, 3, 6, 7, 8, 9}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FillArchiveSample();
+        EXPECT_TRUE(c.remove());
+        EXPECT_EQ(ArchiveIds(), c.kept);
+    }
+}
+
+TEST_P(Lookups, AFailedManualDeleteIsLoggedWithTheDriversText)
+{
+    Exec(QStringLiteral(R"(DROP TABLE "qData")"));
+    EXPECT_FALSE(hall::DeleteArchiveUpToYear(m_db, 2010));
+    EXPECT_FALSE(hall::DeleteArchiveRange(m_db, std::nullopt, m_clock.Now()));
+    const QByteArray log = LogText();
+    EXPECT_EQ(log.count("DeleteArchiveRange: "), 2);
+    EXPECT_TRUE(log.contains("qData")) << log.toStdString();
+    // The bound times are never logged.
+    EXPECT_FALSE(log.contains("2010-12-31")) << log.toStdString();
+    EXPECT_FALSE(hall::DeleteArchiveUpToYear(m_db, 0));
 }
 
 TEST_P(Lookups, UserDbIdByOperatorNumber)

@@ -1,0 +1,58 @@
+// The backups of the configuration database file Corbase.mdb, which the configuration
+// program makes as bak<n>.mdb in the data folder with their dates in Corsys.ini
+// [bakup] item<n>, and the copy of one back over the working file. No window here.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace hall {
+
+class CorbaseRegistry;
+class Database;
+class IniFile;
+class LoginPrompt;
+struct SqlLogin;
+
+struct BakItem
+{
+    QByteArray caption; // [bakup] item<n>: the date of the copy
+    int n = 0;          // the backup number the entry restores
+    QString fileName;   // the file that gave the entry
+};
+
+// The backup number of a file name: its 4th character as a digit, else 0. Only that one
+// character counts, so "bak12.mdb" is backup 1.
+int BakNumber(const QString &fileName);
+
+// One entry per file "bak*.mdb" of `dataPath` (matched whatever the case, in name order)
+// whose [bakup] item<n> in `corsys` is not empty; files without a caption are left out.
+QList<BakItem> LoadBakList(const QString &dataPath, const IniFile &corsys);
+
+// Copies bak<n>.mdb over Corbase.mdb (both found whatever their case): the backup goes to
+// a temporary file in the data folder, is flushed to disk, the working file's journal
+// companions (-wal, -shm, -journal) are removed, and the copy is renamed over the working
+// file. Every connection to Corbase.mdb must be closed first: a journal left by a
+// connection would otherwise be applied to the restored file. On failure `failure` names
+// the file and the reason, and the working file is as it was.
+bool RestoreData(const QString &dataPath, int n, QString &failure);
+
+// What a restore closes and opens again. Everything must outlive the restore.
+struct RestoreTarget
+{
+    QString dataPath;
+    Database &db;             // the main connection
+    SqlLogin &login;          // the settings it was opened with
+    LoginPrompt *prompt;      // asked when it does not open again; may be null
+    CorbaseRegistry &corbase; // every connection to Corbase.mdb
+};
+
+// The whole restore of backup `n`: closes the main connection and every connection to
+// Corbase.mdb, copies (RestoreData), opens them all again. It never returns to the event
+// loop in between, so no event of the hall meets a closed connection. A failed copy is
+// logged and described in `failure`; the connections are open again either way (a main
+// connection that will not open goes through `prompt` as at start-up).
+bool RestoreBackup(const RestoreTarget &target, int n, QString &failure);
+
+} // namespace hall

@@ -1,0 +1,29 @@
+// Message boxes of the maintenance windows.
+#include "setup/ui/maintenancebox.h"
+
+#include <QMessageBox>
+
+namespace hall {
+
+void ShowExclamation(QWidget *parent, const QString &text)
+{
+    QMessageBox::warning(parent, kMainProgramTitle, text);
+}
+
+void ShowCritical(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, kMainProgramTitle, text);
+}
+
+void ShowInformation(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, kMainProgramTitle, text);
+}
+
+bool AskYesNo(QWidget *parent, const QString &text)
+{
+    return QMessageBox::warning(parent, kMainProgramTitle, text,
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace hall

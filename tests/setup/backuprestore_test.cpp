@@ -1,0 +1,233 @@
+// The backup list of the data folder, the copy of a backup over Corbase.mdb, and the
+// restore that closes and opens every connection around it.
+#include "setup/backuprestore.h"
+
+#include "engine/db/corbaseregistry.h"
+#include "engine/db/database.h"
+#include "engine/db/sqllogin.h"
+#include "engine/shared/inifile.h"
+#include "tests/setup/corbasefiles.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/printers.h"
+#include "tests/support/testdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using hall::BakItem;
+using hall::IniFile;
+using hall::test::ReadMessageFile;
+using hall::test::TestCorbaseMember;
+using hall::test::TestDir;
+using hall::test::WriteMessageFile;
+
+namespace {
+
+const QString kCorbase = QStringLiteral("Corbase.mdb");
+
+QStringList FolderEntries(const TestDir &dir)
+{
+    return QDir(dir.Path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(BakList, TheFourthCharacterOfTheNameIsTheBackupNumber)
+{
+    const struct
+    {
+        const char *name;
+        int n;
+    } cases[] = {{"bak1.mdb", 1}, {"BAK7.MDB", 7}, {"bak12.mdb", 1},    {"bakX.mdb", 0},
+                 {"bak.mdb", 0},  {"bak0.mdb", 0}, {"bak\u0663.mdb", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hall::BakNumber(QString::fromUtf8(c.name)), c.n);
+    }
+}
+
+TEST(BakList, ListsTheBackupsThatHaveACaptionInNameOrder)
+{
+    TestDir dir;
+    for (const char *name : {"bak5.mdb", "bakX.mdb", "BAK3.MDB", "bak12.mdb", "bak1.mdb",
+                             "bak3.mdb.old", "backup.txt"})
+        dir.Write(QString::fromLatin1(name), "backup");
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("bak7.mdb")));
+    IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
+    dir.Write(QStringLiteral("Corsys.ini"),
+              "[bakup]\r\nitem1=02/05/2012\r\nitem3=04/05/2012\r\nitem7=10/05/2012\r\n");
+
+    auto listed = [&] {
+        QList<std::tuple<QByteArray, int, QString>> entries;
+        for (const BakItem &item : hall::LoadBakList(dir.Path(), corsys))
+            entries.append({item.caption, item.n, item.fileName});
+        return entries;
+    };
+    using E = std::tuple<QByteArray, int, QString>;
+    // bak5 has no item5, bakX no item0; bak12 is backup 1 again; a folder is no backup.
+    EXPECT_EQ(listed(), (QList<E>{{"02/05/2012", 1, QStringLiteral("bak1.mdb")},
+                                  {"02/05/2012", 1, QStringLiteral("bak12.mdb")},
+                                  {"04/05/2012", 3, QStringLiteral("BAK3.MDB")}}));
+
+    ASSERT_TRUE(corsys.WriteIni("bakup", "item0", "01/05/2012"));
+    EXPECT_EQ(listed().last(), E("01/05/2012", 0, QStringLiteral("bakX.mdb")));
+}
+
+class RestoreData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteMessageFile(m_dir.File(kCorbase), {QStringLiteral("working")}));
+        ASSERT_TRUE(WriteMessageFile(m_dir.File(QStringLiteral("bak3.mdb")),
+                                     {QStringLiteral("backup 3"), QStringLiteral("row 2")}));
+        m_working = m_dir.Read(kCorbase);
+    }
+
+    // Leaves Corbase.mdb with the write-ahead journal of a connection that ended without
+    // cleaning up (a crash): a row that is only in the journal.
+    void LeaveStaleJournal()
+    {
+        const QString wal = m_dir.File(kCorbase + QStringLiteral("-wal"));
+        QByteArray journal;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stale"));
+            db.setDatabaseName(m_dir.File(kCorbase));
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+            ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+            ASSERT_TRUE(query.exec(
+                QStringLiteral(R"(INSERT INTO "Message" ("MsgText") VALUES ('journal only'))")));
+            QFile file(wal);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            journal = file.readAll();
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stale"));
+        ASSERT_FALSE(journal.isEmpty());
+        ASSERT_TRUE(WriteMessageFile(m_dir.File(kCorbase), {QStringLiteral("working")}));
+        m_dir.Write(kCorbase + QStringLiteral("-wal"), journal);
+        m_working = m_dir.Read(kCorbase);
+    }
+
+    TestDir m_dir;
+    QByteArray m_working;
+};
+
+TEST_F(RestoreData, TheWorkingFileBecomesTheBackupByteForByte)
+{
+    QString failure;
+    ASSERT_TRUE(hall::RestoreData(m_dir.Path(), 3, failure)) << failure.toStdString();
+    EXPECT_EQ(m_dir.Read(kCorbase), m_dir.Read(QStringLiteral("bak3.mdb")));
+    EXPECT_EQ(ReadMessageFile(m_dir.File(kCorbase)),
+              QStringList({QStringLiteral("backup 3"), QStringLiteral("row 2")}));
+    // No temporary file is left behind.
+    EXPECT_EQ(FolderEntries(m_dir), QStringList({kCorbase, QStringLiteral("bak3.mdb")}));
+}
+
+TEST_F(RestoreData, AStaleJournalOfTheWorkingFileIsNotAppliedToTheBackup)
+{
+    LeaveStaleJournal();
+    m_dir.Write(kCorbase + QStringLiteral("-shm"), QByteArray(32768, '\0'));
+    QString failure;
+    ASSERT_TRUE(hall::RestoreData(m_dir.Path(), 3, failure)) << failure.toStdString();
+    EXPECT_FALSE(QFile::exists(m_dir.File(kCorbase + QStringLiteral("-wal"))));
+    EXPECT_FALSE(QFile::exists(m_dir.File(kCorbase + QStringLiteral("-shm"))));
+    EXPECT_EQ(ReadMessageFile(m_dir.File(kCorbase)),
+              QStringList({QStringLiteral("backup 3"), QStringLiteral("row 2")}));
+    EXPECT_EQ(m_dir.Read(kCorbase), m_dir.Read(QStringLiteral("bak3.mdb")));
+}
+
+TEST_F(RestoreData, TheNamesAreFoundWhateverTheirCase)
+{
+    ASSERT_TRUE(QFile::rename(m_dir.File(QStringLiteral("bak3.mdb")),
+                              m_dir.File(QStringLiteral("BAK3.MDB"))));
+    ASSERT_TRUE(QFile::rename(m_dir.File(kCorbase), m_dir.File(QStringLiteral("corbase.MDB"))));
+    QString failure;
+    ASSERT_TRUE(hall::RestoreData(m_dir.Path(), 3, failure)) << failure.toStdString();
+    EXPECT_EQ(FolderEntries(m_dir),
+              QStringList({QStringLiteral("BAK3.MDB"), QStringLiteral("corbase.MDB")}));
+    EXPECT_EQ(m_dir.Read(QStringLiteral("corbase.MDB")), m_dir.Read(QStringLiteral("BAK3.MDB")));
+}
+
+TEST_F(RestoreData, AFailureNamesTheFileAndLeavesTheWorkingFileAsItWas)
+{
+    const struct
+    {
+        const char *name;
+        int n;
+        std::function<void(const TestDir &)> arrange;
+        const char *namedFile;
+    } cases[] = {
+        {"missing backup", 4, [](const TestDir &) {}, "bak4.mdb"},
+        {"backup is a folder", 6,
+         [](const TestDir &dir) { QDir(dir.Path()).mkdir(QStringLiteral("bak6.mdb")); },
+         "bak6.mdb"},
+        {"journal that cannot be removed", 3,
+         [](const TestDir &dir) { dir.Write(QStringLiteral("Corbase.mdb-wal/held"), "x"); },
+         "Corbase.mdb-wal"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(m_dir);
+        const QStringList before = FolderEntries(m_dir);
+        QString failure;
+        EXPECT_FALSE(hall::RestoreData(m_dir.Path(), c.n, failure));
+        EXPECT_TRUE(failure.contains(m_dir.File(QString::fromLatin1(c.namedFile))))
+            << failure.toStdString();
+        EXPECT_GT(failure.size(), m_dir.File(QString::fromLatin1(c.namedFile)).size() + 2)
+            << "the reason is missing";
+        EXPECT_EQ(m_dir.Read(kCorbase), m_working);
+        EXPECT_EQ(FolderEntries(m_dir), before);
+    }
+}
+
+TEST(RestoreBackup, ClosesEveryConnectionAndOpensAgainThoseThatWereOpen)
+{
+    TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    ASSERT_TRUE(WriteMessageFile(dir.File(kCorbase), {QStringLiteral("working")}));
+    ASSERT_TRUE(
+        WriteMessageFile(dir.File(QStringLiteral("bak2.mdb")), {QStringLiteral("backup 2")}));
+    hall::Database db(dir.Path(), clock);
+    hall::SqlLogin login;
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    hall::CorbaseRegistry registry;
+    TestCorbaseMember open;
+    TestCorbaseMember closed;
+    ASSERT_TRUE(open.Open(dir.File(kCorbase)));
+    ASSERT_TRUE(closed.Open(dir.File(kCorbase)));
+    closed.CloseCorbase();
+    registry.Join(open);
+    registry.Join(closed);
+    EXPECT_EQ(open.Messages(), QStringList({QStringLiteral("working")}));
+
+    const hall::RestoreTarget target{dir.Path(), db, login, nullptr, registry};
+    QString failure;
+    ASSERT_TRUE(hall::RestoreBackup(target, 2, failure)) << failure.toStdString();
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(open.CloseCount(), 1);
+    EXPECT_EQ(open.Messages(), QStringList({QStringLiteral("backup 2")}));
+    EXPECT_EQ(closed.CloseCount(), 1) << "a closed connection is left alone";
+    EXPECT_FALSE(closed.IsCorbaseOpen());
+
+    // A failed copy is logged and leaves every connection open again.
+    EXPECT_FALSE(hall::RestoreBackup(target, 5, failure));
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(open.IsCorbaseOpen());
+    EXPECT_EQ(open.CloseCount(), 2);
+    EXPECT_EQ(log.LinesStartingWith("Restore Database: backup 5 not restored, ").size(), 1);
+
+    registry.Leave(open);
+    registry.Leave(closed);
+}
