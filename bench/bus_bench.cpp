@@ -5,13 +5,12 @@
 #include "engine/bus/busport.h"
 #include "engine/bus/framereceiver.h"
 
+#include "bench/cputime.h"
 #include "tests/support/busemulator.h"
-
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <sys/resource.h>
 
 using hall::test::Answer;
 using hall::test::BusEmulator;
@@ -20,13 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using hall::bench::ProcessCpuSeconds;
 
 void BM_ExchangeWithAnsweringUnit(benchmark::State &state)
 {

@@ -292,4 +292,16 @@ int32_t DecimalOrZero(const QByteArray &text)
     return number;
 }
 
+uint32_t LeadingHex(const QByteArray &text)
+{
+    uint32_t value = 0;
+    for (qsizetype i = 0; i < text.size() && i < 8; ++i) {
+        const int digit = HexDigitValue(text.at(i));
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
 } // namespace hall

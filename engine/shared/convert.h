@@ -72,4 +72,8 @@ uint8_t HexByte(QByteArrayView digits);
 // whole number), else 0: the number of a software counter's key message.
 int32_t DecimalOrZero(const QByteArray &text);
 
+// The value of the hexadecimal digits (either case) at the start of `text`, at most eight
+// of them: "1Bx" is 27, "" and "x1" are 0. The fields of the link messages.
+uint32_t LeadingHex(const QByteArray &text);
+
 } // namespace hall

@@ -174,3 +174,17 @@ TEST(Convert, KeyMessageNumbersAreDecimalOrZero)
     EXPECT_EQ(DecimalOrZero("12ab"), 0);
     EXPECT_EQ(DecimalOrZero(""), 0);
 }
+
+TEST(Convert, LeadingHexDigits)
+{
+    const struct
+    {
+        const char *text;
+        uint32_t value;
+    } cases[] = {{"001B", 27},  {"1bx", 27},      {"", 0},          {"x1", 0},
+                 {"FFFF", 65535}, {"0000000C", 12}, {"123456789", 0x12345678}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(hall::LeadingHex(c.text), c.value);
+    }
+}

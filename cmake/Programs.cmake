@@ -1,0 +1,23 @@
+# hall_add_program(<name> VERSION <version> SOURCES ... LIBS ...): one program of the hall,
+# built into the program folder, with <name>.version beside it (the first line is the
+# version, which the other programs read in place of a version resource) and
+# HALL_PROGRAM_VERSION for its own --version answer.
+function(hall_add_program name)
+    cmake_parse_arguments(P "" "VERSION" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE ${P_LIBS})
+    target_compile_definitions(${name} PRIVATE HALL_PROGRAM_VERSION="${P_VERSION}")
+    file(GENERATE OUTPUT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}.version
+         CONTENT "${P_VERSION}\n")
+endfunction()
+
+# hall_add_default_file(<target> <source> <name>): copies <source> into the program folder
+# as <name> at every build, but only while no file of that name is there, so the settings
+# an installation has made are never overwritten.
+function(hall_add_default_file target source name)
+    add_custom_target(${target} ALL
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${source}
+                -DTARGET=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}
+                -P ${PROJECT_SOURCE_DIR}/cmake/CopyIfAbsent.cmake
+        VERBATIM)
+endfunction()
