@@ -13,6 +13,27 @@ constexpr char kArchiveColumns[] =
     R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
     R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")";
 
+// The columns of an RDataRow, in the order TicketRow reads them.
+const QString kTicketRowSql = QStringLiteral(
+    R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
+              "ticketChain", "Call" FROM "rData")");
+
+RDataRow TicketRow(const QSqlQuery &q)
+{
+    RDataRow row;
+    row.ID = ValueInt(q.value(0), 0);
+    row.TicketNo = static_cast<int16_t>(ValueInt(q.value(1), 0));
+    row.ServiceId = ValueInt(q.value(2), 0);
+    row.DisplayId = ValueInt(q.value(3), 0);
+    if (!q.value(4).isNull())
+        row.DateTime = q.value(4).toDateTime();
+    row.Flags = static_cast<int16_t>(ValueInt(q.value(5), 0));
+    row.ticketFlag = ValueInt(q.value(6), 0) != 0;
+    row.ticketChain = ValueBytes(q.value(7));
+    row.Call = static_cast<int16_t>(ValueInt(q.value(8), 0));
+    return row;
+}
+
 bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate, int32_t serviceId,
                      int32_t &result)
 {
@@ -78,9 +99,7 @@ bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRo
 {
     rows.clear();
     DbWork work(db, "OpenUnannouncedTickets");
-    QString sql = QStringLiteral(
-        R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
-                  "ticketChain" FROM "rData" WHERE "Announced" = 0)");
+    QString sql = kTicketRowSql + QStringLiteral(R"( WHERE "Announced" = 0)");
     QVariantList values;
     if (displayId != -1) {
         sql += QStringLiteral(R"( AND "DisplayId" = ?)");
@@ -88,22 +107,24 @@ bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRo
     }
     sql += QStringLiteral(R"( ORDER BY "ID")");
     if (work.Exec(sql, values)) {
-        QSqlQuery &q = work.Query();
-        while (q.next()) {
-            RDataRow row;
-            row.ID = ValueInt(q.value(0), 0);
-            row.TicketNo = static_cast<int16_t>(ValueInt(q.value(1), 0));
-            row.ServiceId = ValueInt(q.value(2), 0);
-            row.DisplayId = ValueInt(q.value(3), 0);
-            if (!q.value(4).isNull())
-                row.DateTime = q.value(4).toDateTime();
-            row.Flags = static_cast<int16_t>(ValueInt(q.value(5), 0));
-            row.ticketFlag = ValueInt(q.value(6), 0) != 0;
-            row.ticketChain = ValueBytes(q.value(7));
-            rows.push_back(row);
-        }
+        while (work.Query().next())
+            rows.push_back(TicketRow(work.Query()));
     }
     return work.Commit();
+}
+
+bool ReadTicketRow(Database &db, int32_t id, RDataRow &row)
+{
+    row = RDataRow();
+    DbWork work(db, "ReadTicketRow");
+    if (work.Exec(kTicketRowSql + QStringLiteral(R"( WHERE "ID" = ?)"), {id}) &&
+        work.Query().next())
+        row = TicketRow(work.Query());
+    if (!work.Commit()) {
+        row = RDataRow();
+        return false;
+    }
+    return true;
 }
 
 bool GetMaxTicket(Database &db, int32_t serviceId, int32_t &result)

@@ -25,6 +25,7 @@ struct RDataRow
     int16_t Flags = 0;
     bool ticketFlag = false;
     QByteArray ticketChain;
+    int16_t Call = 0; // 1: called by its number
 };
 
 // Moves every rData row to qData, empties rData, clears every Display LastInfo and lets
@@ -45,6 +46,10 @@ QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)
 // Today's tickets not yet called, in ID order (the order they were recorded); those
 // transferred to counter `displayId` only, or all with -1. False (logged) on failure.
 bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRow> &rows);
+
+// The rData row with this ID into `row`; row.ID is 0 when there is none. False (logged,
+// `row` reset) when it could not be read.
+bool ReadTicketRow(Database &db, int32_t id, RDataRow &row);
 
 // Highest number / number of tickets issued today (Flags 0) by service `serviceId`, or by
 // all services with 0, in `result` (0 when there is none). False (logged, `result`

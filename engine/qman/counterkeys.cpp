@@ -19,6 +19,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace hall {
 
@@ -32,6 +33,16 @@ constexpr int16_t kFlagsTransferred = 1;
 constexpr int16_t kFlagsNumberInNoQueue = 2;
 constexpr int16_t kFlagsRouted = 3;
 const QByteArray kResultChain = "0000";
+
+// The rData rows one key added, by ID: when its transaction does not commit they are gone.
+using NewRows = std::vector<int32_t>;
+
+int32_t Recorded(int32_t id, NewRows *rows)
+{
+    if (rows && id != 0)
+        rows->push_back(id);
+    return id;
+}
 
 // What one key did: the result code and whether it called a ticket the main displays
 // must show.
@@ -81,7 +92,7 @@ KeyOutcome KeepTicket(const hall::QObject &counter)
     return {counter.CurTicket.TicketNo, false};
 }
 
-KeyOutcome NextKey(QueueEngine &e, int16_t q)
+KeyOutcome NextKey(QueueEngine &e, int16_t q, NewRows &rows)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     KeyOutcome out;
@@ -90,7 +101,7 @@ KeyOutcome NextKey(QueueEngine &e, int16_t q)
         if (!RouteHasRoom(e.tables, counter.CurTicket))
             return KeepTicket(counter);
         t = FinishTicket(e, q, kFinished);
-        RouteTicket(e, t);
+        RouteTicket(e, t, &rows);
         if (e.options.FinishNoNext) {
             out.r = 0;
         } else {
@@ -135,7 +146,7 @@ KeyOutcome PassKey(QueueEngine &e, int16_t q)
     return out;
 }
 
-KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
+KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n, NewRows &rows)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     if (n == 0) {
@@ -149,7 +160,7 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
     if (counter.CurTicket.TicketNo > 0 && !RouteHasRoom(e.tables, counter.CurTicket))
         return KeepTicket(counter);
     TicketItem t = FinishTicket(e, q, kFinished);
-    RouteTicket(e, t);
+    RouteTicket(e, t, &rows);
     // Announced before the number is looked up, as an emergency call.
     Announce(e, number, q, true);
     TicketItem u = TakeTicketByNumber(e.tables, q, number);
@@ -164,7 +175,8 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
                        ? counter.ServiceIdx
                        : kUnknownServiceIdx;
         u.ByNumber = 2;
-        u.TicketDBID = AddTicket(e.db, number, 0, 0, 0, {}, kFlagsNumberInNoQueue, false);
+        u.TicketDBID =
+            Recorded(AddTicket(e.db, number, 0, 0, 0, {}, kFlagsNumberInNoQueue, false), &rows);
         counter.CurTicket = u;
     }
     if (u.TicketDBID != 0)
@@ -216,14 +228,15 @@ TicketRing *TransferTarget(QueueEngine &e, int16_t q, char key, int32_t n)
 }
 
 // A transfer to a valid target (TransferTarget checked it).
-KeyOutcome TransferKey(QueueEngine &e, int16_t q, char key, int32_t n)
+KeyOutcome TransferKey(QueueEngine &e, int16_t q, char key, int32_t n, NewRows &rows)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     if (counter.CurTicket.TicketNo > 0 && RingIsFull(*TransferTarget(e, q, key, n)))
         return KeepTicket(counter);
     KeyOutcome out;
     TicketItem t = FinishTicket(e, q, kTransferred);
-    out.r = TransferTicket(e, t, q, static_cast<int16_t>(n), ToCounterKey(key), EmergencyKey(key));
+    out.r = TransferTicket(e, t, q, static_cast<int16_t>(n), ToCounterKey(key), EmergencyKey(key),
+                           &rows);
     if (!e.options.TransferNoNext) {
         t = CallNext(e, q);
         out = {t.TicketNo, true};
@@ -251,7 +264,7 @@ TicketItem KeyResult(const QueueEngine &e, int16_t q, int16_t r)
     return result;
 }
 
-KeyOutcome HandleKey(QueueEngine &e, int16_t q, char key, int32_t n)
+KeyOutcome HandleKey(QueueEngine &e, int16_t q, char key, int32_t n, NewRows &rows)
 {
     switch (key) {
     case KeyCode::Message: {
@@ -259,16 +272,16 @@ KeyOutcome HandleKey(QueueEngine &e, int16_t q, char key, int32_t n)
         return {TicketNumber(r), false};
     }
     case KeyCode::Next:
-        return NextKey(e, q);
+        return NextKey(e, q, rows);
     case KeyCode::Pass:
         return PassKey(e, q);
     case KeyCode::Voice:
-        return VoiceKey(e, q, n);
+        return VoiceKey(e, q, n, rows);
     case KeyCode::ToService:
     case KeyCode::ToServiceEmergency:
     case KeyCode::ToCounter:
     case KeyCode::ToCounterEmergency:
-        return TransferKey(e, q, key, n);
+        return TransferKey(e, q, key, n, rows);
     default:
         return {};
     }
@@ -297,13 +310,24 @@ TicketItem processOuKey(QueueEngine &e, int16_t q, char key, int32_t n)
         std::optional<DbWork> keyWork;
         if (WritesTheDatabase(key, n))
             keyWork.emplace(e.db, "processOuKey");
-        out = HandleKey(e, q, key, n);
+        NewRows rows;
+        out = HandleKey(e, q, key, n, rows);
         if (out.called && out.r > 0)
             AddInfoQueue(e, q, out.r);
-        if (keyWork && !keyWork->Commit())
+        // A work that could not begin ran nothing itself: each routine inside it stored
+        // its own part or failed alone (a failed new row is already ID 0).
+        const bool began = keyWork && keyWork->Ok();
+        if (keyWork && !keyWork->Commit()) {
+            // Rolled back (or cut off during the commit, when it may have been stored: a
+            // stored row then waits in rData and comes back at a restart, which costs no
+            // ticket; a kept ID could land on another ticket's row).
+            const int forgotten = began ? ForgetTicketRows(e.tables, rows) : 0;
             AddLog("processOuKey:(" + QByteArray::number(q) + "," + QByteArray(1, key) +
-                       ")->the key's database updates are not stored",
+                       ")->the key's database updates are not stored" +
+                       (forgotten > 0 ? QByteArray("; its new tickets go on without their rows")
+                                      : QByteArray()),
                    16);
+        }
     } catch (const std::exception &ex) {
         return failed(ex.what());
     }
@@ -355,7 +379,7 @@ TicketItem FinishTicket(QueueEngine &e, int16_t q, int16_t action)
     return t;
 }
 
-bool RouteTicket(QueueEngine &e, TicketItem &t)
+bool RouteTicket(QueueEngine &e, TicketItem &t, std::vector<int32_t> *newRows)
 {
     if (t.Chain.isEmpty() || t.TicketNo < 1)
         return true;
@@ -368,8 +392,9 @@ bool RouteTicket(QueueEngine &e, TicketItem &t)
     if (!e.options.OnePassForwardAndRoute && !service.q_Next.isEmpty())
         t.Chain = t.Chain.left(1 + kHopDigits) + service.q_Next;
     // The recorded chain still holds the hop being taken.
-    t.TicketDBID = AddTicket(e.db, t.TicketNo, DbId16(service.q_Id, "q_Id"), 0, 0, t.Chain,
-                             kFlagsRouted, t.Emergency);
+    t.TicketDBID = Recorded(AddTicket(e.db, t.TicketNo, DbId16(service.q_Id, "q_Id"), 0, 0, t.Chain,
+                                      kFlagsRouted, t.Emergency),
+                            newRows);
     t.SvcIdx = s;
     t.Chain = t.Chain.mid(1 + kHopDigits);
     if (!RingEnqueue(t, ServiceRing(e.tables, s, t.Emergency))) {
@@ -380,7 +405,7 @@ bool RouteTicket(QueueEngine &e, TicketItem &t)
 }
 
 int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
-                       bool emergency)
+                       bool emergency, std::vector<int32_t> *newRows)
 {
     if (t.TicketNo <= 0)
         return t.TicketNo;
@@ -392,9 +417,11 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             hall::QObject &other = e.tables.QObjects[found];
             t.IssueTime = e.SecondsOfDay();
             t.Passes = 0;
-            t.TicketDBID = AddTicket(e.db, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
-                                     DbId16(other.d_id, "d_Id"), GetUserDbId(e.db, other.UserId),
-                                     hop + t.Chain, kFlagsTransferred, emergency);
+            t.TicketDBID =
+                Recorded(AddTicket(e.db, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
+                                   DbId16(other.d_id, "d_Id"), GetUserDbId(e.db, other.UserId),
+                                   hop + t.Chain, kFlagsTransferred, emergency),
+                         newRows);
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);
@@ -413,8 +440,9 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
                 chain += keyed.q_Next;
                 t.Chain = keyed.q_Next;
             }
-            t.TicketDBID = AddTicket(e.db, t.TicketNo, DbId16(keyed.q_Id, "q_Id"), 0, 0, chain,
-                                     kFlagsTransferred, emergency);
+            t.TicketDBID = Recorded(AddTicket(e.db, t.TicketNo, DbId16(keyed.q_Id, "q_Id"), 0, 0,
+                                              chain, kFlagsTransferred, emergency),
+                                    newRows);
             if (RingEnqueue(t, ServiceRing(e.tables, found, emergency)))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);

@@ -7,6 +7,7 @@
 #include "engine/queue/ticketring.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace hall {
 
@@ -41,7 +42,10 @@ inline constexpr int16_t kByNumberAction = 4;
 // are written in one transaction before the caller shows anything. A transfer, route or
 // pass into a full ring logs "Lost Ticket, no buffer!" and leaves the ticket at the
 // counter (its number is the result). A failure is logged "processOuKey:(q,key)->..." and
-// gives the all-zero item.
+// gives the all-zero item. When the transaction does not commit, the rows the key added
+// are gone: the tickets that carry them go on with TicketDBID 0 (no later update reaches a
+// row of that ID), and the database keeps the state before the key, which a restart
+// brings back.
 TicketItem processOuKey(QueueEngine &e, int16_t q, char key, int32_t n);
 
 // processOuKey after the soft key delay: while [options] SoftKeyDelay is on and the
@@ -57,13 +61,14 @@ TicketItem CallNext(QueueEngine &e, int16_t q);
 TicketItem FinishTicket(QueueEngine &e, int16_t q, int16_t action);
 
 // Sends a finished ticket on to the first hop of its chain (a new row, flags 3). False when
-// the hop's ring is full: "Lost Ticket, no buffer!" is logged.
-bool RouteTicket(QueueEngine &e, TicketItem &t);
+// the hop's ring is full: "Lost Ticket, no buffer!" is logged. The new row's ID is added to
+// `newRows` when given (so does TransferTicket).
+bool RouteTicket(QueueEngine &e, TicketItem &t, std::vector<int32_t> *newRows = nullptr);
 
 // Transfers ticket `t`, finished at counter `q`, to counter or service number `n` (a new
 // row, flags 1); 0 when transferred, else its TicketNo (an invalid target also gets
 // "10Fail!" on the counter, a full ring "Lost Ticket, no buffer!").
 int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
-                       bool emergency);
+                       bool emergency, std::vector<int32_t> *newRows = nullptr);
 
 } // namespace hall

@@ -1,6 +1,7 @@
 // Tickets taken out of or moved between the rings of services and counters: a ticket
-// called by its number, the merge of one service's queues into another's, and where a
-// finished ticket's route leads. Plain logic over the tables.
+// called by its number, the merge of one service's queues into another's, where a
+// finished ticket's route leads, and the row IDs a rolled-back transaction takes back.
+// Plain logic over the tables.
 #pragma once
 
 #include "engine/queue/ticketring.h"
@@ -8,6 +9,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <vector>
 
 namespace hall {
 
@@ -38,5 +40,11 @@ TicketRing &ServiceRing(HallTables &tables, int16_t s, bool emergency);
 
 // False when the ticket's route leads to a full ring (a ticket going nowhere needs none).
 bool RouteHasRoom(HallTables &tables, const TicketItem &ticket);
+
+// Rows that were not stored after all (their transaction was rolled back): every ticket in
+// a ring or current-ticket slot of the loaded services (and the pseudo-service) and
+// objects that carries one of `ids` as its TicketDBID gets 0, so no later update reaches
+// a row of that ID (SQLite hands a rolled-back ID out again). Returns how many were found.
+int ForgetTicketRows(HallTables &tables, const std::vector<int32_t> &ids);
 
 } // namespace hall

@@ -4,6 +4,10 @@
 // as a global.
 #pragma once
 
+#include "engine/queue/printschedule.h"
+
+#include <QDate>
+
 #include <cstdint>
 
 namespace hall {
@@ -27,6 +31,14 @@ struct RunState
     // data carries as its last character.
     bool IssuingInhibited = false;
     bool AfterMorningMark = false;
+    // The windows and switches of [SCHEDULE] (LoadSchedule), and the IssuingInhibited last
+    // reported to the kiosks.
+    PrintSchedule Schedule;
+    bool LastIssuingState = false;
+
+    // The day the last renew ran in this run. The date in Corsys.ini says the same; this one
+    // stands when the file could not be written, so the day is never renewed twice.
+    QDate RenewedOn;
 
     // One-second ticks until the date and time broadcast may go out again; 0 at start,
     // so the first walk broadcasts.

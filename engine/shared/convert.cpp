@@ -74,6 +74,17 @@ template <typename T> bool RoundTo(double value, T &out)
     return true;
 }
 
+// One to `most` decimal digits and nothing else.
+bool IsDigits(const QByteArray &text, qsizetype most)
+{
+    if (text.isEmpty() || text.size() > most)
+        return false;
+    for (char c : text)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
 bool ParseClock(const QByteArray &token, int &h, int &m, int &s)
 {
     const QList<QByteArray> parts = token.split(':');
@@ -81,13 +92,9 @@ bool ParseClock(const QByteArray &token, int &h, int &m, int &s)
         return false;
     int values[3] = {0, 0, 0};
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QByteArray &p = parts.at(i);
-        if (p.isEmpty() || p.size() > 2)
+        if (!IsDigits(parts.at(i), 2))
             return false;
-        for (char c : p)
-            if (!IsDigit(c))
-                return false;
-        values[i] = p.toInt();
+        values[i] = parts.at(i).toInt();
     }
     h = values[0];
     m = values[1];
@@ -247,6 +254,47 @@ QByteArray FormatShortDate(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
 }
 
+bool ParseDate(const QByteArray &text, QDate &date)
+{
+    const QByteArray first = text.simplified().split(' ').constFirst();
+    if (!LooksLikeDate(first))
+        return false;
+    const char separator = first.contains('-') ? '-' : first.contains('/') ? '/' : '.';
+    const QList<QByteArray> parts = first.split(separator);
+    if (parts.size() != 3)
+        return false;
+    int n[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (!IsDigits(parts.at(i), 4))
+            return false;
+        n[i] = parts.at(i).toInt();
+    }
+    const auto year = [](const QByteArray &digits, int value) {
+        return digits.size() <= 2 ? 2000 + value : value;
+    };
+    QDate read;
+    if (parts.at(0).size() == 4) {
+        read = QDate(n[0], n[1], n[2]);
+    } else if (parts.at(2).size() == 4 || parts.at(2).size() <= 2) {
+        const int y = year(parts.at(2), n[2]);
+        read = QDate(y, n[1], n[0]);
+        if (!read.isValid())
+            read = QDate(y, n[0], n[1]);
+    }
+    if (!read.isValid())
+        return false;
+    date = read;
+    return true;
+}
+
+float TimeToSeconds(const QDateTime &when)
+{
+    if (!when.isValid())
+        return 0.0f;
+    const QTime t = when.time();
+    return static_cast<float>(t.hour() * 3600 + t.minute() * 60 + t.second());
+}
+
 bool IsYes(const QByteArray &value)
 {
     return value.trimmed().toLower() == "yes";
@@ -281,6 +329,15 @@ uint8_t HexByte(QByteArrayView digits)
 {
     uint32_t value = 0;
     return ReadHex(digits, 2, value) ? static_cast<uint8_t>(value) : uint8_t{0};
+}
+
+bool HubItemNumber(QByteArrayView rest, int16_t &number)
+{
+    constexpr qsizetype kDigits = 4;
+    if (rest.size() < kDigits)
+        return false;
+    number = HexInt16(rest.first(kDigits));
+    return true;
 }
 
 int32_t DecimalOrZero(const QByteArray &text)

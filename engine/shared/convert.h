@@ -43,6 +43,17 @@ QByteArray FormatTime12(int seconds);
 QByteArray FormatGeneralDate(const QDateTime &when);
 QByteArray FormatShortDate(const QDate &date);
 
+// A date written in any of the forms an install may have left: the fixed "2026-12-13" (also
+// with "/" or "."), or day first as the hall's locale and the later build write it
+// ("13-12-2026", "13/12/2026", "13.12.26"), taken month first only when the day-first
+// reading is no date ("12/13/2026"). A time after the date is ignored; two-digit years are
+// 20yy. False, and `date` untouched, for anything else.
+bool ParseDate(const QByteArray &text, QDate &date);
+
+// Seconds of the day of a stored date and time, as ticket issue times are kept; 0 for a
+// null (invalid) value.
+float TimeToSeconds(const QDateTime &when);
+
 // "yes" / "no", and the flag test of the readers: on only when the value, lower-cased
 // (and with blanks around it removed), is "yes".
 inline QByteArray YesNo(bool on)
@@ -67,6 +78,11 @@ int16_t HexInt16(QByteArrayView digits);
 
 // Exactly two hexadecimal digits as 0..255; anything else is 0. A dispenser's status byte.
 uint8_t HexByte(QByteArrayView digits);
+
+// The number of one item of a hub's poll reply: the first four characters of `rest` as
+// HexInt16 reads them. False, `number` untouched, when fewer than four are left: the item
+// is cut short and must not be read past the data.
+bool HubItemNumber(QByteArrayView rest, int16_t &number);
 
 // A decimal number when the whole text is one (blanks around it allowed, rounded to a
 // whole number), else 0: the number of a software counter's key message.

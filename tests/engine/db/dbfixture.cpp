@@ -116,6 +116,37 @@ void DbFixture::Exec(const QString &sql, const QVariantList &values)
     ASSERT_TRUE(ran) << query.lastError().text().toStdString() << "\n" << sql.toStdString();
 }
 
+void DbFixture::FailCommitsWritingTickets()
+{
+    if (GetParam() == Engine::Postgresql) {
+        Exec(QStringLiteral(R"(CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql
+                               AS $$ BEGIN RAISE EXCEPTION 'commit refused by the test'; END $$)"));
+        Exec(QStringLiteral(R"(CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE
+                               ON "rData" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
+                               EXECUTE FUNCTION refuse_commit())"));
+        return;
+    }
+    // SQLite checks a deferred foreign key at COMMIT only; the row a trigger adds breaks it.
+    Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    Exec(QStringLiteral("CREATE TABLE refuse_parent (id INTEGER PRIMARY KEY)"));
+    Exec(QStringLiteral(R"(CREATE TABLE refuse_child (parent INTEGER
+                           REFERENCES refuse_parent (id) DEFERRABLE INITIALLY DEFERRED))"));
+    for (const char *event : {"INSERT", "UPDATE"})
+        Exec(QStringLiteral(R"(CREATE TRIGGER refuse_commit_%1 AFTER %1 ON "rData"
+                               BEGIN INSERT INTO refuse_child VALUES (-1); END)")
+                 .arg(QLatin1String(event)));
+}
+
+void DbFixture::LetCommitsThrough()
+{
+    if (GetParam() == Engine::Postgresql) {
+        Exec(QStringLiteral(R"(DROP TRIGGER refuse_commit ON "rData")"));
+        return;
+    }
+    for (const char *event : {"INSERT", "UPDATE"})
+        Exec(QStringLiteral("DROP TRIGGER refuse_commit_%1").arg(QLatin1String(event)));
+}
+
 QVariant DbFixture::Scalar(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(m_db.Connection());

@@ -52,6 +52,11 @@ protected:
     // PostgreSQL only: the server ends the session of the test's connection, as an
     // administrator's pg_terminate_backend or a restart would.
     void EndServerSession();
+    // From now on every commit of a transaction that wrote rData fails, on either engine
+    // (a deferred check stands in for the database refusing the commit), until
+    // LetCommitsThrough. Work nested in a transaction fails only with its outermost commit.
+    void FailCommitsWritingTickets();
+    void LetCommitsThrough();
     // This test's PostgreSQL database.
     const QString &PgDatabase() const { return m_pgDatabase; }
 

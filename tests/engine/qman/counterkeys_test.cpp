@@ -284,6 +284,45 @@ TEST_P(CounterKeys, ATicketWithoutItsRowWritesNoTicketUpdate)
     EXPECT_FALSE(LogText().contains("no ticket row"));
 }
 
+// The key's one transaction does not commit: the database keeps the state before the key,
+// and no ticket in memory keeps the ID of a row that was rolled back (SQLite gives that ID
+// to the next row, PostgreSQL names no row with it).
+TEST_P(CounterKeys, AKeyWhoseTransactionFailsLeavesNoTicketWithARolledBackRow)
+{
+    const hall::TicketItem b3 = Issue(seeded::B, 3, 100);
+    Press('e'); // B 3: A is empty
+    const hall::TicketItem a5 = Issue(seeded::A, 5, 200);
+    FailCommitsWritingTickets();
+    Press('e'); // B 3 finished and routed on to C; A 5 called
+    EXPECT_TRUE(LogText().contains("processOuKey:(0,e)->the key's database updates are not "
+                                   "stored; its new tickets go on without their rows"))
+        << LogText().constData();
+    EXPECT_EQ(Shown(), "0005");
+    EXPECT_EQ(Counter().CurTicket.TicketDBID, a5.TicketDBID); // its own row is still there
+    ASSERT_EQ(Service(seeded::C).NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(Service(seeded::C).NormalQ).TicketDBID, 0);
+    EXPECT_EQ(Row("Announced", a5.TicketDBID).toInt(), 0);
+    EXPECT_TRUE(Row("DateTimeFinish", b3.TicketDBID).isNull());
+    EXPECT_EQ(LastInfo(1), QByteArray::number(b3.TicketDBID));
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 2);
+
+    LetCommitsThrough();
+    const hall::TicketItem c7 = Issue(seeded::C, 7, 40000); // after the routed B 3
+    hall::processOuKey(engine, seeded::Counter2, 'e', 0);
+    EXPECT_EQ(Object(seeded::Counter2).CurTicket.TicketNo, 3);
+    EXPECT_EQ(Row("Announced", c7.TicketDBID).toInt(), 0);
+    EXPECT_FALSE(LogText().contains("no ticket row"));
+
+    // A restart finds the hall as the database holds it: B 3 at counter 1, A 5 and C 7
+    // waiting. Nothing is lost; the route of B 3 is taken again at its next finish.
+    hall::QueueEngine &after = Restart();
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketDBID, b3.TicketDBID);
+    ASSERT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(after.tables.QServices[seeded::A].NormalQ).TicketDBID, a5.TicketDBID);
+    ASSERT_EQ(after.tables.QServices[seeded::C].NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(after.tables.QServices[seeded::C].NormalQ).TicketDBID, c7.TicketDBID);
+}
+
 TEST_P(CounterKeys, MessagesAndBlanksFollowDisplayType)
 {
     Press('z', "0004");

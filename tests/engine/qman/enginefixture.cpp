@@ -1,7 +1,11 @@
 // The engine test fixture.
 #include "tests/engine/qman/enginefixture.h"
 
+#include "engine/db/schema.h"
 #include "engine/db/ticketprocs.h"
+#include "engine/qman/qmaninit.h"
+
+#include <sstream>
 
 namespace hall::test {
 
@@ -16,6 +20,7 @@ void EngineFixture::SetUp()
     engine.seams.objectMap = &seams;
     engine.seams.network = &seams;
     engine.seams.announcer = &seams;
+    seams.run = &run;
     run.QueueStarted = true;
 }
 
@@ -65,6 +70,61 @@ TicketItem EngineFixture::Issue(int16_t s, int16_t number, float issueTime, bool
     EXPECT_NE(t.TicketDBID, 0);
     EXPECT_TRUE(RingEnqueue(t, emergency ? service.EmergencyQ : service.NormalQ));
     return t;
+}
+
+void EngineFixture::AddRow(int32_t id, int16_t ticketNo, int32_t serviceId, int32_t displayId,
+                           int16_t flags, bool emergency, const char *chain, int announced,
+                           QTime at, int16_t call)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("ID", "TicketNo", "ServiceId", "DisplayId",
+                               "DateTime", "Announced", "Action", "Call", "Flags", "ticketFlag",
+                               "ticketChain") VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?))"),
+         {id, int(ticketNo), serviceId, displayId, QDateTime(m_clock.Today(), at), announced,
+          int(call), int(flags), emergency ? 1 : 0, QString::fromLatin1(chain)});
+    EXPECT_TRUE(SyncIdentity(m_db, "rData"));
+}
+
+QueueEngine &EngineFixture::Restart()
+{
+    restartedTables = std::make_unique<HallTables>();
+    restartedRun = RunState();
+    restarted.reset(new QueueEngine{*restartedTables, restartedRun, options, bus, m_db, m_clock,
+                                    nullptr, engine.seams});
+    EXPECT_TRUE(InitQman(*restarted));
+    int16_t next = 0;
+    EXPECT_TRUE(RestoreTickets(*restarted, next));
+    restartedRun.GlobalTicketNo = next;
+    for (int16_t q = 0; q < restartedTables->QObjectCount; ++q) {
+        hall::QObject &o = restartedTables->QObjects[q];
+        if (o.d_Type == DeviceType::BusCounter || o.d_Type == DeviceType::NetCounter)
+            o.CurTicket = RestoreCounterTicket(*restarted, o.d_id);
+    }
+    return *restarted;
+}
+
+std::string Describe(const TicketItem &t)
+{
+    std::ostringstream out;
+    out << '#' << t.TicketNo << " id=" << t.TicketDBID << " svc=" << t.SvcIdx;
+    if (!t.Chain.isEmpty())
+        out << " chain=" << t.Chain.toStdString();
+    if (t.Emergency)
+        out << " emergency";
+    if (t.ByNumber != 0)
+        out << " by-number=" << t.ByNumber;
+    if (t.Passes != 0)
+        out << " passes=" << int(t.Passes);
+    out << " at=" << t.IssueTime;
+    return out.str();
+}
+
+std::vector<std::string> Describe(const TicketRing &ring)
+{
+    std::vector<std::string> items;
+    int16_t i = ring.Head;
+    for (int16_t k = 0; k < ring.Count; ++k, i = RingNextIndex(i, ring))
+        items.push_back(Describe(ring.Items[i]));
+    return items;
 }
 
 QVariant EngineFixture::Scalar(const char *sql, const QVariantList &values)

@@ -19,6 +19,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace hall::test {
 
@@ -71,7 +73,11 @@ public:
         net.append({workstation, "rS"});
     }
     void RequestHUBStatus(int16_t objectIdx) override { net.append({objectIdx, "I"}); }
-    void SendTDTXSchedulers() override {}
+    // "k" and "N" (issuing inhibited) or "Y", as every kiosk receives it.
+    void SendTDTXSchedulers() override
+    {
+        net.append({0, run && run->IssuingInhibited ? QByteArray("kN") : QByteArray("kY")});
+    }
     void DispatchAnnouncements() override { ++dispatches; }
 
     QList<View> views;
@@ -79,7 +85,14 @@ public:
     QList<NetMessage> net;
     bool clientsAnswer = true;
     int dispatches = 0;
+    const RunState *run = nullptr; // the kiosks' message says what it holds
 };
+
+// A ticket as one line of a failure message: "#number id=row svc=index" and what else it
+// carries that is not zero.
+std::string Describe(const TicketItem &t);
+// The live items of a ring, oldest first, described.
+std::vector<std::string> Describe(const TicketRing &ring);
 
 // The seeded hall run by an engine. Tests are TEST_P, instantiated on the engines they
 // need (the exchanges do not depend on the engine; the key's transaction does).
@@ -103,6 +116,14 @@ protected:
     using DbFixture::Scalar;
     hall::QObject &Object(int16_t q) { return tables->QObjects[q]; }
     QService &Service(int16_t s) { return tables->QServices[s]; }
+    // An rData row with an ID of its own, written as the engine writes one, today at `at`.
+    void AddRow(int32_t id, int16_t ticketNo, int32_t serviceId, int32_t displayId, int16_t flags,
+                bool emergency, const char *chain, int announced = 0, QTime at = QTime(8, 0),
+                int16_t call = 0);
+    // The program started again on this database: fresh tables built as the start routine
+    // builds them (InitQman, RestoreTickets into GlobalTicketNo, each counter's current
+    // ticket from RestoreCounterTicket), with the same bus and seams.
+    QueueEngine &Restart();
 
     BusEmulator emulator;
     BusPort port;
@@ -110,6 +131,10 @@ protected:
     RunState run;
     RecordingSeams seams;
     hall::QueueEngine engine{*tables, run, options, bus, m_db, m_clock, nullptr, {}};
+
+    std::unique_ptr<HallTables> restartedTables;
+    RunState restartedRun;
+    std::unique_ptr<QueueEngine> restarted;
 };
 
 } // namespace hall::test

@@ -142,6 +142,41 @@ TEST(Convert, GeneralDateIsOneFixedFormat)
     EXPECT_EQ(FormatShortDate(QDate(2026, 1, 2)), "2026-01-02");
 }
 
+TEST(Convert, DatesInTheFormsAnInstallMayHaveLeft)
+{
+    struct Case
+    {
+        const char *text;
+        QDate date;
+    };
+    const Case good[] = {
+        {"2026-12-13", QDate(2026, 12, 13)},
+        {"2026/1/2", QDate(2026, 1, 2)},
+        {"13-12-2026", QDate(2026, 12, 13)},
+        {"13/12/2026", QDate(2026, 12, 13)},
+        {"05.04.26", QDate(2026, 4, 5)},     // day first when both readings are dates
+        {"12/13/2026", QDate(2026, 12, 13)}, // month first only when day first is no date
+        {" 13/12/2026 5:30:00 PM", QDate(2026, 12, 13)},
+        {"2026-12-13 08:05:09", QDate(2026, 12, 13)},
+    };
+    for (const Case &c : good) {
+        SCOPED_TRACE(c.text);
+        QDate d;
+        EXPECT_TRUE(ParseDate(c.text, d));
+        EXPECT_EQ(d, c.date);
+    }
+    const char *bad[] = {"",          "today",      "2026-12",  "32/13/2026", "2026-02-30",
+                         "13/12/202", "13-12/2026", "08:00:00", "1/2/3/4"};
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        QDate d(2000, 1, 1);
+        EXPECT_FALSE(ParseDate(text, d));
+        EXPECT_EQ(d, QDate(2000, 1, 1));
+    }
+    EXPECT_EQ(TimeToSeconds(QDateTime(QDate(2026, 4, 5), QTime(8, 30, 15, 900))), 30615.0f);
+    EXPECT_EQ(TimeToSeconds(QDateTime()), 0.0f);
+}
+
 TEST(Convert, ReplyNumbersReadOnlyWholeHexFields)
 {
     struct Case
@@ -163,6 +198,21 @@ TEST(Convert, ReplyNumbersReadOnlyWholeHexFields)
     EXPECT_EQ(HexByte("FF"), 255);
     EXPECT_EQ(HexByte("0"), 0);
     EXPECT_EQ(HexByte("1G"), 0);
+}
+
+TEST(Convert, HubItemNumbersNeedTheirFourCharacters)
+{
+    int16_t number = 7;
+    EXPECT_TRUE(HubItemNumber("001A2e", number)); // what follows is the next item
+    EXPECT_EQ(number, 26);
+    EXPECT_TRUE(HubItemNumber("FFFF", number));
+    EXPECT_EQ(number, -1);
+    EXPECT_TRUE(HubItemNumber("00x1", number)); // read as a keypad's number is
+    EXPECT_EQ(number, 0);
+    number = 7;
+    EXPECT_FALSE(HubItemNumber("01A", number)); // cut short: never read past the data
+    EXPECT_FALSE(HubItemNumber("", number));
+    EXPECT_EQ(number, 7);
 }
 
 TEST(Convert, KeyMessageNumbersAreDecimalOrZero)

@@ -1,0 +1,185 @@
+// Building the engine from the database, and the restore after a restart.
+#include "engine/qman/qmaninit.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/db/lastinfo.h"
+#include "engine/db/loaders.h"
+#include "engine/db/tickettables.h"
+#include "engine/qman/engine.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/hubtable.h"
+#include "engine/queue/infotable.h"
+#include "engine/queue/ringmoves.h"
+#include "engine/queue/runstate.h"
+#include "engine/queue/tablelookups.h"
+#include "engine/queue/ticketnumbers.h"
+#include "engine/shared/convert.h"
+#include "engine/shared/logwriter.h"
+#include "engine/shared/systemoptions.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace hall {
+
+namespace {
+
+constexpr int kChainItem = 1 + 2; // ";NN"
+constexpr int16_t kFlagsIssued = 0;
+constexpr int16_t kFlagsTransferred = 1;
+constexpr int16_t kFlagsNumberInNoQueue = 2;
+constexpr int16_t kCalledByNumber = 1;
+
+bool HasInfoTable(const hall::QObject &object)
+{
+    return (object.d_Type == DeviceType::BusMainDisplay ||
+            object.d_Type == DeviceType::NetMainDisplay) &&
+           object.InfTbl;
+}
+
+TicketRing &Ring(TicketRing &normal, TicketRing &emergency, bool isEmergency)
+{
+    return isEmergency ? emergency : normal;
+}
+
+void RestoreRow(HallTables &tables, const RDataRow &row)
+{
+    TicketItem item;
+    item.TicketNo = row.TicketNo;
+    item.TicketDBID = row.ID;
+    item.IssueTime = TimeToSeconds(row.DateTime);
+    item.Chain = row.ticketChain.mid(kChainItem);
+    item.Emergency = row.ticketFlag;
+    // The chain's first item is the service the row was recorded for (a number of no
+    // service gives the pseudo-service), except on a transfer to a counter, where it is the
+    // counter's number: that row's service is its ServiceId.
+    const int16_t counter = row.DisplayId != 0 ? FindQObjectById(tables, row.DisplayId) : -1;
+    int16_t s = row.DisplayId != 0 ? ServiceIndexById(tables, row.ServiceId)
+                                   : ServiceIndexByNumber(tables, ChainHop(row.ticketChain));
+    item.SvcIdx = s;
+    if (counter >= 0 && counter < tables.QObjectCount) {
+        hall::QObject &object = tables.QObjects[counter];
+        if (RingEnqueue(item, Ring(object.NormalQ, object.EmergencyQ, item.Emergency)))
+            return;
+        AddLog("Lost Ticket, no buffer!", 16);
+    }
+    // Issued and transferred tickets of a routed service waited in the route target's
+    // queues; a transferred one carried the target as its service. A ticket routed on
+    // (Flags 3) waited in the queues of the service it names.
+    const QService &service = tables.QServices[s];
+    if ((row.Flags == kFlagsIssued || row.Flags == kFlagsTransferred) && service.q_route != 0) {
+        s = ServiceIndexByNumber(tables, service.q_route);
+        if (row.Flags == kFlagsTransferred)
+            item.SvcIdx = s;
+    }
+    QService &queue = tables.QServices[s];
+    if (!RingEnqueue(item, Ring(queue.NormalQ, queue.EmergencyQ, item.Emergency)))
+        AddLog("Lost Ticket, no buffer!", 16);
+}
+
+} // namespace
+
+bool InitQman(QueueEngine &e)
+{
+    HallTables &t = e.tables;
+    e.run.WaitingChanged = true;
+    e.run.SilentSeconds = 0;
+    InitUnknownService(t);
+    bool ok = true;
+    int16_t count = 0;
+    if (LoadServices(e.db, t, e.options, count)) {
+        t.ServiceCount = count;
+        InitNextTicketNo(t, e.options);
+        AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
+    } else {
+        ok = false;
+    }
+    // Each loader needs the count of the one before it stored.
+    if (LoadCounters(e.db, t, e.options, count))
+        t.QObjectCount = count;
+    else
+        ok = false;
+    if (LoadInfoDirection(e.db, t, count))
+        t.InfoDirectionCount = count;
+    else
+        ok = false;
+    if (LoadScanPlan(e.db, t, count))
+        t.ScanPlanCount = count;
+    else
+        ok = false;
+    MapQObjectServices(t);
+    SetupHubMembers(t);
+    RingInit(t.AnnounceRing);
+    RestoreDisplayInfo(e);
+    e.seams.tablesRebuilt.Fire();
+    return ok;
+}
+
+void InitNextTicketNo(HallTables &tables, const SystemOptions &options)
+{
+    if (!options.RoutedSeries)
+        return;
+    for (int16_t i = 0; i < tables.ServiceCount && i < kUnknownServiceIdx; ++i) {
+        const QService &service = tables.QServices[i];
+        if (service.q_route == 0)
+            continue;
+        QService &target = tables.QServices[ServiceIndexByNumber(tables, service.q_route)];
+        target.NextTicketNo = std::max(service.NextTicketNo, target.NextTicketNo);
+    }
+}
+
+void RestoreDisplayInfo(QueueEngine &e)
+{
+    for (int16_t q = 0; q < e.tables.QObjectCount && q < kQObjectSlots; ++q) {
+        hall::QObject &object = e.tables.QObjects[q];
+        if (!HasInfoTable(object))
+            continue;
+        QByteArray text;
+        if (GetDisplayLastInfo(e.db, object.d_id, text))
+            object.InfTbl->AddStringItems(text);
+    }
+}
+
+bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
+{
+    std::vector<RDataRow> rows;
+    int32_t highest = 0;
+    {
+        // One transaction: the rows and the highest number of the same moment.
+        DbWork work(e.db, "RestoreTickets");
+        if (!OpenUnannouncedTickets(e.db, -1, rows) || !GetMaxTicket(e.db, 0, highest) ||
+            !work.Commit())
+            return false;
+    }
+    for (const RDataRow &row : rows) {
+        if (!row.ticketChain.isEmpty())
+            RestoreRow(e.tables, row);
+    }
+    nextTicketNo = SeriesTicketNo(highest + 1);
+    return true;
+}
+
+TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId)
+{
+    TicketItem item;
+    item.SvcIdx = kUnknownServiceIdx;
+    QByteArray text;
+    if (!GetDisplayLastInfo(e.db, dId, text))
+        return item;
+    bool ok = false;
+    const int32_t id = text.trimmed().toInt(&ok);
+    RDataRow row;
+    if (!ok || id <= 0 || !ReadTicketRow(e.db, id, row) || row.ID == 0)
+        return item;
+    item.TicketNo = row.TicketNo;
+    item.TicketDBID = row.ID;
+    item.SvcIdx = ServiceIndexById(e.tables, row.ServiceId);
+    item.IssueTime = TimeToSeconds(row.DateTime);
+    item.Chain = row.ticketChain.mid(kChainItem);
+    item.Emergency = row.ticketFlag;
+    // How it came to the counter, so its finish is recorded as a call by number again.
+    item.ByNumber = row.Flags == kFlagsNumberInNoQueue ? 2 : row.Call == kCalledByNumber ? 1 : 0;
+    return item;
+}
+
+} // namespace hall

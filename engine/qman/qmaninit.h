@@ -1,0 +1,49 @@
+// The engine's memory built from the database: the tables at start and after the daily
+// renew (InitQman), and what the hall held when the program last stopped, read back from
+// rData and Display.LastInfo alone: the waiting tickets in their queues, each counter's
+// current ticket, each main display's information.
+#pragma once
+
+#include "engine/queue/ticketring.h"
+
+#include <cstdint>
+
+namespace hall {
+
+struct HallTables;
+struct QueueEngine;
+struct SystemOptions;
+
+// Builds the tables in place: the waiting counts are marked changed and the silence count
+// cleared; the pseudo-service "Unknown"; services (with InitNextTicketNo and the series),
+// queue objects, main-display directions and scan plan, each from a fresh read; every
+// object's own service and the hub members; an empty announcement queue; the main
+// displays' information (RestoreDisplayInfo); then the "tables rebuilt" hook. False when a
+// loader failed (logged): its table stays as it was, and the rest is still built.
+bool InitQman(QueueEngine &e);
+
+// With RoutedSeries on: raises each route target's NextTicketNo to the highest of its own
+// and those of the services routed to it, so the series they share goes on past both.
+void InitNextTicketNo(HallTables &tables, const SystemOptions &options);
+
+// Gives every main display (d_Type 2 or 4) its information table back from its
+// Display.LastInfo. A display without a table, or whose LastInfo cannot be read, is left
+// as it is.
+void RestoreDisplayInfo(QueueEngine &e);
+
+// Puts today's tickets not yet called back into the rings, oldest row first: a ticket
+// transferred to a counter into that counter's own ring, every other into its service's
+// ring, or into its route target's when the service is routed (as it was issued or
+// transferred there); a ring that is full logs "Lost Ticket, no buffer!" and the ticket
+// stays in the database only. `nextTicketNo` := today's highest issued number + 1 (1 with
+// none), the next number of the single series. Rows and highest number are read in one
+// transaction; false when they cannot be read (logged): nothing is restored and
+// `nextTicketNo` is untouched.
+bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo);
+
+// The current ticket of counter `dId` (d_Id) when the program stopped: the rData row its
+// Display.LastInfo names. No ticket (TicketNo 0, TicketDBID 0, service 63) when LastInfo is
+// empty or "0", names no row, or cannot be read.
+TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId);
+
+} // namespace hall

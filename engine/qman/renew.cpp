@@ -1,0 +1,70 @@
+// The daily renew and the deletion of old archived tickets.
+#include "engine/qman/renew.h"
+
+#include "engine/bus/bus.h"
+#include "engine/db/lookups.h"
+#include "engine/db/tickettables.h"
+#include "engine/qman/engine.h"
+#include "engine/qman/qmaninit.h"
+#include "engine/queue/runstate.h"
+#include "engine/queue/ticketnumbers.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/convert.h"
+#include "engine/shared/inifile.h"
+#include "engine/shared/logwriter.h"
+#include "engine/shared/systemoptions.h"
+
+namespace hall {
+
+bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
+                const InitQObjectsFn &initQObjects)
+{
+    // One reading of the clock decides, and its date is the one recorded.
+    const QDateTime now = e.clock.Now();
+    const QDate today = now.date();
+    if (e.run.RenewedOn == today)
+        return false;
+    QByteArray stored;
+    if (corsys.ReadIni("System", "Renew", stored)) {
+        QDate last;
+        if (ParseDate(stored, last) && last == today)
+            return false;
+        if (FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) <= e.options.ResetAt)
+            return false;
+    }
+    AddLog("Try to renew on " + FormatGeneralDate(now));
+    if (!Renew(e, atStart, initQObjects))
+        return false;
+    e.run.RenewedOn = today;
+    if (!corsys.WriteIni("System", "Renew", FormatShortDate(today)))
+        AddLog("CheckRenew: the date of the renew could not be written to Corsys.ini", 16);
+    return true;
+}
+
+bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects)
+{
+    Bus::Hold hold(e.bus);
+    if (!ArchiveTickets(e.db)) {
+        AddLog("Renew: the day's tickets could not be archived; the renew is tried again", 16);
+        return false;
+    }
+    if (atStart)
+        return true;
+    if (!InitQman(e))
+        AddLog("Renew: a table could not be read again and keeps what it held", 16);
+    // The archive has just emptied rData: a failed read means no number was issued yet.
+    int32_t highest = 0;
+    GetMaxTicket(e.db, 0, highest);
+    e.run.GlobalTicketNo = SeriesTicketNo(highest + 1);
+    e.bus.ResetSequenceTable();
+    if (initQObjects)
+        initQObjects();
+    return true;
+}
+
+bool AutoDeleteArchive(QueueEngine &e)
+{
+    return !e.options.AutoDeleteEnable || DeleteOldArchive(e.db, e.options.FromYear);
+}
+
+} // namespace hall

@@ -1,0 +1,40 @@
+// The daily renew: the day's tickets go to the archive and the hall starts a fresh day;
+// and the start's deletion of old archived tickets. The renew rebuilds the tables, so it
+// runs only from the main loop's own pass (or the start routine): never inside a wait,
+// as posted work or from a timer slot.
+#pragma once
+
+#include <functional>
+
+namespace hall {
+
+class IniFile;
+struct QueueEngine;
+
+// The initialisation of the units (InitQObjects of the start routine), which a renew
+// during the run calls after the rebuild; tests pass a fake.
+using InitQObjectsFn = std::function<void()>;
+
+// Runs the renew when it is due: when [System] Renew of `corsys` is missing, or names a
+// day other than today (in whatever date form it was written) and the time of day, as
+// "hhmmss", is past [AutoReset] ResetAt. Logs "Try to renew on " and the date and time,
+// runs Renew, and once it succeeded writes the date of that one reading of the clock to
+// [System] Renew (so a renew ending after midnight does not skip the next day's). True
+// when a renew ran; a failed one is tried again at the next check.
+bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
+                const InitQObjectsFn &initQObjects);
+
+// Archives the day (ArchiveTickets: rData into qData, every LastInfo emptied, issuing let
+// on again). With `atStart` false it also rebuilds the tables (InitQman: the tickets in the
+// rings go with the old records), sets GlobalTicketNo from today's numbers, resets the
+// bus sequence digits and runs `initQObjects`; at start the start routine does these
+// next. The bus is held for the whole renew, so a key or request posted meanwhile
+// (Bus::RunWhenFree) runs after the rebuild. False when the archive failed (logged):
+// both tables and the engine are as they were.
+bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects);
+
+// With [AutoDelete] Enable on, deletes the archived tickets older than FromYear years
+// (DeleteOldArchive). False when that delete failed (logged).
+bool AutoDeleteArchive(QueueEngine &e);
+
+} // namespace hall

@@ -1,0 +1,89 @@
+// Loading and applying the printing schedule.
+#include "engine/qman/schedule.h"
+
+#include "engine/qman/engine.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/convert.h"
+#include "engine/shared/inifile.h"
+#include "engine/shared/logwriter.h"
+
+namespace hall {
+
+namespace {
+
+const QByteArray kSection = "SCHEDULE";
+
+// The key words of a weekday's columns, each followed by the weekday digit; note "PMEnd".
+constexpr const char *kDayKeys[4] = {"AMstart", "AMend", "PMstart", "PMEnd"};
+constexpr const char *kDayDefaults[4] = {"08:00:00 AM", "10:30:00 AM", "13:30:00 PM",
+                                         "15:30:00 PM"};
+
+// The time of `key`; its default when the key is missing, empty or not a time of day.
+int32_t ReadTime(const IniFile &corsys, const QByteArray &key, const char *defaultText)
+{
+    int seconds = 0;
+    ParseTimeOfDay(defaultText, seconds);
+    QByteArray value;
+    if (!corsys.ReadIni(kSection, key, value))
+        return seconds;
+    int read = 0;
+    if (!ParseTimeOfDay(value, read)) {
+        AddLog("Invalid value in Corsys.ini: [" + kSection + "] " + key);
+        return seconds;
+    }
+    return read;
+}
+
+bool ReadSwitch(const IniFile &corsys, const char *key)
+{
+    QByteArray value;
+    return corsys.ReadIni(kSection, key, value) && IsYes(value);
+}
+
+void Report(QueueEngine &e)
+{
+    if (e.seams.network)
+        e.seams.network->SendTDTXSchedulers();
+    e.run.LastIssuingState = e.run.IssuingInhibited;
+}
+
+} // namespace
+
+void LoadSchedule(QueueEngine &e, const IniFile &corsys)
+{
+    PrintSchedule &s = e.run.Schedule;
+    for (int d = 0; d < kScheduleDays; ++d)
+        for (int c = 0; c < 4; ++c)
+            s.ScheduleTimes[static_cast<std::size_t>(d)][static_cast<std::size_t>(c)] =
+                ReadTime(corsys, kDayKeys[c] + QByteArray::number(d), kDayDefaults[c]);
+    s.UseScheduler = ReadSwitch(corsys, "UseScheduler");
+    s.PrintAfterMorning = ReadSwitch(corsys, "PrintAfterMorning");
+    s.PrintDisableOnPaused = ReadSwitch(corsys, "PrintDisableOnPaused");
+    e.run.IssuingInhibited = false;
+    e.run.AfterMorningMark = false;
+    s.AutoPower = ReadSwitch(corsys, "AutoPower");
+    s.PowerStart = ReadTime(corsys, "PowerStart", "07:00:00 AM");
+    s.PowerEnd = ReadTime(corsys, "PowerEnd", "11:00:00 PM");
+    // With the scheduler off no check will ever report again: kiosks told that issuing is
+    // closed would stay closed until they register anew.
+    if (!s.UseScheduler && e.run.LastIssuingState)
+        Report(e);
+}
+
+void CheckSchedule(QueueEngine &e)
+{
+    if (!e.run.Schedule.UseScheduler)
+        return;
+    // One reading of the clock; whole seconds, as the stored times have.
+    const QDateTime now = e.clock.Now();
+    const IssuingState state =
+        ScheduleAt(e.run.Schedule, Clock::WeekdayOf(now.date()),
+                   now.time().msecsSinceStartOfDay() / 1000, e.run.AfterMorningMark);
+    e.run.IssuingInhibited = state.inhibited;
+    e.run.AfterMorningMark = state.afterMorning;
+    if (state.report != e.run.LastIssuingState)
+        Report(e);
+}
+
+} // namespace hall

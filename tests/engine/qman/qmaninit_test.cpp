@@ -1,0 +1,256 @@
+// The engine built from the database, and what a restart gives back: waiting tickets in
+// their queues in order, each counter's current ticket, each main display's information.
+// On both engines, since the order of the restore rests on the queries' ORDER BY.
+#include "engine/qman/qmaninit.h"
+
+#include "engine/qman/counterkeys.h"
+#include "engine/qman/ticketissue.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/infotable.h"
+#include "engine/queue/runstate.h"
+#include "tests/engine/qman/enginefixture.h"
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using hall::test::Describe;
+namespace seeded = hall::test::seeded;
+
+namespace {
+
+using Items = std::vector<std::string>;
+
+class Restore : public hall::test::EngineFixture
+{
+protected:
+    // The rings of fresh tables (every slot's rings empty), filled by RestoreTickets alone.
+    int16_t RestoreIntoEmptyRings()
+    {
+        for (int16_t s = 0; s < tables->ServiceCount; ++s) {
+            hall::RingInit(Service(s).NormalQ);
+            hall::RingInit(Service(s).EmergencyQ);
+        }
+        for (int16_t q = 0; q < tables->QObjectCount; ++q) {
+            hall::RingInit(Object(q).NormalQ);
+            hall::RingInit(Object(q).EmergencyQ);
+        }
+        int16_t next = -1;
+        EXPECT_TRUE(hall::RestoreTickets(engine, next));
+        return next;
+    }
+};
+
+constexpr int32_t kA = 1, kB = 2, kC = 3, kD = 4; // q_Id of the seeded services
+
+} // namespace
+
+TEST_P(Restore, WaitingTicketsGoBackWhereTheyWaitedInTheOrderTheyCame)
+{
+    // Three of B in ID order (written out of order), B's route to C in their chains.
+    AddRow(12, 203, kB, 0, 0, false, ";02;03", 0, QTime(8, 2));
+    AddRow(10, 201, kB, 0, 0, false, ";02;03", 0, QTime(8, 0));
+    AddRow(11, 202, kB, 0, 0, false, ";02;03", 0, QTime(8, 1));
+    // An A ticket transferred to counter d_Id 7: its chain starts with the counter's
+    // number 3, which is also service C's.
+    AddRow(13, 150, kA, 7, 1, false, ";03", 0, QTime(8, 3));
+    AddRow(14, 101, kA, 0, 0, true, ";01", 0, QTime(8, 4));
+    // D is routed to A: issued and transferred tickets of D wait in A's queue; one routed
+    // on to D (flags 3) waits in D's own.
+    AddRow(15, 401, kD, 0, 0, false, ";04", 0, QTime(8, 5));
+    AddRow(16, 450, kD, 0, 3, false, ";04", 0, QTime(8, 6));
+    AddRow(17, 470, kD, 0, 1, false, ";04", 0, QTime(8, 7));
+    AddRow(18, 301, kA, 0, 0, false, "", 0, QTime(8, 8));       // no chain: not restored
+    AddRow(19, 204, kB, 1, 0, false, ";02;03", 1, QTime(8, 9)); // called already
+
+    // The next number follows the highest issued one (flags 0), not transfers or routes.
+    EXPECT_EQ(RestoreIntoEmptyRings(), 402);
+    EXPECT_EQ(Describe(Service(seeded::B).NormalQ),
+              (Items{"#201 id=10 svc=1 chain=;03 at=28800", "#202 id=11 svc=1 chain=;03 at=28860",
+                     "#203 id=12 svc=1 chain=;03 at=28920"}));
+    EXPECT_EQ(Describe(Object(seeded::HubCounter).NormalQ), (Items{"#150 id=13 svc=0 at=28980"}));
+    EXPECT_EQ(Describe(Service(seeded::A).EmergencyQ),
+              (Items{"#101 id=14 svc=0 emergency at=29040"}));
+    EXPECT_EQ(Describe(Service(seeded::A).NormalQ),
+              (Items{"#401 id=15 svc=3 at=29100", "#470 id=17 svc=0 at=29220"}));
+    EXPECT_EQ(Describe(Service(seeded::D).NormalQ), (Items{"#450 id=16 svc=3 at=29160"}));
+    EXPECT_TRUE(Describe(Service(seeded::C).NormalQ).empty());
+    EXPECT_TRUE(Describe(Service(hall::kUnknownServiceIdx).NormalQ).empty());
+
+    Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    EXPECT_EQ(RestoreIntoEmptyRings(), 1);
+    EXPECT_TRUE(Describe(Service(seeded::B).NormalQ).empty());
+}
+
+TEST_P(Restore, AFullRingSendsATransferredTicketToItsServiceOrLeavesItInTheDatabase)
+{
+    AddRow(10, 150, kA, 7, 1, false, ";03");
+    AddRow(11, 301, kC, 0, 0, false, ";03");
+    RestoreIntoEmptyRings();
+    Object(seeded::HubCounter).NormalQ.Count = hall::kRingCapacity;
+    Service(seeded::C).NormalQ.Count = hall::kRingCapacity;
+    Service(seeded::A).NormalQ = hall::TicketRing();
+    int16_t next = 0;
+    ASSERT_TRUE(hall::RestoreTickets(engine, next));
+    EXPECT_EQ(Describe(Service(seeded::A).NormalQ), (Items{"#150 id=10 svc=0 at=28800"}));
+    EXPECT_EQ(LogText().count("Lost Ticket, no buffer!"), 2);
+}
+
+TEST_P(Restore, CountersGetTheirTicketBackByTheirOwnId)
+{
+    AddRow(10, 101, kA, 1, 0, false, ";01", 1, QTime(8, 0));
+    AddRow(11, 555, 0, 2, 2, false, "", 1, QTime(8, 1), 1);       // a number in no queue
+    AddRow(12, 201, kB, 7, 0, true, ";02;03", 1, QTime(8, 2), 1); // called by its number
+    // Main display d_Id 5 shares d_Number 1 with counter 1 and holds its information.
+    hall::clsInfTbl shown;
+    shown.Init(options.InfoNumLine);
+    shown.AddItem(1, 101, 2);
+    const QByteArray info = shown.GetStrInf(0);
+    const auto lastInfo = [this](int dId, const QByteArray &text) {
+        Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = ? WHERE "d_Id" = ?)"),
+             {QString::fromLatin1(text), dId});
+    };
+    lastInfo(1, "10");
+    lastInfo(2, "11");
+    lastInfo(7, "12");
+    lastInfo(9, "99"); // no such row any more
+    lastInfo(5, info);
+
+    struct Case
+    {
+        int32_t dId;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {1, "#101 id=10 svc=0 at=28800"},
+        {2, "#555 id=11 svc=63 by-number=2 at=28860"},
+        {7, "#201 id=12 svc=1 chain=;03 emergency by-number=1 at=28920"},
+        {9, "#0 id=0 svc=63 at=0"},
+        {3, "#0 id=0 svc=63 at=0"},  // a dispenser: no LastInfo
+        {42, "#0 id=0 svc=63 at=0"}, // no such unit
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dId);
+        EXPECT_EQ(Describe(hall::RestoreCounterTicket(engine, c.dId)), c.expected);
+    }
+    lastInfo(1, "0");
+    EXPECT_EQ(hall::RestoreCounterTicket(engine, 1).TicketNo, 0);
+
+    hall::RestoreDisplayInfo(engine);
+    EXPECT_EQ(Object(seeded::MainDisplay).InfTbl->GetStrInf(0), info);
+    hall::clsInfTbl empty;
+    empty.Init(options.InfoNumLine);
+    EXPECT_EQ(Object(seeded::HubDisplay).InfTbl->GetStrInf(0), empty.GetStrInf(0));
+}
+
+TEST_P(Restore, InitQmanRebuildsEveryTableFromTheDatabase)
+{
+    options.RoutedSeries = true;
+    AddRow(10, 140, kD, 0, 0, false, ";04");
+    run.SilentSeconds = 50;
+    run.WaitingChanged = false;
+    ASSERT_TRUE(hall::RingEnqueue(hall::MakeAnnounceItem(5, 0, false), tables->AnnounceRing));
+    Service(seeded::A).NormalQ.Count = 7;
+    Object(seeded::Counter1).CurTicket.TicketNo = 9;
+    Object(seeded::HubCounter).HubIdx = -1;
+    Service(hall::kUnknownServiceIdx).q_Name = "stale";
+    int rebuilt = 0;
+    engine.seams.tablesRebuilt.Add([&] {
+        ++rebuilt;
+        EXPECT_EQ(Object(seeded::HubCounter).HubIdx, seeded::Hub); // built before the hook
+    });
+
+    ASSERT_TRUE(hall::InitQman(engine));
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(tables->ServiceCount, seeded::kServices);
+    EXPECT_EQ(tables->QObjectCount, seeded::kObjects);
+    EXPECT_EQ(tables->ScanPlanCount, 9);
+    EXPECT_EQ(tables->InfoDirectionCount, 2);
+    EXPECT_EQ(run.SilentSeconds, 0);
+    EXPECT_TRUE(run.WaitingChanged);
+    EXPECT_TRUE(hall::RingIsEmpty(tables->AnnounceRing));
+    EXPECT_TRUE(hall::RingIsEmpty(Service(seeded::A).NormalQ));
+    EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 0);
+    EXPECT_EQ(Object(seeded::Counter1).ServiceIdx, seeded::A);
+    EXPECT_EQ(Service(hall::kUnknownServiceIdx).q_Name, "Unknown");
+    // D (routed to A) issued up to 140 today; A's own series would start at 101: the
+    // series they share goes on after 140.
+    EXPECT_EQ(Service(seeded::D).NextTicketNo, 141);
+    EXPECT_EQ(Service(seeded::A).NextTicketNo, 141);
+
+    // A table that cannot be read keeps what it held; the rest is built and the hook fires.
+    Exec(QStringLiteral(R"(DROP TABLE "ScanPlan")"));
+    tables->ScanPlanCount = 3;
+    EXPECT_FALSE(hall::InitQman(engine));
+    EXPECT_EQ(tables->ScanPlanCount, 3);
+    EXPECT_EQ(tables->QObjectCount, seeded::kObjects);
+    EXPECT_EQ(rebuilt, 2);
+}
+
+// The tickets of a running hall, issued, called, transferred and routed by the engine's
+// own routines, are all back after a restart (as after a kill between two events).
+TEST_P(Restore, ARestartedEngineHoldsWhatTheRunningOneHeld)
+{
+    const auto issue = [this](int16_t s, int16_t n, bool emergency = false) {
+        Object(seeded::Dispenser).TDSvcIdx = s;
+        Object(seeded::Dispenser).TDTicketNo = n;
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, s, n, emergency);
+        m_clock.Advance(std::chrono::seconds(7));
+    };
+    issue(seeded::A, 101);
+    issue(seeded::A, 102);
+    issue(seeded::B, 201);
+    issue(seeded::B, 202);
+    issue(seeded::D, 401);
+    issue(seeded::C, 301);
+    issue(seeded::A, 103);
+    const auto key = [this](int16_t q, char k, int32_t n = 0) {
+        hall::processOuKey(engine, q, k, n);
+        m_clock.Advance(std::chrono::seconds(5));
+    };
+    key(seeded::Counter2, 'e');       // B 201
+    key(seeded::Counter2, 'p', 4);    // into D, which waits in A's queue
+    key(seeded::Counter2, 'e');       // B 202
+    key(seeded::Counter2, 'e');       // finished: routed on to C; C 301 called
+    key(seeded::Counter1, 'e');       // A 101
+    key(seeded::Counter1, 'h', 3);    // to the hub's counter
+    key(seeded::Counter1, 'n', 103);  // by its number
+    key(seeded::SoftCounter, 'e');    // A 102
+    key(seeded::SoftCounter, 'h', 2); // to counter 2
+    ASSERT_FALSE(LogText().contains("processOuKey")) << LogText().constData();
+
+    const hall::HallTables &before = *tables;
+    hall::QueueEngine &after = Restart();
+    EXPECT_EQ(after.run.GlobalTicketNo, 402);
+    for (int16_t s : {seeded::A, seeded::B, seeded::C, seeded::D, hall::kUnknownServiceIdx}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(Describe(after.tables.QServices[s].NormalQ),
+                  Describe(before.QServices[s].NormalQ));
+        EXPECT_EQ(Describe(after.tables.QServices[s].EmergencyQ),
+                  Describe(before.QServices[s].EmergencyQ));
+    }
+    for (int16_t q = 0; q < seeded::kObjects; ++q) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(Describe(after.tables.QObjects[q].NormalQ), Describe(before.QObjects[q].NormalQ));
+        EXPECT_EQ(Describe(after.tables.QObjects[q].EmergencyQ),
+                  Describe(before.QObjects[q].EmergencyQ));
+    }
+    for (int16_t q : {seeded::Counter1, seeded::Counter2}) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(Describe(after.tables.QObjects[q].CurTicket),
+                  Describe(before.QObjects[q].CurTicket));
+    }
+    EXPECT_EQ(after.tables.QObjects[seeded::SoftCounter].CurTicket.TicketNo, 0);
+    // Something was where it is compared.
+    EXPECT_EQ(before.QObjects[seeded::HubCounter].NormalQ.Count, 1);
+    EXPECT_EQ(before.QObjects[seeded::Counter2].NormalQ.Count, 1);
+    EXPECT_EQ(before.QServices[seeded::A].NormalQ.Count, 2);
+    EXPECT_EQ(before.QServices[seeded::C].NormalQ.Count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Restore,
+                         ::testing::Values(hall::test::Engine::Sqlite,
+                                           hall::test::Engine::Postgresql),
+                         hall::test::EngineName);

@@ -1,0 +1,199 @@
+// The daily renew on the fake clock: when it is due, what it archives and rebuilds, keys
+// that arrive meanwhile, and a renew that fails or cannot record its date.
+#include "engine/qman/renew.h"
+
+#include "engine/qman/counterkeys.h"
+#include "engine/qman/ticketissue.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/inifile.h"
+#include "tests/engine/qman/enginefixture.h"
+#include "tests/support/printers.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace seeded = hall::test::seeded;
+
+namespace {
+
+const QDate kToday(2026, 4, 5);
+
+class Renew : public hall::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        options.ResetAt = "063000";
+    }
+    void At(QTime time, QDate date = kToday) { m_clock.SetNow(QDateTime(date, time)); }
+    int Count(const char *table)
+    {
+        return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "%1")").arg(QLatin1String(table)))
+            .toInt();
+    }
+    QByteArray StoredDate(const hall::IniFile &ini)
+    {
+        QByteArray value;
+        ini.ReadIni("System", "Renew", value);
+        return value;
+    }
+    bool Check(const hall::IniFile &ini, bool atStart)
+    {
+        return hall::CheckRenew(engine, ini, atStart, [this] { ++initQObjects; });
+    }
+
+    hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
+    int initQObjects = 0;
+};
+
+} // namespace
+
+TEST_P(Renew, IsDueOnceADayAtTheFirstCheckAfterResetAt)
+{
+    struct Case
+    {
+        const char *name;
+        const char *stored; // [System] Renew; nullptr: no key
+        QTime time;
+        bool renews;
+    };
+    const Case cases[] = {
+        {"first start", nullptr, QTime(6, 0), true},
+        {"yesterday, before", "2026-04-04", QTime(6, 29, 59), false},
+        {"yesterday, at ResetAt", "2026-04-04", QTime(6, 30, 0), false},
+        {"yesterday, after", "2026-04-04", QTime(6, 30, 1), true},
+        {"today", "2026-04-05", QTime(23, 0), false},
+        {"today, day first", "05-04-2026", QTime(23, 0), false},
+        {"today, with slashes", "05/04/2026", QTime(23, 0), false},
+        {"yesterday, day first", "04-04-2026", QTime(6, 31), true},
+        {"not a date", "soon", QTime(6, 31), true},
+    };
+    int file = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const hall::IniFile ini(m_dir.File(QStringLiteral("Corsys%1.ini").arg(++file)));
+        if (c.stored) {
+            ASSERT_TRUE(ini.WriteIni("System", "Renew", c.stored));
+        }
+        run.RenewedOn = QDate();
+        AddRow(100 + file, 5, 1, 0, 0, false, ";01");
+        At(c.time);
+        const QByteArray logged =
+            "Try to renew on 2026-04-05 " + c.time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+
+        EXPECT_EQ(Check(ini, true), c.renews);
+        EXPECT_EQ(LogText().contains(logged), c.renews);
+        EXPECT_EQ(Count("rData"), c.renews ? 0 : 1);
+        EXPECT_EQ(StoredDate(ini), c.renews ? QByteArray("2026-04-05") : QByteArray(c.stored));
+        Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    }
+    // At start the renew only archives: the start routine builds the rest next.
+    EXPECT_EQ(initQObjects, 0);
+}
+
+TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
+{
+    hall::Bus &theBus = bus;
+    Issue(seeded::A, 105, 100);
+    Issue(seeded::B, 203, 200);
+    hall::processOuKey(engine, seeded::Counter1, 'e', 0); // A 105 at the counter
+    ASSERT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 105);
+    run.GlobalTicketNo = 57;
+    theBus.SetSequenceTable(1, 5);
+    ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+    At(QTime(6, 30, 1));
+
+    // A software counter's key arrives while the renew runs (here: once the tables are
+    // rebuilt) and is posted, as every client handler posts its keys.
+    bool posted = false;
+    bool keyRan = false;
+    int rebuilt = 0;
+    engine.seams.tablesRebuilt.Add([&] {
+        ++rebuilt;
+        posted = theBus.RunWhenFree([&] {
+            keyRan = true;
+            hall::processOuKey(engine, seeded::Counter1, 'e', 0);
+        });
+    });
+    const auto initUnits = [&] {
+        ++initQObjects;
+        EXPECT_FALSE(keyRan);
+        // The new day's first ticket, issued before the held key runs.
+        Object(seeded::Dispenser).TDSvcIdx = seeded::A;
+        Object(seeded::Dispenser).TDTicketNo = 1;
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 1, false);
+    };
+
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, initUnits));
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_FALSE(posted);
+    EXPECT_FALSE(keyRan);
+    EXPECT_EQ(initQObjects, 1);
+    EXPECT_EQ(StoredDate(corsys), "2026-04-05");
+    EXPECT_EQ(Count("qData"), 2);
+    EXPECT_EQ(Count("rData"), 1);
+    EXPECT_EQ(run.GlobalTicketNo, 1);
+    EXPECT_EQ(theBus.SequenceTable(1), 0);
+    EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 0);
+    EXPECT_EQ(Service(seeded::B).NormalQ.Count, 0);
+    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 1);
+    EXPECT_EQ(Scalar(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = 1)").toByteArray(), "");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyRan; }, 5000));
+    EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 1);
+    // Renewed: later checks of the day do nothing.
+    At(QTime(6, 30, 17));
+    EXPECT_FALSE(Check(corsys, false));
+    EXPECT_EQ(initQObjects, 1);
+}
+
+TEST_P(Renew, AFailedArchiveChangesNothingAndIsTriedAgainAtTheNextCheck)
+{
+    Issue(seeded::A, 105, 100);
+    ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+    Exec(QStringLiteral(R"(CREATE TRIGGER refuse_archive BEFORE INSERT ON "qData"
+                           BEGIN SELECT RAISE(ABORT, 'archive refused by the test'); END)"));
+    At(QTime(6, 30, 1));
+    int rebuilt = 0;
+    engine.seams.tablesRebuilt.Add([&] { ++rebuilt; });
+
+    EXPECT_FALSE(Check(corsys, false));
+    EXPECT_TRUE(LogText().contains("Renew: the day's tickets could not be archived"));
+    EXPECT_EQ(StoredDate(corsys), "2026-04-04");
+    EXPECT_EQ(Count("rData"), 1);
+    EXPECT_EQ(Count("qData"), 0);
+    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 1);
+    EXPECT_EQ(initQObjects + rebuilt, 0);
+
+    Exec(QStringLiteral("DROP TRIGGER refuse_archive"));
+    At(QTime(6, 30, 17));
+    EXPECT_TRUE(Check(corsys, false));
+    EXPECT_EQ(Count("qData"), 1);
+    EXPECT_EQ(StoredDate(corsys), "2026-04-05");
+    EXPECT_EQ(initQObjects, 1);
+    EXPECT_EQ(rebuilt, 1);
+}
+
+// A Corsys.ini that cannot be written (here a folder stands in its place): the renew date
+// is kept for the run, so the day's tickets are not archived again at the next check.
+TEST_P(Renew, ADateThatCannotBeWrittenStillRenewsOnlyOnceADay)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.File(QStringLiteral("Locked.ini"))));
+    const hall::IniFile locked(m_dir.File(QStringLiteral("Locked.ini")));
+    At(QTime(6, 31));
+    EXPECT_TRUE(Check(locked, false));
+    EXPECT_TRUE(LogText().contains("the date of the renew could not be written"));
+    Issue(seeded::A, 1, 100);
+    At(QTime(9, 0));
+    EXPECT_FALSE(Check(locked, false));
+    EXPECT_EQ(Count("rData"), 1);
+    At(QTime(6, 31), kToday.addDays(1));
+    EXPECT_TRUE(Check(locked, false));
+    EXPECT_EQ(Count("rData"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Renew, ::testing::Values(hall::test::Engine::Sqlite),
+                         hall::test::EngineName);
