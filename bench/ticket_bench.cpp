@@ -2,10 +2,10 @@
 // bytes, reading a layout file, and turning the largest logo into its printer record.
 #include "engine/vni/univni.h"
 #include "engine/vni/vnitables.h"
-#include "ticket/formcompiler.h"
-#include "ticket/layout.h"
-#include "ticket/layoutfile.h"
-#include "ticket/logoimage.h"
+#include "ticket/forms/formcompiler.h"
+#include "ticket/forms/layout.h"
+#include "ticket/forms/layoutfile.h"
+#include "ticket/forms/logoimage.h"
 
 #include <QFileInfo>
 

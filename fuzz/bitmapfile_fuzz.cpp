@@ -1,7 +1,7 @@
 // Logo pictures from the data folder: any bytes are read as a bitmap or refused, and a
 // picture that reads becomes a printer record of the size its header promises.
-#include "ticket/bitmapfile.h"
-#include "ticket/logoimage.h"
+#include "ticket/forms/bitmapfile.h"
+#include "ticket/forms/logoimage.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Layout files: any bytes are a layout or a refusal; a layout that reads is written and
 // read again equal.
 #include "engine/vni/univni.h"
-#include "ticket/layoutfile.h"
+#include "ticket/forms/layoutfile.h"
 
 #include <QByteArray>
 #include <QString>
