@@ -1,5 +1,5 @@
 // Detached program start and the version question.
-#include "mainapp/programstart.h"
+#include "engine/shared/programstart.h"
 
 #include "engine/shared/convert.h"
 #include "engine/shared/wait.h"

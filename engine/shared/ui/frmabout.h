@@ -1,11 +1,10 @@
-// The about box: the program's title and version, and a button that starts the system
-// information tool. Shift and a click on the logo show the build information.
+// The about box of every program: its title and version, up to three lines about its
+// maker, and a button that starts the system information tool. Shift and a click on the
+// logo show the build information, where the program has it.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
-
-#include <functional>
 
 namespace Ui {
 class frmAbout;
@@ -25,26 +24,25 @@ public:
 
     // The printer model named by the build information; 0 until set.
     void SetPrinterType(int printerType) { m_printerType = printerType; }
+    // Whether Shift and a click on the logo show the build information (on until set).
+    void SetBuildInfoShown(bool shown) { m_buildInfoShown = shown; }
+    // The maker's lines under the version, at most three; the box shows no others.
+    void SetMakerLines(const QStringList &lines);
 
     // Where the "&System Info..." button looks for the tool (the PATH when empty).
     void SetSysInfoSearchPaths(const QStringList &paths) { m_sysInfoPaths = paths; }
-
-    // The windows' message boxes, replaceable so that tests read them.
-    using MessageSink = std::function<void(QWidget *parent, const QString &text, bool critical)>;
-    void SetMessageSink(MessageSink sink) { m_messages = std::move(sink); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void OnSysInfoClicked();
-    void ShowMessage(const QString &text, bool critical);
 
     Ui::frmAbout *m_ui = nullptr;
     QString m_version;
     int m_printerType = 0;
+    bool m_buildInfoShown = true;
     QStringList m_sysInfoPaths;
-    MessageSink m_messages;
 };
 
 } // namespace hall

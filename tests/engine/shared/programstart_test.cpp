@@ -1,5 +1,5 @@
 // Starting programs by argument vector, and the version question.
-#include "mainapp/programstart.h"
+#include "engine/shared/programstart.h"
 
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"

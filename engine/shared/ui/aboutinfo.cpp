@@ -1,9 +1,7 @@
-// The texts of the about box and the system information tool.
-#include "cfgprog/about/aboutinfo.h"
+// The texts of the about box.
+#include "engine/shared/ui/aboutinfo.h"
 
-#include "mainapp/programstart.h"
-
-#include <QStandardPaths>
+#include <QStringList>
 
 namespace hall {
 
@@ -49,28 +47,6 @@ QString BuildInfoText(const QString &version, int printerType)
     }
     return QStringLiteral("Zel-Orvin version: ") + VersionNumbers(version) +
            QStringLiteral("\r\n-SOFT COUNTER\r\n") + printer;
-}
-
-QStringList SysInfoTools()
-{
-    return {QStringLiteral("hardinfo"), QStringLiteral("kinfocenter"),
-            QStringLiteral("gnome-system-monitor")};
-}
-
-QString FindSysInfoTool(const QStringList &tools, const QStringList &searchPaths)
-{
-    for (const QString &tool : tools) {
-        const QString path = QStandardPaths::findExecutable(tool, searchPaths);
-        if (!path.isEmpty())
-            return path;
-    }
-    return {};
-}
-
-bool StartSysInfo(const QStringList &tools, const QStringList &searchPaths)
-{
-    const QString path = FindSysInfoTool(tools, searchPaths);
-    return !path.isEmpty() && RunApp(path);
 }
 
 } // namespace hall

@@ -1,14 +1,17 @@
 // The about box.
-#include "cfgprog/about/frmabout.h"
+#include "engine/shared/ui/frmabout.h"
 
 #include "ui_frmabout.h"
 
-#include "cfgprog/about/aboutinfo.h"
+#include "engine/shared/ui/aboutinfo.h"
+#include "engine/shared/ui/sysinfo.h"
 
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+
+#include <iterator>
 
 namespace hall {
 
@@ -64,11 +67,6 @@ frmAbout::frmAbout(const QString &title, const QString &version, QWidget *parent
 
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cmdSysInfo, &QPushButton::clicked, this, &frmAbout::OnSysInfoClicked);
-    m_messages = [](QWidget *parent, const QString &text, bool critical) {
-        QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
-        box.exec();
-    };
     setFixedSize(sizeHint());
 }
 
@@ -79,26 +77,31 @@ frmAbout::~frmAbout()
 
 bool frmAbout::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_ui->Image1 && event->type() == QEvent::MouseButtonPress) {
+    if (m_buildInfoShown && watched == m_ui->Image1 && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::ShiftModifier) {
-            ShowMessage(BuildInfoText(m_version, m_printerType), false);
+            QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                            BuildInfoText(m_version, m_printerType), QMessageBox::Ok, this);
+            box.exec();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::OnSysInfoClicked()
+void frmAbout::SetMakerLines(const QStringList &lines)
 {
-    if (!StartSysInfo(SysInfoTools(), m_sysInfoPaths))
-        ShowMessage(QString::fromLatin1(kSysInfoUnavailable), true);
+    QLabel *const labels[] = {m_ui->lblMaker_0, m_ui->lblMaker_1, m_ui->lblMaker_2};
+    for (int i = 0; i < std::ssize(labels); ++i) {
+        labels[i]->setText(i < lines.size() ? lines.at(i) : QString());
+        labels[i]->setVisible(i < lines.size());
+    }
+    setFixedSize(sizeHint());
 }
 
-void frmAbout::ShowMessage(const QString &text, bool critical)
+void frmAbout::OnSysInfoClicked()
 {
-    if (m_messages)
-        m_messages(this, text, critical);
+    StartSysInfo(this, m_sysInfoPaths);
 }
 
 } // namespace hall
