@@ -29,11 +29,8 @@ constexpr int kUploadAttempts = 2;
 
 bool SendUpload(QueueEngine &e, int16_t i, char letter, const QByteArray &data)
 {
-    if (!IsLoadedObject(e.tables, i))
-        return false;
     QByteArray reply;
-    return e.bus.SendPrinterCommand(QObjectRoute(e.tables, i), letter, data, reply, kCommandTimeout,
-                                    kUploadAttempts);
+    return SendPrinterCommand(e, i, letter, data, reply, kCommandTimeout, kUploadAttempts);
 }
 
 bool SendChunk(QueueEngine &e, int16_t i, char letter, const QByteArray &buffer, int first,
@@ -144,12 +141,12 @@ bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool with
                     !interactive || !chunksSent);
     if (!chunksSent)
         return fail(FormUploadError::FormData, true);
-    e.bus.Pause(pauses.afterForm);
+    UnitPause(e.bus, pauses, pauses.afterForm);
     if (!withLogo || !interactive || form.LogoCount <= 0)
         return true;
 
     const QByteArray &logo = form.LogoDefinitionBlock;
-    e.bus.Pause(pauses.beforeLogo);
+    UnitPause(e.bus, pauses, pauses.beforeLogo);
     if (!SendLogoStart(e, i))
         return fail(FormUploadError::LogoStart, false);
     if (!SendChunks(logo,

@@ -1,9 +1,23 @@
 // The loop of the uploads to every dispenser.
 #include "engine/qman/unitsequences.h"
 
+#include "engine/bus/bus.h"
 #include "engine/queue/halltables.h"
 
 namespace hall {
+
+void UnitPause(Bus &bus, const UnitPauses &pauses, std::chrono::milliseconds duration)
+{
+    if (pauses.recorder)
+        pauses.recorder->Paused(duration);
+    else
+        bus.Pause(duration);
+}
+
+QByteArray UploadErrorQuestion(const QByteArray &what, const QByteArray &name)
+{
+    return what + " to printer #" + name + " error! Do you want to continue?";
+}
 
 bool UploadToAllDispensers(const HallTables &tables, const QByteArray &what,
                            const DispenserUpload &upload, const AskToContinue &ask)
@@ -16,9 +30,7 @@ bool UploadToAllDispensers(const HallTables &tables, const QByteArray &what,
         if (upload(i, problem))
             continue;
         ok = false;
-        const QByteArray question =
-            what + " to printer #" + tables.QObjects[i].d_name + " error! Do you want to continue?";
-        if (ask && !ask(problem, question))
+        if (ask && !ask(problem, UploadErrorQuestion(what, tables.QObjects[i].d_name)))
             break;
     }
     return ok;

@@ -12,7 +12,17 @@
 
 namespace hall {
 
+class Bus;
 struct HallTables;
+
+// Takes the pauses of a sequence in place of waiting them, so a test sees how long each one
+// is and where it falls among the exchanges.
+class PauseRecorder
+{
+public:
+    virtual ~PauseRecorder() = default;
+    virtual void Paused(std::chrono::milliseconds duration) = 0;
+};
 
 struct UnitPauses
 {
@@ -22,6 +32,8 @@ struct UnitPauses
     std::chrono::milliseconds afterForm{700};           // after the form's "V"
     std::chrono::milliseconds beforeLogo{2000};         // before the logo block's "X"
     std::chrono::milliseconds afterFontChunk{10};       // after each chunk of VNI-ZR.bin
+    // When set, every pause is handed to it and not waited.
+    PauseRecorder *recorder = nullptr;
 
     static constexpr UnitPauses NoPauses()
     {
@@ -31,6 +43,9 @@ struct UnitPauses
     }
 };
 
+// One pause of a held sequence: Bus::Pause, or the recorder's when there is one.
+void UnitPause(Bus &bus, const UnitPauses &pauses, std::chrono::milliseconds duration);
+
 // Asked when the upload to one dispenser of many failed: `problem` is what went wrong
 // (empty when there is nothing to add), `question` the system's Yes/No question. True
 // goes on with the next dispenser. An empty function goes on with all of them.
@@ -39,6 +54,10 @@ using AskToContinue = std::function<bool(const QByteArray &problem, const QByteA
 // One upload to dispenser `i`: true when it succeeded, else `problem` says why (may stay
 // empty).
 using DispenserUpload = std::function<bool(int16_t i, QByteArray &problem)>;
+
+// The question after a failed upload to one of many dispensers: `what` + " to printer #" +
+// `name` + " error! Do you want to continue?".
+QByteArray UploadErrorQuestion(const QByteArray &what, const QByteArray &name);
 
 // Runs `upload` for every dispenser (d_Type 1 or 5) in table order. After a failure `ask`
 // gets the problem and the question `what` + " to printer #" + d_name + " error! Do you want

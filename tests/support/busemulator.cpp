@@ -52,6 +52,12 @@ QByteArray Unescape(const QByteArray &data)
     return bytes;
 }
 
+// The configuration program's HUB configuration block: two length digits, then its name.
+bool IsHubBlock(const QByteArray &data)
+{
+    return data.mid(2, 7) == "Pelmora";
+}
+
 bool IsDispenser(UnitKind kind)
 {
     return kind == UnitKind::TicketDispenser || kind == UnitKind::AskingDispenser;
@@ -167,8 +173,28 @@ Answer EmulatedUnit::Take(const ReceivedCommand &command)
 void EmulatedUnit::Learn(const ReceivedCommand &command)
 {
     if (m_kind == UnitKind::Hub) {
-        if (command.letter == 'W' || command.letter == 'L')
+        switch (command.letter) {
+        case 'L':
+            if (IsHubBlock(command.data)) {
+                m_hubBlock = Unescape(command.data);
+                break;
+            }
+            [[fallthrough]];
+        case 'W':
             m_hubConfig = command.data;
+            break;
+        case 'K':
+            m_hubOption = command.data;
+            break;
+        case 'U':
+            m_hubClock = command.data;
+            break;
+        case 'J':
+            m_hubScanStopped = command.data == "0";
+            break;
+        default:
+            break;
+        }
         return;
     }
     if (!IsDispenser(m_kind))
