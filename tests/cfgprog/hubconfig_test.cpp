@@ -196,8 +196,9 @@ TEST(FromToval, TheEntryIsReadByItsLeadingNumberWithHalvesToEven)
         SCOPED_TRACE(c.text);
         const hall::FromTovalEntry entry = hall::ReadFromToval(c.text);
         EXPECT_EQ(entry.fits, c.fits);
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(entry.value, c.value);
+        }
         EXPECT_EQ(entry.valid, c.valid);
     }
 }
