@@ -55,9 +55,9 @@ bool DeviceUploads::PowerUpCounter(int16_t i)
     if (!IsLoadedObject(m_e.tables, i))
         return false;
     QByteArray reply;
-    const bool ok = m_e.bus.SendCommand(m_e.tables.QObjects[i].d_Address, kPowerUpLetter,
-                                        clock7(m_e.clock).left(kCounterTimeSize), reply,
-                                        kCommandTimeout, 1);
+    const bool ok =
+        m_e.bus.SendCommand(m_e.tables.QObjects[i].d_Address, kPowerUpLetter,
+                            clock7(m_e.clock).left(kCounterTimeSize), reply, kCommandTimeout, 1);
     m_e.UpdateQObjectView(i, 0, {});
     return ok;
 }
@@ -80,8 +80,8 @@ bool DeviceUploads::PowerUpDisplay(int16_t i)
     if (!IsLoadedObject(m_e.tables, i))
         return false;
     QByteArray reply;
-    const bool ok = m_e.bus.SendCommand(m_e.tables.QObjects[i].d_Address, kPowerUpLetter, {},
-                                        reply, kCommandTimeout, 1);
+    const bool ok = m_e.bus.SendCommand(m_e.tables.QObjects[i].d_Address, kPowerUpLetter, {}, reply,
+                                        kCommandTimeout, 1);
     m_e.UpdateQObjectView(i, 0, {});
     return ok;
 }

@@ -75,8 +75,8 @@ bool BuildHubConfigFrame(const HallTables &tables, QByteArray &block, QByteArray
 {
     BlockWriter w;
     QByteArray services;
-    const int16_t serviceCount = std::min<int16_t>(std::max<int16_t>(tables.ServiceCount, 0),
-                                                   kServiceSlots);
+    const int16_t serviceCount =
+        std::min<int16_t>(std::max<int16_t>(tables.ServiceCount, 0), kServiceSlots);
     for (int16_t s = 0; s < serviceCount; ++s) {
         const QService &service = tables.QServices[s];
         w.Char(services, service.q_Number, "q_Number", "service", service.q_Name);
@@ -111,8 +111,8 @@ bool BuildHubConfigFrame(const HallTables &tables, QByteArray &block, QByteArray
         ++displayCount;
         w.Char(displays, d.d_Address, "d_Address", "main display", d.d_name);
         for (int16_t c : counterIdx)
-            w.Char(displays, FindInfoDirection(tables, d.d_id, tables.QObjects[c].d_id),
-                   "Dir_Id", "main display", d.d_name);
+            w.Char(displays, FindInfoDirection(tables, d.d_id, tables.QObjects[c].d_id), "Dir_Id",
+                   "main display", d.d_name);
     }
     if (w.Refused()) {
         block.clear();
@@ -171,11 +171,10 @@ bool HubSetup::SendHubOption(int address, const QByteArray &text)
 
 bool HubSetup::StartForHubs(const std::function<bool(int address)> &send, RunDone done)
 {
-    return m_runner.Start(StepsForType(m_e.tables, DeviceType::BusHub,
-                                       [this, send](int16_t h) {
-                                           return send(m_e.tables.QObjects[h].d_Address);
-                                       }),
-                          std::move(done));
+    return m_runner.Start(
+        StepsForType(m_e.tables, DeviceType::BusHub,
+                     [this, send](int16_t h) { return send(m_e.tables.QObjects[h].d_Address); }),
+        std::move(done));
 }
 
 bool HubSetup::SendHubConfigToAll(RunDone done, QByteArray &problem)
@@ -186,9 +185,8 @@ bool HubSetup::SendHubConfigToAll(RunDone done, QByteArray &problem)
     QByteArray block;
     if (!BuildHubConfigFrame(m_e.tables, block, problem))
         return false;
-    return StartForHubs(
-        [this, block](int address) { return SendHubConfigBlock(address, block); },
-        std::move(done));
+    return StartForHubs([this, block](int address) { return SendHubConfigBlock(address, block); },
+                        std::move(done));
 }
 
 bool HubSetup::SendDateTimeToHubs(RunDone done)

@@ -152,8 +152,8 @@ void CfgCommands::OnSetHub()
 
 void CfgCommands::OnHubCounterOptions()
 {
-    frmHUBCfg dialog(m_program.Options(), m_program.Hubs(), m_program.Runner(),
-                     m_program.Corsys(), m_parent);
+    frmHUBCfg dialog(m_program.Options(), m_program.Hubs(), m_program.Runner(), m_program.Corsys(),
+                     m_parent);
     dialog.exec();
 }
 

@@ -15,8 +15,8 @@ namespace hall {
 
 frmHUBCfg::frmHUBCfg(SystemOptions &options, HubSetup &hubs, UnitRunner &runner,
                      const IniFile &corsys, QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::frmHUBCfg), m_options(options), m_hubs(hubs),
-      m_runner(runner), m_corsys(corsys)
+    : QDialog(parent), m_ui(new Ui::frmHUBCfg), m_options(options), m_hubs(hubs), m_runner(runner),
+      m_corsys(corsys)
 {
     m_ui->setupUi(this);
     setModal(true);

@@ -158,7 +158,8 @@ bool SendPrinterConfig(QueueEngine &e, int16_t i, bool interactive, const QStrin
     SendToDispenser(e, i, kServiceTableStartLetter, {}, 1);
     for (int16_t s = 0; s < ServiceCount(e.tables); ++s) {
         const QByteArray record = ServiceTableData(e.tables, s, counters[s]);
-        if (CutsTheFrame(record) || !SendToDispenser(e, i, kServiceLetter, record, kServiceAttempts))
+        if (CutsTheFrame(record) ||
+            !SendToDispenser(e, i, kServiceLetter, record, kServiceAttempts))
             AddLog("Error on set service table", 48);
     }
     if (interactive && !SendToDispenser(e, i, kServiceTableEndLetter, {}, kServiceAttempts)) {

@@ -109,8 +109,8 @@ protected:
     Database db{folder.Path(), clock};
     VniTables vni;
     RecordingMap map;
-    QueueEngine engine{*tables, run, options, bus, db, clock, &vni, {},
-                       MakeProgramProfile(Program::Orvincfg)};
+    QueueEngine engine{
+        *tables, run, options, bus, db, clock, &vni, {}, MakeProgramProfile(Program::Orvincfg)};
     UnitRunner runner{bus, run};
     PauseLog pauseLog{emulator};
     DeviceUploads uploads{engine, runner, folder.Path(), WithRecorder()};

@@ -156,10 +156,9 @@ TEST_F(DeviceUpload, OnlyDispensersOfTypeOneTakeTablesClocksAndFonts)
     emulator.AddUnit(1, UnitKind::CounterKeypad);
     emulator.AddUnit(33, UnitKind::AskingDispenser);
     EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return uploads.SendConfigToPrinters(done); }));
+    EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return uploads.SendDateTimeToPrinters(done); }));
     EXPECT_TRUE(
-        RunToEnd([&](hall::RunDone done) { return uploads.SendDateTimeToPrinters(done); }));
-    EXPECT_TRUE(RunToEnd(
-        [&](hall::RunDone done) { return uploads.SetVNITableToPrinters(nullptr, done); }));
+        RunToEnd([&](hall::RunDone done) { return uploads.SetVNITableToPrinters(nullptr, done); }));
     EXPECT_TRUE(emulator.Frames().isEmpty());
 }
 
@@ -199,11 +198,10 @@ TEST_F(DeviceUpload, PowerUpBroadcastsTheResetThenWakesEachUnitAtItsOwnAddress)
     QList<QByteArray> views;
     for (const auto &v : map.views)
         views.append(QByteArray::number(v.index) + ":" + QByteArray::number(v.ticket) + v.text);
-    EXPECT_EQ(views,
-              (QList<QByteArray>{QByteArray::number(counter) + ":0",
-                                 QByteArray::number(dispenser) + ":1234",
-                                 QByteArray::number(display) + ":0",
-                                 QByteArray::number(behind) + ":0"}));
+    EXPECT_EQ(views, (QList<QByteArray>{QByteArray::number(counter) + ":0",
+                                        QByteArray::number(dispenser) + ":1234",
+                                        QByteArray::number(display) + ":0",
+                                        QByteArray::number(behind) + ":0"}));
     (void)silent;
 }
 
@@ -224,8 +222,7 @@ TEST_F(DeviceUpload, CancelStopsAPowerUpBetweenUnitsAndTheNextRunReachesThemAll)
     map.onView = nullptr;
     ASSERT_TRUE(run.InitCancel); // still set from the run before
     EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return uploads.PowerUpAll(done); }));
-    EXPECT_EQ(Heard().mid(2), (QList<QByteArray>{"127:R" + kClock7, "1:S900", "2:S900",
-                                                 "3:S900"}));
+    EXPECT_EQ(Heard().mid(2), (QList<QByteArray>{"127:R" + kClock7, "1:S900", "2:S900", "3:S900"}));
 }
 
 TEST_F(DeviceUpload, AConfirmedResetEmptiesTheDayAndRestartsEveryNumber)
@@ -298,8 +295,8 @@ TEST_F(DeviceUpload, AResetSaidNoToOrFailingInTheDatabaseChangesNoQueue)
     ASSERT_TRUE(uploads.SystemReset([](const QByteArray &) { return true; }, record));
     ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 10000));
     EXPECT_EQ(results, (QList<hall::SystemResetResult>{hall::SystemResetResult::Refused,
-                                                        hall::SystemResetResult::Refused,
-                                                        hall::SystemResetResult::DatabaseFailed}));
+                                                       hall::SystemResetResult::Refused,
+                                                       hall::SystemResetResult::DatabaseFailed}));
     EXPECT_FALSE(hall::SystemResetText(results[2]).isEmpty());
     EXPECT_EQ(tables->QServices[savings].NormalQ.Count, 1);
     EXPECT_EQ(run.GlobalTicketNo, 77);
@@ -309,8 +306,8 @@ TEST_F(DeviceUpload, TheCharacterTableGoesOutInSeventeenBlocks)
 {
     AddObject(DeviceType::BusDispenser, 1, 32);
     hall::test::EmulatedUnit &dispenser = emulator.AddUnit(32, UnitKind::TicketDispenser);
-    EXPECT_TRUE(RunToEnd(
-        [&](hall::RunDone done) { return uploads.SetVNITableToPrinters(nullptr, done); }));
+    EXPECT_TRUE(
+        RunToEnd([&](hall::RunDone done) { return uploads.SetVNITableToPrinters(nullptr, done); }));
     EXPECT_EQ(Letters(32), "G" + QByteArray(17, 'J') + "T");
     // Eight glyph records a block; the last holds entries 128..133.
     EXPECT_EQ(dispenser.Uploads().font, vni.glyphs.records.left(hall::kVniGlyphFileSize));
@@ -333,8 +330,8 @@ TEST_F(DeviceUpload, TheZrFontFileGoesOutIn128ByteChunksStuffed)
     folder.Write(QStringLiteral("VNI-ZR.bin"), font);
     AddObject(DeviceType::BusDispenser, 1, 32);
     hall::test::EmulatedUnit &dispenser = emulator.AddUnit(32, UnitKind::TicketDispenser);
-    EXPECT_TRUE(RunToEnd(
-        [&](hall::RunDone done) { return uploads.SetVNITableToPrinters(nullptr, done); }));
+    EXPECT_TRUE(
+        RunToEnd([&](hall::RunDone done) { return uploads.SetVNITableToPrinters(nullptr, done); }));
     EXPECT_EQ(Letters(32), "GJJJT");
     const QList<hall::test::ReceivedCommand> chunks = Received(32, 'J');
     EXPECT_EQ(chunks[0].data.size(), 128 + 1); // one byte stuffed into two
@@ -358,13 +355,13 @@ TEST_F(DeviceUpload, AFailedFontAsksWhetherToGoOn)
         asked.append(problem + " | " + question);
         return goOn;
     };
-    EXPECT_FALSE(RunToEnd(
-        [&](hall::RunDone done) { return uploads.SetVNITableToPrinters(ask, done); }));
+    EXPECT_FALSE(
+        RunToEnd([&](hall::RunDone done) { return uploads.SetVNITableToPrinters(ask, done); }));
     EXPECT_EQ(asked, (QList<QByteArray>{"Font file not found (VNI-ZR.bin) | Set VNI table to "
                                         "printer #Unit 1 error! Do you want to continue?"}));
     goOn = true;
-    EXPECT_FALSE(RunToEnd(
-        [&](hall::RunDone done) { return uploads.SetVNITableToPrinters(ask, done); }));
+    EXPECT_FALSE(
+        RunToEnd([&](hall::RunDone done) { return uploads.SetVNITableToPrinters(ask, done); }));
     EXPECT_EQ(asked.size(), 1 + 2);
     EXPECT_TRUE(emulator.Frames().isEmpty());
 }

@@ -67,7 +67,8 @@ TEST_F(HubConfig, TheDocumentedHallGivesTheDocumentedBlock)
     EXPECT_EQ(block, stuffed);
     EXPECT_EQ(block.size(), 32);
 
-    EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return hubs.SendHubConfigToAll(done, problem); }));
+    EXPECT_TRUE(
+        RunToEnd([&](hall::RunDone done) { return hubs.SendHubConfigToAll(done, problem); }));
     ASSERT_EQ(Received(7, 'L').size(), 1);
     EXPECT_EQ(Received(7, 'L')[0].data, stuffed);
     EXPECT_EQ(hub.HubBlock(), kDocumentedBlock);
@@ -108,15 +109,15 @@ TEST_F(HubConfig, AValueTheBlockCannotCarryRefusesTheUploadBeforeAnythingIsSent)
         const char *named; // what the message names
     };
     const Case cases[] = {
-        {"a service number of 208",
-         [&] { tables->QServices[0].q_Number = 208; }, "q_Number of service 'One' is 208"},
-        {"a series beyond 16 bits",
-         [&] { tables->QServices[1].q_Series = 65536; }, "q_Series of service 'Two' is 65536"},
+        {"a service number of 208", [&] { tables->QServices[0].q_Number = 208; },
+         "q_Number of service 'One' is 208"},
+        {"a series beyond 16 bits", [&] { tables->QServices[1].q_Series = 65536; },
+         "q_Series of service 'Two' is 65536"},
         {"a negative series", [&] { tables->QServices[1].q_Series = -1; }, "service 'Two'"},
-        {"a counter number of 208",
-         [&] { tables->QObjects[0].d_Number = 208; }, "d_Number of counter 'Unit 1' is 208"},
-        {"a dispenser address of 210",
-         [&] { tables->QObjects[2].d_Address = 210; }, "d_Address of dispenser 'Unit 5'"},
+        {"a counter number of 208", [&] { tables->QObjects[0].d_Number = 208; },
+         "d_Number of counter 'Unit 1' is 208"},
+        {"a dispenser address of 210", [&] { tables->QObjects[2].d_Address = 210; },
+         "d_Address of dispenser 'Unit 5'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +151,8 @@ TEST_F(HubConfig, EveryHubIsTriedAndOneSilentHubFailsTheRun)
     hall::test::EmulatedUnit &second = emulator.AddUnit(8, UnitKind::Hub);
     hall::test::EmulatedUnit &third = emulator.AddUnit(10, UnitKind::Hub);
     QByteArray problem;
-    EXPECT_FALSE(RunToEnd([&](hall::RunDone done) { return hubs.SendHubConfigToAll(done, problem); }));
+    EXPECT_FALSE(
+        RunToEnd([&](hall::RunDone done) { return hubs.SendHubConfigToAll(done, problem); }));
     EXPECT_EQ(second.HubBlock(), kDocumentedBlock);
     EXPECT_EQ(third.HubBlock(), kDocumentedBlock);
 
@@ -169,7 +171,8 @@ TEST_F(HubConfig, WithNoHubNothingIsSentAndEveryRunSucceeds)
     AddObject(DeviceType::BusCounter, 1, 1);
     emulator.AddUnit(1, UnitKind::CounterKeypad);
     QByteArray problem;
-    EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return hubs.SendHubConfigToAll(done, problem); }));
+    EXPECT_TRUE(
+        RunToEnd([&](hall::RunDone done) { return hubs.SendHubConfigToAll(done, problem); }));
     EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return hubs.SendDateTimeToHubs(done); }));
     EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return hubs.SendHubOptionToAll(5, done); }));
     EXPECT_TRUE(emulator.Frames().isEmpty());
@@ -186,10 +189,10 @@ TEST(FromToval, TheEntryIsReadByItsLeadingNumberWithHalvesToEven)
         bool valid;
     };
     const Case cases[] = {
-        {"10", true, 10, true},   {"1", true, 1, true},     {"0", true, 0, false},
-        {"11", true, 11, false},  {"7 tickets", true, 7, true}, {" 3", true, 3, true},
-        {"2.5", true, 2, true},   {"3.5", true, 4, true},   {"10.5", true, 10, true},
-        {"abc", true, 0, false},  {"", true, 0, false},     {"-3", true, -3, false},
+        {"10", true, 10, true},     {"1", true, 1, true},         {"0", true, 0, false},
+        {"11", true, 11, false},    {"7 tickets", true, 7, true}, {" 3", true, 3, true},
+        {"2.5", true, 2, true},     {"3.5", true, 4, true},       {"10.5", true, 10, true},
+        {"abc", true, 0, false},    {"", true, 0, false},         {"-3", true, -3, false},
         {"99999", false, 0, false}, {"65541", false, 0, false},
     };
     for (const Case &c : cases) {
