@@ -38,6 +38,10 @@ RecordsModel *MakeCounterListModel(QObject *parent);
 RecordsModel *MakeCounterServicesModel(QObject *parent);
 RecordsModel *MakeScanPlanModel(QObject *parent);
 RecordsModel *MakeDeviceListModel(QObject *parent);
+// The hubs, the objects behind no hub, and the objects behind one hub.
+RecordsModel *MakeHubListModel(QObject *parent);
+RecordsModel *MakeHubFreeObjectsModel(QObject *parent);
+RecordsModel *MakeHubMembersModel(QObject *parent);
 
 // Give `proxy` the column columns of a grid over `model`. "Series" is shown only with
 // [options] MultiTicketSeries on.
@@ -49,5 +53,8 @@ ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model
 ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeHubListGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeHubFreeObjectsGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeHubMembersGrid(GridProxy &proxy, const RecordsModel &model);
 
 } // namespace hall

@@ -14,8 +14,7 @@
 namespace hall {
 
 class Database;
-struct HallTables;
-struct SystemOptions;
+struct QueueEngine;
 
 // The window's fixed texts.
 namespace setuptext {
@@ -67,11 +66,11 @@ bool BuildAutoScanPlan(Database &db);
 // else the unit's own number.
 int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber);
 
-// After the window closed with ConfigChanged set: the queue objects with their links,
-// the service settings and the scan plan into the running engine, each count stored.
-// False (logged) when a table could not be read: that table and every one after it are
-// as they were, so the caller should say so and try again (the scan plan then still
-// names the objects as they were before a reload that succeeded).
-bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options);
+// After the window closed with ConfigChanged set: the service settings (ReloadServices)
+// and the queue objects with their links, hub members and scan plan (ReloadQObjects) into
+// the running engine, whose tickets stay where they wait; the "tables rebuilt" hook fires
+// once the objects are in. False (logged) when a table could not be read: that table is as
+// it was, so the caller should say so and may try again.
+bool ReloadEngineConfig(QueueEngine &e);
 
 } // namespace hall

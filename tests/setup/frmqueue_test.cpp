@@ -3,9 +3,12 @@
 // empty, and what the running engine loads afterwards.
 #include "setup/ui/frmqueue.h"
 
+#include "engine/bus/bus.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/loaders.h"
+#include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
 #include "engine/vni/univnidb.h"
@@ -13,6 +16,7 @@
 #include "setup/ui/setuptabpage.h"
 #include "tests/engine/db/dbfixture.h"
 #include "tests/support/boxanswerer.h"
+#include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
 
 #include <QAction>
@@ -238,7 +242,11 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
     auto tables = std::make_unique<hall::HallTables>();
     ASSERT_TRUE(hall::LoadServices(m_db, *tables, options, tables->ServiceCount));
     ASSERT_EQ(tables->ServiceCount, 2);
-    ASSERT_TRUE(hall::ReloadEngineConfig(m_db, *tables, options));
+    hall::test::MemoryLink link;
+    hall::Bus bus(link);
+    hall::RunState run;
+    hall::QueueEngine engine{*tables, run, options, bus, m_db, m_clock, nullptr, {}};
+    ASSERT_TRUE(hall::ReloadEngineConfig(engine));
     ASSERT_EQ(tables->QObjectCount, 3);
     const hall::QObject &counter1 = tables->QObjects[0];
     EXPECT_EQ(counter1.d_name, "Counter 1");
