@@ -21,13 +21,9 @@
 #include "tests/support/printers.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -150,18 +146,7 @@ protected:
     // Drops device row `row` of the devices grid onto the links list, as a drag does.
     void DropDevice(int row)
     {
-        QTableView *devices = View("TDBGridDisplay");
-        const QModelIndex index = devices->model()->index(row, 0);
-        ASSERT_TRUE(devices->model()->flags(index) & Qt::ItemIsDragEnabled);
-        std::unique_ptr<QMimeData> mime(devices->model()->mimeData({index}));
-        ASSERT_NE(mime, nullptr);
-        QWidget *target = View("TDBGridQD")->viewport();
-        const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
+        hall::test::DragRowOnto(View("TDBGridDisplay"), row, View("TDBGridQD")->viewport());
     }
 
     hall::UniVniTable uniVni;

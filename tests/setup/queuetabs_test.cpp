@@ -20,18 +20,15 @@
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/hubpage.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -181,16 +178,7 @@ protected:
         QTableView *available = Find("TDBGridCounters");
         const int row = static_cast<int>(Names(available).indexOf(name));
         ASSERT_GE(row, 0);
-        std::unique_ptr<QMimeData> mime(
-            available->model()->mimeData({available->model()->index(row, 0)}));
-        ASSERT_NE(mime, nullptr);
-        QWidget *target = Find("TDBGridHubCounters")->viewport();
-        const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
+        hall::test::DragRowOnto(available, row, Find("TDBGridHubCounters")->viewport());
     }
 
     hall::UniVniTable uniVni;
