@@ -141,6 +141,8 @@ bool ReloadQObjects(QueueEngine &e)
         ok = false;
     }
     e.run.ScanPosition = 0;
+    // Counters may serve other services now, and tickets may have gone back to theirs.
+    e.run.WaitingChanged = true;
     e.seams.tablesRebuilt.Fire();
     return ok;
 }
