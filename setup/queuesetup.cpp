@@ -92,10 +92,10 @@ int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber)
     return ValueInt(selectedOrder, deviceNumber);
 }
 
-bool ReloadEngineConfig(QueueEngine &e)
+bool ReloadEngineConfig(QueueEngine &e, int16_t *unknownServices)
 {
     // The services first: the hook the object reload fires ends the reload.
-    const bool services = ReloadServices(e.db, e.tables, e.options);
+    const bool services = ReloadServices(e.db, e.tables, e.options, e.profile, unknownServices);
     const bool objects = ReloadQObjects(e);
     return services && objects;
 }

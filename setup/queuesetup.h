@@ -68,9 +68,11 @@ int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber);
 
 // After the window closed with ConfigChanged set: the service settings (ReloadServices)
 // and the queue objects with their links, hub members and scan plan (ReloadQObjects) into
-// the running engine, whose tickets stay where they wait; the "tables rebuilt" hook fires
-// once the objects are in. False (logged) when a table could not be read: that table is as
-// it was, so the caller should say so and may try again.
-bool ReloadEngineConfig(QueueEngine &e);
+// the running engine by its program's rules, its tickets staying where they wait; the
+// "tables rebuilt" hook fires once the objects are in. `unknownServices`, when given,
+// counts the enabled services the engine has not loaded, which only a restart brings in.
+// False (logged) when a table could not be read: that table is as it was, so the caller
+// should say so and may try again.
+bool ReloadEngineConfig(QueueEngine &e, int16_t *unknownServices = nullptr);
 
 } // namespace hall

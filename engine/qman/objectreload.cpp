@@ -35,7 +35,8 @@ void KeepRunState(const hall::QObject &before, hall::QObject &fresh)
     kept.d_VoiceLocal = fresh.d_VoiceLocal;
     kept.d_VoicerId = fresh.d_VoicerId;
     kept.ClientIdx = -1;
-    if (!IsMainDisplayType(fresh.d_Type))
+    // The loader decides who has an information table; one that stays keeps its lines.
+    if (!fresh.InfTbl)
         kept.InfTbl.reset();
     else if (!kept.InfTbl)
         kept.InfTbl = fresh.InfTbl;
@@ -45,12 +46,12 @@ void KeepRunState(const hall::QObject &before, hall::QObject &fresh)
 }
 
 // Every ticket of `ring` into the queue of its own service, behind those waiting there.
-void ReturnToServices(HallTables &tables, TicketRing &ring)
+void ReturnToServices(HallTables &tables, const ProgramProfile &profile, TicketRing &ring)
 {
     while (!RingIsEmpty(ring)) {
         const TicketItem item = RingDequeue(ring);
         const bool known = item.SvcIdx >= 0 && item.SvcIdx < kServiceSlots;
-        QService &service = tables.QServices[known ? item.SvcIdx : kUnknownServiceIdx];
+        QService &service = tables.QServices[known ? item.SvcIdx : profile.NoServiceSlot()];
         if (!RingEnqueue(item, item.Emergency ? service.EmergencyQ : service.NormalQ))
             AddLog("Lost Ticket, no buffer!", 16);
     }
@@ -99,7 +100,7 @@ bool ReloadQObjects(QueueEngine &e)
     std::vector<hall::QObject> before(t.QObjects.begin(),
                                       t.QObjects.begin() + LoadedObjectCount(t));
     int16_t count = 0;
-    if (!LoadCounters(e.db, t, e.options, count))
+    if (!LoadCounters(e.db, t, e.options, e.profile, count))
         return false;
     t.QObjectCount = count;
 
@@ -118,23 +119,23 @@ bool ReloadQObjects(QueueEngine &e)
     // their services again (as a restart would put them there).
     for (size_t j = 0; j < before.size(); ++j) {
         if (newIndex[j] < 0) {
-            ReturnToServices(t, before[j].NormalQ);
-            ReturnToServices(t, before[j].EmergencyQ);
+            ReturnToServices(t, e.profile, before[j].NormalQ);
+            ReturnToServices(t, e.profile, before[j].EmergencyQ);
             continue;
         }
         hall::QObject &now = t.QObjects[newIndex[j]];
         if (!IsCounterType(now.d_Type)) {
-            ReturnToServices(t, now.NormalQ);
-            ReturnToServices(t, now.EmergencyQ);
+            ReturnToServices(t, e.profile, now.NormalQ);
+            ReturnToServices(t, e.profile, now.EmergencyQ);
         }
     }
     RemapAnnouncements(t, newIndex);
     MapQObjectServices(t);
-    SetupHubMembers(t);
+    SetupHubMembers(t, e.profile);
 
     bool ok = true;
     int16_t plan = 0;
-    if (LoadScanPlan(e.db, t, plan)) {
+    if (LoadScanPlan(e.db, t, e.profile, plan)) {
         t.ScanPlanCount = plan;
     } else {
         RemapScanPlan(t, newIndex);

@@ -196,7 +196,8 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
 
     // The main window's reload after a close with ConfigChanged set.
     auto tables = std::make_unique<hall::HallTables>();
-    ASSERT_TRUE(hall::LoadServices(m_db, *tables, options, tables->ServiceCount));
+    ASSERT_TRUE(
+        hall::LoadServices(m_db, *tables, options, hall::ProgramProfile{}, tables->ServiceCount));
     ASSERT_EQ(tables->ServiceCount, 2);
     hall::test::MemoryLink link;
     hall::Bus bus(link);
