@@ -1,8 +1,8 @@
 // The statements of the queue configuration window besides its grids' own row edits:
 // deleting a service or a device with the rows that name it, emptying the database,
 // service-counter links and their priorities, the scan plan, the main-display directions
-// and the hub membership. Each routine is one
-// transaction with bound values; false means nothing changed (the reason is logged).
+// and the hub membership. Each routine is one transaction with bound values; false means
+// nothing changed (the reason is logged).
 #pragma once
 
 #include <cstdint>
