@@ -48,6 +48,9 @@ struct RunState
     // A scan step or a main-loop pass is running: another must not start (a timer firing
     // inside one of its waits finds it set).
     bool EngineBusy = false;
+
+    // The device test window is loaded: it shows the bus traffic instead of the main window.
+    bool TestWindowOpen = false;
 };
 
 } // namespace hall
