@@ -8,10 +8,12 @@
 #include "engine/queue/halltables.h"
 #include "engine/vni/univni.h"
 
+#include <QCloseEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace hall {
 
@@ -37,10 +39,9 @@ frmSIMOU::frmSIMOU(QueueEngine &engine, const UniVniTable &uniVni, QWidget *pare
         auto *button = findChild<QPushButton *>(QStringLiteral("cmdAct%1").arg(a));
         connect(button, &QPushButton::clicked, this, [this, a] { OnAction(a); });
     }
-    FillCounters();
     // The hook may outlive this window.
     m_engine.seams.tablesRebuilt.Add([window = QPointer<frmSIMOU>(this)] {
-        if (window)
+        if (window && window->m_loaded)
             window->FillCounters();
     });
 }
@@ -48,6 +49,21 @@ frmSIMOU::frmSIMOU(QueueEngine &engine, const UniVniTable &uniVni, QWidget *pare
 frmSIMOU::~frmSIMOU()
 {
     delete m_ui;
+}
+
+void frmSIMOU::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        FillCounters();
+    }
+}
+
+void frmSIMOU::closeEvent(QCloseEvent *event)
+{
+    m_loaded = false;
+    QWidget::closeEvent(event);
 }
 
 void frmSIMOU::FillCounters()

@@ -21,9 +21,14 @@ class frmSIMOU : public QWidget
 
 public:
     // `engine` and `uniVni` must outlive the window. The counter list is filled from the
-    // tables now and again after every rebuild of the tables.
+    // tables when the window loads (its first show, or the first after its close box) and
+    // again after every rebuild of the tables while it is loaded.
     frmSIMOU(QueueEngine &engine, const UniVniTable &uniVni, QWidget *parent = nullptr);
     ~frmSIMOU() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FillCounters();
@@ -33,6 +38,7 @@ private:
     Ui::frmSIMOU *m_ui = nullptr;
     QueueEngine &m_engine;
     const UniVniTable &m_uniVni;
+    bool m_loaded = false;
 };
 
 } // namespace hall

@@ -9,10 +9,12 @@
 #include "engine/ui/servicekey.h"
 #include "engine/vni/univni.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QShowEvent>
 
 namespace hall {
 
@@ -50,10 +52,9 @@ frmSIMTD::frmSIMTD(QueueEngine &engine, const UniVniTable &uniVni, QWidget *pare
         m_keys[i] = key;
         m_names[i] = name;
     }
-    Fill();
     // The hook may outlive this window.
     m_engine.seams.tablesRebuilt.Add([window = QPointer<frmSIMTD>(this)] {
-        if (window)
+        if (window && window->m_loaded)
             window->Fill();
     });
 }
@@ -61,6 +62,21 @@ frmSIMTD::frmSIMTD(QueueEngine &engine, const UniVniTable &uniVni, QWidget *pare
 frmSIMTD::~frmSIMTD()
 {
     delete m_ui;
+}
+
+void frmSIMTD::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        Fill();
+    }
+}
+
+void frmSIMTD::closeEvent(QCloseEvent *event)
+{
+    m_loaded = false;
+    QWidget::closeEvent(event);
 }
 
 void frmSIMTD::Fill()

@@ -27,9 +27,14 @@ class frmSIMTD : public QWidget
 
 public:
     // `engine` and `uniVni` must outlive the window. The keys and the dispenser list are
-    // filled from the tables now and again after every rebuild of the tables.
+    // filled from the tables when the window loads (its first show, or the first after its
+    // close box) and again after every rebuild of the tables while it is loaded.
     frmSIMTD(QueueEngine &engine, const UniVniTable &uniVni, QWidget *parent = nullptr);
     ~frmSIMTD() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void Fill();
@@ -38,6 +43,7 @@ private:
     Ui::frmSIMTD *m_ui = nullptr;
     QueueEngine &m_engine;
     const UniVniTable &m_uniVni;
+    bool m_loaded = false;
     std::array<ServiceKey *, 16> m_keys{};
     std::array<QLabel *, 16> m_names{};
 };

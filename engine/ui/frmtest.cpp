@@ -4,6 +4,7 @@
 #include "ui_frmtest.h"
 
 #include "engine/bus/bus.h"
+#include "engine/bus/commsettings.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/ticketpoll.h"
 #include "engine/queue/halltables.h"

@@ -4,7 +4,6 @@
 // frame sent (">>>") and the bytes received, in place of the main window's traffic pane.
 #pragma once
 
-#include "engine/bus/commsettings.h"
 #include "engine/bus/rawtraffic.h"
 #include "engine/qman/devicetest.h"
 
@@ -21,6 +20,7 @@ class frmTest;
 
 namespace hall {
 
+struct CommSettings;
 struct QueueEngine;
 struct UniVniTable;
 class TicketPoll;
@@ -33,9 +33,9 @@ class frmTest : public QWidget
     Q_OBJECT
 
 public:
-    // `engine` and `uniVni` must outlive the window; `comm` is the port setting shown in
-    // the connection frame. Made once and shown modeless; "&Close" only hides it, its own
-    // close box unloads it (a later show loads it again).
+    // `engine`, `comm` and `uniVni` must outlive the window; `comm` is the bus port setting
+    // the connection frame shows, read each time the window loads. Made once and shown modeless;
+    // "&Close" only hides it, its own close box unloads it (a later show loads it again).
     frmTest(QueueEngine &engine, const CommSettings &comm, const UniVniTable &uniVni,
             QWidget *parent = nullptr);
     ~frmTest() override;
@@ -72,7 +72,7 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QueueEngine &m_engine;
     const UniVniTable &m_uniVni;
-    CommSettings m_comm;
+    const CommSettings &m_comm;
     DeviceTest m_test;
     TicketPoll *m_poll = nullptr;
     RawTrafficLog m_log{kTestLogLimit};

@@ -44,7 +44,10 @@ protected:
         EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
     }
-    ServiceKey *Key(int slot) { return Find<ServiceKey>(printer, QStringLiteral("imgCmd%1").arg(slot)); }
+    ServiceKey *Key(int slot)
+    {
+        return Find<ServiceKey>(printer, QStringLiteral("imgCmd%1").arg(slot));
+    }
     QStringList Items(QWidget &window, const char *list)
     {
         QStringList texts;
@@ -94,8 +97,9 @@ TEST_P(SimulatorWindows, AShiftClickIssuesAnEmergencyTicketAndNextCallsItToTheAn
     EXPECT_EQ(issued.TicketNo, 21);
     EXPECT_TRUE(issued.Emergency);
     EXPECT_TRUE(hall::RingIsEmpty(Service(seeded::C).NormalQ));
-    EXPECT_EQ(Scalar(R"(SELECT "ticketFlag" FROM "rData" WHERE "ID" = ?)", {issued.TicketDBID}).toInt(),
-              1);
+    EXPECT_EQ(
+        Scalar(R"(SELECT "ticketFlag" FROM "rData" WHERE "ID" = ?)", {issued.TicketDBID}).toInt(),
+        1);
     EXPECT_EQ(Object(seeded::Dispenser).CurTicket.TicketNo, 21);
 
     // Counter 2 serves B and C; its Next calls the ticket and it is announced as an
@@ -162,5 +166,5 @@ TEST_P(SimulatorWindows, TheKeypadFillsItsNumberFieldAndRefusesWhatItCannotSend)
     EXPECT_TRUE(Text(keypad, "lblShow0").isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SimulatorWindows,
-                         ::testing::Values(hall::test::Engine::Sqlite), hall::test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, SimulatorWindows, ::testing::Values(hall::test::Engine::Sqlite),
+                         hall::test::EngineName);

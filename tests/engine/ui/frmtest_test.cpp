@@ -3,6 +3,10 @@
 // and the continuous ticket poll running between the scan's exchanges until "Stop".
 #include "engine/ui/frmtest.h"
 
+#include "engine/ui/devicetestwindows.h"
+#include "engine/ui/frmsimou.h"
+#include "engine/ui/frmsimtd.h"
+
 #include "engine/qman/scandriver.h"
 #include "engine/qman/ticketpoll.h"
 #include "engine/queue/runstate.h"
@@ -54,8 +58,8 @@ protected:
             return;
         // The main window's traffic pane, as the program sets it.
         bus.SetRawTrafficView([this](const QByteArray &bytes) { mainPane += bytes; });
-        window = std::make_unique<frmTest>(engine, hall::CommSettings{emulator.DevicePath(), "9600"},
-                                           uniVni);
+        comm = {emulator.DevicePath(), "9600"};
+        window = std::make_unique<frmTest>(engine, comm, uniVni);
     }
     void TearDown() override
     {
@@ -81,6 +85,7 @@ protected:
     }
 
     QByteArray mainPane;
+    hall::CommSettings comm;
     std::unique_ptr<frmTest> window;
 };
 
@@ -96,7 +101,8 @@ TEST_P(TestWindow, LoadingTakesTheTrafficOverAndItsCloseBoxGivesItBack)
     EXPECT_EQ(Find<QComboBox>("cboHub")->currentData().toInt(), seeded::Hub);
     EXPECT_EQ(Find<QComboBox>("cboSub")->currentText(), T("Combo1"));
     EXPECT_EQ(Find<QComboBox>("cboSub")->count(), 49);
-    EXPECT_EQ(Find<QComboBox>("cboModems")->currentText(), QString::fromLatin1(emulator.DevicePath()));
+    EXPECT_EQ(Find<QComboBox>("cboModems")->currentText(),
+              QString::fromLatin1(emulator.DevicePath()));
     EXPECT_EQ(Find<QComboBox>("cboBaud")->currentText(), T("9600"));
 
     BoxAnswerer boxes;
@@ -177,7 +183,8 @@ TEST_P(TestWindow, UsedHubRoutesTheDispenserButtonsThroughTheChosenHubBySlot)
     EXPECT_EQ(Received(kHub, 'N')[0].data, "0P");
     ASSERT_EQ(member.Received().size(), 1);
     ASSERT_EQ(boxes.Boxes().size(), 1);
-    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(T("Addr #9 OK:"))) << boxes.Boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(T("Addr #9 OK:")))
+        << boxes.Boxes()[0].text.toStdString();
 
     Type("txtTD", "32");
     Click("Command1");
@@ -230,8 +237,8 @@ TEST_P(TestWindow, TheContinuousPollRunsBetweenTheScansExchangesUntilStop)
     const qsizetype scanned = Received(kCounter, 'Q').size();
     // The scan serves the counter at most every 20 ms here: ten polls outlast four of the
     // window's poll intervals.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Received(kCounter, 'Q').size() >= scanned + 10; },
-                                kPatience));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Received(kCounter, 'Q').size() >= scanned + 10; }, kPatience));
     EXPECT_EQ(TicketPolls(), polls);
     EXPECT_TRUE(Find<QPushButton>("cmdPoolTD")->isEnabled());
 
@@ -256,6 +263,44 @@ TEST_P(TestWindow, TheLogBoxKeepsTheLatestTrafficAndADoubleClickEmptiesIt)
     EXPECT_TRUE(log->toPlainText().isEmpty());
     emulator.SendRaw("xyz");
     EXPECT_TRUE(QTest::qWaitFor([&] { return log->toPlainText() == T("xyz"); }, kPatience));
+}
+
+TEST_P(TestWindow, TheMainWindowsEntryPointLoadsEachWindowOnceWithTheCurrentPortSetting)
+{
+    AddUnit(kCounter, UnitKind::CounterKeypad);
+    window.reset();
+    QByteArray reply;
+    {
+        hall::DeviceTestWindows windows(engine, comm, uniVni);
+        EXPECT_EQ(windows.TestWindow(), nullptr);
+        windows.ShowTestWindow();
+        frmTest *test = windows.TestWindow();
+        ASSERT_NE(test, nullptr);
+        EXPECT_TRUE(test->isVisible());
+        EXPECT_TRUE(run.TestWindowOpen);
+        test->close();
+        EXPECT_FALSE(run.TestWindowOpen);
+
+        // The port dialog changed the setting meanwhile: the next load shows it.
+        comm.Device = "COM3";
+        windows.ShowTestWindow();
+        EXPECT_EQ(windows.TestWindow(), test);
+        EXPECT_EQ(test->findChild<QComboBox *>(T("cboModems"))->currentText(), T("COM3"));
+
+        windows.ShowSimulators();
+        ASSERT_NE(windows.TicketSimulator(), nullptr);
+        ASSERT_NE(windows.KeypadSimulator(), nullptr);
+        EXPECT_TRUE(windows.TicketSimulator()->isVisible());
+        EXPECT_TRUE(windows.KeypadSimulator()->isVisible());
+        EXPECT_EQ(windows.KeypadSimulator()->findChild<QListWidget *>(T("lstCounters"))->count(),
+                  4);
+        ASSERT_TRUE(bus.SendCommand(kCounter, 'P', {}, reply, 800ms, 1));
+        EXPECT_TRUE(mainPane.isEmpty());
+    }
+    // Gone with the entry point, the test window gave the traffic back.
+    EXPECT_FALSE(run.TestWindowOpen);
+    ASSERT_TRUE(bus.SendCommand(kCounter, 'P', {}, reply, 800ms, 1));
+    EXPECT_EQ(mainPane, reply);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TestWindow, ::testing::Values(hall::test::Engine::Sqlite),
