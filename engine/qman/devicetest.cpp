@@ -260,34 +260,32 @@ TestMessage DeviceTest::RBroad()
     return TestMessage::Nothing();
 }
 
-TestMessage DeviceTest::PrintTest(const QString &printer, const HubChoice &hub)
+TestMessage DeviceTest::PrinterCommand(const QString &printer, const HubChoice &hub, char letter,
+                                       const QByteArray &data, Shown shown)
 {
     PrinterRoute route;
     if (auto refusal = Route(printer, hub, route))
         return *refusal;
     QByteArray reply;
-    const bool ok = SendToPrinter(route, 'W', {}, reply);
-    return route.routed ? AddressResult(route.address, ok, reply) : TestMessage::Nothing();
+    const bool ok = SendToPrinter(route, letter, data, reply);
+    if (shown == Shown::WhenRouted && !route.routed)
+        return TestMessage::Nothing();
+    return AddressResult(route.address, ok, reply);
+}
+
+TestMessage DeviceTest::PrintTest(const QString &printer, const HubChoice &hub)
+{
+    return PrinterCommand(printer, hub, 'W', {}, Shown::WhenRouted);
 }
 
 TestMessage DeviceTest::TestPrinter(const QString &printer, const HubChoice &hub)
 {
-    PrinterRoute route;
-    if (auto refusal = Route(printer, hub, route))
-        return *refusal;
-    QByteArray reply;
-    const bool ok = SendToPrinter(route, 'P', {}, reply);
-    return AddressResult(route.address, ok, reply);
+    return PrinterCommand(printer, hub, 'P', {}, Shown::Always);
 }
 
 TestMessage DeviceTest::PrinterReset(const QString &printer, const HubChoice &hub)
 {
-    PrinterRoute route;
-    if (auto refusal = Route(printer, hub, route))
-        return *refusal;
-    QByteArray reply;
-    const bool ok = SendToPrinter(route, 'S', clock7(m_engine.clock), reply);
-    return route.routed ? AddressResult(route.address, ok, reply) : TestMessage::Nothing();
+    return PrinterCommand(printer, hub, 'S', clock7(m_engine.clock), Shown::WhenRouted);
 }
 
 TestMessage DeviceTest::PrinterStatus(const QString &printer, const HubChoice &hub)

@@ -138,6 +138,10 @@ private:
                                      PrinterRoute &route) const;
     bool SendToPrinter(const PrinterRoute &route, char letter, const QByteArray &data,
                        QByteArray &reply);
+    // A dispenser button that shows the "Addr #" result: always, or only when routed.
+    enum class Shown { Always, WhenRouted };
+    TestMessage PrinterCommand(const QString &printer, const HubChoice &hub, char letter,
+                               const QByteArray &data, Shown shown);
     bool Send(int address, char letter, const QByteArray &data, QByteArray &reply);
     // The hub of the list, when it is still a hub on the bus.
     bool HubAddress(int16_t hub, int &address) const;
