@@ -10,6 +10,7 @@
 #include "setup/dispenserchoice.h"
 #include "ticket/forms/layoutdocument.h"
 #include "ticket/forms/layoutfile.h"
+#include "ticket/ui/datafiledialog.h"
 #include "ticket/ui/frmeditlogo.h"
 #include "ticket/ui/layoutedit.h"
 #include "ticket/ui/tokenlist.h"
@@ -18,8 +19,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -298,17 +297,15 @@ void frmDesignTicket::Send()
 
 void frmDesignTicket::SendFormAndLogoToAll()
 {
-    if (Sending())
-        return;
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    if (!Compile(QString())) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    StartUpload(-1, true, true);
+    SendToAll(true);
 }
 
 void frmDesignTicket::SendFormToAll()
+{
+    SendToAll(false);
+}
+
+void frmDesignTicket::SendToAll(bool withLogo)
 {
     if (Sending())
         return;
@@ -317,7 +314,7 @@ void frmDesignTicket::SendFormToAll()
         QApplication::restoreOverrideCursor();
         return;
     }
-    StartUpload(-1, true, false);
+    StartUpload(-1, true, withLogo);
 }
 
 void frmDesignTicket::StartUpload(int16_t target, bool all, bool withLogo)
@@ -375,22 +372,6 @@ void frmDesignTicket::SetSending(bool sending)
     m_mnCommunication->setEnabled(!sending);
 }
 
-QString frmDesignTicket::ChooseLayoutFile(bool save)
-{
-    const QString folder = LayoutFolder(m_dataPath);
-    if (save)
-        QDir().mkpath(folder);
-    QFileDialog dialog(this, QString(), folder, designtext::kFileFilter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save)
-        dialog.setDefaultSuffix(QStringLiteral("rtf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 bool frmDesignTicket::LoadLayoutFile(const QString &path)
 {
     hall::Layout layout;
@@ -419,14 +400,16 @@ void frmDesignTicket::Open()
 {
     if (m_layoutModified && !AskYesNo(this, designtext::kNotSaved))
         return;
-    const QString path = ChooseLayoutFile(false);
+    const QString path =
+        ChooseDataFile(this, m_dataPath, designtext::kFileFilter, QStringLiteral("rtf"), false);
     if (!path.isEmpty())
         LoadLayoutFile(path);
 }
 
 void frmDesignTicket::Save()
 {
-    const QString path = ChooseLayoutFile(true);
+    const QString path =
+        ChooseDataFile(this, m_dataPath, designtext::kFileFilter, QStringLiteral("rtf"), true);
     if (path.isEmpty())
         return;
     if (!WritePrinterFormFile(path, DocumentToLayout(*m_ui->rtfPrintForm->document(), m_uniVni))) {

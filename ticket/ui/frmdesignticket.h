@@ -85,10 +85,10 @@ private:
     // Compiles the layout as form `name` and shows what the compiler said; false when
     // nothing can be sent.
     bool Compile(const QString &name);
+    void SendToAll(bool withLogo);
     void StartUpload(int16_t target, bool all, bool withLogo);
     void OnUploadFinished(bool ok);
     void SetSending(bool sending);
-    QString ChooseLayoutFile(bool save);
     bool LoadLayoutFile(const QString &path);
     void ApplyColour(int index);
     void ApplyEffect(int index);

@@ -4,14 +4,12 @@
 #include "engine/shared/inifile.h"
 #include "ticket/design/logoedit.h"
 #include "ticket/design/zoomedpicture.h"
-#include "ticket/forms/formcompiler.h"
+#include "ticket/ui/datafiledialog.h"
 #include "ticket/ui/zoomedview.h"
 #include "ui_frmeditlogo.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -71,29 +69,13 @@ const QImage &frmEditLogo::Picture() const
     return m_picEdit->Picture();
 }
 
-QString frmEditLogo::ChooseFile(bool save)
-{
-    const QString folder = LayoutFolder(m_dataPath);
-    if (save)
-        QDir().mkpath(folder);
-    QFileDialog dialog(this, QString(), folder, logotext::kFilter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save)
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 bool frmEditLogo::SaveLogo()
 {
     if (Picture().isNull())
         return false;
     QString path = m_logoPath;
     if (m_logoUntitled) {
-        path = ChooseFile(true);
+        path = ChooseDataFile(this, m_dataPath, logotext::kFilter, QStringLiteral("bmp"), true);
         if (path.isEmpty())
             return false;
     }
@@ -204,7 +186,8 @@ void frmEditLogo::Open()
 {
     if (!AskToSave())
         return;
-    const QString path = ChooseFile(false);
+    const QString path =
+        ChooseDataFile(this, m_dataPath, logotext::kFilter, QStringLiteral("bmp"), false);
     if (path.isEmpty() || !LoadLogoFile(path))
         return;
     resizeView();

@@ -65,8 +65,6 @@ private:
     // The question before a changed picture is left: true to go on (No, or Yes and the
     // picture written).
     bool AskToSave();
-    // The open or save dialog in the Data folder; empty when cancelled.
-    QString ChooseFile(bool save);
     void OnPenDown(Qt::MouseButtons buttons, int xTwips, int yTwips);
     void OnPenMoved(Qt::MouseButtons buttons, int xTwips, int yTwips);
 
