@@ -461,4 +461,16 @@ void frmDesignTicket::done(int result)
     QDialog::done(result);
 }
 
+bool OpenTicketDesigner(const DesignerParts &parts,
+                        const std::function<bool(QWidget *)> &passwordAccepted, QWidget *parent)
+{
+    // The window sends forms to every dispenser: no way in without the password.
+    if (!passwordAccepted || !passwordAccepted(parent))
+        return false;
+    frmDesignTicket window(parts.engine, parts.options, parts.corsys, parts.vni, parts.uniVni,
+                           parts.dataPath, parts.pauses, parent);
+    window.exec();
+    return true;
+}
+
 } // namespace hall

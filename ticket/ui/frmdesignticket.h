@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QButtonGroup;
@@ -120,5 +121,24 @@ private:
     int16_t m_sendTarget = -1;      // the dispenser of a single send, -1 for all
     bool m_closing = false;
 };
+
+// What the designer works on, as the main window holds it; everything must outlive the
+// window.
+struct DesignerParts
+{
+    QueueEngine &engine;    // its tables list the dispensers, its bus carries the uploads
+    SystemOptions &options; // the run's one set: PrinterType changes at once
+    const IniFile &corsys;
+    const VniTables &vni; // the run's loaded tables (the engine's `vni`)
+    const UniVniTable &uniVni;
+    QString dataPath; // the form files and the Data folder of layouts and logos
+    UnitPauses pauses;
+};
+
+// The main window's way in, for "Ticket &Form" and the object map's "Form" alike: asks
+// `passwordAccepted` (the administrator password prompt, shown over `parent`) first and
+// shows the designer modally only when it says yes. False when the password was refused.
+bool OpenTicketDesigner(const DesignerParts &parts,
+                        const std::function<bool(QWidget *)> &passwordAccepted, QWidget *parent);
 
 } // namespace hall

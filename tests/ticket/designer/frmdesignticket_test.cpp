@@ -387,5 +387,28 @@ TEST_P(DesignTicket, LayoutAndSettingsComeBackAtTheNextOpening)
     EXPECT_EQ(Child<QLabel>("lblFile")->text(), QStringLiteral("old.rtf"));
 }
 
+TEST_P(DesignTicket, TheWayInAsksForThePasswordEveryTime)
+{
+    const hall::DesignerParts parts{engine,
+                                    options,
+                                    corsys,
+                                    hall::test::GeneratedVniTables(),
+                                    uniVni,
+                                    m_dir.Path(),
+                                    hall::UnitPauses::NoPauses()};
+    DialogAnswerer<frmDesignTicket> designer(
+        [](frmDesignTicket &shown) { EXPECT_TRUE(shown.CloseDesign()); });
+    int asked = 0;
+    EXPECT_FALSE(hall::OpenTicketDesigner(
+        parts, [&](QWidget *) { return ++asked, false; }, nullptr));
+    EXPECT_EQ(designer.Shown(), 0);
+    EXPECT_TRUE(hall::OpenTicketDesigner(
+        parts, [&](QWidget *) { return ++asked, true; }, nullptr));
+    EXPECT_EQ(designer.Shown(), 1);
+    EXPECT_FALSE(hall::OpenTicketDesigner(parts, {}, nullptr)); // no gate, no way in
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(designer.Shown(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DesignTicket, ::testing::Values(hall::test::Engine::Sqlite),
                          hall::test::EngineName);
