@@ -77,10 +77,18 @@ bool ServeUnit(QueueEngine &e, int16_t q)
     }
 }
 
+// Plan entry `q` names a loaded object that the walk serves now.
+bool InWalk(const QueueEngine &e, int16_t q)
+{
+    return q >= 0 && q < e.tables.QObjectCount && q < kQObjectSlots && q != e.run.UploadTarget;
+}
+
 void EndWalk(QueueEngine &e)
 {
     e.run.ScanPosition = 0;
-    if (e.run.ClockCountdown != 0)
+    // The broadcast reaches every unit, the one taking an upload too: it goes out at the
+    // first walk's end after the upload.
+    if (e.run.ClockCountdown != 0 || e.run.UploadTarget >= 0)
         return;
     e.run.ClockCountdown = kClockBroadcastTicks;
     QByteArray reply;
@@ -111,8 +119,7 @@ ScanStep ScanCycle(QueueEngine &e)
     const float now = e.SecondsOfDay();
     while (!e.run.Terminate && e.run.QueueStarted && IsPlanEntry(e, e.run.ScanPosition)) {
         const int16_t q = e.tables.ScanPlan[e.run.ScanPosition++];
-        if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots ||
-            !IsDue(e.tables.QObjects[q], now))
+        if (!InWalk(e, q) || !IsDue(e.tables.QObjects[q], now))
             continue;
         if (ServeUnit(e, q))
             e.run.SilentSeconds = 0;
@@ -130,7 +137,7 @@ std::chrono::milliseconds TimeUntilNextDue(const QueueEngine &e)
     float wait = std::chrono::duration<float>(kLongestIdle).count();
     for (int16_t i = 0; IsPlanEntry(e, i); ++i) {
         const int16_t q = e.tables.ScanPlan[i];
-        if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots)
+        if (!InWalk(e, q))
             continue;
         const hall::QObject &unit = e.tables.QObjects[q];
         if (IsDue(unit, now))

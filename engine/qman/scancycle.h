@@ -33,7 +33,9 @@ bool ScanStepAllowed(const QueueEngine &e);
 
 // One step of the walk from RunState::ScanPosition: serves the next due unit, or, at the
 // end of the plan (or when the queue stopped or the program ends), ends the walk with the
-// date and time broadcast "U" + clock7 when ClockCountdown is 0.
+// date and time broadcast "U" + clock7 when ClockCountdown is 0. The dispenser taking a
+// form upload (RunState::UploadTarget) is passed by, and the broadcast waits for the
+// upload's end.
 ScanStep ScanCycle(QueueEngine &e);
 
 // Time until the next unit of the plan is due; 0 when one is due now. At most a second,

@@ -46,6 +46,10 @@ struct RunState
     int16_t ClockCountdown = 0;
     // The scan walk: the ScanPlan entry the next step looks at first.
     int16_t ScanPosition = 0;
+    // The dispenser whose form upload returns to the event loop between its steps (-1:
+    // none): the walk passes it by and the date broadcast waits until the upload has ended,
+    // so nothing but the upload reaches a dispenser in upload mode.
+    int16_t UploadTarget = -1;
     // A scan step or a main-loop pass is running: another must not start (a timer firing
     // inside one of its waits finds it set).
     bool EngineBusy = false;
