@@ -1,5 +1,6 @@
-// Any bytes as a unit's poll reply and as a client's key message: no crash, no field read
-// past the reply, and the hex fields read exactly as four hex digits read.
+// Any bytes as a unit's poll reply, as a hub's poll data and as a client's key message: no
+// crash, no field read past the reply, and the hex fields read exactly as four hex digits
+// read.
 #include "engine/bus/unitreplies.h"
 #include "engine/shared/convert.h"
 
@@ -53,6 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const hall::KeypadReply keypad = hall::ParseKeypadReply(reply);
     if (reply.size() < 8 && (keypad.key != '.' || keypad.number != 0))
+        std::abort();
+
+    // The same bytes as a hub's poll data, for a hub of 0 to 16 members: every item read
+    // names a member, and the items and the rest never hold more than the data.
+    const int members = reply.isEmpty() ? 0 : static_cast<unsigned char>(reply.at(0)) % 17;
+    const hall::HubReplyItems hub = hall::ParseHubItems(reply, members);
+    qsizetype used = hub.rest.size();
+    for (const hall::HubReplyItem &item : hub.items) {
+        if (item.slot < 0 || item.slot >= members)
+            std::abort();
+        const bool numbered = item.key != 'm' && item.key != 'e' && item.key != '.';
+        if (!numbered && item.number != 0)
+            std::abort();
+        used += numbered ? 6 : 2;
+    }
+    if (used > reply.size() || (hub.rest.isEmpty() && reply.size() - used > 1))
+        std::abort();
+    if (!hub.rest.isEmpty() && !reply.endsWith(hub.rest))
         std::abort();
 
     // The number of a client's key message: decimal or nothing, never a crash.

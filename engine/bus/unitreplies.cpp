@@ -23,7 +23,7 @@ constexpr int kEmergencyPosition = 16;
 constexpr char kEmergencyMark = 'e';
 constexpr int kKeyPosition = 8;
 constexpr int kKeyNumberPosition = 9;
-constexpr int kServiceBase = '0'; // a service index travels as the character index + 48
+constexpr int kServiceBase = '0'; // a service index or hub slot travels as the value + 48
 
 bool Holds(const QByteArray &reply, int lastPosition)
 {
@@ -60,6 +60,26 @@ KeypadReply ParseKeypadReply(const QByteArray &reply)
     if (Holds(reply, kKeyNumberPosition + kNumberDigits - 1))
         r.number = HexInt16(reply.mid(At(kKeyNumberPosition), kNumberDigits));
     return r;
+}
+
+HubReplyItems ParseHubItems(const QByteArray &data, int members)
+{
+    HubReplyItems parsed;
+    qsizetype at = 0;
+    while (data.size() - at >= 2) {
+        HubReplyItem item;
+        item.slot = static_cast<unsigned char>(data.at(at)) - kServiceBase;
+        item.key = data.at(at + 1);
+        const bool hasNumber = item.key != 'm' && item.key != 'e' && item.key != '.';
+        if (item.slot < 0 || item.slot >= members ||
+            (hasNumber && !HubItemNumber(QByteArrayView(data).sliced(at + 2), item.number))) {
+            parsed.rest = data.mid(at);
+            break;
+        }
+        parsed.items.append(item);
+        at += hasNumber ? 2 + kNumberDigits : 2;
+    }
+    return parsed;
 }
 
 } // namespace hall

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 
@@ -36,5 +37,25 @@ struct KeypadReply
 };
 
 KeypadReply ParseKeypadReply(const QByteArray &reply);
+
+// One item of a hub's poll data: a member's slot (its character - 48), its key, and the
+// number of 4 hex digits that follows every key but "m", "e" and "." (0 for those).
+struct HubReplyItem
+{
+    int slot = 0;
+    char key = '.';
+    int16_t number = 0;
+};
+
+// The items of a hub's poll data, in order, for a hub with `members` counters. Reading
+// stops at the first item whose slot is not a member or that is too short for its number;
+// `rest` then holds the data from that item on. A last single character is no item.
+struct HubReplyItems
+{
+    QList<HubReplyItem> items;
+    QByteArray rest;
+};
+
+HubReplyItems ParseHubItems(const QByteArray &data, int members);
 
 } // namespace hall

@@ -38,15 +38,20 @@ bool SendToQObject(QueueEngine &e, int16_t q, char letter, const QByteArray &dat
 
 bool SendShowToQObject(QueueEngine &e, int16_t q, const QByteArray &data, QByteArray &reply)
 {
+    return SendDirectOrG(e, q, kShowLetter, data, reply);
+}
+
+bool SendDirectOrG(QueueEngine &e, int16_t q, char letter, const QByteArray &data,
+                   QByteArray &reply)
+{
     const UnitRoute route = QObjectRoute(e.tables, q);
     if (!route.behindHub)
-        return e.bus.SendCommand(route.address, kShowLetter, data, reply, kPollTimeout,
-                                 kPollAttempts);
+        return e.bus.SendCommand(route.address, letter, data, reply, kPollTimeout, kPollAttempts);
     if (!route.hubOnBus)
         return false;
     QByteArray routed;
     routed.append(AddressChar(route.address));
-    routed.append(kShowLetter);
+    routed.append(letter);
     routed.append(data);
     return e.bus.SendCommand(route.hubAddress, kRoutedShowLetter, routed, reply, kPollTimeout,
                              kPollAttempts);

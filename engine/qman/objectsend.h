@@ -33,4 +33,10 @@ bool SendToQObject(QueueEngine &e, int16_t q, char letter, const QByteArray &dat
 // address character + "H" + data. False, nothing sent, behind a hub that is not on the bus.
 bool SendShowToQObject(QueueEngine &e, int16_t q, const QByteArray &data, QByteArray &reply);
 
+// `letter` + `data` to object `q`, behind a bus hub as "G" + its address character +
+// letter + data: how a display gets its contents or its power-on and a dispenser its
+// clock. False, nothing sent, behind a hub that is not on the bus.
+bool SendDirectOrG(QueueEngine &e, int16_t q, char letter, const QByteArray &data,
+                   QByteArray &reply);
+
 } // namespace hall

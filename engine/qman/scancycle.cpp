@@ -6,6 +6,7 @@
 #include "engine/bus/unitclock.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/hubcommands.h"
 #include "engine/qman/objectsend.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
@@ -41,6 +42,19 @@ bool IsDue(const hall::QObject &unit, float now)
     return std::fabs(now - unit.LastPoll) > kPollSpacingSeconds;
 }
 
+// The hub's poll, then, answered or not, its members' status when its countdown has run
+// out.
+bool ServeHub(QueueEngine &e, int16_t h)
+{
+    const bool answered = QueryHub(e, h);
+    hall::QObject &hub = e.tables.QObjects[h];
+    if (hub.HubStatusDelay == 0) {
+        hub.HubStatusDelay = kHubStatusSeconds;
+        ReadHubStatus(e, h);
+    }
+    return answered;
+}
+
 // Serves one unit by its type; true when it answered.
 bool ServeUnit(QueueEngine &e, int16_t q)
 {
@@ -55,8 +69,10 @@ bool ServeUnit(QueueEngine &e, int16_t q)
         return RefreshDisplay(e, q);
     case DeviceType::BusDispenserAsking:
         return IssueFromPrinter(e, q);
+    case DeviceType::BusHub:
+        return ServeHub(e, q);
     default:
-        // Hubs are polled by the hub routines; other types have no bus exchange.
+        // Other types have no bus exchange.
         return false;
     }
 }

@@ -68,6 +68,16 @@ struct HallTables
     std::array<ClientSlot, kClientSlots + 1> ClientTable{};
 };
 
+// Objects 0 to LoadedObjectCount - 1 are loaded (never past the slots).
+inline int16_t LoadedObjectCount(const HallTables &tables)
+{
+    return tables.QObjectCount < kQObjectSlots ? tables.QObjectCount : int16_t{kQObjectSlots};
+}
+inline bool IsLoadedObject(const HallTables &tables, int16_t q)
+{
+    return q >= 0 && q < LoadedObjectCount(tables);
+}
+
 // Writes the pseudo-service "Unknown" into slot 63; every engine build runs it before the
 // services are loaded; the loader stops at 63 services so it stays in place.
 void InitUnknownService(HallTables &tables);

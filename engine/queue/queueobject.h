@@ -30,6 +30,22 @@ enum class DeviceType : uint8_t {
     NetHub = 10,
 };
 
+// The kinds of units as the routines that reach them group the types: counters (on the bus
+// or software), ticket dispensers (both kinds on the bus), main displays (on the bus or a
+// PC).
+inline bool IsCounterType(DeviceType type)
+{
+    return type == DeviceType::BusCounter || type == DeviceType::NetCounter;
+}
+inline bool IsDispenserType(DeviceType type)
+{
+    return type == DeviceType::BusDispenser || type == DeviceType::BusDispenserAsking;
+}
+inline bool IsMainDisplayType(DeviceType type)
+{
+    return type == DeviceType::BusMainDisplay || type == DeviceType::NetMainDisplay;
+}
+
 constexpr int kMaxServiceLinks = 64;
 
 struct QObject

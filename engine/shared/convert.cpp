@@ -331,6 +331,15 @@ uint8_t HexByte(QByteArrayView digits)
     return ReadHex(digits, 2, value) ? static_cast<uint8_t>(value) : uint8_t{0};
 }
 
+bool HubItemNumber(QByteArrayView rest, int16_t &number)
+{
+    constexpr qsizetype kDigits = 4;
+    if (rest.size() < kDigits)
+        return false;
+    number = HexInt16(rest.first(kDigits));
+    return true;
+}
+
 int32_t DecimalOrZero(const QByteArray &text)
 {
     double value = 0;

@@ -79,6 +79,11 @@ int16_t HexInt16(QByteArrayView digits);
 // Exactly two hexadecimal digits as 0..255; anything else is 0. A dispenser's status byte.
 uint8_t HexByte(QByteArrayView digits);
 
+// The number of one item of a hub's poll reply: the first four characters of `rest` as
+// HexInt16 reads them. False, `number` untouched, when fewer than four are left: the item
+// is cut short and must not be read past the data.
+bool HubItemNumber(QByteArrayView rest, int16_t &number);
+
 // A decimal number when the whole text is one (blanks around it allowed, rounded to a
 // whole number), else 0: the number of a software counter's key message.
 int32_t DecimalOrZero(const QByteArray &text);

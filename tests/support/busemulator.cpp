@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
@@ -31,6 +32,42 @@ bool IsRouteLetter(char letter)
 QByteArray ReplyFrame(int address, char sequence, char letter, const QByteArray &data)
 {
     return hall::BuildCommandFrame(address, sequence, letter, data);
+}
+
+int CharValue(char c)
+{
+    return static_cast<unsigned char>(c) - hall::kAddressBase;
+}
+
+// The inverse of EscapeMsg: 0xC0 and the next byte stand for that byte - 0x20.
+QByteArray Unescape(const QByteArray &data)
+{
+    QByteArray bytes;
+    for (qsizetype k = 0; k < data.size(); ++k) {
+        if (data.at(k) == hall::kEscape && k + 1 < data.size())
+            bytes.append(static_cast<char>(data.at(++k) - hall::kEscapeOffset));
+        else
+            bytes.append(data.at(k));
+    }
+    return bytes;
+}
+
+bool IsDispenser(UnitKind kind)
+{
+    return kind == UnitKind::TicketDispenser || kind == UnitKind::AskingDispenser;
+}
+
+// A form as the designer makes it: its announced length, and bytes 0 and 1 the sum of the
+// rest, high byte first (worked here apart from the program's own routine).
+bool FormChecksumHolds(const QByteArray &form, int announced)
+{
+    if (form.size() != announced || form.size() < 2)
+        return false;
+    unsigned sum = 0;
+    for (qsizetype k = 2; k < form.size(); ++k)
+        sum += static_cast<unsigned char>(form.at(k));
+    return static_cast<unsigned char>(form.at(0)) == ((sum >> 8) & 0xFF) &&
+           static_cast<unsigned char>(form.at(1)) == (sum & 0xFF);
 }
 
 } // namespace
@@ -62,6 +99,9 @@ EmulatedUnit &EmulatedUnit::AddMember(int address, UnitKind kind)
 {
     auto &slot = m_members[address];
     slot = std::make_unique<EmulatedUnit>(address, kind);
+    m_counterOrder.removeAll(address);
+    if (kind == UnitKind::CounterKeypad)
+        m_counterOrder.append(address);
     return *slot;
 }
 
@@ -71,45 +111,124 @@ EmulatedUnit *EmulatedUnit::Member(int address)
     return it == m_members.end() ? nullptr : it->second.get();
 }
 
+int EmulatedUnit::SlotCount() const
+{
+    return m_hubConfig.isEmpty() ? static_cast<int>(m_counterOrder.size())
+                                 : std::max(0, CharValue(m_hubConfig.at(0)));
+}
+
+EmulatedUnit *EmulatedUnit::SlotMember(int slot)
+{
+    if (slot < 0 || slot >= SlotCount())
+        return nullptr;
+    if (m_hubConfig.isEmpty())
+        return Member(m_counterOrder.at(slot));
+    // Count character, then type and address characters per member.
+    const qsizetype at = 2 + 2 * slot;
+    return at < m_hubConfig.size() ? Member(CharValue(m_hubConfig.at(at))) : nullptr;
+}
+
+Answer EmulatedUnit::Route(const ReceivedCommand &command)
+{
+    // The member answers, the hub wraps it in a reply with the routing letter it was sent.
+    const int target = CharValue(command.data.at(0));
+    EmulatedUnit *member = command.letter == kRouteLetter ? SlotMember(target) : nullptr;
+    if (!member)
+        member = Member(target);
+    if (!member)
+        return Answer::Silent();
+    ReceivedCommand inner{command.sequence, command.data.at(1), command.data.mid(2), command.frame};
+    Answer answer = member->Take(inner);
+    if (answer.kind == Answer::Kind::Reply || answer.kind == Answer::Kind::BadChecksum) {
+        const char letter = answer.letter ? answer.letter : inner.letter;
+        answer.data.prepend(letter);
+        answer.letter = command.letter;
+    }
+    return answer;
+}
+
 Answer EmulatedUnit::Take(const ReceivedCommand &command)
 {
     m_received.append(command);
-    if (m_kind == UnitKind::Hub && IsRouteLetter(command.letter) && command.data.size() >= 2) {
-        // A routed command: the member answers, the hub wraps it in a reply with the
-        // routing letter it was sent.
-        EmulatedUnit *member =
-            Member(static_cast<unsigned char>(command.data.at(0)) - hall::kAddressBase);
-        if (!member)
-            return Answer::Silent();
-        ReceivedCommand inner{command.sequence, command.data.at(1), command.data.mid(2),
-                              command.frame};
-        Answer answer = member->Take(inner);
-        if (answer.kind == Answer::Kind::Reply || answer.kind == Answer::Kind::BadChecksum) {
-            const char letter = answer.letter ? answer.letter : inner.letter;
-            answer.data.prepend(letter);
-            answer.letter = command.letter;
-        }
-        return answer;
-    }
+    if (m_kind == UnitKind::Hub && IsRouteLetter(command.letter) && command.data.size() >= 2)
+        return Route(command);
+    Answer answer;
     if (!m_script.isEmpty())
-        return m_script.takeFirst();
-    if (m_responder)
-        return m_responder(command);
-    return IdleAnswer(command);
+        answer = m_script.takeFirst();
+    else if (m_responder)
+        answer = m_responder(command);
+    else
+        answer = IdleAnswer(command);
+    if (answer.kind == Answer::Kind::Reply)
+        Learn(command);
+    return answer;
 }
 
-Answer EmulatedUnit::IdleAnswer([[maybe_unused]] const ReceivedCommand &command) const
+void EmulatedUnit::Learn(const ReceivedCommand &command)
+{
+    if (m_kind == UnitKind::Hub) {
+        if (command.letter == 'W' || command.letter == 'L')
+            m_hubConfig = command.data;
+        return;
+    }
+    if (!IsDispenser(m_kind))
+        return;
+    UploadRecord &u = m_uploads;
+    switch (command.letter) {
+    case 'L':
+        u.formLength = command.data.toInt(nullptr, 16);
+        u.formChunks.clear();
+        break;
+    case 'O':
+        u.formChunks += Unescape(command.data);
+        break;
+    case 'V':
+        u.form = u.formChunks;
+        u.formEndFlag = command.data.isEmpty() ? '\0' : command.data.at(0);
+        u.formChecksumOk = FormChecksumHolds(u.form, u.formLength);
+        ++u.formsEnded;
+        break;
+    case 'X':
+        u.logoChunks.clear();
+        break;
+    case 'Y':
+        u.logoChunks += Unescape(command.data);
+        break;
+    case 'Z':
+        u.logo = u.logoChunks;
+        ++u.logosEnded;
+        break;
+    case 'G':
+        u.fontChunks.clear();
+        break;
+    case 'J':
+        u.fontChunks += Unescape(command.data);
+        break;
+    case 'T':
+        u.font = u.fontChunks;
+        ++u.fontsEnded;
+        break;
+    default:
+        break;
+    }
+}
+
+Answer EmulatedUnit::IdleAnswer(const ReceivedCommand &command) const
 {
     // Each kind's "nothing to report": a keypad with no key ("."), a dispenser with status
-    // 0 and state 0, a display or hub with no data.
+    // 0 and state 0, a display or hub with no data; a hub's status says every slot is
+    // reachable.
     switch (m_kind) {
     case UnitKind::CounterKeypad:
         return Answer::Reply("0.0000");
     case UnitKind::TicketDispenser:
     case UnitKind::AskingDispenser:
         return Answer::Reply("1000/0000");
-    case UnitKind::MainDisplay:
     case UnitKind::Hub:
+        if (command.letter == 'V')
+            return Answer::Reply(QByteArray(SlotCount(), '1'));
+        break;
+    case UnitKind::MainDisplay:
         break;
     }
     return Answer::Reply({});

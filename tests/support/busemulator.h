@@ -51,6 +51,24 @@ struct Answer
     static Answer BadSum(QByteArray data);
 };
 
+// What a dispenser took in from the uploads it answered, de-escaped and put together as
+// the dispenser stores it.
+struct UploadRecord
+{
+    int formLength = -1;         // announced by the last "L"; -1 before any
+    QByteArray formChunks;       // the "O" data since that "L"
+    QByteArray form;             // the chunks as they stood at the last "V"
+    char formEndFlag = 0;        // that "V"'s data: "1" from a menu, "!" at start-up
+    int formsEnded = 0;          // "V" commands answered
+    bool formChecksumOk = false; // the last form had the announced length and its checksum
+    QByteArray logoChunks;       // the "Y" data since the last "X"
+    QByteArray logo;             // as it stood at the last "Z"
+    int logosEnded = 0;
+    QByteArray fontChunks; // the "J" data since the last "G"
+    QByteArray font;       // as it stood at the last "T"
+    int fontsEnded = 0;
+};
+
 class EmulatedUnit
 {
 public:
@@ -67,16 +85,30 @@ public:
     // Answers every command when no queued answer is left.
     void SetResponder(Responder responder) { m_responder = std::move(responder); }
 
-    // Hubs only: a unit behind the hub (a counter keypad unless told), reached with "N"
-    // for its commands and "G" for a display's contents.
+    // Hubs only: a unit behind the hub (a counter keypad unless told). "G" reaches a member
+    // by its address character. "N" reaches a counter by its slot character (slot + 48):
+    // the slots are the members of the list the hub was last given with "W" or "L", else
+    // its counters in the order they were added; an "N" whose character names no slot
+    // reaches the member with that address (a dispenser behind the hub).
     EmulatedUnit &AddMember(int address, UnitKind kind = UnitKind::CounterKeypad);
     EmulatedUnit *Member(int address);
+    // Hubs: the member list last sent with "W" or "L" (count character, then per member its
+    // type and address characters); empty before. With no queued answer or responder, a
+    // hub answers "V" with "1" for each of its slots.
+    const QByteArray &HubConfig() const { return m_hubConfig; }
+    // Dispensers: what the answered uploads taught it.
+    const UploadRecord &Uploads() const { return m_uploads; }
 
     // Records the command and decides the answer.
     Answer Take(const ReceivedCommand &command);
 
 private:
     Answer IdleAnswer(const ReceivedCommand &command) const;
+    Answer Route(const ReceivedCommand &command);
+    EmulatedUnit *SlotMember(int slot);
+    int SlotCount() const;
+    // What an answered command changes in the unit.
+    void Learn(const ReceivedCommand &command);
 
     int m_address;
     UnitKind m_kind;
@@ -84,6 +116,9 @@ private:
     QList<Answer> m_script;
     Responder m_responder;
     std::map<int, std::unique_ptr<EmulatedUnit>> m_members;
+    QList<int> m_counterOrder; // addresses of the counter members, in the order added
+    QByteArray m_hubConfig;
+    UploadRecord m_uploads;
 };
 
 // The frame layer as a unit hears the PC: an STX starts a frame (a second one restarts it),

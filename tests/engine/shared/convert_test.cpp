@@ -200,6 +200,21 @@ TEST(Convert, ReplyNumbersReadOnlyWholeHexFields)
     EXPECT_EQ(HexByte("1G"), 0);
 }
 
+TEST(Convert, HubItemNumbersNeedTheirFourCharacters)
+{
+    int16_t number = 7;
+    EXPECT_TRUE(HubItemNumber("001A2e", number)); // what follows is the next item
+    EXPECT_EQ(number, 26);
+    EXPECT_TRUE(HubItemNumber("FFFF", number));
+    EXPECT_EQ(number, -1);
+    EXPECT_TRUE(HubItemNumber("00x1", number)); // read as a keypad's number is
+    EXPECT_EQ(number, 0);
+    number = 7;
+    EXPECT_FALSE(HubItemNumber("01A", number)); // cut short: never read past the data
+    EXPECT_FALSE(HubItemNumber("", number));
+    EXPECT_EQ(number, 7);
+}
+
 TEST(Convert, KeyMessageNumbersAreDecimalOrZero)
 {
     EXPECT_EQ(DecimalOrZero("0012"), 12);

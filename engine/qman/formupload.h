@@ -1,0 +1,62 @@
+// The upload of a compiled ticket form, and of its stored-logo block, into a dispenser's
+// memory: "L" with the length, the form in escaped chunks "O", "V" to end it; the logos
+// with "X", chunks "Y" and "Z". The form is passed as a value: a start-up upload never
+// touches what a designer window holds.
+#pragma once
+
+#include "engine/qman/unitsequences.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace hall {
+
+struct QueueEngine;
+struct TicketForm;
+
+// Bytes of the form or logo block per chunk; escaped, a chunk is at most twice as long.
+inline constexpr int kUploadChunkBytes = 64;
+// An escaped chunk this long or longer is not sent.
+inline constexpr int kMaxChunkData = 240;
+
+enum class FormUploadError {
+    None,
+    FormStart, // "L" not answered
+    FormData,  // an "O" chunk not answered (the upload still ended with "V")
+    FormEnd,   // "V" not answered
+    LogoStart,
+    LogoData,
+    LogoEnd,
+};
+// The message a window shows for a failed interactive upload.
+QByteArray FormUploadErrorText(FormUploadError error);
+
+// One command each, to dispenser `i` through its hub when it sits behind one (0.8 s, two
+// attempts); true when the dispenser answered. The data commands refuse, unsent, a chunk
+// whose escaped form reaches kMaxChunkData characters.
+bool SendFormStart(QueueEngine &e, int16_t i, int length);
+bool SendFormData(QueueEngine &e, int16_t i, const QByteArray &buffer, int first, int count);
+bool SendFormEnd(QueueEngine &e, int16_t i, bool interactive);
+bool SendLogoStart(QueueEngine &e, int16_t i);
+bool SendLogoData(QueueEngine &e, int16_t i, const QByteArray &buffer, int first, int count);
+bool SendLogoEnd(QueueEngine &e, int16_t i);
+
+// Uploads `form` to dispenser `i` under one Bus::Hold with its pauses, then its logo block
+// when `withLogo`, `interactive` and the form uses logos. A silent upload (start-up) logs
+// "Send Prn Form to MEM error! Addr=<address>" on failure; an interactive one leaves the
+// message to the window through `error`. A chunk that is not answered stops the chunks, but
+// "V" still goes out so the dispenser leaves upload mode; the upload is then a failure
+// (FormData) and is logged. A form longer than kMaxTicketFormLen is refused unsent.
+bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool withLogo,
+                    bool interactive, const UnitPauses &pauses = {},
+                    FormUploadError *error = nullptr);
+
+// SendTicketForm(i, form, withLogo, true) to every dispenser (d_Type 1 or 5) in table
+// order; after a failure `ask` is asked "Set ticket form to printer #<d_name> error! Do you
+// want to continue?" with the failure's message, and No ends the loop. True when every
+// upload succeeded.
+bool SendTicketFormToAllPrinters(QueueEngine &e, const TicketForm &form, bool withLogo,
+                                 const AskToContinue &ask, const UnitPauses &pauses = {});
+
+} // namespace hall
