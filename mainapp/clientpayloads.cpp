@@ -195,8 +195,8 @@ QByteArray BuildTDTServicesPacket(const HallTables &tables, const UniVniTable &u
         out += kReservedKioskField;
         out += D(service.q_Number, kKioskNumberDigits);
         out += HexEncodeText(Utf16Field(VniToUnicode(uni, service.q_Name), kServiceNameWidth));
-        out += HexEncodeText(
-            Utf16Field(VniToUnicode(uni, service.q_Description), kServiceNameWidth));
+        out +=
+            HexEncodeText(Utf16Field(VniToUnicode(uni, service.q_Description), kServiceNameWidth));
     }
     return out;
 }

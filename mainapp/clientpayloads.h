@@ -21,10 +21,10 @@ struct UniVniTable;
 class clsInfTbl;
 
 // The record sizes of the status lists, after their three-digit count.
-inline constexpr int kCounterRecordSize = 54;    // "f"
-inline constexpr int kServiceRecordSize = 138;   // "e"
-inline constexpr int kCounterStatusSize = 9;     // "h"
-inline constexpr int kServiceStatusSize = 4;     // "g"
+inline constexpr int kCounterRecordSize = 54;       // "f"
+inline constexpr int kServiceRecordSize = 138;      // "e"
+inline constexpr int kCounterStatusSize = 9;        // "h"
+inline constexpr int kServiceStatusSize = 4;        // "g"
 inline constexpr int kKioskServiceRecordSize = 519; // "s"
 
 // H4: false when `value` does not fit a signed 16-bit number.

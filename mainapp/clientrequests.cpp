@@ -79,7 +79,8 @@ bool ClientServer::Dispatch(int slot, const QByteArray &message, QByteArray &err
         return SendMainDspInfo(slot, ClientHexField(message.mid(kNumberField, kNumberWidth)),
                                error);
     case 'S':
-        SendMsg(slot, "s" + BuildTDTServicesPacket(t, m_uni, FindQObjectByNumber(t, client.Number)));
+        SendMsg(slot,
+                "s" + BuildTDTServicesPacket(t, m_uni, FindQObjectByNumber(t, client.Number)));
         return true;
     case 'T':
         return SendTDTTDItems(slot, client.Number, error);
@@ -151,8 +152,7 @@ bool ClientServer::OnKey(int slot, const QByteArray &message, QByteArray &error)
         return true;
     int16_t member = 0;
     if (!ClientNumberField(message.mid(kMemberField, kMemberWidth), member)) {
-        error = "OnOUHubKey: the member number is not a number: " +
-                message.left(16).toHex(' ');
+        error = "OnOUHubKey: the member number is not a number: " + message.left(16).toHex(' ');
         return false;
     }
     const QByteArray key = message.left(1) + message.mid(kMemberField + kMemberWidth);
@@ -205,8 +205,8 @@ bool ClientServer::SendMainDspInfo(int slot, int16_t number, QByteArray &error)
     }
     const hall::QObject &display = t.QObjects[q];
     if (!display.InfTbl) {
-        error = "SendMainDspInfo: object " + QByteArray::number(number) +
-                " has no information table";
+        error =
+            "SendMainDspInfo: object " + QByteArray::number(number) + " has no information table";
         return false;
     }
     SendMsg(slot, "l" + BuildMainDisplayPacket(*display.InfTbl, m_engine.options.MainDisplayType));
@@ -259,16 +259,15 @@ void ClientServer::PostKioskTicket(int slot, int16_t serviceNumber, int16_t tick
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
     const quint64 serial = m_serial[slot];
-    m_engine.bus.RunWhenFree(
-        [this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
-            QueueEngine &e = m_engine;
-            const int16_t s = FindServiceByNumber(e.tables, serviceNumber);
-            const int16_t q = FindQObjectByNumber(e.tables, workstation);
-            if (s < 0 || !IsLoaded(e.tables, q))
-                return;
-            AcceptPrinterTicket(e, q, s, ticketNo, emergency);
-            SendMsgIfSame(slot, serial, "v");
-        });
+    m_engine.bus.RunWhenFree([this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
+        QueueEngine &e = m_engine;
+        const int16_t s = FindServiceByNumber(e.tables, serviceNumber);
+        const int16_t q = FindQObjectByNumber(e.tables, workstation);
+        if (s < 0 || !IsLoaded(e.tables, q))
+            return;
+        AcceptPrinterTicket(e, q, s, ticketNo, emergency);
+        SendMsgIfSame(slot, serial, "v");
+    });
 }
 
 } // namespace hall

@@ -4,10 +4,10 @@
 
 #include "engine/qman/engine.h"
 #include "engine/qman/netobjects.h"
+#include "engine/qman/scancycle.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
-#include "engine/qman/scancycle.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/linkmessages.h"
 #include "engine/shared/logwriter.h"

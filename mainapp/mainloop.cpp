@@ -4,6 +4,7 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/powerup.h"
 #include "engine/qman/scancycle.h"
 #include "engine/qman/schedule.h"
 #include "engine/queue/runstate.h"

@@ -44,11 +44,11 @@ bool ScheduledExitDue(const QueueEngine &e);
 // then that part is skipped.
 struct MainLoopParts
 {
-    const IniFile *corsys = nullptr;     // for the renew check
-    ClientServer *clients = nullptr;     // the networked objects
-    BusPort *port = nullptr;             // the silence reopen
-    InitQObjectsFn initQObjects;         // the renew's initialisation of the units
-    std::function<void()> shutdown;      // the run schedule's end
+    const IniFile *corsys = nullptr; // for the renew check
+    ClientServer *clients = nullptr; // the networked objects
+    BusPort *port = nullptr;         // the silence reopen
+    InitQObjectsFn initQObjects;     // the renew's initialisation of the units
+    std::function<void()> shutdown;  // the run schedule's end
 };
 
 class MainLoop final : public ::QObject

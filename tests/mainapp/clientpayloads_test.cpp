@@ -102,10 +102,26 @@ TEST_F(ClientPayloadsTest, CountersInformationRecords)
     const QByteArray f = hall::BuildCountersPacket(*m_tables);
     EXPECT_EQ(f.left(3), "003");
     // id, address, number, service id, type, reserved, ticket, alive, name.
-    EXPECT_EQ(f.mid(3, 54), "007005012234" "6" "0000" "0027" "1" "Counter 12" + Blanks(22));
-    EXPECT_EQ(f.mid(3 + 54, 54),
-              "008120060" "0-1" "0" "0000" "0000" "0" "A network hub with a name longer");
-    EXPECT_EQ(f.mid(3 + 108, 22), "009001035" "0-1" "7" "0000" "0000" "0");
+    EXPECT_EQ(f.mid(3, 54), "007005012234"
+                            "6"
+                            "0000"
+                            "0027"
+                            "1"
+                            "Counter 12" +
+                                Blanks(22));
+    EXPECT_EQ(f.mid(3 + 54, 54), "008120060"
+                                 "0-1"
+                                 "0"
+                                 "0000"
+                                 "0000"
+                                 "0"
+                                 "A network hub with a name longer");
+    EXPECT_EQ(f.mid(3 + 108, 22), "009001035"
+                                  "0-1"
+                                  "7"
+                                  "0000"
+                                  "0000"
+                                  "0");
 }
 
 TEST_F(ClientPayloadsTest, ServicesInformationCarriesTheNameAsUtf16Bytes)
@@ -125,12 +141,17 @@ TEST_F(ClientPayloadsTest, CountersStatusShowsTheServiceWaitingTheTicketAndAlive
     Enqueue(m_tables->QServices[0].NormalQ, {3, 4, 5});
     Enqueue(m_tables->QServices[0].EmergencyQ, {7, 12});
     const QByteArray h = hall::BuildCountersStatusPacket(*m_tables);
-    EXPECT_EQ(h, "003" "000500271" "000000000" "000000000");
+    EXPECT_EQ(h, "003"
+                 "000500271"
+                 "000000000"
+                 "000000000");
 
     m_tables->QObjects[0].Alive = false;
     m_tables->QObjects[0].CurTicket.TicketNo = 0;
     EXPECT_EQ(hall::BuildCountersStatusPacket(*m_tables).mid(3, 9), "000500000");
-    EXPECT_EQ(hall::BuildServicesStatusPacket(*m_tables), "002" "0005" "0000");
+    EXPECT_EQ(hall::BuildServicesStatusPacket(*m_tables), "002"
+                                                          "0005"
+                                                          "0000");
 }
 
 TEST_F(ClientPayloadsTest, QueueListsRunEmergencyThenNormalOldestFirst)
@@ -138,9 +159,13 @@ TEST_F(ClientPayloadsTest, QueueListsRunEmergencyThenNormalOldestFirst)
     Enqueue(m_tables->QServices[0].EmergencyQ, {7, 12});
     Enqueue(m_tables->QServices[0].NormalQ, {3, 4, 5});
     Enqueue(m_tables->QObjects[2].NormalQ, {9});
-    EXPECT_EQ(hall::BuildServiceQueuesPacket(*m_tables),
-              "002" "00070012;000300040005\r\n" ";\r\n");
-    EXPECT_EQ(hall::BuildCounterQueuesPacket(*m_tables), "003" ";\r\n" ";\r\n" ";0009\r\n");
+    EXPECT_EQ(hall::BuildServiceQueuesPacket(*m_tables), "002"
+                                                         "00070012;000300040005\r\n"
+                                                         ";\r\n");
+    EXPECT_EQ(hall::BuildCounterQueuesPacket(*m_tables), "003"
+                                                         ";\r\n"
+                                                         ";\r\n"
+                                                         ";0009\r\n");
 }
 
 TEST_F(ClientPayloadsTest, TicketRequestAnswer)
@@ -195,29 +220,48 @@ TEST_F(ClientPayloadsTest, KioskServicesInUnicodeHex)
     kiosk.SvcList[0] = 1;
     const QByteArray s = hall::BuildTDTServicesPacket(*m_tables, uni, 2);
     ASSERT_EQ(s.size(), 3 + 519);
-    EXPECT_EQ(s.left(10), "001" "002" "00" "02");
+    EXPECT_EQ(s.left(10), "001"
+                          "002"
+                          "00"
+                          "02");
     EXPECT_EQ(s.mid(10, 256), "5400E100" + QByteArray("2000").repeated(62));
     EXPECT_EQ(s.mid(266, 256), QByteArray("2000").repeated(64));
 
     // No queue object: every service.
     const QByteArray all = hall::BuildTDTServicesPacket(*m_tables, uni, -1);
     ASSERT_EQ(all.size(), 3 + 2 * 519);
-    EXPECT_EQ(all.left(10), "002" "234" "00" "01");
+    EXPECT_EQ(all.left(10), "002"
+                            "234"
+                            "00"
+                            "01");
     EXPECT_EQ(all.mid(10, 16), "5300610076006900"); // "Savi"
 }
 
 TEST_F(ClientPayloadsTest, KioskLayoutRowsAreSeparatedBySixteenAndEndedBySeventeen)
 {
     hall::PrinterItemRow first;
-    const QVariant values[] = {1, 10, 20, 100, 50, QStringLiteral("Hi"), QStringLiteral("Arial"),
-                               12, 1, 0, 255, 0, 1, QVariant(), 3, 30};
+    const QVariant values[] = {
+        1, 10, 20,         100, 50, QStringLiteral("Hi"), QStringLiteral("Arial"), 12, 1, 0, 255,
+        0, 1,  QVariant(), 3,   30};
     std::copy(std::begin(values), std::end(values), first.begin());
     hall::PrinterItemRow second; // every column null
-    EXPECT_EQ(hall::BuildTicketItemsPacket({first, second}),
-              QByteArray("1\x10" "10\x10" "20\x10" "100\x10" "50\x10" "48006900\x10"
-                         "Arial\x10" "12\x10" "1\x10" "0\x10" "255\x10" "0\x10" "1\x10"
-                         "\x10" "3\x10" "30\x11") +
-                  QByteArray(15, '\x10') + '\x11');
+    EXPECT_EQ(hall::BuildTicketItemsPacket({first, second}), QByteArray("1\x10"
+                                                                        "10\x10"
+                                                                        "20\x10"
+                                                                        "100\x10"
+                                                                        "50\x10"
+                                                                        "48006900\x10"
+                                                                        "Arial\x10"
+                                                                        "12\x10"
+                                                                        "1\x10"
+                                                                        "0\x10"
+                                                                        "255\x10"
+                                                                        "0\x10"
+                                                                        "1\x10"
+                                                                        "\x10"
+                                                                        "3\x10"
+                                                                        "30\x11") +
+                                                                 QByteArray(15, '\x10') + '\x11');
     EXPECT_EQ(hall::BuildTicketItemsPacket({}), "");
 }
 

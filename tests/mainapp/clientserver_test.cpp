@@ -25,11 +25,11 @@ using hall::test::LinkClient;
 namespace seeded = hall::test::seeded;
 
 // The objects the tests add, by d_Number; indexes as the loader gives them (d_Id order).
-constexpr int16_t DisplayPc = 10;  // d_Type 4, number 70 (0x46): shows counter 1's calls
-constexpr int16_t Kiosk = 11;      // d_Type 7, number 35 (0x23): services A and B
-constexpr int16_t NetHub = 12;     // d_Type 10, number 80 (0x50)
-constexpr int16_t HubMember = 13;  // counter behind the network hub, number 21: service B
-constexpr int16_t PublicPc = 14;   // d_Type 4, number 0: the "P" clients
+constexpr int16_t DisplayPc = 10; // d_Type 4, number 70 (0x46): shows counter 1's calls
+constexpr int16_t Kiosk = 11;     // d_Type 7, number 35 (0x23): services A and B
+constexpr int16_t NetHub = 12;    // d_Type 10, number 80 (0x50)
+constexpr int16_t HubMember = 13; // counter behind the network hub, number 21: service B
+constexpr int16_t PublicPc = 14;  // d_Type 4, number 0: the "P" clients
 
 class ClientServerTest : public hall::test::EngineFixture
 {
@@ -128,7 +128,8 @@ TEST_P(ClientServerTest, RegistrationAnswersByTheObjectsType)
 TEST_P(ClientServerTest, AnUnknownNumberIsLoggedInItsOwnFileAndClosed)
 {
     auto client = Connect();
-    client->Send("A63Some\x01" "body||");
+    client->Send("A63Some\x01"
+                 "body||");
     EXPECT_TRUE(client->WaitClosed());
     QFile file(m_log.LogFilePath(0x63));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -177,7 +178,11 @@ TEST_P(ClientServerTest, MessagesSplitOrBundledAreEachHandledOnceWhole)
     EXPECT_EQ(client->Next().left(4), "f015");
     client->Send("||");
     EXPECT_EQ(client->Next().left(4), "h015");
-    EXPECT_EQ(client->Next(), "g004" "0000" "0000" "0000" "0000");
+    EXPECT_EQ(client->Next(), "g004"
+                              "0000"
+                              "0000"
+                              "0000"
+                              "0000");
     // An empty message and an unknown letter are dropped unanswered.
     client->Send("||Zed||");
     EXPECT_TRUE(client->NothingElse());
@@ -190,7 +195,8 @@ TEST_P(ClientServerTest, ABadMessageIsLoggedAndTheNextOnesInTheSameReadAreHandle
     EXPECT_EQ(hub->Next().left(4), "f015");
     // Counter 1 has no information table; no object has number 0x99.
     EXPECT_EQ(hub->Next(), "");
-    EXPECT_EQ(hub->Next(), "rS004" ";\r\n;\r\n;\r\n;\r\n");
+    EXPECT_EQ(hub->Next(), "rS004"
+                           ";\r\n;\r\n;\r\n;\r\n");
     EXPECT_EQ(hub->Next().left(5), "rC015");
     const QByteArray log = LogText();
     EXPECT_TRUE(log.contains("Winsock Data Err,OnOUHubKey: the member number is not a number"));
@@ -284,17 +290,37 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
     kiosk->Send("S||");
     const QByteArray s = kiosk->Next();
     EXPECT_EQ(s.size(), 1 + 3 + 2 * 519);
-    EXPECT_EQ(s.left(11), "s002" "001" "00" "01" "5");
+    EXPECT_EQ(s.left(12), "s002"
+                          "001"
+                          "00"
+                          "01"
+                          "5");
 
     kiosk->Send("T||");
-    EXPECT_EQ(kiosk->Next(), QByteArray("t1\x10" "10\x10" "20\x10" "300\x10" "40\x10"
-                                        "48006900\x10" "Arial\x10" "12\x10" "1\x10" "0\x10"
-                                        "255\x10" "0\x10" "1\x10" "\x10" "1\x10" "30\x11"));
+    EXPECT_EQ(kiosk->Next(), QByteArray("t1\x10"
+                                        "10\x10"
+                                        "20\x10"
+                                        "300\x10"
+                                        "40\x10"
+                                        "48006900\x10"
+                                        "Arial\x10"
+                                        "12\x10"
+                                        "1\x10"
+                                        "0\x10"
+                                        "255\x10"
+                                        "0\x10"
+                                        "1\x10"
+                                        "\x10"
+                                        "1\x10"
+                                        "30\x11"));
 
     // Service A offers its own next number (101); the single series reserves 1.
     run.GlobalTicketNo = 1;
     kiosk->Send("U01||");
-    EXPECT_EQ(kiosk->Next(), "u" "0065" "0000" "0000");
+    EXPECT_EQ(kiosk->Next(), "u"
+                             "0065"
+                             "0000"
+                             "0000");
     EXPECT_TRUE(PostedWorkDone());
     EXPECT_EQ(Object(Kiosk).TDSvcIdx, seeded::A);
     EXPECT_EQ(Object(Kiosk).TDTicketNo, 1);
@@ -304,9 +330,9 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
     const hall::QService &a = Service(seeded::A);
     ASSERT_EQ(a.NormalQ.Count, 1);
     EXPECT_EQ(hall::RingPeek(a.NormalQ).TicketNo, 1);
-    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 1 AND "ServiceId" = 1)")
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 1 AND "ServiceId" = 1)").toInt(),
+        1);
 
     // A service no one has: no answer, nothing reserved; a ticket for it: nothing stored.
     kiosk->Send("U77||V7700020||");
