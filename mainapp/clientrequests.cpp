@@ -12,9 +12,9 @@
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/queue/ticketnumbers.h"
-#include "engine/shared/convert.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
+#include "mainapp/clientmessages.h"
 #include "mainapp/clientpayloads.h"
 
 #include <QPointer>
@@ -22,18 +22,6 @@
 namespace hall {
 
 namespace {
-
-// Character positions of the fields (0-based), and their widths.
-constexpr qsizetype kNumberField = 1; // "A", "L": workstation or display number, 2 hex
-constexpr qsizetype kNumberWidth = 2;
-constexpr qsizetype kNameField = 3;   // "A": the client's name
-constexpr qsizetype kMemberField = 1; // "O" of a hub: member's d_Number, 3 decimal
-constexpr qsizetype kMemberWidth = 3;
-constexpr qsizetype kServiceField = 1; // "U", "V": service number, 2 decimal
-constexpr qsizetype kServiceWidth = 2;
-constexpr qsizetype kTicketField = 3; // "V": ticket number, 4 decimal
-constexpr qsizetype kTicketWidth = 4;
-constexpr qsizetype kEmergencyField = 7; // "V": "1" for an emergency ticket
 
 bool IsLoaded(const HallTables &t, int16_t q)
 {
@@ -44,19 +32,18 @@ bool IsLoaded(const HallTables &t, int16_t q)
 
 bool ClientServer::Dispatch(int slot, const QByteArray &message, QByteArray &error)
 {
-    if (message.isEmpty())
-        return true;
+    const ClientRequest r = ParseClientRequest(message);
     const HallTables &t = m_engine.tables;
     const ClientSlot &client = t.ClientTable[slot];
-    switch (message.at(0)) {
+    switch (r.letter) {
     case 'A':
-        OnRegister(slot, message);
+        OnRegister(slot, r);
         return true;
     case 'P':
         OnPublic(slot);
         return true;
     case 'O':
-        return OnKey(slot, message, error);
+        return OnKey(slot, message, r, error);
     case 'F':
         SendMsg(slot, "f" + BuildCountersPacket(t));
         return true;
@@ -76,8 +63,7 @@ bool ClientServer::Dispatch(int slot, const QByteArray &message, QByteArray &err
         SendMsg(slot, "rC" + BuildCounterQueuesPacket(t));
         return true;
     case 'L':
-        return SendMainDspInfo(slot, ClientHexField(message.mid(kNumberField, kNumberWidth)),
-                               error);
+        return SendMainDspInfo(slot, r.number, error);
     case 'S':
         SendMsg(slot,
                 "s" + BuildTDTServicesPacket(t, m_uni, FindQObjectByNumber(t, client.Number)));
@@ -89,24 +75,22 @@ bool ClientServer::Dispatch(int slot, const QByteArray &message, QByteArray &err
         m_engine.tables.ClientTable[slot].Ready = true;
         return true;
     case 'U':
-        PostTicketRequest(slot, ClientDecimalField(message.mid(kServiceField, kServiceWidth)));
+        PostTicketRequest(slot, r.number);
         return true;
     case 'V':
-        PostKioskTicket(slot, ClientDecimalField(message.mid(kServiceField, kServiceWidth)),
-                        ClientDecimalField(message.mid(kTicketField, kTicketWidth)),
-                        message.mid(kEmergencyField, 1) == "1");
+        PostKioskTicket(slot, r.number, r.ticket, r.emergency);
         return true;
     default:
+        // An empty message or an unknown letter: dropped unanswered.
         return true;
     }
 }
 
-void ClientServer::OnRegister(int slot, const QByteArray &message)
+void ClientServer::OnRegister(int slot, const ClientRequest &r)
 {
-    const int16_t number = ClientHexField(message.mid(kNumberField, kNumberWidth));
-    if (IsWorkStationRegistered(number))
-        UnregisterWorkStation(slot, number);
-    if (!RegisterClient(slot, number, message.mid(kNameField))) {
+    if (IsWorkStationRegistered(r.number))
+        UnregisterWorkStation(slot, r.number);
+    if (!RegisterClient(slot, r.number, r.name)) {
         UnloadSocket(slot);
         UnregisterClient(slot);
         return;
@@ -133,7 +117,8 @@ void ClientServer::OnPublic(int slot)
         SendMsg(slot, "a");
 }
 
-bool ClientServer::OnKey(int slot, const QByteArray &message, QByteArray &error)
+bool ClientServer::OnKey(int slot, const QByteArray &message, const ClientRequest &r,
+                         QByteArray &error)
 {
     const ClientSlot &client = m_engine.tables.ClientTable[slot];
     const int16_t workstation = client.Number;
@@ -150,13 +135,12 @@ bool ClientServer::OnKey(int slot, const QByteArray &message, QByteArray &error)
     }
     if (client.Type != static_cast<int16_t>(DeviceType::NetHub))
         return true;
-    int16_t member = 0;
-    if (!ClientNumberField(message.mid(kMemberField, kMemberWidth), member)) {
+    if (!r.memberOk) {
         error = "OnOUHubKey: the member number is not a number: " + message.left(16).toHex(' ');
         return false;
     }
-    const QByteArray key = message.left(1) + message.mid(kMemberField + kMemberWidth);
-    m_engine.bus.RunWhenFree([this, workstation, member, key] {
+    const int16_t member = r.member;
+    m_engine.bus.RunWhenFree([this, workstation, member, key = r.hubKey] {
         QueueEngine &e = m_engine;
         const int16_t hub = FindQObjectByNumber(e.tables, workstation);
         const int16_t q = FindQObjectByNumber(e.tables, member);

@@ -28,6 +28,7 @@ class QTcpSocket;
 
 namespace hall {
 
+struct ClientRequest;
 struct QueueEngine;
 struct UniVniTable;
 
@@ -108,9 +109,9 @@ private:
 
     // One complete message; false with `error` set when it cannot be handled.
     bool Dispatch(int slot, const QByteArray &message, QByteArray &error);
-    void OnRegister(int slot, const QByteArray &message);
+    void OnRegister(int slot, const ClientRequest &r);
     void OnPublic(int slot);
-    bool OnKey(int slot, const QByteArray &message, QByteArray &error);
+    bool OnKey(int slot, const QByteArray &message, const ClientRequest &r, QByteArray &error);
     bool ParseHubStatus(int slot, const QByteArray &message, QByteArray &error);
     bool SendMainDspInfo(int slot, int16_t number, QByteArray &error);
     bool SendTDTTDItems(int slot, int16_t workstation, QByteArray &error);
