@@ -38,11 +38,6 @@ inline constexpr qsizetype kMaxClientPending = 64 * 1024;
 // The slot inconsistency lines of the network service: at most one a minute per client.
 inline constexpr std::chrono::milliseconds kClientErrorLogInterval{60'000};
 
-// The box the program shows when the client server cannot listen.
-inline constexpr char kClientServerBusyText[] =
-    "May be an instant of Sonvik is running, please stop Orvin then exit Sonvik and restart "
-    "Orvin again.";
-
 class ClientServer final : public ::QObject, public NetworkLink
 {
     Q_OBJECT

@@ -19,6 +19,12 @@ class QTcpSocket;
 
 namespace hall {
 
+// The box shown when a server of the main program cannot listen (another program holds
+// its port): the voice server's and the client server's.
+inline constexpr char kServerBusyText[] =
+    "May be an instant of Sonvik is running, please stop Orvin then exit Sonvik and restart "
+    "Orvin again.";
+
 // One voice client slot. A slot that is not Registered counts as free.
 struct VoiceClientSlot
 {
