@@ -215,8 +215,10 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         ReadRows(work, QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
                                    ORDER BY "d_Id", "q_priority" NULLS FIRST, "ID")"),
                  links);
+        // Called at the counter: marked called, or passed there and waiting again.
         ReadRows(work, QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
-                                   WHERE "Announced" = 1 GROUP BY "DisplayId")"),
+                                   WHERE "Announced" = 1 OR "Action" IN (2, 6)
+                                   GROUP BY "DisplayId")"),
                  served);
         if (!work.Commit())
             return false;

@@ -5,6 +5,7 @@
 #include "engine/db/lastinfo.h"
 #include "engine/db/loaders.h"
 #include "engine/db/tickettables.h"
+#include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
@@ -74,6 +75,29 @@ void RestoreRow(HallTables &tables, const RDataRow &row)
     }
     QService &queue = tables.QServices[s];
     if (!RingEnqueue(item, Ring(queue.NormalQ, queue.EmergencyQ, item.Emergency)))
+        AddLog("Lost Ticket, no buffer!", 16);
+}
+
+bool IsPassed(const RDataRow &row)
+{
+    return row.Action == kPassed || row.Action == kPassed + kByNumberAction;
+}
+
+// A ticket passed back into its queue goes back as the pass put it: into the normal ring
+// of its row's service, behind the first PassPosition tickets, once passed, waiting since
+// its pass.
+void RestorePassedRow(HallTables &tables, const SystemOptions &options, const RDataRow &row)
+{
+    TicketItem item;
+    item.TicketNo = row.TicketNo;
+    item.TicketDBID = row.ID;
+    item.SvcIdx = ServiceIndexById(tables, row.ServiceId);
+    item.IssueTime = TimeToSeconds(row.DateTimeFinish);
+    item.Chain = row.ticketChain.mid(kChainItem);
+    item.Emergency = row.ticketFlag;
+    item.Passes = 1;
+    if (RingInsertAt(item, tables.QServices[item.SvcIdx].NormalQ, options.PassPosition).TicketNo ==
+        -1)
         AddLog("Lost Ticket, no buffer!", 16);
 }
 
@@ -151,10 +175,21 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
             !work.Commit())
             return false;
     }
+    std::vector<const RDataRow *> passed;
     for (const RDataRow &row : rows) {
-        if (!row.ticketChain.isEmpty())
+        if (row.ticketChain.isEmpty())
+            continue;
+        if (IsPassed(row))
+            passed.push_back(&row);
+        else
             RestoreRow(e.tables, row);
     }
+    // The passed ones last, in the order they were passed, each as its pass placed it.
+    std::stable_sort(passed.begin(), passed.end(), [](const RDataRow *a, const RDataRow *b) {
+        return a->DateTimeFinish < b->DateTimeFinish;
+    });
+    for (const RDataRow *row : passed)
+        RestorePassedRow(e.tables, e.options, *row);
     nextTicketNo = SeriesTicketNo(highest + 1);
     return true;
 }
