@@ -204,8 +204,10 @@ bool MainProgram::SingleInstance()
 void MainProgram::OnInstanceMessage(int32_t wParam, int32_t lParam)
 {
     Q_UNUSED(lParam);
-    if (wParam == kWindowShowRequest)
+    if (wParam == kWindowShowRequest) {
+        AddLog("Brought to the front by a second start");
         m_ui.BringToFront();
+    }
     else if (wParam == kWindowCloseRequest)
         RequestClose();
 }
