@@ -33,6 +33,8 @@ int main(int argc, char **argv)
     hall::WidgetWindows windows;
     hall::MainProgram program(QCoreApplication::applicationDirPath(), cmd, windows,
                               hall::DefaultClock());
+    QObject::connect(&program, &hall::MainProgram::Ended, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     if (!program.Main())
         return program.ExitCode();
     return QApplication::exec();

@@ -21,7 +21,6 @@
 #include "mainapp/programstart.h"
 #include "mainapp/programwindows.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -36,6 +35,8 @@ constexpr std::chrono::milliseconds kSplashStep{1000};
 // The close waits this long at most for the exchange under way.
 constexpr std::chrono::milliseconds kCloseWait{3000};
 constexpr int kExitDatabase = 1;
+// How long a second start gives its request to the first one to get out.
+constexpr std::chrono::milliseconds kPostTimeout{2000};
 
 const char kScheduleRefusal[] = "System Schedule inhibit Orvin running at this time, please "
                                 "change System schedule in Corsys.ini";
@@ -46,8 +47,7 @@ const char kDatabaseError[] = "Database error!!!";
 MainProgram::MainProgram(QString programFolder, OrvinCommandLine commandLine,
                          ProgramWindows &windows, const Clock &clock, ::QObject *parent)
     : ::QObject(parent), m_clock(clock), m_ui(windows), m_programFolder(std::move(programFolder)),
-      m_cmd(std::move(commandLine)), m_tables(std::make_unique<HallTables>()),
-      m_bus(m_port, clock)
+      m_cmd(std::move(commandLine)), m_tables(std::make_unique<HallTables>()), m_bus(m_port, clock)
 {
     connect(&m_instance, &WindowChannel::MessageReceived, this, &MainProgram::OnInstanceMessage);
     connect(&m_port, &BusLink::LinkLost, this, [this] { SetCommStatus({}, {}, false); });
@@ -188,9 +188,11 @@ bool MainProgram::SingleInstance()
     case WindowChannel::ListenResult::Listening:
         return true;
     case WindowChannel::ListenResult::TitleTaken: {
-        // The running one comes to the front; this one ends.
+        // The running one comes to the front; this one ends once the request is out.
         WindowMessagePoster poster;
-        poster.PostWindowMessage(m_cmd.InstanceTitle, {kWindowShowRequest, 0});
+        if (poster.PostWindowMessage(m_cmd.InstanceTitle, {kWindowShowRequest, 0}))
+            WaitUntil([&poster] { return poster.InFlight() == 0; }, QDeadlineTimer(kPostTimeout),
+                      &poster, &WindowMessagePoster::AllThrough);
         m_exitCode = 0;
         return false;
     }
@@ -207,8 +209,7 @@ void MainProgram::OnInstanceMessage(int32_t wParam, int32_t lParam)
     if (wParam == kWindowShowRequest) {
         AddLog("Brought to the front by a second start");
         m_ui.BringToFront();
-    }
-    else if (wParam == kWindowCloseRequest)
+    } else if (wParam == kWindowCloseRequest)
         RequestClose();
 }
 
@@ -272,8 +273,7 @@ void MainProgram::RunInitQObjects()
     m_loop->Wake();
 }
 
-void MainProgram::SetCommStatus(const QByteArray &portName, const QByteArray &speed,
-                                bool connected)
+void MainProgram::SetCommStatus(const QByteArray &portName, const QByteArray &speed, bool connected)
 {
     if (CommStatusView *view = m_ui.CommStatus())
         view->SetCommStatus(portName, speed, connected);
@@ -314,7 +314,6 @@ void MainProgram::Shutdown()
     m_ui.CloseWindows();
     AddLog("---System Terminate---");
     emit Ended();
-    QCoreApplication::exit(0);
 }
 
 } // namespace hall

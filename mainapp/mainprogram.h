@@ -64,7 +64,7 @@ public:
 
     // Ends the program: the announcer is told, the client server stops listening, the
     // database closes, the windows are unloaded, "---System Terminate---" is logged and
-    // the event loop is asked to end. Runs once; safe inside a wait.
+    // Ended tells the program's event loop to end. Runs once; safe inside a wait.
     void Shutdown();
     // The main window's close (its close box, or a close request to its window channel):
     // the queue stops, the exchange under way ends (at most 3 s), then Shutdown.
@@ -101,7 +101,7 @@ public:
     CommSettings &Comm() { return m_comm; }
 
 signals:
-    // Shutdown has run.
+    // Shutdown has run: the process is to end.
     void Ended();
 
 private:

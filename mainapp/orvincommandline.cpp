@@ -24,13 +24,11 @@ bool ParseOrvinCommandLine(const QStringList &arguments, OrvinCommandLine &out, 
     QStringList words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &word = arguments.at(i);
-        const bool takesValue = word == QLatin1String("--client-port") ||
-                                word == QLatin1String("--voice-port") ||
-                                word == QLatin1String("--instance") ||
-                                word == QLatin1String("--announcer-window") ||
-                                word == QLatin1String("--announcer-message-window") ||
-                                word == QLatin1String("--announcer-arg") ||
-                                word == QLatin1String("--shared-base");
+        const bool takesValue =
+            word == QLatin1String("--client-port") || word == QLatin1String("--voice-port") ||
+            word == QLatin1String("--instance") || word == QLatin1String("--announcer-window") ||
+            word == QLatin1String("--announcer-message-window") ||
+            word == QLatin1String("--announcer-arg") || word == QLatin1String("--shared-base");
         if (word == QLatin1String("--version")) {
             out.Version = true;
             continue;

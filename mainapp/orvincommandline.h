@@ -25,14 +25,14 @@ struct OrvinCommandLine
     // Every other word, joined by blanks: the command line the start routine reads
     // "delay=" and "noroam" in.
     QString Line;
-    uint16_t ClientPort = kClientServerPort; // --client-port <n>
-    uint16_t VoicePort = kVoiceServerPort;   // --voice-port <n>
+    uint16_t ClientPort = kClientServerPort;                       // --client-port <n>
+    uint16_t VoicePort = kVoiceServerPort;                         // --voice-port <n>
     QString InstanceTitle = QString::fromLatin1(kMainWindowTitle); // --instance <title>
     // --announcer-window <title>, --announcer-message-window <title>: the announcer's two
     // window names; given, they are passed on to the announcer it starts.
     QString AnnouncerWindow = QString::fromLatin1(kSonvikWindowTitle);
     QString AnnouncerMessageWindow = QString::fromLatin1(kVoiceMessageWindow);
-    QStringList AnnouncerArguments;                               // --announcer-arg <word>, repeated
+    QStringList AnnouncerArguments; // --announcer-arg <word>, repeated
     QString SharedDataBase = QString::fromLatin1(kSharedDataBase); // --shared-base <folder>
 };
 

@@ -27,8 +27,8 @@ QString CheckingText()
 
 // For `hold`, and only while the window stays loaded, a step of the text every `step`.
 void StepText(std::chrono::milliseconds hold, std::chrono::milliseconds step,
-              StartupCheckView &view, QString text, bool error,
-              QString (*next)(const QString &), const std::function<bool()> &formLoaded)
+              StartupCheckView &view, QString text, bool error, QString (*next)(const QString &),
+              const std::function<bool()> &formLoaded)
 {
     const QDeadlineTimer end(hold, Qt::PreciseTimer);
     while (!end.hasExpired() && formLoaded()) {

@@ -88,6 +88,15 @@ public:
     // there is no such window.
     bool PostWindowMessage(const QString &title, const WindowMessage &message,
                            std::function<void()> onFailed = {});
+    // Messages posted and not yet through (sent, or failed).
+    int InFlight() const { return m_inFlight; }
+
+signals:
+    // The last message on its way is through.
+    void AllThrough();
+
+private:
+    int m_inFlight = 0;
 };
 
 } // namespace hall

@@ -106,8 +106,8 @@ void WidgetWindows::InitDone(const InitResult &result)
 
 void WidgetWindows::StartVoiceServer(VoiceServer &server)
 {
-    m_voiceClients = std::make_unique<frmVoiceClient>(server, m_program->Options().VoiceMode,
-                                                      m_main.get());
+    m_voiceClients =
+        std::make_unique<frmVoiceClient>(server, m_program->Options().VoiceMode, m_main.get());
     m_voiceClients->NetInit();
 }
 

@@ -19,10 +19,10 @@ namespace {
 
 // The milestones of the start, in order.
 const QList<QByteArray> kMilestones = {
-    "---System Startup---",       "before splash",        "---System Initialize..",
-    "before DBOpen..",            "before Load frmMain..", "before Execute autoDelete..",
-    "before Check Renew..",       "before Init Qman..",   "before NetInit..",
-    "Graphic Setup..",            "before frmmain.Show..", "Initialize system..",
+    "---System Startup---", "before splash",         "---System Initialize..",
+    "before DBOpen..",      "before Load frmMain..", "before Execute autoDelete..",
+    "before Check Renew..", "before Init Qman..",    "before NetInit..",
+    "Graphic Setup..",      "before frmmain.Show..", "Initialize system..",
     "End initialize.",
 };
 
@@ -54,7 +54,8 @@ void IssueTickets(OrvinHall &hall, int count)
     const qsizetype before = polls();
     for (int n = 1; n <= count; ++n) {
         dispenser.QueueAnswer(Answer::Reply("1001000000")); // Savings' key
-        dispenser.QueueAnswer(Answer::Reply("10030" + QByteArray::number(n, 16).rightJustified(4, '0').toUpper()));
+        dispenser.QueueAnswer(
+            Answer::Reply("10030" + QByteArray::number(n, 16).rightJustified(4, '0').toUpper()));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls() >= before + 2 * count + 1; }, kOrvinWaitMs));
 }
