@@ -1,8 +1,7 @@
 // Cost of the engine's heartbeat and of a key: CPU of one scan walk over 30 instantly
-// answering keypads; CPU of the whole process (emulated units included) while the scan
-// driver polls 30 keypads answering in real line time at 9600 baud for 10 s (target: under
-// 2% of a core); and the time from a keypad's Next reply arriving to its "H" frame going
-// out, with durable commits and without them (SQLite synchronous=OFF: software time only).
+// answering keypads; and the time from a keypad's Next reply arriving to its "H" frame
+// going out, with durable commits and without them (SQLite synchronous=OFF: software time
+// only). The main loop driving the scan at line speed is measured in bench_mainloop.
 #include "engine/bus/bus.h"
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
@@ -11,7 +10,6 @@
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/scancycle.h"
-#include "engine/qman/scandriver.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/clock.h"
@@ -21,7 +19,6 @@
 #include "tests/support/memorylink.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,7 +27,6 @@
 
 #include <chrono>
 #include <memory>
-#include <sys/resource.h>
 
 using hall::test::BusEmulator;
 using hall::test::UnitKind;
@@ -39,14 +35,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kUnits = 30;
-
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // A clock the benchmark moves on by hand, so every unit is due at each walk.
 class SteppedClock final : public hall::Clock
@@ -120,35 +108,6 @@ void BM_ScanWalkOver30AnsweringUnits(benchmark::State &state)
 }
 // CPU time is the cost; real time is mostly the pseudo-terminal's round trips.
 BENCHMARK(BM_ScanWalkOver30AnsweringUnits)->Unit(benchmark::kMicrosecond);
-
-void BM_ScanDriverAtLineSpeed(benchmark::State &state)
-{
-    KeypadHall hall(hall::DefaultClock());
-    if (!hall.opened) {
-        state.SkipWithError("the database or the port did not open");
-        return;
-    }
-    hall.emulator.SetPacing(9600);
-    hall::QueueEngine engine{
-        *hall.tables, hall.run, hall.options, hall.bus, hall.db, hall::DefaultClock(), nullptr, {}};
-    for (auto _ : state) {
-        hall::ScanDriver driver(engine);
-        const qsizetype framesBefore = hall.emulator.Frames().size();
-        const double cpuBefore = ProcessCpuSeconds();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        driver.Start();
-        QEventLoop loop;
-        QTimer::singleShot(10s, &loop, &QEventLoop::quit);
-        loop.exec();
-        driver.Stop();
-        const double seconds = elapsed.elapsed() / 1000.0;
-        state.counters["cpu_percent_of_core"] = 100.0 * (ProcessCpuSeconds() - cpuBefore) / seconds;
-        state.counters["polls_per_second"] =
-            static_cast<double>(hall.emulator.Frames().size() - framesBefore) / seconds;
-    }
-}
-BENCHMARK(BM_ScanDriverAtLineSpeed)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Counter 1 of the seeded hall on an in-memory line: its poll is answered with Next at
 // once, and the time until the "H" frame is written is measured.

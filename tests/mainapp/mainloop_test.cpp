@@ -221,6 +221,21 @@ TEST_P(MainLoopTest, PassesRunFromTheEventLoopAndWaitForAWaitToEnd)
     m_clock.Advance(std::chrono::milliseconds(250));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Polls() >= 2; }, 10000));
 
+    // An exchange of another routine: its time-out passes without a pass in between.
+    m_clock.Advance(std::chrono::seconds(1));
+    QByteArray reply;
+    const qsizetype before = emulator.Frames().size();
+    EXPECT_FALSE(bus.SendCommand(50, 'Q', "0000", reply, std::chrono::milliseconds(300), 1));
+    EXPECT_EQ(emulator.Frames().size(), before + 1); // only the exchange's own frame
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Polls() >= 3; }, 10000));
+
+    // With the queue stopped the loop goes on (its checks) but polls nothing.
+    run.QueueStarted = false;
+    m_clock.Advance(std::chrono::seconds(1));
+    QTest::qWait(300);
+    EXPECT_EQ(Polls(), 3);
+    EXPECT_TRUE(loop->IsRunning());
+
     QSignalSpy ended(loop.get(), &hall::MainLoop::Ended);
     run.Terminate = true;
     loop->Wake();
