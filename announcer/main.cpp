@@ -1,5 +1,6 @@
 // Sonvik, the voice announcer: one instance per user session, settings from voice.ini in its
 // program folder, the main window shown only when the sound is off.
+#include "announcer/alsamixer.h"
 #include "announcer/alsaplayer.h"
 #include "announcer/announcer.h"
 #include "announcer/commandline.h"
@@ -9,10 +10,10 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
+#include "engine/shared/ui/frmsystray.h"
 #include "engine/shared/windowchannel.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <memory>
@@ -69,11 +70,14 @@ int main(int argc, char **argv)
     const std::unique_ptr<hall::AudioPlayer> player = MakePlayer(cmd);
     hall::Announcer announcer(settings, *player, hall::DefaultClock(), cmd.MessageWindow);
 
-    hall::StandInMixer mixer;
-    mixer.OpenMixer(0);
-    const hall::MixerLevels levels = hall::GetVolumeInfo(mixer);
-
-    hall::frmMain window(announcer);
+    hall::AlsaMixerDevice mixerDevice(cmd.AudioDevice);
+    hall::Mixer mixer(mixerDevice);
+    hall::SonvikWindowSetup setup;
+    setup.IniPath = iniPath;
+    setup.ProgramFolder = programFolder;
+    setup.FileVersion = QStringLiteral(HALL_PROGRAM_FILE_VERSION);
+    setup.TrayAvailable = hall::frmSysTray::Available();
+    hall::frmMain window(announcer, mixer, setup);
     QObject::connect(&mainChannel, &hall::WindowChannel::MessageReceived, &window,
                      [&window](int32_t wParam, int32_t) {
                          if (wParam == hall::kWindowCloseRequest)
@@ -82,9 +86,7 @@ int main(int argc, char **argv)
     QObject::connect(&announcer, &hall::Announcer::ExitNow, &app, [] { QApplication::exit(0); });
 
     announcer.Start();
-    if (hall::ShowMainWindowAtStart(levels, QSystemTrayIcon::isSystemTrayAvailable()))
+    if (hall::ShowMainWindowAtStart(window.Levels(), setup.TrayAvailable))
         window.showNormal();
-    const int code = QApplication::exec();
-    mixer.CloseMixer();
-    return code;
+    return QApplication::exec();
 }

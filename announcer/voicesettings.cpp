@@ -117,6 +117,7 @@ VoiceSettings LoadSettings(const IniFile &ini, const QString &programFolder)
 
 bool SaveSettings(const IniFile &ini, const VoiceSettings &s)
 {
+    // The settings window's order, which decides where a new file places each section.
     const auto number = [](int value) { return QByteArray::number(value); };
     const struct
     {
@@ -124,7 +125,6 @@ bool SaveSettings(const IniFile &ini, const VoiceSettings &s)
         const char *key;
         QByteArray value;
     } keys[] = {
-        {"Comm", "OrvType", s.OrvType == VoiceTransport::WindowMessage ? "msg" : "net"},
         {"Client", "Server", s.Server},
         {"Client", "Port", number(s.Port)},
         {"Client", "Name", s.Name},
@@ -132,15 +132,16 @@ bool SaveSettings(const IniFile &ini, const VoiceSettings &s)
         {"Language", "Second", s.Second},
         {"Language", "Third", s.Third},
         {"Language", "Shortvoice", YesNo(s.Shortvoice)},
-        {"Language", "ExSoundTime", number(s.ExSoundTime)},
-        {"Language", "VoiceType", number(s.VoiceType)},
         {"Language", "LeadingZero", YesNo(s.LeadingZero)},
         {"Language", "NumDigits", number(s.NumDigits)},
         {"Language", "DingDong", number(s.DingDong)},
+        {"Path", "Dir", QFile::encodeName(s.Dir)},
+        {"Language", "ExSoundTime", number(s.ExSoundTime)},
+        {"Language", "VoiceType", number(s.VoiceType)},
+        {"Comm", "OrvType", s.OrvType == VoiceTransport::WindowMessage ? "msg" : "net"},
         {"Language", "NoteFile1", NoteFileText(s.NoteFile1)},
         {"Language", "NoteFile2", NoteFileText(s.NoteFile2)},
         {"Language", "NoteFile3", NoteFileText(s.NoteFile3)},
-        {"Path", "Dir", QFile::encodeName(s.Dir)},
         {"Voicetime", "AMstart", s.AMstart},
         {"Voicetime", "AMend", s.AMend},
         {"Voicetime", "PMstart", s.PMstart},

@@ -56,7 +56,8 @@ struct VoiceSettings
 VoiceSettings LoadSettings(const IniFile &ini, const QString &programFolder);
 
 // Writes every key in its text form ("msg"/"net", "yes"/"no", "none" for an empty notice
-// file). False when a write failed.
+// file), in the settings window's order: [Client], [Language], [Path], [Comm],
+// [Voicetime] in a new file. Every key is tried; false when a write failed.
 bool SaveSettings(const IniFile &ini, const VoiceSettings &settings);
 
 } // namespace hall

@@ -7,6 +7,7 @@
 // PostgreSQL runs on the server named by HALL_TEST_PG_HOST/PORT/USER, which must keep its
 // commits on disk: the test server runs with fsync off and is refused. Start a durable
 // one with `eval "$(scripts/pg-test-server.sh start --durable)"`.
+#include "bench/benchdb.h"
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/ticketprocs.h"
@@ -65,20 +66,17 @@ public:
     {
         hall::SqlLogin login;
         if (engine == Engine::Postgresql) {
-            if (qEnvironmentVariableIsEmpty("HALL_TEST_PG_HOST")) {
+            if (!bench::HasPgServer()) {
                 m_error = "HALL_TEST_PG_HOST not set (scripts/pg-test-server.sh start --durable)";
                 return;
             }
             m_pgName = QStringLiteral("hall_bench_%1").arg(QCoreApplication::applicationPid());
-            Admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(m_pgName));
-            if (!Admin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pgName))) {
+            bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(m_pgName));
+            if (!bench::PgAdmin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pgName))) {
                 m_error = "the benchmark database could not be created";
                 return;
             }
-            login.SqlDriver = "postgresql";
-            login.SqlServer = qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT");
-            login.SqlUser = qgetenv("HALL_TEST_PG_USER");
-            login.SqlDatabase = m_pgName.toUtf8();
+            login = bench::PgLogin(m_pgName);
         } else if (!m_dir.isValid()) {
             m_error = "no temporary folder";
             return;
@@ -108,7 +106,8 @@ public:
     {
         m_db.CloseDatabase();
         if (!m_pgName.isEmpty())
-            Admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_pgName));
+            bench::PgAdmin(
+                QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_pgName));
     }
 
     hall::Database &db() { return m_db; }
@@ -122,22 +121,6 @@ private:
                                  ? QDir::tempPath()
                                  : qEnvironmentVariable("HALL_BENCH_DIR");
         return base + QStringLiteral("/hall-bench-XXXXXX");
-    }
-
-    static bool Admin(const QString &sql)
-    {
-        const QString name = QStringLiteral("hall-bench-admin");
-        bool ok = false;
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            admin.setHostName(qEnvironmentVariable("HALL_TEST_PG_HOST"));
-            admin.setPort(qEnvironmentVariableIntValue("HALL_TEST_PG_PORT"));
-            admin.setUserName(qEnvironmentVariable("HALL_TEST_PG_USER"));
-            admin.setDatabaseName(QStringLiteral("postgres"));
-            ok = admin.open() && QSqlQuery(admin).exec(sql);
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
     }
 
     QTemporaryDir m_dir;

@@ -10,6 +10,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/peerallowlist.h"
+#include "engine/shared/programstart.h"
 #include "engine/shared/wait.h"
 #include "engine/vni/univnidb.h"
 #include "engine/voice/voicedispatch.h"
@@ -18,7 +19,6 @@
 #include "mainapp/datafolder.h"
 #include "mainapp/mainloop.h"
 #include "mainapp/optionsloader.h"
-#include "mainapp/programstart.h"
 #include "mainapp/programwindows.h"
 
 #include <QDeadlineTimer>

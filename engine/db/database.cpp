@@ -1,23 +1,17 @@
 // The connection: driver choice, parameters through QSqlDatabase's setters, the login loop.
 #include "engine/db/database.h"
 
+#include "engine/db/namedconnection.h"
 #include "engine/db/schema.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 
-#include <QAtomicInteger>
 #include <QDir>
 #include <QSqlError>
 
 namespace hall {
 
 namespace {
-
-QString NextConnectionName()
-{
-    static QAtomicInteger<int> counter;
-    return QStringLiteral("hall-db-%1").arg(counter.fetchAndAddRelaxed(1));
-}
 
 // "host" or "host,port" (the form a server address with a port takes in [SQLLogin] Server).
 void SplitServer(const QByteArray &server, QString &host, int &port)
@@ -43,7 +37,8 @@ QByteArray ErrorText(const QSqlError &error)
 } // namespace
 
 Database::Database(QString dataPath, const Clock &clock)
-    : m_dataPath(std::move(dataPath)), m_clock(clock), m_connectionName(NextConnectionName())
+    : m_dataPath(std::move(dataPath)), m_clock(clock),
+      m_connectionName(NewConnectionName("hall-db"))
 {
 }
 
@@ -157,27 +152,17 @@ void Database::CloseDatabase()
 
 void Database::CloseConnection()
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    CloseNamedConnection(m_connectionName);
 }
 
 bool Database::IsOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) &&
-           QSqlDatabase::database(m_connectionName, false).isOpen();
+    return IsNamedConnectionOpen(m_connectionName);
 }
 
 QSqlDatabase Database::Connection() const
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return {};
-    return QSqlDatabase::database(m_connectionName, false);
+    return NamedConnection(m_connectionName);
 }
 
 void Database::PushWork(DbWork *work)

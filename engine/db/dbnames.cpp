@@ -22,8 +22,13 @@ std::vector<DbColumn> TicketColumns()
             {col::Call},
             {col::Flags},
             {col::ticketFlag},
-            {col::ticketChain, kServiceListSize}};
+            {col::ticketChain, kServiceListSize},
+            {col::vote}};
 }
+
+// Names that are not columns of a table: the views and the statistics' result columns.
+constexpr const char *kOtherNames[] = {tbl::alldata, tbl::Wdata, col::Vote,     col::mDay,
+                                       col::mHour,   col::mDate, col::Quantity, col::Temp};
 
 std::vector<DbTable> BuildSchema()
 {
@@ -118,6 +123,8 @@ const NameSets &Names()
                 add(column.name);
         }
         add(idx::qData_DateTime);
+        for (const char *name : kOtherNames)
+            add(name);
         for (const char *word : kSqlWords)
             s.folded.remove(QString::fromLatin1(word));
         return s;

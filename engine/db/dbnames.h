@@ -28,6 +28,9 @@ inline constexpr char rData[] = "rData";
 inline constexpr char qData[] = "qData";
 inline constexpr char DisplayStatus[] = "DisplayStatus";
 inline constexpr char SchemaVersion[] = "SchemaVersion";
+// Views: today's tickets and the archive as one (the statistics read them).
+inline constexpr char alldata[] = "alldata";
+inline constexpr char Wdata[] = "Wdata";
 } // namespace tbl
 
 namespace col {
@@ -104,6 +107,7 @@ inline constexpr char Call[] = "Call";
 inline constexpr char Flags[] = "Flags";
 inline constexpr char ticketFlag[] = "ticketFlag";
 inline constexpr char ticketChain[] = "ticketChain";
+inline constexpr char vote[] = "vote"; // the customer's rating, 1 to 3 or null
 // DisplayStatus
 inline constexpr char dID[] = "dID";
 inline constexpr char Status[] = "Status";
@@ -113,6 +117,15 @@ inline constexpr char Value3[] = "Value3";
 inline constexpr char Value4[] = "Value4";
 // SchemaVersion
 inline constexpr char Version[] = "Version";
+// The statistics queries' own result columns and the derived table of the monthly counts.
+// "Vote" is the rating as text ('Rat tot' ...), a column of the results only; the stored
+// rating is "vote".
+inline constexpr char Vote[] = "Vote";
+inline constexpr char mDay[] = "mDay";
+inline constexpr char mHour[] = "mHour";
+inline constexpr char mDate[] = "mDate";
+inline constexpr char Quantity[] = "Quantity";
+inline constexpr char Temp[] = "Temp";
 } // namespace col
 
 namespace idx {

@@ -11,7 +11,7 @@ namespace {
 // Every column of qData, which all exist in rData under the same names.
 constexpr char kArchiveColumns[] =
     R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
-    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")";
+    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain", "vote")";
 
 // The columns of an RDataRow, in the order TicketRow reads them.
 const QString kTicketRowSql = QStringLiteral(

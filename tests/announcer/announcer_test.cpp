@@ -6,6 +6,7 @@
 #include "announcer/mixer.h"
 #include "announcer/recordingplayer.h"
 #include "engine/shared/windowchannel.h"
+#include "tests/announcer/fakemixer.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
 #include "tests/support/uniquename.h"
@@ -115,8 +116,10 @@ TEST(Announcer, TheMainWindowShowsWhenTheSoundIsOffOrThereIsNoTray)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(hall::ShowMainWindowAtStart(c.levels, c.tray), c.shown);
     }
-    // The mixer that cannot be opened reads as volume 0: the window shows.
-    hall::StandInMixer mixer;
+    // A mixer that cannot be opened reads as volume 0: the window shows.
+    hall::test::FakeMixerDevice device;
+    device.opens = false;
+    hall::Mixer mixer(device);
     EXPECT_FALSE(mixer.OpenMixer(0));
     EXPECT_TRUE(hall::ShowMainWindowAtStart(hall::GetVolumeInfo(mixer), true));
 }

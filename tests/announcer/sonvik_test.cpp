@@ -2,10 +2,10 @@
 // title, the close request, the quit during a call, and the whole way of a call from
 // AnnounceRing through the voice server to the spoken clips.
 #include "engine/queue/halltables.h"
+#include "engine/shared/programstart.h"
 #include "engine/shared/windowchannel.h"
 #include "engine/voice/voicedispatch.h"
 #include "engine/voice/voiceserver.h"
-#include "mainapp/programstart.h"
 #include "tests/announcer/sonvikprocess.h"
 #include "tests/engine/voice/voiceclient.h"
 #include "tests/support/printers.h"

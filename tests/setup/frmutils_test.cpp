@@ -259,7 +259,8 @@ TEST_P(MaintenanceWindow, DaysDeleteFromTheFirstMidnightToTheMidnightAfterTheLas
 
 TEST_P(MaintenanceWindow, AFailedDeleteSaysSoAndIsLogged)
 {
-    Exec(QStringLiteral(R"(DROP TABLE "qData")"));
+    // Renamed rather than dropped: the statistics' views depend on it.
+    Exec(QStringLiteral(R"(ALTER TABLE "qData" RENAME TO "qDataAway")"));
     Type("txtYear", QStringLiteral("2010"));
     EXPECT_EQ(Texts(Delete({Button::Yes})).last(), kFailed);
     EXPECT_TRUE(LogText().contains("DeleteArchiveRange: "));

@@ -1,7 +1,7 @@
 // The visible part of the bus control.
 #include "tools/orvdiag/qcommlog.h"
 
-#include "cfgprog/about/frmabout.h"
+#include "engine/shared/ui/frmabout.h"
 #include "tools/orvdiag/qcomm.h"
 
 #include <QCoreApplication>

@@ -166,7 +166,9 @@ TEST_P(DatabaseOpen, ReopeningKeepsDataAndRunsNoScriptTwice)
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "MsgText" FROM "Message")")).toString(),
               QStringLiteral("kept"));
-    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "SchemaVersion")")).toInt(), 1);
+    // One row per script.
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "SchemaVersion")")).toInt(),
+              hall::LatestSchemaVersion(m_db));
 }
 
 TEST_P(DatabaseOpen, TextColumnsKeepEveryByte)

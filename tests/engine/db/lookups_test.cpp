@@ -101,7 +101,8 @@ TEST_P(Lookups, ManualDeletesTakeTheYearOrTheDaysWithTheirLastInstant)
 
 TEST_P(Lookups, AFailedManualDeleteIsLoggedWithTheDriversText)
 {
-    Exec(QStringLiteral(R"(DROP TABLE "qData")"));
+    // Renamed rather than dropped: the statistics' views depend on it.
+    Exec(QStringLiteral(R"(ALTER TABLE "qData" RENAME TO "qDataAway")"));
     EXPECT_FALSE(hall::DeleteArchiveUpToYear(m_db, 2010));
     EXPECT_FALSE(hall::DeleteArchiveRange(m_db, std::nullopt, m_clock.Now()));
     const QByteArray log = LogText();

@@ -57,6 +57,8 @@ protected:
         m_clock.Advance(std::chrono::minutes(2));
         hall::TicketSetFinish(m_db, ids[0], 6);
         hall::TicketSetAnnounced(m_db, ids[1], 1, 0, 1, 0);
+        // The rating, which only the statistics read.
+        Exec(QStringLiteral(R"(UPDATE "rData" SET "vote" = 2 WHERE "ID" = ?)"), {ids[0]});
     }
 
     int32_t ids[3] = {};
@@ -67,7 +69,7 @@ TEST_P(TicketTables, ArchiveMovesEveryRowAndStartsAFreshDay)
     FillDay();
     const QList<QVariantList> before = Rows("rData");
     ASSERT_EQ(before.size(), 3);
-    ASSERT_EQ(before[0].size(), 13);
+    ASSERT_EQ(before[0].size(), 14);
     ASSERT_TRUE(hall::ArchiveTickets(m_db));
     EXPECT_EQ(Count("rData"), 0);
     EXPECT_EQ(Rows("qData"), before);                                  // every column of every row

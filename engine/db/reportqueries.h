@@ -1,0 +1,73 @@
+// The statistics queries: finished tickets of a period from "alldata" (today's tickets and
+// the archive) on the main connection, and the monthly served counts from "Wdata" of the
+// configuration database file. Each period is a bound range on "DateTime", so the index of
+// each table serves it; no value is ever spliced into a statement.
+#pragma once
+
+#include "engine/db/database.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <vector>
+
+class QSqlDatabase;
+
+namespace hall {
+
+// The rows of one report query: the column names of its select list (the same on both
+// engines) and each row's values in that order. Names (q_Name, d_name, q_Description) come
+// as the stored text (ValueBytes gives their VNI bytes); times as an ISO text on SQLite and
+// a QDateTime on PostgreSQL, both read by QVariant::toDateTime.
+struct ReportRows
+{
+    QStringList columns;
+    std::vector<QVariantList> rows;
+
+    // The index of column `name`, or -1 when the select list has none.
+    int Column(const QString &name) const { return int(columns.indexOf(name)); }
+    bool empty() const { return rows.empty(); }
+    void clear()
+    {
+        columns.clear();
+        rows.clear();
+    }
+};
+
+// The seven reports of a period. Detail rows are one finished ticket each (by service: with
+// "TicketNo"; by counter: without it), in group order and then issue time. The totals count
+// per day ("mDay") and service or counter, the charts per service, counter or hour of issue
+// ("mHour", 0 to 23); every count is "Quantity" and counts exactly the detail rows.
+enum class PeriodReport {
+    DetailService,
+    DetailCounter,
+    TotalService,
+    TotalCounter,
+    ChartService,
+    ChartCounter,
+    ChartTime,
+};
+
+// The finished tickets issued strictly after `after` and before `before`, joined to their
+// service and counter, as `report` lists or counts them. False on failure: the driver's
+// text is logged with the routine's name and given in `error`.
+bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
+                      const QDateTime &before, ReportRows &rows, QString &error);
+
+enum class MonthlyBy {
+    Service,
+    Counter,
+};
+
+// The served tickets ("DateTimeServ" set) of "Wdata" counted per service (q_Name, ServiceId)
+// or counter (d_Number, DisplayId) and month of issue ("mDate", 1 to 12) in `year`, only
+// month `month` (1 to 12) or all of them (0); ordered by name or number, then month. Runs on
+// `conn`, whose engine is `dialect` (the statistics window's read-only connection to the
+// configuration database file, or the main connection). False on failure or a year or
+// month out of range (logged, text in `error`).
+bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
+                       int month, ReportRows &rows, QString &error);
+
+} // namespace hall

@@ -1,0 +1,17 @@
+// The texts of the about box. No window here.
+#pragma once
+
+#include <QString>
+
+namespace hall {
+
+// "Version " and the major, minor and revision numbers of a version text as plain decimal
+// numbers: "6.08.0008" gives "Version 6.8.8"; a missing part reads 0.
+QString AboutVersionText(const QString &version);
+
+// The hidden build information (Shift and a click on the logo): the version line, the
+// counter line and the printer model by PrinterType (0 BIRCH, 1 EPSON, 2 ZONERICH), CR LF
+// between the lines.
+QString BuildInfoText(const QString &version, int printerType);
+
+} // namespace hall

@@ -1,0 +1,273 @@
+// The statistics window: reads its frames, runs the request, hands the report over.
+#include "ticket/ui/frmstatisticsql.h"
+
+#include "engine/db/corbaseregistry.h"
+#include "engine/db/reportqueries.h"
+#include "engine/shared/clock.h"
+#include "ticket/reports/dataenvironment.h"
+#include "ticket/reports/reportrequest.h"
+#include "ticket/ui/frmrptreview.h"
+#include "ticket/ui/reportlayout.h"
+#include "ticket/ui/reporttemplates.h"
+#include "ui_frmstatisticsql.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QShowEvent>
+
+namespace hall {
+
+namespace {
+
+// Years listed before the current one.
+constexpr int kYearsBack = 5;
+
+QString BoxTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void NoRecordToView(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::NoIcon, BoxTitle(), QStringLiteral("No record to view."),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void ErrorOnOpenDatabase(QWidget *parent)
+{
+    QMessageBox::warning(parent, BoxTitle(), QStringLiteral("Error on open database."));
+}
+
+// The picture of the print buttons: a page with lines of text and a small bar chart.
+QIcon ReportIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.2));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(5.5, 2.5, 21, 27));
+    painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1.5));
+    for (int y = 7; y <= 13; y += 3)
+        painter.drawLine(QPointF(9, y), QPointF(23, y));
+    const QColor bar(0x3b, 0x6e, 0xa8);
+    painter.fillRect(QRectF(9, 21, 3, 5), bar);
+    painter.fillRect(QRectF(14, 17, 3, 9), bar);
+    painter.fillRect(QRectF(19, 19, 3, 7), bar);
+    return QIcon(pixmap);
+}
+
+// The wait pointer for the length of a request.
+class BusyPointer
+{
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
+
+} // namespace
+
+frmStatisticSQL::frmStatisticSQL(Database &db, DataEnvironment1 &env, CorbaseRegistry &corbase,
+                                 const UniVniTable &uniVni, const Clock &clock, QString dataPath,
+                                 QWidget *parent)
+    : QWidget(parent, Qt::Window), m_ui(new Ui::frmStatisticSQL), m_db(db), m_env(env),
+      m_corbase(corbase), m_uniVni(uniVni), m_clock(clock), m_dataPath(std::move(dataPath))
+{
+    m_ui->setupUi(this);
+    const QIcon icon = ReportIcon();
+    for (QPushButton *button : {m_ui->cmdPrint1, m_ui->cmdPrint2, m_ui->cmdPrint3, m_ui->cmdPrint4})
+        button->setIcon(icon);
+    connect(m_ui->cmdPrint1, &QPushButton::clicked, this, &frmStatisticSQL::ShowDetailReport);
+    connect(m_ui->cmdPrint2, &QPushButton::clicked, this, &frmStatisticSQL::ShowTotalReport);
+    connect(m_ui->cmdPrint3, &QPushButton::clicked, this, &frmStatisticSQL::ShowMonthlyReport);
+    connect(m_ui->cmdPrint4, &QPushButton::clicked, this, &frmStatisticSQL::ShowChartReport);
+}
+
+frmStatisticSQL::~frmStatisticSQL()
+{
+    Unload();
+    delete m_review;
+    delete m_ui;
+}
+
+void frmStatisticSQL::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded)
+        Load();
+}
+
+void frmStatisticSQL::closeEvent(QCloseEvent *event)
+{
+    Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmStatisticSQL::Load()
+{
+    m_loaded = true;
+    m_ui->cboMonth->clear();
+    m_ui->cboYear->clear();
+    // A file that cannot be opened ends the load here, silently: the lists stay empty and
+    // the monthly request reports it; the other requests use the main database.
+    if (!m_env.Statistic.Open(m_dataPath))
+        return;
+    m_corbase.Join(m_env.Statistic);
+    for (int month = 1; month <= 12; ++month)
+        m_ui->cboMonth->addItem(QString::number(month));
+    m_ui->cboMonth->addItem(kAllMonths);
+    const QDate today = m_clock.Today();
+    for (int year = today.year() - kYearsBack; year <= today.year(); ++year)
+        m_ui->cboYear->addItem(QString::number(year));
+    m_ui->cboYear->setCurrentIndex(m_ui->cboYear->count() - 1);
+    for (QDateEdit *picker : {m_ui->DTPicker1_0, m_ui->DTPicker1_1, m_ui->DTPicker1_2,
+                              m_ui->DTPicker1_3, m_ui->DTPicker1_4, m_ui->DTPicker1_5})
+        picker->setDate(today);
+    m_ui->cboMonth->setCurrentIndex(0);
+}
+
+void frmStatisticSQL::Unload()
+{
+    m_corbase.Leave(m_env.Statistic);
+    m_env.Statistic.Close();
+    m_loaded = false;
+}
+
+frmRptReview *frmStatisticSQL::Review()
+{
+    if (!m_review) {
+        // Beside this window, not inside it: the report stays open when this one closes.
+        m_review = new frmRptReview(parentWidget());
+        connect(m_review, &QObject::destroyed, this, [this] {
+            m_crptService.reset();
+            m_crptCounter.reset();
+        });
+    }
+    return m_review;
+}
+
+void frmStatisticSQL::ShowDetailReport()
+{
+    ShowPeriodReport(m_ui->optQueueCounter_5->isChecked() ? PeriodReport::DetailService
+                                                          : PeriodReport::DetailCounter,
+                     m_ui->DTPicker1_2->date(), m_ui->DTPicker1_3->date());
+}
+
+void frmStatisticSQL::ShowTotalReport()
+{
+    // optDate clears both options of its frame: the totals are then per counter.
+    ShowPeriodReport(m_ui->optQueueCounter_0->isChecked() ? PeriodReport::TotalService
+                                                          : PeriodReport::TotalCounter,
+                     m_ui->DTPicker1_0->date(), m_ui->DTPicker1_1->date());
+}
+
+void frmStatisticSQL::ShowChartReport()
+{
+    PeriodReport report = PeriodReport::ChartTime;
+    if (m_ui->optChart_0->isChecked())
+        report = PeriodReport::ChartService;
+    else if (m_ui->optChart_1->isChecked())
+        report = PeriodReport::ChartCounter;
+    ShowPeriodReport(report, m_ui->DTPicker1_4->date(), m_ui->DTPicker1_5->date());
+}
+
+void frmStatisticSQL::ShowPeriodReport(PeriodReport report, const QDate &first, const QDate &last)
+{
+    const PeriodRequest request = MakePeriodRequest(report, first, last);
+    auto rows = std::make_shared<ReportRows>();
+    QString error;
+    bool read = false;
+    {
+        BusyPointer busy;
+        read = ReadPeriodReport(m_db, report, request.after, request.before, *rows, error);
+    }
+    if (!read) {
+        QMessageBox::critical(this, BoxTitle(), error);
+        return;
+    }
+    m_currentReport = OpenReportTemplate(request.templateName, m_uniVni);
+    m_currentRows = rows;
+    m_currentReport->SetRows(rows);
+    for (int field = 1; field <= int(request.parameterFields.size()); ++field)
+        m_currentReport->SetParameterField(field, request.parameterFields[field - 1]);
+    if (rows->empty()) {
+        NoRecordToView(this);
+        return;
+    }
+    frmRptReview *review = Review();
+    review->rtpType(m_currentReport);
+    review->ShowReport();
+}
+
+void frmStatisticSQL::ShowMonthlyReport()
+{
+    if (!m_env.Statistic.IsOpen()) {
+        ErrorOnOpenDatabase(this);
+        return;
+    }
+    const MonthlyBy by =
+        m_ui->optQueueCounter_2->isChecked() ? MonthlyBy::Service : MonthlyBy::Counter;
+    MonthlyRequest request;
+    if (!MakeMonthlyRequest(by, m_ui->cboMonth->currentText(), m_ui->cboYear->currentText(),
+                            request)) {
+        QMessageBox::warning(this, BoxTitle(),
+                             QStringLiteral("Please enter year as 'yyyy' format."));
+        return;
+    }
+    if (by == MonthlyBy::Service)
+        ViewRptService(request);
+    else
+        ViewRptCounter(request);
+}
+
+void frmStatisticSQL::ViewRptService(const MonthlyRequest &request)
+{
+    ViewMonthly(request, m_crptService, kCrptService);
+}
+
+void frmStatisticSQL::ViewRptCounter(const MonthlyRequest &request)
+{
+    ViewMonthly(request, m_crptCounter, kCRptCounter);
+}
+
+void frmStatisticSQL::ViewMonthly(const MonthlyRequest &request,
+                                  std::shared_ptr<ReportLayout> &builtIn,
+                                  const QString &templateName)
+{
+    QString error;
+    MonthlyResult result = MonthlyResult::NoRows;
+    {
+        BusyPointer busy;
+        result = OpenMonthlyRows(m_env, request, error);
+    }
+    if (result == MonthlyResult::DatabaseClosed) {
+        ErrorOnOpenDatabase(this);
+        return;
+    }
+    if (result == MonthlyResult::QueryFailed) {
+        QMessageBox::critical(this, BoxTitle(), error);
+        return;
+    }
+    // Made once and bound to its row set, which each request refills.
+    if (!builtIn) {
+        builtIn = OpenReportTemplate(templateName, m_uniVni);
+        builtIn->BindRows(&MonthlyRows(m_env, request));
+    }
+    frmRptReview *review = Review();
+    review->rtpType(builtIn);
+    builtIn->SetTitle(request.title);
+    if (result == MonthlyResult::Rows)
+        review->ShowReport();
+    else
+        NoRecordToView(this);
+}
+
+} // namespace hall
