@@ -2,6 +2,7 @@
 // answering keypads; and the time from a keypad's Next reply arriving to its "H" frame
 // going out, with durable commits and without them (SQLite synchronous=OFF: software time
 // only). The main loop driving the scan at line speed is measured in bench_mainloop.
+#include "bench/benchsupport.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
@@ -36,22 +37,7 @@ namespace {
 
 constexpr int kUnits = 30;
 
-// A clock the benchmark moves on by hand, so every unit is due at each walk.
-class SteppedClock final : public hall::Clock
-{
-public:
-    QDateTime Now() const override { return m_now; }
-    std::chrono::milliseconds Elapsed() const override { return m_elapsed; }
-    void Advance(std::chrono::milliseconds by)
-    {
-        m_now = m_now.addMSecs(by.count());
-        m_elapsed += by;
-    }
-
-private:
-    QDateTime m_now{QDate(2026, 4, 5), QTime(9, 0)};
-    std::chrono::milliseconds m_elapsed{0};
-};
+using hall::bench::SteppedClock;
 
 // 30 keypads at addresses 1..30 on the emulated bus, all in the scan plan, and an engine
 // over them with an empty database.

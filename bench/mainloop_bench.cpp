@@ -2,6 +2,7 @@
 // CPU of one pass when every client and a unit are due, and CPU of the whole process
 // (emulated units and clients included) while the hall idles for 60 s with its units
 // answering in real line time at 9600 baud (target: under 2% of a core).
+#include "bench/benchsupport.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
@@ -26,7 +27,6 @@
 
 #include <chrono>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 using hall::test::BusEmulator;
@@ -39,30 +39,8 @@ constexpr int kUnits = 30;
 constexpr int kClients = hall::kClientSlots;
 constexpr int16_t kFirstClientNumber = 101;
 
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A clock the benchmark moves on by hand, so every unit and client is due at each pass.
-class SteppedClock final : public hall::Clock
-{
-public:
-    QDateTime Now() const override { return m_now; }
-    std::chrono::milliseconds Elapsed() const override { return m_elapsed; }
-    void Advance(std::chrono::milliseconds by)
-    {
-        m_now = m_now.addMSecs(by.count());
-        m_elapsed += by;
-    }
-
-private:
-    QDateTime m_now{QDate(2026, 4, 5), QTime(9, 0)};
-    std::chrono::milliseconds m_elapsed{0};
-};
+using hall::bench::ProcessCpuSeconds;
+using hall::bench::SteppedClock;
 
 // 30 keypads at addresses 1..30 in the scan plan and 32 software counters numbered from
 // 101, all serving one service with a few tickets waiting; every counter's client

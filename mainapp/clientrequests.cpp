@@ -17,8 +17,6 @@
 #include "mainapp/clientmessages.h"
 #include "mainapp/clientpayloads.h"
 
-#include <QPointer>
-
 namespace hall {
 
 namespace {
@@ -91,7 +89,7 @@ void ClientServer::OnRegister(int slot, const ClientRequest &r)
     if (IsWorkStationRegistered(r.number))
         UnregisterWorkStation(slot, r.number);
     if (!RegisterClient(slot, r.number, r.name)) {
-        UnloadSocket(slot);
+        m_links.Unload(slot);
         UnregisterClient(slot);
         return;
     }
@@ -212,7 +210,7 @@ bool ClientServer::SendTDTTDItems(int slot, int16_t workstation, QByteArray &err
 void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
-    const quint64 serial = m_serial[slot];
+    const quint64 serial = m_links.Serial(slot);
     m_engine.bus.RunWhenFree([this, slot, serial, workstation, serviceNumber] {
         QueueEngine &e = m_engine;
         HallTables &t = e.tables;
@@ -242,7 +240,7 @@ void ClientServer::PostKioskTicket(int slot, int16_t serviceNumber, int16_t tick
                                    bool emergency)
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
-    const quint64 serial = m_serial[slot];
+    const quint64 serial = m_links.Serial(slot);
     m_engine.bus.RunWhenFree([this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
         QueueEngine &e = m_engine;
         const int16_t s = FindServiceByNumber(e.tables, serviceNumber);

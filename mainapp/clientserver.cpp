@@ -9,7 +9,6 @@
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/shared/clock.h"
-#include "engine/shared/linkmessages.h"
 #include "engine/shared/logwriter.h"
 #include "mainapp/clientpayloads.h"
 
@@ -75,6 +74,8 @@ ClientServer::ClientServer(QueueEngine &engine, const UniVniTable &uni, PeerAllo
 {
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &ClientServer::OnNewConnection);
+    connect(&m_links, &LinkConnections::Arrived, this, &ClientServer::OnReadyRead);
+    connect(&m_links, &LinkConnections::Closed, this, &ClientServer::OnDisconnected);
     m_engine.seams.network = this;
     m_engine.seams.tablesRebuilt.Add([server = QPointer<ClientServer>(this)] {
         if (server)
@@ -124,7 +125,7 @@ const ClientSlot &ClientServer::Client(int slot) const
 
 bool ClientServer::CtrlLoaded(int index) const
 {
-    return index > 0 && index <= kClientSlots && m_sockets[index] != nullptr;
+    return m_links.Loaded(index);
 }
 
 bool ClientServer::IsWorkStationRegistered(int16_t number) const
@@ -155,7 +156,7 @@ int16_t ClientServer::TakeSlotForConnection()
         AddLog("Client connection that never registered closed for a new one: index:" + Num(i) +
                    ",Address:" + table[i].PeerAddress,
                64);
-        UnloadSocket(i);
+        m_links.Unload(i);
         UnregisterClient(i);
         return static_cast<int16_t>(i);
     }
@@ -165,61 +166,42 @@ int16_t ClientServer::TakeSlotForConnection()
 void ClientServer::OnNewConnection()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        const QByteArray peer = PeerAddressText(socket->peerAddress());
-        if (!IsPeerAllowed(m_allowed, socket->peerAddress())) {
-            AddLog("Client refused, address not allowed: " + peer, 48);
-            socket->abort();
-            socket->deleteLater();
+        if (RefusePeer(m_allowed, socket, "Client refused"))
             continue;
-        }
         const int16_t n = TakeSlotForConnection();
         if (n == -1) {
             // All 32 are registered: the connection is not taken.
-            socket->abort();
-            socket->deleteLater();
+            DropConnection(socket);
             continue;
         }
-        m_sockets[n] = socket;
-        m_pending[n].clear();
-        m_serial[n] = ++m_nextSerial;
-        m_engine.tables.ClientTable[n].PeerAddress = peer;
-        connect(socket, &QTcpSocket::readyRead, this, [this, n, socket] {
-            if (m_sockets[n] == socket)
-                OnReadyRead(n);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, n, socket] {
-            if (m_sockets[n] == socket)
-                OnDisconnected(n);
-        });
+        m_engine.tables.ClientTable[n].PeerAddress = PeerAddressText(socket->peerAddress());
+        m_links.Take(n, socket);
     }
 }
 
 void ClientServer::OnReadyRead(int slot)
 {
-    QTcpSocket *socket = m_sockets[slot];
-    // The carry-over is stored before any message is handled, so nothing handled here can
-    // lose text of this connection.
-    const QList<QByteArray> messages = SplitLinkMessages(m_pending[slot], socket->readAll());
-    for (const QByteArray &message : messages) {
+    const quint64 connection = m_links.Serial(slot);
+    for (const QByteArray &message : m_links.ReadMessages(slot)) {
         QByteArray error;
         if (!Dispatch(slot, message, error))
             AddLog("Winsock Data Err," + error, 16);
-        if (m_sockets[slot] != socket)
+        if (m_links.Serial(slot) != connection)
             return; // the connection was closed while handling
     }
-    if (m_pending[slot].size() > kMaxClientPending) {
+    if (m_links.PendingSize(slot) > kMaxClientPending) {
         AddLog("Winsock Data Err, unfinished message over " + Num(kMaxClientPending) +
                    " bytes, connection closed: index:" + Num(slot) +
                    ",Address:" + m_engine.tables.ClientTable[slot].PeerAddress,
                16);
-        UnloadSocket(slot);
+        m_links.Unload(slot);
         UnregisterClient(slot);
     }
 }
 
 void ClientServer::OnDisconnected(int slot)
 {
-    UnloadSocket(slot);
+    m_links.Unload(slot);
     UnregisterClient(slot);
 }
 
@@ -287,7 +269,7 @@ void ClientServer::UnregisterWorkStation(int slot, int16_t number)
                    ",Address:" + t.ClientTable[slot].PeerAddress + " from index:" + Num(j) +
                    ",Address:" + client.PeerAddress,
                64);
-        UnloadSocket(client.Socket);
+        m_links.Unload(client.Socket);
     }
     client.Socket = -1;
     client.Number = -1;
@@ -329,32 +311,12 @@ bool ClientServer::SendMsg(int index, const QByteArray &text)
         AddLog(" Invalid client, can't send message!", 16);
         return false;
     }
-    if (!CtrlLoaded(index))
-        return false;
-    QTcpSocket *socket = m_sockets[index];
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        return false;
-    if (socket->write(LinkMessage(text)) < 0)
-        return false;
-    socket->flush();
-    return true;
+    return m_links.Send(index, text);
 }
 
 bool ClientServer::SendMsgIfSame(int slot, quint64 serial, const QByteArray &text)
 {
-    return CtrlLoaded(slot) && m_serial[slot] == serial && SendMsg(slot, text);
-}
-
-void ClientServer::UnloadSocket(int index)
-{
-    if (!CtrlLoaded(index))
-        return;
-    QTcpSocket *socket = m_sockets[index];
-    m_sockets[index] = nullptr;
-    m_pending[index].clear();
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    return m_links.Serial(slot) == serial && SendMsg(slot, text);
 }
 
 bool ClientServer::NetSendCommand(int16_t workstation, const QByteArray &letters,

@@ -12,6 +12,7 @@
 
 #include "engine/qman/seams.h"
 #include "engine/queue/clienttable.h"
+#include "engine/shared/linkconnections.h"
 #include "engine/shared/peerallowlist.h"
 
 #include <QByteArray>
@@ -24,7 +25,6 @@
 #include <optional>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace hall {
 
@@ -123,7 +123,6 @@ private:
     // SendMsg to `slot` only while it still holds connection number `serial` (posted
     // work replies to the connection that asked, not to its successor).
     bool SendMsgIfSame(int slot, quint64 serial, const QByteArray &text);
-    void UnloadSocket(int index);
     void LogSlotTrouble(int slot, const QByteArray &line);
 
     QueueEngine &m_engine;
@@ -131,12 +130,8 @@ private:
     PeerAllowList m_allowed;
     uint16_t m_port;
     QTcpServer *m_listener = nullptr;
-    // Index 0 stands for the listener; connections are 1..32.
-    std::array<QTcpSocket *, kClientSlots + 1> m_sockets{};
-    std::array<QByteArray, kClientSlots + 1> m_pending;
-    std::array<quint64, kClientSlots + 1> m_serial{};
+    LinkConnections m_links;
     std::array<std::optional<std::chrono::milliseconds>, kClientSlots + 1> m_troubleLogged;
-    quint64 m_nextSerial = 0;
 };
 
 // The name a client sent, fit for a log line: control characters removed.

@@ -25,19 +25,6 @@ namespace {
 constexpr std::chrono::milliseconds kBusyRetry{50};
 constexpr std::chrono::milliseconds kTimer1Interval{1000};
 
-// Marks the engine busy for the parts of a pass (the scan step marks its own).
-class BusyScope
-{
-public:
-    explicit BusyScope(RunState &run) : m_run(run) { m_run.EngineBusy = true; }
-    ~BusyScope() { m_run.EngineBusy = false; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    RunState &m_run;
-};
-
 } // namespace
 
 void UpdateDayFlag(QueueEngine &e)
@@ -120,7 +107,7 @@ void MainLoop::Pass()
     bool served = false;
     if (run.QueueStarted && run.DayFlag) {
         if (m_parts.clients) {
-            BusyScope busy(run);
+            EngineBusyScope busy(run);
             m_parts.clients->QManagingN();
         }
         if (run.QueueStarted && !run.Terminate) {
@@ -134,13 +121,13 @@ void MainLoop::Pass()
                 served = true;
             }
         }
-        BusyScope busy(run);
+        EngineBusyScope busy(run);
         CheckSchedule(m_engine);
         if (options.MaxSilentTime > 0 && run.SilentSeconds > options.MaxSilentTime)
             ReopenPort();
     }
     {
-        BusyScope busy(run);
+        EngineBusyScope busy(run);
         if (run.RenewTick) {
             run.RenewTick = false;
             if (options.ResetNew && m_parts.corsys)

@@ -58,4 +58,17 @@ struct RunState
     bool EngineBusy = false;
 };
 
+// Marks the engine busy for its lifetime: a scan step, or a part of the main loop's pass.
+class EngineBusyScope
+{
+public:
+    explicit EngineBusyScope(RunState &run) : m_run(run) { m_run.EngineBusy = true; }
+    ~EngineBusyScope() { m_run.EngineBusy = false; }
+    EngineBusyScope(const EngineBusyScope &) = delete;
+    EngineBusyScope &operator=(const EngineBusyScope &) = delete;
+
+private:
+    RunState &m_run;
+};
+
 } // namespace hall

@@ -8,6 +8,7 @@
 #include "engine/shared/ticketform.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
+#include "tests/support/ticketforms.h"
 
 #include <gtest/gtest.h>
 
@@ -41,24 +42,6 @@ public:
     std::function<void(int16_t)> onUpdate;
 };
 
-// A form of `size` bytes whose bytes after the checksum count up from 0x10, with its
-// checksum (high byte, low byte) worked out here.
-hall::TicketForm FormOf(int size)
-{
-    hall::TicketForm form;
-    QByteArray &bytes = form.TicketFormBuffer;
-    bytes = QByteArray(2, '\0');
-    unsigned sum = 0;
-    for (int k = 2; k < size; ++k) {
-        const auto b = static_cast<unsigned char>(0x10 + (k % 0x60));
-        bytes.append(static_cast<char>(b));
-        sum += b;
-    }
-    bytes[0] = static_cast<char>((sum >> 8) & 0xFF);
-    bytes[1] = static_cast<char>(sum & 0xFF);
-    return form;
-}
-
 class InitQObjectsTest : public hall::test::EngineFixture
 {
 protected:
@@ -69,15 +52,7 @@ protected:
             return;
         run.QueueStarted = false;
         engine.seams.progress = &progress;
-        AddUnit(1, UnitKind::CounterKeypad);
-        AddUnit(2, UnitKind::CounterKeypad);
-        AddUnit(32, UnitKind::TicketDispenser);
-        AddUnit(33, UnitKind::AskingDispenser);
-        AddUnit(40, UnitKind::MainDisplay);
-        hall::test::EmulatedUnit &hub = AddUnit(kHubAddress, UnitKind::Hub);
-        hub.AddMember(9);
-        hub.AddMember(34, UnitKind::TicketDispenser);
-        hub.AddMember(41, UnitKind::MainDisplay);
+        AnswerEverywhere();
     }
 
     hall::InitResult Run()
@@ -85,15 +60,6 @@ protected:
         return hall::InitQObjects(engine, m_dir.Path(), hall::InitPauses::NoPauses());
     }
 
-    // Each frame the units heard, as "<address>:<letter><data>".
-    QList<QByteArray> Heard() const
-    {
-        QList<QByteArray> heard;
-        for (const QByteArray &frame : emulator.Frames())
-            heard.append(QByteArray::number(static_cast<unsigned char>(frame.at(1)) - 48) + ":" +
-                         frame.mid(5, frame.size() - 8));
-        return heard;
-    }
     // The letters unit `address` heard, in order.
     QByteArray AllLetters(int address)
     {
@@ -120,7 +86,7 @@ TEST_P(InitQObjectsTest, EachUnitGetsItsStartStateThenTheQueueStarts)
     AddRow(5, 27, 1, 1, 0, false, ";01", 1);
     Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '5' WHERE "d_Id" = 1)"));
     // Without SendConfigOnStart a stored form stays where it is.
-    WriteForm(50, FormOf(20));
+    WriteForm(50, hall::test::CountingForm(20));
     bus.SetRetryCount(3);
 
     const hall::InitResult result = Run();
@@ -162,10 +128,10 @@ TEST_P(InitQObjectsTest, EachUnitGetsItsStartStateThenTheQueueStarts)
 TEST_P(InitQObjectsTest, WithSendConfigOnStartDispensersGetTheirTablesAndTheirOwnStoredForm)
 {
     options.SendConfigOnStart = true;
-    const hall::TicketForm form = FormOf(130);
+    const hall::TicketForm form = hall::test::CountingForm(130);
     WriteForm(50, form);
     // The hub's dispenser (52) has a form whose checksum does not match.
-    hall::TicketForm broken = FormOf(40);
+    hall::TicketForm broken = hall::test::CountingForm(40);
     broken.TicketFormBuffer[5] = '\x7f';
     WriteForm(52, broken);
 
