@@ -178,6 +178,9 @@ bool MainProgram::Main()
     }
     LoadSchedule(*m_engine, *m_corsys);
     AddLog("End initialize.");
+    // Closed while it started (a close request to its window channel): it ends here.
+    if (m_shutDown)
+        return false;
     m_loop->Start();
     return true;
 }
@@ -236,7 +239,7 @@ void MainProgram::StartAnnouncer()
 bool MainProgram::OpenTheDatabase()
 {
     m_db = std::make_unique<Database>(m_dataPath, m_clock);
-    if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt()))
+    if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt(*m_corsys)))
         return true;
     m_ui.ShowMessage(BoxIcon::Critical, QString::fromLatin1(kDatabaseError));
     m_exitCode = kExitDatabase;

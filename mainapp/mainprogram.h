@@ -57,8 +57,8 @@ public:
     void SetInitPauses(const InitPauses &pauses) { m_initPauses = pauses; }
 
     // The start routine up to the main loop, which it starts. False when the start ended
-    // the program (a second instance, the run schedule, the database): ExitCode() then
-    // says how.
+    // the program (a second instance, the run schedule, the database, a close request
+    // during the start): ExitCode() then says how.
     bool Main();
     int ExitCode() const { return m_exitCode; }
 

@@ -8,6 +8,7 @@
 namespace hall {
 
 class CommStatusView;
+class IniFile;
 class InitProgressView;
 class LoginPrompt;
 class MainProgram;
@@ -37,8 +38,9 @@ public:
     virtual void SetSplashStatus(float secondsLeft) { static_cast<void>(secondsLeft); }
     virtual void UnloadSplash() {}
 
-    // The database login window asked after a failed open; none: the open fails at once.
-    virtual LoginPrompt *SqlPrompt() = 0;
+    // The database login window asked after a failed open, storing into `corsys`; none:
+    // the open fails at once.
+    virtual LoginPrompt *SqlPrompt(const IniFile &corsys) = 0;
 
     // The main window, built for the running program and not yet shown, and its views
     // (each may be null: nothing is shown there).

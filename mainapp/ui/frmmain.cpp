@@ -16,6 +16,7 @@ namespace hall {
 
 namespace {
 
+constexpr int kPanelWidth = 120;
 const QString kStoppedStyle = QStringLiteral("background-color: rgb(208, 63, 63);");
 const QString kStartedStyle = QStringLiteral("background-color: rgb(63, 160, 63);");
 
@@ -29,8 +30,11 @@ frmMain::frmMain(MainProgram &program, QWidget *parent)
     m_speedPanel = new QLabel(this);
     m_linkPanel = new QLabel(this);
     m_timePanel = new QLabel(this);
-    for (QLabel *panel : {m_portPanel, m_speedPanel, m_linkPanel, m_timePanel})
+    for (QLabel *panel : {m_portPanel, m_speedPanel, m_linkPanel, m_timePanel}) {
+        panel->setMinimumWidth(kPanelWidth);
+        panel->setFrameShape(QFrame::StyledPanel);
         m_ui->StatusBar->addWidget(panel);
+    }
     m_ui->fraMess->hide();
     ShowQueueState(false);
     connect(m_ui->cmdStart, &QPushButton::clicked, this, &frmMain::OnStartClicked);

@@ -56,15 +56,17 @@ void WidgetWindows::UnloadStartupCheck()
     m_check.reset();
 }
 
-LoginPrompt *WidgetWindows::SqlPrompt()
+LoginPrompt *WidgetWindows::SqlPrompt(const IniFile &corsys)
 {
+    // One login window for the whole run.
+    if (!m_login)
+        m_login = std::make_unique<SqlLoginPrompt>(corsys);
     return m_login.get();
 }
 
 void WidgetWindows::LoadMainWindow(MainProgram &program)
 {
     m_program = &program;
-    m_login = std::make_unique<SqlLoginPrompt>(program.Corsys());
     m_main = std::make_unique<frmMain>(program);
 }
 

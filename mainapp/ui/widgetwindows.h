@@ -9,7 +9,6 @@
 
 namespace hall {
 
-class IniFile;
 class SqlLoginPrompt;
 class frmMain;
 class frmQS;
@@ -25,7 +24,7 @@ public:
     StartupCheckView &LoadStartupCheck() override;
     bool StartupCheckLoaded() const override;
     void UnloadStartupCheck() override;
-    LoginPrompt *SqlPrompt() override;
+    LoginPrompt *SqlPrompt(const IniFile &corsys) override;
     void LoadMainWindow(MainProgram &program) override;
     CommStatusView *CommStatus() override;
     ObjectMapView *ObjectMap() override;

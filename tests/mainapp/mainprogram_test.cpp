@@ -45,7 +45,7 @@ public:
         if (closeCheckAt == checkTexts.size())
             checkLoaded = false; // the user closed the window
     }
-    hall::LoginPrompt *SqlPrompt() override { return nullptr; }
+    hall::LoginPrompt *SqlPrompt(const hall::IniFile &) override { return nullptr; }
     void LoadMainWindow(hall::MainProgram &) override { mainLoaded = true; }
     hall::CommStatusView *CommStatus() override { return nullptr; }
     hall::ObjectMapView *ObjectMap() override { return nullptr; }
