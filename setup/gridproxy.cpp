@@ -108,6 +108,8 @@ QVariant GridProxy::data(const QModelIndex &index, int role) const
             return int(Qt::AlignCenter);
         return QIdentityProxyModel::data(index, role);
     case Qt::BackgroundRole:
+        if (desc->background.isValid())
+            return desc->background;
         if (desc->shaded)
             return GridShade();
         return QIdentityProxyModel::data(index, role);

@@ -30,6 +30,7 @@ struct GridColumn
     bool editable = false;
     bool centred = false;
     bool shaded = false; // the grids' light background, RGB(230,239,235)
+    QColor background;   // a background of its own (before the shade); invalid: none
     QColor textColour;   // invalid: the view's own
     int maxBytes = 0;    // Text and VniText: the most bytes stored; 0 no limit
     int minValue = 0;    // Number: the editor's range; both 0 for any value

@@ -3,7 +3,9 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbnames.h"
+#include "engine/db/users.h"
 #include "setup/recordsmodel.h"
+#include "setup/serviceweights.h"
 #include "setup/setuptablemodel.h"
 
 #include <QSqlTableModel>
@@ -23,6 +25,7 @@ constexpr int kMaxPriority = 63; // the engine's highest priority level
 const QColor kCounterNameColour(0, 0, 127);
 const QColor kServiceNameColour(0, 96, 96);
 const QColor kPriorityColour(255, 0, 0);
+const QColor kWeightBackground(255, 192, 192); // the weights window's two editable columns
 
 GridColumn Col(const char *caption, Kind kind, bool editable = false)
 {
@@ -56,6 +59,12 @@ GridColumn Ranged(GridColumn column, int lo, int hi)
 GridColumn Coloured(GridColumn column, QColor colour)
 {
     column.textColour = colour;
+    return column;
+}
+
+GridColumn Backed(GridColumn column, QColor background)
+{
+    column.background = background;
     return column;
 }
 
@@ -282,6 +291,59 @@ ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model)
         .Show(col::d_Number, Col("Number", Kind::Number))
         .Show(col::d_Address, Col("Address", Kind::Number))
         .Hide(col::d_Id, Col("CounterID", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeWeightsGrid(GridProxy &proxy, const QSqlTableModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Hide(col::q_Id, Col("ID", Kind::Number))
+        .Show(col::q_Name, Shaded(Col("Service Name", Kind::VniText)))
+        .Show(col::q_Number, Shaded(Col("Number", Kind::Number), true))
+        .Show(col::q_Description, Col("Description", Kind::VniText))
+        .Hide(col::q_Series, Col("Series", Kind::Number))
+        .Hide(col::q_Limit, Col("NumTickets", Kind::Number))
+        .Show(col::q_Button, Shaded(Col("Button", Kind::Number), true))
+        .Show(col::q_On, Shaded(Col("Active", Kind::Check)))
+        .Hide(col::q_route, Col("Route To", Kind::Number))
+        .Hide(col::q_Next, Col("Fwd To", Kind::Text))
+        .Show(col::q_Delay,
+              Backed(Ranged(Col("DelayTime(s)", Kind::Number, true), kLeastDelay, kMaxInt16),
+                     kWeightBackground))
+        .Show(col::q_Weight,
+              Backed(Ranged(Col("Weight", Kind::Number, true), kLeastWeight, kMaxInt16),
+                     kWeightBackground))
+        .Show(col::q_Notes, Col("Notes", Kind::VniText))
+        .Hide(col::q_disablenewticket, Col("q_disablenewticket", Kind::Number));
+    return columns.Shown();
+}
+
+SetupTableModel *MakeMessagesModel(Database &db, QObject *parent)
+{
+    return new SetupTableModel(db.Connection(), Field(tbl::Message),
+                               QStringLiteral("ORDER BY %1").arg(Quoted(col::ID)), parent);
+}
+
+ShownColumns DescribeMessagesGrid(GridProxy &proxy, const QSqlTableModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Show(col::ID, Shaded(Col("Number", Kind::Number), true))
+        .Show(col::MsgText, Limited(Col("Message", Kind::VniText, true), kMessageTextSize));
+    return columns.Shown();
+}
+
+RecordsModel *MakeOperatorsModel(QObject *parent)
+{
+    return Records({col::DbId, col::UserId, col::UserName, kOperatorPasswordField}, parent);
+}
+
+ShownColumns DescribeOperatorsGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Hide(col::DbId, Col("DbId", Kind::Number))
+        .Show(col::UserId, Col("User ID", Kind::Number))
+        .Show(col::UserName, Col("User Name", Kind::VniText))
+        .Show(kOperatorPasswordField, Col("Password", Kind::Text));
     return columns.Shown();
 }
 

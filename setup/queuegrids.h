@@ -1,5 +1,6 @@
-// The grids of the queue configuration window: the model of each list and the columns it
-// shows (captions, kinds, colours, what may be edited).
+// The grids of the configuration windows: the model of each list and the columns it shows
+// (captions, kinds, colours, what may be edited). The queue configuration window's, the
+// service weights', the counter messages' and the operator list's.
 #pragma once
 
 #include "setup/gridproxy.h"
@@ -49,5 +50,18 @@ ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model
 ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model);
+
+// The services grid of the weights window: the services grid's columns, only the delay and
+// the weight editable.
+ShownColumns DescribeWeightsGrid(GridProxy &proxy, const QSqlTableModel &model);
+
+// The counter messages (table Message, in ID order): the number read-only, the text edited
+// as Unicode and stored as VNI bytes.
+SetupTableModel *MakeMessagesModel(Database &db, QObject *parent);
+ShownColumns DescribeMessagesGrid(GridProxy &proxy, const QSqlTableModel &model);
+
+// The operators as ReadOperators (engine/db/users.h) gives them.
+RecordsModel *MakeOperatorsModel(QObject *parent);
+ShownColumns DescribeOperatorsGrid(GridProxy &proxy, const RecordsModel &model);
 
 } // namespace hall

@@ -219,6 +219,13 @@ void DbWork::End()
     m_db.PopWork(this);
 }
 
+bool RunStatement(Database &db, const char *routine, const QString &sql, const QVariantList &values)
+{
+    DbWork work(db, routine);
+    work.Exec(sql, values);
+    return work.Commit();
+}
+
 QVariant BytesValue(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes);

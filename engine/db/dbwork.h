@@ -80,6 +80,11 @@ private:
     std::vector<std::pair<QString, QVariantList>> m_done; // run so far, to run again
 };
 
+// A routine of one statement: `sql` with `values` as one work named `routine`; true when
+// committed.
+bool RunStatement(Database &db, const char *routine, const QString &sql,
+                  const QVariantList &values = {});
+
 // Text columns hold bytes, each as the character of the same code, so VNI text survives
 // both engines unchanged.
 QVariant BytesValue(const QByteArray &bytes);

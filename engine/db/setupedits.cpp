@@ -6,18 +6,6 @@
 
 namespace hall {
 
-namespace {
-
-// One statement as a routine of its own.
-bool ExecOne(Database &db, const char *routine, const QString &sql, const QVariantList &values)
-{
-    DbWork work(db, routine);
-    work.Exec(sql, values);
-    return work.Commit();
-}
-
-} // namespace
-
 bool DeleteService(Database &db, int32_t qId)
 {
     DbWork work(db, "DeleteService");
@@ -69,26 +57,27 @@ LinkAddResult AddServiceCounterLink(Database &db, int32_t qId, int32_t dId)
 
 bool RemoveServiceCounterLink(Database &db, int32_t linkId)
 {
-    return ExecOne(db, "RemoveServiceCounterLink",
-                   QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "ID" = ?)"), {linkId});
+    return RunStatement(db, "RemoveServiceCounterLink",
+                        QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "ID" = ?)"), {linkId});
 }
 
 bool RemoveServiceLinks(Database &db, int32_t qId)
 {
-    return ExecOne(db, "RemoveServiceLinks",
-                   QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "q_Id" = ?)"), {qId});
+    return RunStatement(db, "RemoveServiceLinks",
+                        QStringLiteral(R"(DELETE FROM "Queue-Display" WHERE "q_Id" = ?)"), {qId});
 }
 
 bool SetLinkPriority(Database &db, int32_t linkId, int32_t priority)
 {
-    return ExecOne(db, "SetLinkPriority",
-                   QStringLiteral(R"(UPDATE "Queue-Display" SET "q_priority" = ? WHERE "ID" = ?)"),
-                   {priority, linkId});
+    return RunStatement(
+        db, "SetLinkPriority",
+        QStringLiteral(R"(UPDATE "Queue-Display" SET "q_priority" = ? WHERE "ID" = ?)"),
+        {priority, linkId});
 }
 
 bool AddScanPlanRow(Database &db, int32_t dId, int32_t order)
 {
-    return ExecOne(
+    return RunStatement(
         db, "AddScanPlanRow",
         QStringLiteral(R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order") VALUES (?, 0, ?))"),
         {dId, order});
@@ -96,15 +85,15 @@ bool AddScanPlanRow(Database &db, int32_t dId, int32_t order)
 
 bool RemoveScanPlanRow(Database &db, int32_t id)
 {
-    return ExecOne(db, "RemoveScanPlanRow",
-                   QStringLiteral(R"(DELETE FROM "ScanPlan" WHERE "ID" = ?)"), {id});
+    return RunStatement(db, "RemoveScanPlanRow",
+                        QStringLiteral(R"(DELETE FROM "ScanPlan" WHERE "ID" = ?)"), {id});
 }
 
 bool SetScanPlanOrder(Database &db, int32_t id, int32_t order)
 {
-    return ExecOne(db, "SetScanPlanOrder",
-                   QStringLiteral(R"(UPDATE "ScanPlan" SET "Order" = ? WHERE "ID" = ?)"),
-                   {order, id});
+    return RunStatement(db, "SetScanPlanOrder",
+                        QStringLiteral(R"(UPDATE "ScanPlan" SET "Order" = ? WHERE "ID" = ?)"),
+                        {order, id});
 }
 
 bool ClearScanPlan(Database &db)

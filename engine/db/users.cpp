@@ -1,11 +1,119 @@
-// Operator password hashes in Users.Psw.
+// The operators of table Users.
 #include "engine/db/users.h"
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
 #include "engine/shared/password.h"
 
+#include <QSqlField>
+
 namespace hall {
+
+namespace {
+
+const QByteArray kPasswordMask = QByteArrayLiteral("****");
+
+// What Psw holds for `plain`: its hash, or null for no password.
+QVariant StoredPassword(const QByteArray &plain)
+{
+    return plain.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                           : BytesValue(HashPassword(plain));
+}
+
+// Reads the duplicate check inside `work`; false when it could not be read.
+bool UserIdTaken(DbWork &work, int16_t userId, int32_t dbId, bool editing, bool &exists)
+{
+    exists = false;
+    QString sql = QStringLiteral(R"(SELECT COUNT("UserId") FROM "Users" WHERE "UserId" = ?)");
+    QVariantList values{int(userId)};
+    if (editing) {
+        sql += QStringLiteral(R"( AND "DbId" <> ?)");
+        values << dbId;
+    }
+    if (!work.Exec(sql, values) || !work.Query().next())
+        return false;
+    exists = ValueInt(work.Query().value(0), 0) > 0;
+    return true;
+}
+
+} // namespace
+
+bool ReadOperators(Database &db, std::vector<QSqlRecord> &rows)
+{
+    rows.clear();
+    DbWork work(db, "ReadOperators");
+    if (work.Exec(QStringLiteral(
+            R"(SELECT "DbId", "UserId", "UserName", "Psw" FROM "Users" ORDER BY "DbId")"))) {
+        while (work.Query().next()) {
+            QSqlRecord row = work.Query().record();
+            const bool set = !ValueBytes(row.value(3)).isEmpty();
+            row.remove(3);
+            QSqlField mask(QString::fromLatin1(kOperatorPasswordField),
+                           QMetaType(QMetaType::QString));
+            mask.setValue(BytesValue(set ? kPasswordMask : QByteArray()));
+            row.append(mask);
+            rows.push_back(row);
+        }
+    }
+    if (!work.Commit()) {
+        rows.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CheckUserIdExists(Database &db, int16_t userId, int32_t dbId, bool editing, bool &exists)
+{
+    DbWork work(db, "CheckUserIdExists");
+    if (!UserIdTaken(work, userId, dbId, editing, exists))
+        exists = false;
+    return work.Commit();
+}
+
+OperatorWrite AddOperator(Database &db, int16_t userId, const QByteArray &name,
+                          const QByteArray &plain)
+{
+    DbWork work(db, "AddOperator");
+    bool exists = false;
+    if (UserIdTaken(work, userId, 0, false, exists) && exists) {
+        work.Commit();
+        return OperatorWrite::DuplicateId;
+    }
+    work.Exec(
+        QStringLiteral(R"(INSERT INTO "Users" ("UserId", "UserName", "Psw") VALUES (?, ?, ?))"),
+        {int(userId), BytesValue(name), StoredPassword(plain)});
+    return work.Commit() ? OperatorWrite::Written : OperatorWrite::Failed;
+}
+
+OperatorWrite ChangeOperator(Database &db, int32_t dbId, int16_t userId, const QByteArray &name,
+                             const QByteArray &plain)
+{
+    DbWork work(db, "ChangeOperator");
+    bool exists = false;
+    if (UserIdTaken(work, userId, dbId, true, exists) && exists) {
+        work.Commit();
+        return OperatorWrite::DuplicateId;
+    }
+    if (plain.isEmpty())
+        work.Exec(
+            QStringLiteral(R"(UPDATE "Users" SET "UserId" = ?, "UserName" = ? WHERE "DbId" = ?)"),
+            {int(userId), BytesValue(name), dbId});
+    else
+        work.Exec(
+            QStringLiteral(
+                R"(UPDATE "Users" SET "UserId" = ?, "UserName" = ?, "Psw" = ? WHERE "DbId" = ?)"),
+            {int(userId), BytesValue(name), StoredPassword(plain), dbId});
+    const bool gone = work.Ok() && work.Query().numRowsAffected() == 0;
+    if (!work.Commit())
+        return OperatorWrite::Failed;
+    return gone ? OperatorWrite::Gone : OperatorWrite::Written;
+}
+
+bool DeleteOperator(Database &db, int32_t dbId)
+{
+    return RunStatement(db, "DeleteOperator",
+                        QStringLiteral(R"(DELETE FROM "Users" WHERE "DbId" = ?)"), {dbId});
+}
 
 bool SetUserPassword(Database &db, int32_t dbId, const QByteArray &plain)
 {

@@ -12,7 +12,7 @@ namespace hall {
 
 namespace {
 
-const QByteArray kSection = "SCHEDULE";
+const QByteArray kSection = kScheduleSection;
 
 // The key words of a weekday's columns, each followed by the weekday digit; note "PMEnd".
 constexpr const char *kDayKeys[4] = {"AMstart", "AMend", "PMstart", "PMEnd"};
@@ -50,21 +50,32 @@ void Report(QueueEngine &e)
 
 } // namespace
 
-void LoadSchedule(QueueEngine &e, const IniFile &corsys)
+QByteArray ScheduleKey(int day, ScheduleColumn column)
 {
-    PrintSchedule &s = e.run.Schedule;
+    return kDayKeys[column] + QByteArray::number(day);
+}
+
+PrintSchedule ReadSchedule(const IniFile &corsys)
+{
+    PrintSchedule s;
     for (int d = 0; d < kScheduleDays; ++d)
         for (int c = 0; c < 4; ++c)
             s.ScheduleTimes[static_cast<std::size_t>(d)][static_cast<std::size_t>(c)] =
-                ReadTime(corsys, kDayKeys[c] + QByteArray::number(d), kDayDefaults[c]);
+                ReadTime(corsys, ScheduleKey(d, static_cast<ScheduleColumn>(c)), kDayDefaults[c]);
     s.UseScheduler = ReadSwitch(corsys, "UseScheduler");
     s.PrintAfterMorning = ReadSwitch(corsys, "PrintAfterMorning");
     s.PrintDisableOnPaused = ReadSwitch(corsys, "PrintDisableOnPaused");
-    e.run.IssuingInhibited = false;
-    e.run.AfterMorningMark = false;
     s.AutoPower = ReadSwitch(corsys, "AutoPower");
     s.PowerStart = ReadTime(corsys, "PowerStart", "07:00:00 AM");
     s.PowerEnd = ReadTime(corsys, "PowerEnd", "11:00:00 PM");
+    return s;
+}
+
+void LoadSchedule(QueueEngine &e, const IniFile &corsys)
+{
+    const PrintSchedule &s = e.run.Schedule = ReadSchedule(corsys);
+    e.run.IssuingInhibited = false;
+    e.run.AfterMorningMark = false;
     // With the scheduler off no check will ever report again: kiosks told that issuing is
     // closed would stay closed until they register anew.
     if (!s.UseScheduler && e.run.LastIssuingState)

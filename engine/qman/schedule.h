@@ -2,17 +2,29 @@
 // the check of every main-loop pass that opens and closes issuing and tells the kiosks.
 #pragma once
 
+#include "engine/queue/printschedule.h"
+
+#include <QByteArray>
+
 namespace hall {
 
 class IniFile;
 struct QueueEngine;
 
-// (Re)loads the schedule from section SCHEDULE of `corsys`: each weekday's four times
-// ("AMstart0" .. "PMEnd6"), the switches and the power times. A missing or empty key keeps
-// its default; a time that cannot be read keeps it too, logged "Invalid value in
-// Corsys.ini: [SCHEDULE] <key>". Issuing opens at once (both flags cleared) until the next
-// check. When the scheduler is now off and the kiosks were last told that issuing is
-// closed, they are told it is open.
+inline constexpr char kScheduleSection[] = "SCHEDULE";
+
+// The key of column `column` of weekday `day` (0 Sunday): "AMstart0" .. "PMEnd6".
+QByteArray ScheduleKey(int day, ScheduleColumn column);
+
+// Section SCHEDULE of `corsys` as it stands: each weekday's four times, the switches and
+// the power times. A missing or empty key gives its default (08:00, 10:30, 13:30 and 15:30;
+// switches off; power 07:00 and 23:00); a time that cannot be read gives its default too,
+// logged "Invalid value in Corsys.ini: [SCHEDULE] <key>".
+PrintSchedule ReadSchedule(const IniFile &corsys);
+
+// (Re)loads the schedule of the run from `corsys` (ReadSchedule). Issuing opens at once
+// (both flags cleared) until the next check. When the scheduler is now off and the kiosks were last
+// told that issuing is closed, they are told it is open.
 void LoadSchedule(QueueEngine &e, const IniFile &corsys);
 
 // With the scheduler on: sets IssuingInhibited and AfterMorningMark for the present

@@ -20,6 +20,12 @@ void ShowInformation(QWidget *parent, const QString &text)
     QMessageBox::information(parent, kMainProgramTitle, text);
 }
 
+void ShowIniWriteFailure(QWidget *parent, const QByteArray &key, const QString &path)
+{
+    ShowCritical(parent,
+                 QStringLiteral("Could not write %1 to %2.").arg(QString::fromLatin1(key), path));
+}
+
 bool AskYesNo(QWidget *parent, const QString &text)
 {
     return QMessageBox::warning(parent, kMainProgramTitle, text,

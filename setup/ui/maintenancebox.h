@@ -2,6 +2,7 @@
 // English texts, the icon the message calls for.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -16,6 +17,8 @@ inline const QString kMainProgramTitle = QStringLiteral("Orvin");
 void ShowExclamation(QWidget *parent, const QString &text);
 void ShowCritical(QWidget *parent, const QString &text);
 void ShowInformation(QWidget *parent, const QString &text);
+// A key of an INI file that could not be written: "[section] key" and the file's path.
+void ShowIniWriteFailure(QWidget *parent, const QByteArray &key, const QString &path);
 // A question before deleting or overwriting: exclamation icon, Yes and No; true for Yes.
 bool AskYesNo(QWidget *parent, const QString &text);
 

@@ -12,6 +12,7 @@
 #include "setup/queuesetup.h"
 #include "setup/ui/setuptabpage.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/printers.h"
 
@@ -20,9 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -76,47 +75,19 @@ protected:
         return view;
     }
 
-    // The column of the grid showing source field `field` (the column's caption names it).
     static int Column(QTableView *view, const QString &caption)
     {
-        for (int c = 0; c < view->model()->columnCount(); ++c) {
-            if (view->model()->headerData(c, Qt::Horizontal).toString() == caption)
-                return c;
-        }
-        ADD_FAILURE() << "no column " << caption.toStdString();
-        return -1;
+        return hall::test::CaptionColumn(view, caption);
     }
 
     static QString Cell(QTableView *view, int row, const char *caption)
     {
-        return view->model()
-            ->index(row, Column(view, QString::fromLatin1(caption)))
-            .data()
-            .toString();
+        return hall::test::CellText(view, row, caption);
     }
 
-    // Types `text` into a cell through the grid's own editor, ended by Enter.
     static void Type(QTableView *view, int row, const char *caption, const QString &text)
     {
-        const QModelIndex index =
-            view->model()->index(row, Column(view, QString::fromLatin1(caption)));
-        view->setCurrentIndex(index);
-        if (view->indexWidget(index) == nullptr) // a new row opens its first cell itself
-            view->edit(index);
-        QWidget *editor = view->indexWidget(index);
-        ASSERT_NE(editor, nullptr) << caption;
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->clear();
-        for (const QChar c : text) {
-            // Letters beyond ASCII arrive as text without a key code, as from an input method.
-            QKeyEvent press(QEvent::KeyPress,
-                            c.unicode() < 0x80 ? QTest::asciiToKey(char(c.unicode())) : 0,
-                            Qt::NoModifier, QString(c));
-            QApplication::sendEvent(editor, &press);
-        }
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The delegate commits the text from a queued call.
-        QCoreApplication::processEvents();
+        hall::test::TypeIntoCell(view, row, caption, text);
     }
 
     static void Trigger(QTableView *view, const char *action)

@@ -1,0 +1,43 @@
+// The dispenser choice of the configuration send.
+#include "setup/dispenserchoice.h"
+
+#include "engine/queue/halltables.h"
+#include "engine/vni/univni.h"
+
+namespace hall {
+
+QString PrinterOkText(const QString &name)
+{
+    return QStringLiteral("Set config to %1 OK.").arg(name);
+}
+
+QString PrinterFailText(const QString &name)
+{
+    return QStringLiteral("Set config to %1 fail.").arg(name);
+}
+
+std::vector<PrinterChoice> PrinterChoices(const HallTables &tables, const UniVniTable &uniVni)
+{
+    std::vector<PrinterChoice> choices{{printertext::kAll, kAllPrinters}};
+    for (int16_t i = 0; i < LoadedObjectCount(tables); ++i) {
+        const hall::QObject &object = tables.QObjects[i];
+        if (IsDispenserType(object.d_Type))
+            choices.push_back({QStringLiteral("%1 (%2)")
+                                   .arg(VniToUnicode(uniVni, object.d_name))
+                                   .arg(object.d_Address),
+                               i});
+    }
+    return choices;
+}
+
+bool AskForPrinter(const HallTables &tables)
+{
+    int dispensers = 0;
+    for (int16_t i = 0; i < LoadedObjectCount(tables); ++i) {
+        if (IsDispenserType(tables.QObjects[i].d_Type))
+            ++dispensers;
+    }
+    return dispensers > 1;
+}
+
+} // namespace hall

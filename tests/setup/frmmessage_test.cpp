@@ -1,0 +1,83 @@
+// The counter messages window on both engines: a text edited in Unicode reaches the table
+// as VNI bytes and the next "z" of an emulated keypad; numbers are read-only and no row is
+// added or removed.
+#include "setup/ui/frmmessage.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/qman/devicepolls.h"
+#include "engine/vni/vnilookup.h"
+#include "engine/vni/vnitables.h"
+#include "tests/setup/gridcells.h"
+#include "tests/setup/hallwindowfixture.h"
+#include "tests/support/programfolder.h"
+#include "tests/support/screenshot.h"
+
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using hall::test::Answer;
+using hall::test::UnitKind;
+
+namespace {
+
+class MessageWindow : public hall::test::HallWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        HallWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(hall::LoadVniTables(hall::test::ProgramFolder(), vni));
+        engine.vni = &vni;
+        keypad = &AddUnit(1, UnitKind::CounterKeypad);
+        options.DisplayType = 1; // counters show messages
+        Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (2, 'Closed'))"));
+    }
+
+    // What counter 1's display shows for "z" with message `n`.
+    QByteArray AskForMessage(int n)
+    {
+        keypad->QueueAnswer(Answer::Reply("0z" + QByteArray::number(n, 16).rightJustified(4, '0')));
+        EXPECT_TRUE(hall::PollCounter(engine, hall::test::seeded::Counter1));
+        const auto shown = Received(1, 'I');
+        return shown.isEmpty() ? QByteArray() : shown.last().data;
+    }
+
+    hall::test::EmulatedUnit *keypad = nullptr;
+    hall::VniTables vni;
+};
+
+} // namespace
+
+TEST_P(MessageWindow, AnEditedTextIsStoredAsVniAndShownOnTheNextRequest)
+{
+    EXPECT_EQ(AskForMessage(2), "Closed");
+    hall::frmMessage window(m_db, uniVni);
+    window.show();
+    auto *grid = window.findChild<QTableView *>(QStringLiteral("TDBGrid1"));
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(hall::test::CellText(grid, 0, "Number"), QStringLiteral("2"));
+    EXPECT_EQ(hall::test::CellText(grid, 1, "Message"), QStringLiteral("Back soon"));
+    const int number = hall::test::CaptionColumn(grid, QStringLiteral("Number"));
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, number)) & Qt::ItemIsEditable);
+
+    // "Mời đợi" (please wait): ờ and ợ are ơ and a mark, ơ and đ one byte each.
+    const QString text = QStringLiteral(u"M\u1EDDi \u0111\u1EE3i");
+    hall::test::TypeIntoCell(grid, 0, "Message", text);
+    hall::test::SaveScreenshot(&window, QStringLiteral("frmMessage"));
+    window.close(); // the pending edit is written on closing
+
+    const QByteArray stored = hall::ValueBytes(
+        Scalar(QStringLiteral(R"(SELECT "MsgText" FROM "Message" WHERE "ID" = 2)")));
+    EXPECT_EQ(stored, QByteArray("M\xF4\xF8i \xF1\xF4\xEFi"));
+    EXPECT_EQ(AskForMessage(2), hall::VniToDeviceText(vni.codes, stored));
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 2);
+    EXPECT_EQ(AskForMessage(4), "Back soon");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MessageWindow,
+                         ::testing::Values(hall::test::Engine::Sqlite,
+                                           hall::test::Engine::Postgresql),
+                         hall::test::EngineName);
