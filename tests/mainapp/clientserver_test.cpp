@@ -54,6 +54,7 @@ protected:
         ASSERT_TRUE(hall::InitQman(engine));
         ASSERT_EQ(tables->QObjectCount, 15);
         ASSERT_EQ(Object(Kiosk).d_Number, 35);
+        ASSERT_EQ(Object(NetHub).d_Number, 80);
         server = std::make_unique<hall::ClientServer>(engine, uni, hall::PeerAllowList{}, 0);
         ASSERT_TRUE(server->NetInit());
     }
@@ -436,6 +437,7 @@ TEST_P(ClientServerTest, ThirtyTwoSlotsAndWhoGivesWayToANewConnection)
     late->Send("P||");
     EXPECT_EQ(late->Next(), "a");
     EXPECT_EQ(server->Client(32).Number, 0);
+    EXPECT_EQ(server->Client(32).QObjectIdx, PublicPc);
     // Every slot registered: a 33rd connection is not taken.
     auto refused = Connect();
     EXPECT_TRUE(refused->WaitClosed());
