@@ -1,6 +1,7 @@
 // Orvin, the main program: runs the hall's queue, its bus, its database and its client
 // and voice servers. One instance per user session.
 #include "engine/shared/clock.h"
+#include "engine/shared/programprofile.h"
 #include "mainapp/mainprogram.h"
 #include "mainapp/orvincommandline.h"
 #include "mainapp/ui/widgetwindows.h"
@@ -31,7 +32,8 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     hall::WidgetWindows windows;
-    hall::MainProgram program(QCoreApplication::applicationDirPath(), cmd, windows,
+    hall::MainProgram program(QCoreApplication::applicationDirPath(), cmd,
+                              hall::MakeProgramProfile(hall::Program::Orvin), windows,
                               hall::DefaultClock());
     QObject::connect(&program, &hall::MainProgram::Ended, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

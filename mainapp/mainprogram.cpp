@@ -9,6 +9,7 @@
 #include "engine/qman/schedule.h"
 #include "engine/queue/halltables.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/optionsloader.h"
 #include "engine/shared/peerallowlist.h"
 #include "engine/shared/programstart.h"
 #include "engine/shared/wait.h"
@@ -18,7 +19,6 @@
 #include "mainapp/clientserver.h"
 #include "mainapp/datafolder.h"
 #include "mainapp/mainloop.h"
-#include "mainapp/optionsloader.h"
 #include "mainapp/programwindows.h"
 
 #include <QDeadlineTimer>
@@ -45,9 +45,11 @@ const char kDatabaseError[] = "Database error!!!";
 } // namespace
 
 MainProgram::MainProgram(QString programFolder, OrvinCommandLine commandLine,
-                         ProgramWindows &windows, const Clock &clock, ::QObject *parent)
+                         ProgramProfile profile, ProgramWindows &windows, const Clock &clock,
+                         ::QObject *parent)
     : ::QObject(parent), m_clock(clock), m_ui(windows), m_programFolder(std::move(programFolder)),
-      m_cmd(std::move(commandLine)), m_tables(std::make_unique<HallTables>()), m_bus(m_port, clock)
+      m_cmd(std::move(commandLine)), m_profile(profile), m_tables(std::make_unique<HallTables>()),
+      m_bus(m_port, clock)
 {
     connect(&m_instance, &WindowChannel::MessageReceived, this, &MainProgram::OnInstanceMessage);
     connect(&m_port, &BusLink::LinkLost, this, [this] { SetCommStatus({}, {}, false); });
@@ -109,7 +111,7 @@ bool MainProgram::Main()
     m_bus.SetRetryCount(1);
     AddLog("before splash");
     m_ui.ShowSplash();
-    LoadSystemOptions(*m_corsys, *m_voiceIni, m_options,
+    LoadSystemOptions(*m_corsys, *m_voiceIni, m_options, m_profile.optionKeys,
                       [this] { LoadSQLLogin(*m_corsys, m_login); });
 
     // 11-13: the run schedule, then the rest of the splash's time.
@@ -248,7 +250,8 @@ bool MainProgram::OpenTheDatabase()
 
 void MainProgram::BuildEngine()
 {
-    m_engine.reset(new QueueEngine{*m_tables, m_run, m_options, m_bus, *m_db, m_clock, &m_vni, {}});
+    m_engine.reset(
+        new QueueEngine{*m_tables, m_run, m_options, m_bus, *m_db, m_clock, &m_vni, {}, m_profile});
     m_engine->seams.announcer = m_dispatcher.get();
     m_clients = std::make_unique<ClientServer>(*m_engine, m_uni, LoadPeerAllowList(*m_corsys),
                                                m_cmd.ClientPort);

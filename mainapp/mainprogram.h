@@ -14,6 +14,7 @@
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/windowchannel.h"
 #include "engine/vni/univni.h"
@@ -46,9 +47,9 @@ class MainProgram final : public ::QObject, public CommStatusView
 public:
     // `windows` and `clock` must outlive the program. `programFolder` holds the program
     // files (the announcer, the VNI tables, UniVni.zdb, the files a new data folder is
-    // filled from).
-    MainProgram(QString programFolder, OrvinCommandLine commandLine, ProgramWindows &windows,
-                const Clock &clock, ::QObject *parent = nullptr);
+    // filled from); `profile` is the main program's (MakeProgramProfile).
+    MainProgram(QString programFolder, OrvinCommandLine commandLine, ProgramProfile profile,
+                ProgramWindows &windows, const Clock &clock, ::QObject *parent = nullptr);
     ~MainProgram() override;
     MainProgram(const MainProgram &) = delete;
     MainProgram &operator=(const MainProgram &) = delete;
@@ -117,6 +118,7 @@ private:
     ProgramWindows &m_ui;
     QString m_programFolder;
     OrvinCommandLine m_cmd;
+    ProgramProfile m_profile;
     InitPauses m_initPauses;
     int m_exitCode = 0;
     bool m_shutDown = false;

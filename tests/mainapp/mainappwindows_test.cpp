@@ -3,6 +3,8 @@
 #include "engine/queue/runstate.h"
 #include "engine/shared/clock.h"
 #include "mainapp/mainprogram.h"
+
+#include "engine/shared/programprofile.h"
 #include "mainapp/programwindows.h"
 #include "mainapp/ui/frmmain.h"
 #include "mainapp/ui/frmqs.h"
@@ -37,7 +39,8 @@ TEST(frmQS, ShowsTheProgressAndAnErrorInRed)
 TEST(frmMain, StartButtonProgressAndPortPanels)
 {
     hall::WidgetWindows windows;
-    hall::MainProgram program(QString(), {}, windows, hall::DefaultClock());
+    hall::MainProgram program(QString(), {}, hall::MakeProgramProfile(hall::Program::Orvin),
+                              windows, hall::DefaultClock());
     hall::frmMain window(program);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Zel-Queue Management System"));

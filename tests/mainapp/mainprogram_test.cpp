@@ -4,6 +4,8 @@
 // announcer's transport by version.
 #include "mainapp/mainprogram.h"
 
+#include "engine/shared/programprofile.h"
+
 #include "engine/bus/portcheck.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
@@ -83,7 +85,8 @@ protected:
     // The program folder is the data folder (no "noroam"); it holds no announcer.
     hall::MainProgram &Program()
     {
-        program = std::make_unique<hall::MainProgram>(dir.Path(), cmd, windows, clock);
+        program = std::make_unique<hall::MainProgram>(
+            dir.Path(), cmd, hall::MakeProgramProfile(hall::Program::Orvin), windows, clock);
         return *program;
     }
     QByteArray Log() const
