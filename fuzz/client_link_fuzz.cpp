@@ -4,6 +4,7 @@
 // within its field's reach.
 #include "engine/shared/convert.h"
 #include "engine/shared/linkmessages.h"
+#include "fuzz/linkarrivals.h"
 #include "mainapp/clientmessages.h"
 #include "mainapp/clientserver.h"
 
@@ -17,17 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const QByteArray wire(reinterpret_cast<const char *>(data + 1),
-                          static_cast<qsizetype>(size - 1));
-    const qsizetype cut = data[0] % (wire.size() + 1);
-
-    QByteArray whole;
-    const QList<QByteArray> once = hall::SplitLinkMessages(whole, wire);
-    QByteArray pending;
-    QList<QByteArray> twice = hall::SplitLinkMessages(pending, wire.left(cut));
-    twice += hall::SplitLinkMessages(pending, wire.mid(cut));
-    if (once != twice || whole != pending || pending.contains(hall::kLinkTerminator) ||
-        pending.size() > wire.size())
+    const auto [wire, once, pending] = hall::fuzz::SplitInTwoArrivals(data, size);
+    if (pending.contains(hall::kLinkTerminator) || pending.size() > wire.size())
         std::abort();
 
     for (const QByteArray &message : once) {
