@@ -22,19 +22,6 @@ namespace {
 constexpr char kClockLetter = 'U';
 constexpr std::chrono::milliseconds kLongestIdle{1000};
 
-// Marks the engine busy for the length of a step.
-class BusyScope
-{
-public:
-    explicit BusyScope(RunState &run) : m_run(run) { m_run.EngineBusy = true; }
-    ~BusyScope() { m_run.EngineBusy = false; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    RunState &m_run;
-};
-
 bool IsDue(const hall::QObject &unit, float now)
 {
     // On the seconds of the day: after midnight the difference is large, so the first
@@ -115,7 +102,7 @@ ScanStep ScanCycle(QueueEngine &e)
 {
     if (!ScanStepAllowed(e))
         return ScanStep::Skipped;
-    BusyScope busy(e.run);
+    EngineBusyScope busy(e.run);
     const float now = e.SecondsOfDay();
     while (!e.run.Terminate && e.run.QueueStarted && IsPlanEntry(e, e.run.ScanPosition)) {
         const int16_t q = e.tables.ScanPlan[e.run.ScanPosition++];
