@@ -169,9 +169,8 @@ bool DeviceUploads::SetVNITableToPrinters(AskToContinue ask, RunDone done)
             FontUploadError error = FontUploadError::None;
             if (SendVNITableToPrinter(i, &error))
                 return StepResult{};
-            const bool goOn =
-                !ask || ask(FontUploadErrorText(error),
-                            UploadErrorQuestion(kVniTableWhat, m_e.tables.QObjects[i].d_name));
+            const bool goOn = !ask || ask(FontUploadErrorText(error),
+                                          UploadFailedQuestion(m_e.tables, kVniTableWhat, i));
             return StepResult{false, !goOn};
         });
     }

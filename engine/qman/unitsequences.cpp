@@ -14,9 +14,9 @@ void UnitPause(Bus &bus, const UnitPauses &pauses, std::chrono::milliseconds dur
         bus.Pause(duration);
 }
 
-QByteArray UploadErrorQuestion(const QByteArray &what, const QByteArray &name)
+QByteArray UploadFailedQuestion(const HallTables &tables, const QByteArray &what, int16_t i)
 {
-    return what + " to printer #" + name + " error! Do you want to continue?";
+    return what + " to printer #" + tables.QObjects[i].d_name + " error! Do you want to continue?";
 }
 
 bool UploadToAllDispensers(const HallTables &tables, const QByteArray &what,
@@ -30,7 +30,7 @@ bool UploadToAllDispensers(const HallTables &tables, const QByteArray &what,
         if (upload(i, problem))
             continue;
         ok = false;
-        if (ask && !ask(problem, UploadErrorQuestion(what, tables.QObjects[i].d_name)))
+        if (ask && !ask(problem, UploadFailedQuestion(tables, what, i)))
             break;
     }
     return ok;
