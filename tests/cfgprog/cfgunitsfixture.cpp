@@ -83,11 +83,7 @@ bool CfgUnitsFixture::RunToEnd(const std::function<bool(RunDone)> &start)
 
 QList<QByteArray> CfgUnitsFixture::Heard() const
 {
-    QList<QByteArray> heard;
-    for (const QByteArray &frame : emulator.Frames())
-        heard.append(QByteArray::number(static_cast<unsigned char>(frame.at(1)) - 48) + ":" +
-                     frame.mid(5, frame.size() - 8));
-    return heard;
+    return emulator.Heard();
 }
 
 QByteArray CfgUnitsFixture::Letters(int address) const
@@ -101,12 +97,7 @@ QByteArray CfgUnitsFixture::Letters(int address) const
 
 QList<ReceivedCommand> CfgUnitsFixture::Received(int address, char letter) const
 {
-    QList<ReceivedCommand> found;
-    EmulatedUnit *unit = const_cast<BusEmulator &>(emulator).Unit(address);
-    for (const ReceivedCommand &c : unit ? unit->Received() : QList<ReceivedCommand>())
-        if (c.letter == letter)
-            found.append(c);
-    return found;
+    return emulator.Received(address, letter);
 }
 
 } // namespace hall::test

@@ -347,6 +347,27 @@ EmulatedUnit *BusEmulator::Unit(int address)
     return it == m_units.end() ? nullptr : it->second.get();
 }
 
+QList<QByteArray> BusEmulator::Heard() const
+{
+    QList<QByteArray> heard;
+    for (const QByteArray &frame : m_frames)
+        heard.append(QByteArray::number(static_cast<unsigned char>(frame.at(1)) - 48) + ":" +
+                     frame.mid(5, frame.size() - 8));
+    return heard;
+}
+
+QList<ReceivedCommand> BusEmulator::Received(int address, char letter) const
+{
+    QList<ReceivedCommand> found;
+    const auto it = m_units.find(address);
+    if (it == m_units.end())
+        return found;
+    for (const ReceivedCommand &c : it->second->Received())
+        if (c.letter == letter)
+            found.append(c);
+    return found;
+}
+
 void BusEmulator::SendRaw(const QByteArray &bytes)
 {
     if (m_master < 0)

@@ -182,6 +182,10 @@ public:
 
     EmulatedUnit &AddUnit(int address, UnitKind kind);
     EmulatedUnit *Unit(int address);
+    // Each frame from the program as "<address>:<letter><data>", in order.
+    QList<QByteArray> Heard() const;
+    // The commands with `letter` that unit `address` received (none for a unit not added).
+    QList<ReceivedCommand> Received(int address, char letter) const;
 
     // Every frame from the program (broadcasts too), ACK bytes, and all raw bytes.
     const QList<QByteArray> &Frames() const { return m_frames; }
