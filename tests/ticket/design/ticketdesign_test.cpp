@@ -188,11 +188,12 @@ TEST(TicketDesign, VietnameseLogoNamesReachOnlyPrintersThatTakeTextAsItIs)
         SCOPED_TRACE(kind);
         const FormCompilation result =
             CompileDesign(QString(), dir.Path(), test::GeneratedVniTables(),
-                          test::GeneratedUniVni(), document, kind, {}, {});
+                          test::GeneratedUniVni(), document, PrinterTypeProfile(kind),
+                          FormFileSet::FormAndWorkFiles, {}, {});
         ASSERT_TRUE(result.ok);
         // The compiler turns the letters of the name into glyphs for kinds 0 and 1.
         EXPECT_EQ(result.form.LogoCount, kind == 2 ? 2 : 1);
-        EXPECT_EQ(UnreachableLogoNames(document.toPlainText(), kind),
+        EXPECT_EQ(UnreachableLogoNames(document.toPlainText(), PrinterTypeProfile(kind)),
                   kind == 2 ? QStringList() : QStringList{name});
     }
     EXPECT_EQ(UnreachableLogoText(name),
