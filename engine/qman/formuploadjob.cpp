@@ -120,7 +120,13 @@ void FormUploadJob::RunStep()
         return;
     }
     if (const std::optional<std::chrono::milliseconds> pause = m_steps->Step()) {
-        Arm(*pause);
+        // A recorder takes the pause in place of the timer.
+        if (m_pauses.recorder != nullptr && pause->count() > 0) {
+            m_pauses.recorder->Paused(*pause);
+            Arm(std::chrono::milliseconds{0});
+        } else {
+            Arm(*pause);
+        }
         return;
     }
     EndDispenser();
