@@ -1,6 +1,7 @@
-// The option variables of the main program, one member per Corsys.ini key, named as the
-// key. The start routine fills them once (LoadSystemOptions); the options windows change
-// some of them at run time. Defaults are the values an absent or empty key gives.
+// The option variables of the programs, one member per Corsys.ini key, named as the key;
+// each program reads its own set of them (OptionKeySet). The start routine fills them once
+// (LoadSystemOptions); the options windows change some of them at run time. Defaults are
+// the values an absent or empty key gives.
 #pragma once
 
 #include <QByteArray>
@@ -25,8 +26,8 @@ struct SystemOptions
     bool ReadDataAuto = true;
 
     // [Setup]
-    QByteArray Psd;               // administrator password as stored: a salted hash, or
-                                  // a legacy scrambled value (compare with CheckPassword)
+    QByteArray Psd; // administrator password as stored: a salted hash, or
+                    // a legacy scrambled value (compare with CheckPassword)
     int16_t HourPerDay = 8;
 
     // [options]
@@ -41,7 +42,7 @@ struct SystemOptions
     bool FinishNoNext = false;
     int16_t MaxTxFail = 3;
     int16_t CmdRetry = 2;
-    int16_t MaxSilentTime = 120;  // seconds of bus silence before the port is reopened; 0 never
+    int16_t MaxSilentTime = 120; // seconds of bus silence before the port is reopened; 0 never
     int16_t delayStartup = 4;
     bool MultiTicketSeries = false;
     int16_t DisplayType = 0;
@@ -54,10 +55,11 @@ struct SystemOptions
     int16_t PriorityWeight = 3;
     int32_t PrinterType = 0;
     bool SVRPriority = false;
+    int16_t FromToval = 5; // the hub option of the configuration program, 1 to 10
 
     // [AutoDelete]
     bool AutoDeleteEnable = false;
-    QByteArray FromYear = "2";    // years of archive kept, as decimal text
+    QByteArray FromYear = "2"; // years of archive kept, as decimal text
 
     // [AutoReset]
     bool ResetNew = false;
