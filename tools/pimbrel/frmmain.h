@@ -14,15 +14,15 @@
 
 #include <functional>
 
-namespace Ui {
-class frmMain;
-}
-
 namespace hall {
 class Clock;
 }
 
 namespace hall::pimbrel {
+
+namespace Ui {
+class frmMain;
+}
 
 class frmMain : public QMainWindow
 {

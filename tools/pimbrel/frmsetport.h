@@ -6,11 +6,11 @@
 #include <QDialog>
 #include <QString>
 
+namespace hall::pimbrel {
+
 namespace Ui {
 class frmSetPort;
 }
-
-namespace hall::pimbrel {
 
 class frmSetPort : public QDialog
 {

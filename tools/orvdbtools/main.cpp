@@ -1,0 +1,28 @@
+// Orvdbtools: compacts Corbase.mdb and restores it from a backup. One window; closing it
+// ends the program. No command-line options; --version answers the version, as every
+// program of the hall does.
+#include "tools/orvdbtools/frmrestore.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts(HALL_PROGRAM_VERSION);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvdbtools"));
+    QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
+    // Corbase.mdb, its backups and Corsys.ini sit in the program folder; HALL_PROGRAM_DIR
+    // names another one for a run from elsewhere.
+    QString folder = qEnvironmentVariable("HALL_PROGRAM_DIR");
+    if (folder.isEmpty())
+        folder = QApplication::applicationDirPath();
+    hall::dbtools::frmRestore window(folder);
+    window.show();
+    return QApplication::exec();
+}
