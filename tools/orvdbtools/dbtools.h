@@ -18,7 +18,7 @@ inline const QString kCompactTempFile = QStringLiteral("temp.mdb");
 enum class DbToolError {
     None = 0,
     FileInUse = 1,   // another program has the working file (or the backup) open
-    TempFile = 2,    // temp.mdb could not be removed or written to disk
+    TempFile = 2,    // the temp.mdb of an earlier run could not be removed
     Compaction = 3,  // the database engine could not write the compacted copy
     Replacement = 4, // the copy could not take the working file's place
     Restore = 5,     // the backup could not be copied over the working file
@@ -44,11 +44,10 @@ enum class CompactResult {
 using BeforeRename = std::function<bool(QString &failure)>;
 
 // Compacts Corbase.mdb of `folder` (found whatever its case): under the working file's lock,
-// a stale temp.mdb is removed, the database engine writes the compacted copy to a fresh
-// temp.mdb on a connection of its own (which reads a journal a crash left beside the file),
-// the copy is flushed to disk, the working file's journal companions are removed, and the
-// copy is renamed over the working file in one step. Any failure before the rename leaves
-// Corbase.mdb as it was and removes the copy.
+// a stale temp.mdb is removed, a write-ahead log a crash left is folded in, the compacted
+// copy is written to a fresh temp.mdb (CompactDatabaseFile) and takes the working file's
+// place in one step (ReplaceDatabaseFile). Any failure before the rename leaves Corbase.mdb
+// as it was and removes the copy.
 CompactResult CompactCorbase(const QString &folder, DbToolFailure &failure,
                              const BeforeRename &beforeRename = {});
 

@@ -1,6 +1,7 @@
 // Orvdbtools: compacts Corbase.mdb and restores it from a backup. One window; closing it
 // ends the program. No command-line options; --version answers the version, as every
 // program of the hall does.
+#include "engine/shared/programstart.h"
 #include "tools/orvdbtools/frmrestore.h"
 
 #include <QApplication>
@@ -17,12 +18,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvdbtools"));
     QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
-    // Corbase.mdb, its backups and Corsys.ini sit in the program folder; HALL_PROGRAM_DIR
-    // names another one for a run from elsewhere.
-    QString folder = qEnvironmentVariable("HALL_PROGRAM_DIR");
-    if (folder.isEmpty())
-        folder = QApplication::applicationDirPath();
-    hall::dbtools::frmRestore window(folder);
+    // Corbase.mdb, its backups and Corsys.ini sit in the program folder.
+    hall::dbtools::frmRestore window(hall::ProgramFolder());
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 // Pimbrel: the printer logo uploader. One window; closing it ends the program. No
 // command-line options; --version answers the version, as every program of the hall does.
 #include "engine/shared/clock.h"
+#include "engine/shared/programstart.h"
 #include "tools/pimbrel/frmmain.h"
 
 #include <QApplication>
@@ -17,12 +18,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pimbrel"));
     QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
-    // Corsys.ini and logo1.bin sit in the program folder; HALL_PROGRAM_DIR names another one
-    // for a run from elsewhere.
-    QString folder = qEnvironmentVariable("HALL_PROGRAM_DIR");
-    if (folder.isEmpty())
-        folder = QApplication::applicationDirPath();
-    hall::pimbrel::frmMain window(folder, hall::DefaultClock());
+    // Corsys.ini and logo1.bin sit in the program folder.
+    hall::pimbrel::frmMain window(hall::ProgramFolder(), hall::DefaultClock());
     window.Start();
     window.show();
     return QApplication::exec();

@@ -5,8 +5,6 @@
 #include "engine/shared/convert.h"
 #include "engine/shared/inifile.h"
 
-#include <QFile>
-
 #include <limits>
 
 namespace hall {
@@ -19,21 +17,18 @@ constexpr char kComPrefix[] = "COM";
 
 bool PrinterPortName::IsDevicePath() const
 {
-    return !Device.toUpper().startsWith(kComPrefix);
+    return IsPortDevicePath(Device);
 }
 
 QString PrinterPortName::Text() const
 {
-    if (IsDevicePath())
-        return QFile::decodeName(Device);
-    return QStringLiteral("COM%1").arg(PortNo);
+    return PortText(Device, PortNo);
 }
 
 PrinterPortName PrinterPortOf(const QByteArray &device)
 {
     PrinterPortName port;
-    QString path;
-    if (!device.toUpper().startsWith(kComPrefix) && PortDevicePath(device, path)) {
+    if (IsPortDevicePath(device)) {
         port.Device = device;
         port.PortNo = 0;
         return port;

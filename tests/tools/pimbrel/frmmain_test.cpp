@@ -81,6 +81,14 @@ protected:
         EXPECT_NE(qGreen(centre) > qRed(centre), qRed(centre) > qGreen(centre));
         return qGreen(centre) > qRed(centre);
     }
+    // Sends one 100 x 50 picture; the printer stops it with XOFF after 20 bytes.
+    void SendUntilXoff()
+    {
+        AddFile(WritePicture(dir, u"a.bmp"_s, FilledPicture(100, 50, qRgb(0, 0, 0))));
+        printer.xoffAfter = 20;
+        Child<QPushButton>("cmdSend")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Sender().XonFlag(); }, kWait));
+    }
     QStringList LogLines() { return Child<QPlainTextEdit>("text4")->toPlainText().split(u'\n'); }
 
     PrinterEnd printer;
@@ -185,11 +193,8 @@ TEST_F(FrmMainTest, FilesLeftOutAreShownAndAnEmptySendRewritesTheLastBlock)
 TEST_F(FrmMainTest, ClosingTheWindowEndsASendWaitingForXon)
 {
     StartOnPrinter();
-    AddFile(WritePicture(dir, u"a.bmp"_s, FilledPicture(100, 50, qRgb(0, 0, 0))));
-    printer.xoffAfter = 20;
     QSignalSpy finished(&window->Sender(), &LogoSender::Finished);
-    Child<QPushButton>("cmdSend")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Sender().XonFlag(); }, kWait));
+    ASSERT_NO_FATAL_FAILURE(SendUntilXoff());
     window->close();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished.at(0).at(0).toBool());
@@ -200,11 +205,8 @@ TEST_F(FrmMainTest, PortDialogSavesTheDeviceAndEndsASend)
 {
     PrinterEnd second;
     StartOnPrinter();
-    AddFile(WritePicture(dir, u"a.bmp"_s, FilledPicture(100, 50, qRgb(0, 0, 0))));
-    printer.xoffAfter = 20;
     QSignalSpy finished(&window->Sender(), &LogoSender::Finished);
-    Child<QPushButton>("cmdSend")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Sender().XonFlag(); }, kWait));
+    ASSERT_NO_FATAL_FAILURE(SendUntilXoff());
 
     BoxAnswerer boxes;
     QStringList ports;
