@@ -249,8 +249,10 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
                      (profile.storedOrder ? QStringLiteral(R"("ID")")
                                           : QStringLiteral(R"("q_priority" NULLS FIRST, "ID")")),
                  links);
+        // Called at the counter: marked called, or passed there and waiting again.
         ReadRows(work, QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
-                                   WHERE "Announced" = 1 GROUP BY "DisplayId")"),
+                                   WHERE "Announced" = 1 OR "Action" IN (2, 6)
+                                   GROUP BY "DisplayId")"),
                  served);
         if (!work.Commit())
             return false;
