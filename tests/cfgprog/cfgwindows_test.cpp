@@ -9,15 +9,21 @@
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
 #include "engine/shared/programprofile.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/ui/frmabout.h"
 #include "setup/ui/frmqueue.h"
+#include "setup/ui/frmutils.h"
+#include "ticket/ui/frmdesignticket.h"
 #include "tests/cfgprog/cfgfolder.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/busemulator.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -246,5 +252,93 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
     EXPECT_TRUE(setup->menuAction()->isEnabled());
     EXPECT_TRUE(commands->menuAction()->isEnabled());
     EXPECT_FALSE(panel->isVisible());
+    program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, TheDesignerItemsSetThePrinterFlagsAndOpenTheDesigner)
+{
+    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    ASSERT_TRUE(program.Main());
+    hall::frmMain *main = windows.MainWindow();
+    ASSERT_NE(main, nullptr);
+    hall::RunState &run = program.Run();
+    struct Opened
+    {
+        QByteArray head;
+        QStringList printers;
+    };
+    QList<Opened> opened;
+    hall::test::DialogAnswerer<hall::frmDesignTicket> designer([&](hall::frmDesignTicket &window) {
+        const auto *list = window.findChild<QComboBox *>(QStringLiteral("cboPrinters"));
+        QStringList printers;
+        for (int i = 0; i < list->count(); ++i)
+            printers << list->itemText(i);
+        opened.append({window.Printer().head, printers});
+        if (opened.size() == 1)
+            hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmDesignTicket"));
+        window.CloseDesign();
+    });
+    const QByteArray init = QByteArray::fromHex("1b40 1b7402");
+    const QByteArray spacing = QByteArray::fromHex("1b333c");
+    const struct
+    {
+        const char *item;
+        bool zr, t81, db25;
+        QByteArray head;
+    } cases[] = {
+        {"mnDesignDB25", false, false, true, init + spacing},
+        {"mnDesignT81", false, true, true, init},
+        {"mnDesignZR", true, false, true, spacing},
+        {"mnTicketForm", true, false, true, spacing}, // the flags as they stand
+        {"mnDesignDB9", false, false, false, init},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        auto *action = main->findChild<QAction *>(QString::fromLatin1(c.item));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        EXPECT_EQ(run.PrinterZR, c.zr);
+        EXPECT_EQ(run.PrinterT81, c.t81);
+        EXPECT_EQ(run.PortDB25, c.db25);
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_EQ(opened.last().head, c.head);
+    }
+    EXPECT_EQ(designer.Shown(), 5);
+    EXPECT_EQ(opened.first().printers.first(), QStringLiteral("All"));
+    // Opening the submenu of the other printers clears ZR and T81 and keeps the port.
+    run.PrinterZR = run.PrinterT81 = run.PortDB25 = true;
+    auto *birch = main->findChild<QMenu *>(QStringLiteral("mnDesignBirch"));
+    ASSERT_NE(birch, nullptr);
+    emit birch->aboutToShow();
+    EXPECT_FALSE(run.PrinterZR);
+    EXPECT_FALSE(run.PrinterT81);
+    EXPECT_TRUE(run.PortDB25);
+    program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, MaintenanceAndAboutAreTheProgramsOwn)
+{
+    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    ASSERT_TRUE(program.Main());
+    hall::frmMain *main = windows.MainWindow();
+    ASSERT_NE(main, nullptr);
+    bool databaseShown = true;
+    hall::test::DialogAnswerer<hall::frmUtils> utils([&](hall::frmUtils &window) {
+        databaseShown = window.findChild<QLabel *>(QStringLiteral("lblDatabase"))->isVisible();
+        hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmUtils"));
+        window.close();
+    });
+    main->findChild<QAction *>(QStringLiteral("mnUtils"))->trigger();
+    EXPECT_EQ(utils.Shown(), 1);
+    EXPECT_FALSE(databaseShown);
+
+    QString caption;
+    hall::test::DialogAnswerer<hall::frmAbout> about([&](hall::frmAbout &window) {
+        caption = window.windowTitle();
+        hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmAbout"));
+        window.close();
+    });
+    main->findChild<QAction *>(QStringLiteral("mnAbout"))->trigger();
+    EXPECT_EQ(caption, QStringLiteral("About Orvincfg"));
     program.Shutdown();
 }
