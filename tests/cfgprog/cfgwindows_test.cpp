@@ -332,13 +332,20 @@ TEST_F(CfgWindowsTest, MaintenanceAndAboutAreTheProgramsOwn)
     EXPECT_EQ(utils.Shown(), 1);
     EXPECT_FALSE(databaseShown);
 
+    // The version the program was built with, in plain decimals.
+    const QString built = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("6.08.0008"));
     QString caption;
+    QString version;
     hall::test::DialogAnswerer<hall::frmAbout> about([&](hall::frmAbout &window) {
         caption = window.windowTitle();
+        version = window.findChild<QLabel *>(QStringLiteral("lblVersion"))->text();
         hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmAbout"));
         window.close();
     });
     main->findChild<QAction *>(QStringLiteral("mnAbout"))->trigger();
     EXPECT_EQ(caption, QStringLiteral("About Orvincfg"));
+    EXPECT_EQ(version, QStringLiteral("Version 6.8.8"));
+    QCoreApplication::setApplicationVersion(built);
     program.Shutdown();
 }
