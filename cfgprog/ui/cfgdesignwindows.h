@@ -13,11 +13,11 @@ struct RunState;
 
 // The printer items of the Commands menu's "&Design Ticket Form".
 enum class DesignPrinter {
-    ZoneRich,      // "&ZONE RICH Printer": PrinterZR on, PrinterT81 off
-    BirchFamily,   // opening "&SAMSUNG-BIRCH-EPSON Printers": both off
-    Db9Port,       // its "DB9 Port": both off, PortDB25 off
-    Db25Port,      // its "DB25 Port": both off, PortDB25 on
-    EpsonT81,      // "&EPSON TM-T81 Printer": PrinterT81 on, PrinterZR off
+    ZoneRich,    // "&ZONE RICH Printer": PrinterZR on, PrinterT81 off
+    BirchFamily, // opening "&SAMSUNG-BIRCH-EPSON Printers": both off
+    Db9Port,     // its "DB9 Port": both off, PortDB25 off
+    Db25Port,    // its "DB25 Port": both off, PortDB25 on
+    EpsonT81,    // "&EPSON TM-T81 Printer": PrinterT81 on, PrinterZR off
 };
 // Sets the run's printer flags for the item; a flag the item does not name keeps its value.
 void ChooseDesignPrinter(RunState &run, DesignPrinter item);

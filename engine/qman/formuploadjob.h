@@ -43,8 +43,8 @@ public:
     // An interactive upload to dispenser `i`; Finished when it has ended. False, with
     // nothing started, while the job runs.
     bool Start(int16_t i);
-    // Interactive uploads to every dispenser (d_Type 1 or 5, or 1 by the rules) in table order; after a
-    // failure `ask` gets the failure's text and "Set ticket form to printer #<d_name>
+    // Interactive uploads to every dispenser (d_Type 1 or 5, or 1 by the rules) in table order;
+    // after a failure `ask` gets the failure's text and "Set ticket form to printer #<d_name>
     // error! Do you want to continue?", and No ends the job. False while the job runs.
     bool StartAll(AskToContinue ask);
 

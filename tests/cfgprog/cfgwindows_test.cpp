@@ -8,12 +8,11 @@
 #include "cfgprog/ui/frmmain.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
-#include "engine/shared/programprofile.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/ui/frmabout.h"
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/frmutils.h"
-#include "ticket/ui/frmdesignticket.h"
 #include "tests/cfgprog/cfgfolder.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/busemulator.h"
@@ -21,6 +20,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
+#include "ticket/ui/frmdesignticket.h"
 
 #include <QApplication>
 #include <QComboBox>

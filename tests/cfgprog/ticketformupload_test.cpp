@@ -132,15 +132,14 @@ TEST_F(TicketFormUpload, ARunToAllServesTypeOneAndResumesAFailedHubBeforeAsking)
     EXPECT_EQ(Letters(5), "JNNJ"); // "J" "0", two attempts at "L", "J" "1"
     EXPECT_EQ(Received(5, 'J')[1].data, "1");
     EXPECT_FALSE(unit.HubScanStopped());
-    EXPECT_EQ(questions, (QList<QByteArray>{"Set ticket form to printer #" +
-                                             tables->QObjects[1].d_name +
-                                             " error! Do you want to continue?"}));
+    EXPECT_EQ(questions,
+              (QList<QByteArray>{"Set ticket form to printer #" + tables->QObjects[1].d_name +
+                                 " error! Do you want to continue?"}));
     EXPECT_TRUE(Letters(32).isEmpty());
 
     // Yes: the dispenser on the bus takes it; the one of type 5 never hears a thing.
-    EXPECT_FALSE(Run(Form(10, 0), false, -1, [](const QByteArray &, const QByteArray &) {
-        return true;
-    }));
+    EXPECT_FALSE(
+        Run(Form(10, 0), false, -1, [](const QByteArray &, const QByteArray &) { return true; }));
     EXPECT_EQ(Letters(32), "LOV");
     EXPECT_TRUE(Letters(33).isEmpty());
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int32_t kPrinterVniText = 2;           // prints VNI bytes with a font of its own
 const char kFormHead[] = "\x1b\x40\x1b\x74\x02"; // ESC @ (initialise), ESC t 2
-const char kLineSpacing[] = "\x1b\x33\x3c";        // ESC 3 60
+const char kLineSpacing[] = "\x1b\x33\x3c";      // ESC 3 60
 
 } // namespace
 

@@ -220,8 +220,8 @@ void frmDesignTicket::FillLists()
         m_ui->lstFields->AddToken(fields[n], FieldToken(n));
     for (const QString &logo : LogoFiles(LayoutFolder(m_dataPath)))
         m_ui->fileLogos->AddToken(logo, LogoToken(logo));
-    const PrinterList list =
-        m_profile.busDispensersOnly ? PrinterList::BusDispensersByName : PrinterList::AllWithAddress;
+    const PrinterList list = m_profile.busDispensersOnly ? PrinterList::BusDispensersByName
+                                                         : PrinterList::AllWithAddress;
     for (const PrinterChoice &choice : PrinterChoices(m_engine.tables, m_uniVni, list))
         m_ui->cboPrinters->addItem(choice.text, int(choice.number));
     m_ui->cboPrinters->setCurrentIndex(0);
@@ -282,9 +282,9 @@ bool frmDesignTicket::Compile(const QString &name)
     const FormProfile printer = Printer();
     for (const QString &logo : UnreachableLogoNames(document.toPlainText(), printer))
         messages.append(UnreachableLogoText(logo));
-    const FormCompilation result = CompileDesign(name, m_dataPath, m_vni, m_uniVni, document, printer,
-                                                 m_profile.files, m_ticket,
-                                                 m_form.LogoDefinitionBlock);
+    const FormCompilation result =
+        CompileDesign(name, m_dataPath, m_vni, m_uniVni, document, printer, m_profile.files,
+                      m_ticket, m_form.LogoDefinitionBlock);
     messages.append(result.Messages());
     if (!messages.isEmpty())
         QMessageBox::warning(this, BoxTitle(), messages.join(QLatin1Char('\n')));

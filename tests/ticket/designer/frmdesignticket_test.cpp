@@ -333,8 +333,8 @@ TEST_P(DesignTicket, TheConfigurationProfileListsCompilesAndSendsByItsOwnRules)
     ASSERT_TRUE(SendAndWait([&] { window->Send(); }));
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Set done.")});
     const QByteArray form = window->CompiledForm().TicketFormBuffer;
-    EXPECT_TRUE(form.mid(2).startsWith(QByteArray::fromHex("1b4530 1d2100 000000 1b6130 1d2110") +
-                                       "AB"))
+    EXPECT_TRUE(
+        form.mid(2).startsWith(QByteArray::fromHex("1b4530 1d2100 000000 1b6130 1d2110") + "AB"))
         << form.toHex().toStdString();
     EXPECT_TRUE(FormFile(QStringLiteral("Ticket.bin")));
     EXPECT_FALSE(FormFile(QStringLiteral("p2.bin")));

@@ -491,7 +491,9 @@ TEST(FormCompilerPrinterFlags, LogoCommandsAndTextByFlags)
     } cases[] = {
         {{}, QByteArray::fromHex("1c700200 1b333c"), QByteArray::fromHex("1c700100")},
         {{.t81 = true}, QByteArray::fromHex("1c700200"), QByteArray::fromHex("1c700100")},
-        {{.zr = true}, QByteArray::fromHex("1c700200 1b333c"), QByteArray::fromHex("1c700100 0d0a")},
+        {{.zr = true},
+         QByteArray::fromHex("1c700200 1b333c"),
+         QByteArray::fromHex("1c700100 0d0a")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.secondLogo.toHex().toStdString());
@@ -499,7 +501,8 @@ TEST(FormCompilerPrinterFlags, LogoCommandsAndTextByFlags)
             CompileTicketForm(GeneratedVniTables(), Chars("A$BMP(logo.bmp)B$BMP(wide.bmp)C"),
                               FlagOptions(c.flags, &dir));
         ASSERT_TRUE(two.ok);
-        EXPECT_TRUE(two.form.TicketFormBuffer.endsWith("AB" + c.secondLogo + "C" + c.end + closing));
+        EXPECT_TRUE(
+            two.form.TicketFormBuffer.endsWith("AB" + c.secondLogo + "C" + c.end + closing));
         EXPECT_TRUE(two.form.LogoDefinitionBlock.startsWith("\x1c\x71\x02"));
     }
     // A name with a path places nothing and is reported.
