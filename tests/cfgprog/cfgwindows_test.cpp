@@ -96,6 +96,12 @@ protected:
         windows.Attach(program);
     }
     QList<QByteArray> Log() const { return folder.LogLines(clock.Today().day()); }
+    // The start with Corbase.mdb chosen; the main window, or null when the start failed.
+    hall::frmMain *StartOnTheWorkingFile()
+    {
+        DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+        return program.Main() ? windows.MainWindow() : nullptr;
+    }
 
     hall::test::FakeClock clock;
     CfgFolder folder;
@@ -217,9 +223,7 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
 {
     emulator.AddUnit(10, hall::test::UnitKind::CounterKeypad);
     emulator.AddUnit(20, hall::test::UnitKind::MainDisplay);
-    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
-    ASSERT_TRUE(program.Main());
-    hall::frmMain *main = windows.MainWindow();
+    hall::frmMain *main = StartOnTheWorkingFile();
     ASSERT_NE(main, nullptr);
     auto *reset = main->findChild<QAction *>(QStringLiteral("mnuReset"));
     auto *setup = main->findChild<QMenu *>(QStringLiteral("mnSetup"));
@@ -257,9 +261,7 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
 
 TEST_F(CfgWindowsTest, TheDesignerItemsSetThePrinterFlagsAndOpenTheDesigner)
 {
-    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
-    ASSERT_TRUE(program.Main());
-    hall::frmMain *main = windows.MainWindow();
+    hall::frmMain *main = StartOnTheWorkingFile();
     ASSERT_NE(main, nullptr);
     hall::RunState &run = program.Run();
     struct Opened
@@ -318,9 +320,7 @@ TEST_F(CfgWindowsTest, TheDesignerItemsSetThePrinterFlagsAndOpenTheDesigner)
 
 TEST_F(CfgWindowsTest, MaintenanceAndAboutAreTheProgramsOwn)
 {
-    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
-    ASSERT_TRUE(program.Main());
-    hall::frmMain *main = windows.MainWindow();
+    hall::frmMain *main = StartOnTheWorkingFile();
     ASSERT_NE(main, nullptr);
     bool databaseShown = true;
     hall::test::DialogAnswerer<hall::frmUtils> utils([&](hall::frmUtils &window) {
