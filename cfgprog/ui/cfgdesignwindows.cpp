@@ -3,6 +3,7 @@
 
 #include "cfgprog/cfgprogram.h"
 #include "cfgprog/deviceupload.h"
+#include "cfgprog/ui/frmcfgsetport.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/ui/frmabout.h"
 #include "setup/ui/frmutils.h"
@@ -52,6 +53,12 @@ void OpenCfgAbout(QWidget *parent)
 {
     frmAbout about(QStringLiteral("Orvincfg"), QCoreApplication::applicationVersion(), parent);
     about.exec();
+}
+
+void OpenCfgSetPort(CfgProgram &program, CommStatusView &view, QWidget *parent)
+{
+    frmCfgSetPort dialog(program.Comm(), program.Corsys(), program.Port(), view, parent);
+    dialog.exec();
 }
 
 } // namespace hall

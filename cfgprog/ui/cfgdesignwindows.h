@@ -1,6 +1,6 @@
-// The configuration program's ticket designer, data maintenance and about box, as its
-// menus open them: the main program's windows with this program's profile (the printer
-// flags of the queue window's Commands menu, the program folder's Data, the form files in
+// The configuration program's ticket designer, data maintenance, about box and port
+// dialog, as its menus open them: the main program's windows with this program's profile (the
+// printer flags of the queue window's Commands menu, the program folder's Data, the form files in
 // the program folder, the hubs paused around each upload, no database line).
 #pragma once
 
@@ -9,6 +9,7 @@ class QWidget;
 namespace hall {
 
 class CfgProgram;
+class CommStatusView;
 struct RunState;
 
 // The printer items of the Commands menu's "&Design Ticket Form".
@@ -29,5 +30,8 @@ void OpenCfgTicketDesigner(CfgProgram &program, QWidget *parent);
 void OpenCfgDataMaintenance(CfgProgram &program, QWidget *parent);
 // The about box, modal: "About Orvincfg", the program's version.
 void OpenCfgAbout(QWidget *parent);
+// "Set COM Port", modal, telling `view` (the main window's link display) the result; it
+// ends once the port opened or when closed.
+void OpenCfgSetPort(CfgProgram &program, CommStatusView &view, QWidget *parent);
 
 } // namespace hall

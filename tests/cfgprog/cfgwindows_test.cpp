@@ -5,6 +5,7 @@
 // a run of sends from its menus.
 #include "cfgprog/ui/cfgwindows.h"
 
+#include "cfgprog/ui/frmcfgsetport.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
@@ -347,5 +348,59 @@ TEST_F(CfgWindowsTest, MaintenanceAndAboutAreTheProgramsOwn)
     EXPECT_EQ(caption, QStringLiteral("About Orvincfg"));
     EXPECT_EQ(version, QStringLiteral("Version 6.8.8"));
     QCoreApplication::setApplicationVersion(built);
+    program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, SetPortHidesOnceThePortOpensAndStaysForAnotherChoice)
+{
+    hall::frmMain *main = StartOnTheWorkingFile();
+    ASSERT_NE(main, nullptr);
+    hall::frmCfgSetPort dialog(program.Comm(), program.Corsys(), program.Port(), *main, main);
+    dialog.show();
+    auto *ports = dialog.findChild<QComboBox *>(QStringLiteral("cboModems"));
+    auto *speeds = dialog.findChild<QComboBox *>(QStringLiteral("cboBaud"));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_NE(speeds, nullptr);
+    EXPECT_EQ(ports->currentText(), QString::fromLatin1(emulator.DevicePath()));
+    EXPECT_EQ(speeds->currentText(), QStringLiteral("9600"));
+    hall::test::SaveScreenshot(&dialog, QStringLiteral("orvincfg_frmSetPort"));
+
+    // No speed: the box, nothing changed.
+    speeds->setCurrentIndex(-1);
+    {
+        hall::test::BoxAnswerer boxes;
+        EXPECT_FALSE(dialog.Apply());
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList{QStringLiteral("Please select a Device and Baudrate!")});
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(program.Comm().Baud, "9600");
+
+    // A port that is not there: the box, the link down, the dialog open, the choice stored.
+    ports->setCurrentIndex(ports->findText(QStringLiteral("COM8")));
+    speeds->setCurrentIndex(speeds->findText(QStringLiteral("19200")));
+    {
+        hall::test::BoxAnswerer boxes;
+        EXPECT_FALSE(dialog.Apply());
+        EXPECT_EQ(boxes.Boxes().size(), 1);
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(program.Port().IsOpen());
+    QStringList texts;
+    for (const QLabel *label : main->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Not connected")));
+    EXPECT_TRUE(folder.Read(QStringLiteral("Corsys.ini")).contains("Baud=19200"));
+
+    // The emulator's port: open, shown, the dialog hidden.
+    ports->setCurrentIndex(ports->findText(QString::fromLatin1(emulator.DevicePath())));
+    speeds->setCurrentIndex(speeds->findText(QStringLiteral("9600")));
+    EXPECT_TRUE(dialog.Apply());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(program.Port().IsOpen());
+    texts.clear();
+    for (const QLabel *label : main->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Connected")));
     program.Shutdown();
 }
