@@ -64,6 +64,7 @@ frmCfgSetPort::frmCfgSetPort(CommSettings &comm, const IniFile &corsys, BusPort 
     layout->addLayout(form);
     layout->addWidget(buttons);
     m_cmdOK->setAutoDefault(false);
+    setMinimumWidth(280);
     connect(m_cmdOK, &QPushButton::clicked, this, &frmCfgSetPort::Apply);
 }
 
