@@ -104,6 +104,8 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
 
     // Kept as stored (a hash, or a legacy scrambled value): only CheckPassword reads it.
     ini.Read("Setup", "Psd", o.Psd);
+    ini.Read("Setup", "MasterPsd1", o.MasterPsd1);
+    ini.Read("Setup", "MasterPsd2", o.MasterPsd2);
     ini.Number("Setup", "HourPerDay", o.HourPerDay);
 
     ini.Flag("options", "ActiveClients", o.ActiveClients);

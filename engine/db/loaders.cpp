@@ -76,6 +76,44 @@ int32_t Int32Or(const Row &row, const char *name, int32_t ifNull)
     return ValueInt(Col(row, name), ifNull);
 }
 
+// Every service-counter link, each object's in q_priority order.
+QString LinksQuery()
+{
+    return QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
+                             ORDER BY "d_Id", "q_priority" NULLS FIRST, "ID")");
+}
+
+// The services `object` serves, from the rows of LinksQuery naming its d_Id: links to
+// services not loaded are left out, but the first link still names the object's own
+// service (ServiceId, -1 without links).
+void FillServiceLinks(const HallTables &tables, hall::QObject &object,
+                      const std::vector<Row> &links)
+{
+    object.ServiceId = -1;
+    int16_t k = 0;
+    bool first = true;
+    for (const Row &link : links) {
+        if (ValueInt(Col(link, "d_Id"), 0) != object.d_id)
+            continue;
+        const QVariant qId = Col(link, "q_Id");
+        if (first)
+            object.ServiceId = ValueInt(qId, -1);
+        first = false;
+        if (qId.isNull() || k == kMaxServiceLinks)
+            continue;
+        const int priority = std::clamp(ValueInt(Col(link, "q_priority"), 1), 0, kMaxPriority);
+        for (int16_t s = 0; s < tables.ServiceCount && s < kMaxServices; ++s) {
+            if (tables.QServices[s].q_Id == ValueInt(qId, 0)) {
+                object.SvcList[k] = static_cast<uint8_t>(s);
+                object.SvcPriority[k] = static_cast<uint8_t>(priority);
+                ++k;
+                break;
+            }
+        }
+    }
+    object.SvcCount = k;
+}
+
 std::optional<int32_t> Key16(const Row &row, const char *name)
 {
     return Ranged(row, name, std::numeric_limits<int16_t>::min(),
@@ -212,9 +250,7 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
     {
         DbWork work(db, "LoadCounters");
         ReadRows(work, QStringLiteral(R"(SELECT * FROM "Display" ORDER BY "d_Id")"), displays);
-        ReadRows(work, QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
-                                   ORDER BY "d_Id", "q_priority" NULLS FIRST, "ID")"),
-                 links);
+        ReadRows(work, LinksQuery(), links);
         ReadRows(work, QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
                                    WHERE "Announced" = 1 GROUP BY "DisplayId")"),
                  served);
@@ -265,30 +301,7 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
             object.InfTbl->SetName(name);
         }
 
-        // Service links, q_priority order; links to services not loaded are left out, but
-        // the first link still names the counter's own service.
-        int16_t k = 0;
-        bool first = true;
-        for (const Row &link : links) {
-            if (ValueInt(Col(link, "d_Id"), 0) != *dId)
-                continue;
-            const QVariant qId = Col(link, "q_Id");
-            if (first)
-                object.ServiceId = ValueInt(qId, -1);
-            first = false;
-            if (qId.isNull() || k == kMaxServiceLinks)
-                continue;
-            const int priority = std::clamp(ValueInt(Col(link, "q_priority"), 1), 0, kMaxPriority);
-            for (int16_t s = 0; s < tables.ServiceCount && s < kMaxServices; ++s) {
-                if (tables.QServices[s].q_Id == ValueInt(qId, 0)) {
-                    object.SvcList[k] = static_cast<uint8_t>(s);
-                    object.SvcPriority[k] = static_cast<uint8_t>(priority);
-                    ++k;
-                    break;
-                }
-            }
-        }
-        object.SvcCount = k;
+        FillServiceLinks(tables, object, links);
         const auto it = servedToday.find(*dId);
         object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
         // A full table stops the load, whether or not more rows follow.
@@ -298,6 +311,21 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         }
     }
     count = n;
+    return true;
+}
+
+bool LoadServiceCounterLinks(Database &db, HallTables &tables)
+{
+    std::vector<Row> links;
+    {
+        DbWork work(db, "LoadServiceCounterLinks");
+        ReadRows(work, LinksQuery(), links);
+        if (!work.Commit())
+            return false;
+    }
+    for (int16_t i = 0; i < LoadedObjectCount(tables); ++i)
+        FillServiceLinks(tables, tables.QObjects[i], links);
+    MapQObjectServices(tables);
     return true;
 }
 

@@ -31,9 +31,15 @@ bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &optio
 // InfoNumLine lines for main displays. Each slot starts from a fresh record, so nothing of
 // the object that held it before stays (hub, current ticket, status). A row whose bus
 // address is taken is skipped, and so is one whose d_Id does not fit 16 bits (the ticket
-// routines take a counter's id as a 16-bit value). The 64th object fills the table: "Load database: Number of
-// counter exceed maximum value." and no further row is read.
+// routines take a counter's id as a 16-bit value). The 64th object fills the table: "Load database:
+// Number of counter exceed maximum value." and no further row is read.
 bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options, int16_t &count);
+
+// The service-counter links of every loaded object read again in place (services in
+// q_priority order with their priorities, its own service), then each object's service
+// index found again; everything else of the objects stays. False (logged, nothing
+// changed) when the links cannot be read.
+bool LoadServiceCounterLinks(Database &db, HallTables &tables);
 
 // The polling order from ScanPlan rows of units not behind a hub, in Order. Rows naming
 // an object that is not loaded are dropped ("Error in Scan Plan Table"); so it runs after

@@ -25,8 +25,10 @@ struct SystemOptions
     bool ReadDataAuto = true;
 
     // [Setup]
-    QByteArray Psd;               // administrator password as stored: a salted hash, or
-                                  // a legacy scrambled value (compare with CheckPassword)
+    QByteArray Psd;        // administrator password as stored: a salted hash, or
+                           // a legacy scrambled value (compare with CheckPassword)
+    QByteArray MasterPsd1; // the two master passwords, hashed as Psd; empty: none
+    QByteArray MasterPsd2;
     int16_t HourPerDay = 8;
 
     // [options]
@@ -41,7 +43,7 @@ struct SystemOptions
     bool FinishNoNext = false;
     int16_t MaxTxFail = 3;
     int16_t CmdRetry = 2;
-    int16_t MaxSilentTime = 120;  // seconds of bus silence before the port is reopened; 0 never
+    int16_t MaxSilentTime = 120; // seconds of bus silence before the port is reopened; 0 never
     int16_t delayStartup = 4;
     bool MultiTicketSeries = false;
     int16_t DisplayType = 0;
@@ -57,7 +59,7 @@ struct SystemOptions
 
     // [AutoDelete]
     bool AutoDeleteEnable = false;
-    QByteArray FromYear = "2";    // years of archive kept, as decimal text
+    QByteArray FromYear = "2"; // years of archive kept, as decimal text
 
     // [AutoReset]
     bool ResetNew = false;

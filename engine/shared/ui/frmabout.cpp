@@ -89,6 +89,19 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void frmAbout::SetVersionText(const QString &text)
+{
+    m_ui->lblVersion->setText(text);
+    setFixedSize(sizeHint());
+}
+
+void frmAbout::SetFeatureText(const QString &text)
+{
+    m_ui->lblFeature->setText(text);
+    m_ui->lblFeature->setVisible(!text.isEmpty());
+    setFixedSize(sizeHint());
+}
+
 void frmAbout::SetMakerLines(const QStringList &lines)
 {
     QLabel *const labels[] = {m_ui->lblMaker_0, m_ui->lblMaker_1, m_ui->lblMaker_2};
