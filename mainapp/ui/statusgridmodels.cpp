@@ -173,8 +173,11 @@ void SizeGridColumns(QTableView *view, const std::vector<GridColumn> &columns)
     for (size_t c = 0; c < columns.size(); ++c) {
         const int column = static_cast<int>(c);
         view->setColumnHidden(column, columns[c].widthTwips == 0);
+        // Never narrower than the caption.
         if (columns[c].widthTwips > 0)
-            view->setColumnWidth(column, Pixels(columns[c].widthTwips));
+            view->setColumnWidth(column,
+                                 std::max(Pixels(columns[c].widthTwips),
+                                          view->horizontalHeader()->sectionSizeHint(column)));
     }
 }
 

@@ -14,10 +14,10 @@ namespace {
 // Arial bold 8.25 pt at 96 dots an inch, and 8 pt for main displays and hubs.
 constexpr int kUnitFontPixels = 11;
 constexpr int kSmallFontPixels = 10;
-constexpr int kCounterFontPixels = 12; // the number label, 9 pt
+constexpr int kCounterFontPixels = 11; // the number label, Arial bold 9 pt
 const QColor kCounterBack(0, 0, 0);
 const QColor kDisplayBack(74, 82, 82);
-constexpr QRect kCounterLabel{0, 1335, 1005, 180}; // centred across the picture
+constexpr QRect kCounterLabel{292, 1335, 420, 180}; // centred under the keys
 
 QPoint Pixels(QPoint twips)
 {
@@ -43,7 +43,8 @@ UnitPictureWidget::UnitPictureWidget(int index, QWidget *parent) : QWidget(paren
     font.setBold(true);
     font.setPixelSize(kCounterFontPixels);
     m_lblCounter->setFont(font);
-    m_lblCounter->setStyleSheet(QStringLiteral("color: rgb(0, 0, 127);"));
+    m_lblCounter->setStyleSheet(
+        QStringLiteral("color: rgb(0, 0, 127); background-color: rgb(212, 208, 200);"));
     m_lblCounter->hide();
     hide();
 }
