@@ -3,52 +3,18 @@
 
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/database.h"
+#include "engine/db/dbfile.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace hall {
 
 namespace {
 
 const QString kWorkingFile = QStringLiteral("Corbase.mdb");
-// Read and written this much at a time.
-constexpr qint64 kCopyChunk = 64 * 1024;
-// The files SQLite keeps beside a database while it writes: a stale one would be taken
-// for the journal of the restored file.
-constexpr const char *kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
-
-QString Describe(const QString &file, const QString &reason)
-{
-    return QDir::toNativeSeparators(file) + QStringLiteral(": ") + reason;
-}
-
-// Writes all of `in` to `out`; false with `failure` set on the first error.
-bool CopyAll(QFile &in, QSaveFile &out, QString &failure)
-{
-    QByteArray chunk;
-    for (;;) {
-        chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty()) {
-            if (in.error() != QFileDevice::NoError) {
-                failure = Describe(in.fileName(), in.errorString());
-                return false;
-            }
-            return true;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            failure = Describe(out.fileName(), out.errorString());
-            return false;
-        }
-    }
-}
 
 } // namespace
 
@@ -80,46 +46,7 @@ bool RestoreData(const QString &dataPath, int n, QString &failure)
 {
     const QString source = FindFileNoCase(dataPath, QStringLiteral("bak%1.mdb").arg(n));
     const QString target = FindFileNoCase(dataPath, kWorkingFile);
-
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        failure = Describe(source, in.errorString());
-        return false;
-    }
-    // QSaveFile writes beside the target and renames over it only at commit: until then
-    // the working file is untouched.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        failure = Describe(target, out.errorString());
-        return false;
-    }
-    if (!CopyAll(in, out, failure)) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.flush()) {
-        failure = Describe(target, out.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    if (::fsync(out.handle()) != 0) {
-        failure = Describe(target, qt_error_string(errno));
-        out.cancelWriting();
-        return false;
-    }
-    for (const char *suffix : kJournalSuffixes) {
-        QFile companion(target + QLatin1String(suffix));
-        if (companion.exists() && !companion.remove()) {
-            failure = Describe(companion.fileName(), companion.errorString());
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        failure = Describe(target, out.errorString());
-        return false;
-    }
-    return true;
+    return CopyDatabaseFile(source, target, failure);
 }
 
 bool RestoreBackup(const RestoreTarget &target, int n, QString &failure)

@@ -30,12 +30,11 @@ int BakNumber(const QString &fileName);
 // whose [bakup] item<n> in `corsys` is not empty; files without a caption are left out.
 QList<BakItem> LoadBakList(const QString &dataPath, const IniFile &corsys);
 
-// Copies bak<n>.mdb over Corbase.mdb (both found whatever their case): the backup goes to
-// a temporary file in the data folder, is flushed to disk, the working file's journal
-// companions (-wal, -shm, -journal) are removed, and the copy is renamed over the working
-// file. Every connection to Corbase.mdb must be closed first: a journal left by a
-// connection would otherwise be applied to the restored file. On failure `failure` names
-// the file and the reason, and the working file is as it was.
+// Copies bak<n>.mdb over Corbase.mdb (both found whatever their case) with
+// CopyDatabaseFile (engine/db/dbfile.h): durably, all or nothing, the working file's
+// journal companions removed. Every connection to Corbase.mdb must be closed first: a
+// journal left by a connection would otherwise be applied to the restored file. On failure
+// `failure` names the file and the reason, and the working file is as it was.
 bool RestoreData(const QString &dataPath, int n, QString &failure);
 
 // What a restore closes and opens again. Everything must outlive the restore.

@@ -93,18 +93,19 @@ int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber)
     return ValueInt(selectedOrder, deviceNumber);
 }
 
-bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options)
+bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options,
+                        const ProgramProfile &profile, int16_t *unknownServices)
 {
     int16_t objects = 0;
-    if (!LoadCounters(db, tables, options, objects))
+    if (!LoadCounters(db, tables, options, profile, objects))
         return false;
     tables.QObjectCount = objects;
     // The objects start afresh: their hubs and their own services are found again.
-    SetupHubMembers(tables);
-    const bool services = ReloadServices(db, tables, options);
+    SetupHubMembers(tables, profile);
+    const bool services = ReloadServices(db, tables, options, profile, unknownServices);
     MapQObjectServices(tables);
     int16_t plan = 0;
-    if (!LoadScanPlan(db, tables, plan))
+    if (!LoadScanPlan(db, tables, profile, plan))
         return false;
     tables.ScanPlanCount = plan;
     return services;

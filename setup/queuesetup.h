@@ -15,6 +15,7 @@ namespace hall {
 
 class Database;
 struct HallTables;
+struct ProgramProfile;
 struct SystemOptions;
 
 // The window's fixed texts.
@@ -68,10 +69,13 @@ bool BuildAutoScanPlan(Database &db);
 int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber);
 
 // After the window closed with ConfigChanged set: the queue objects with their links,
-// the service settings and the scan plan into the running engine, each count stored.
-// False (logged) when a table could not be read: that table and every one after it are
-// as they were, so the caller should say so and try again (the scan plan then still
-// names the objects as they were before a reload that succeeded).
-bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options);
+// the service settings and the scan plan into the running engine, each count stored, by
+// the program's rules. `unknownServices`, when given, counts the enabled services the
+// engine has not loaded (ReloadServices), which only a restart brings in. False (logged)
+// when a table could not be read: that table and every one after it are as they were, so
+// the caller should say so and try again (the scan plan then still names the objects as
+// they were before a reload that succeeded).
+bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options,
+                        const ProgramProfile &profile, int16_t *unknownServices = nullptr);
 
 } // namespace hall

@@ -7,6 +7,8 @@
 #include "engine/shared/logwriter.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 
 namespace hall {
@@ -32,6 +34,22 @@ void SplitServer(const QByteArray &server, QString &host, int &port)
 QByteArray ErrorText(const QSqlError &error)
 {
     return error.text().toUtf8();
+}
+
+// The first bytes of every SQLite database file.
+constexpr char kSqliteHeader[] = "SQLite format 3";
+
+bool IsSqliteFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(sizeof kSqliteHeader) == QByteArray(kSqliteHeader, sizeof kSqliteHeader);
+}
+
+QByteArray PathText(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toUtf8();
 }
 
 } // namespace
@@ -133,7 +151,18 @@ bool Database::TryOpen(const SqlLogin &login)
             return false;
         }
     }
-    if (!PrepareConnection(*this) || !ApplySchemaScripts(*this)) {
+    return Prepare();
+}
+
+bool Database::Prepare(const std::function<void(Database &)> &upgrade)
+{
+    if (!PrepareConnection(*this)) {
+        CloseDatabase();
+        return false;
+    }
+    if (upgrade)
+        upgrade(*this);
+    if (!ApplySchemaScripts(*this)) {
         CloseDatabase();
         return false;
     }
@@ -143,11 +172,70 @@ bool Database::TryOpen(const SqlLogin &login)
     return true;
 }
 
+bool Database::OpenFile(const QString &path, FileOpen mode,
+                        const std::function<void(Database &)> &upgrade)
+{
+    if (TryOpenFile(path, mode, upgrade))
+        return true;
+    AddLog("Can't open Queue database!", 16);
+    return false;
+}
+
+bool Database::TryOpenFile(const QString &path, FileOpen mode,
+                           const std::function<void(Database &)> &upgrade)
+{
+    CloseDatabase();
+    Q_ASSERT(m_works.empty());
+    const QFileInfo info(path);
+    if (mode == FileOpen::Existing && !info.isFile()) {
+        AddLog("OpenDatabase: " + PathText(path) + ": no such file", 16);
+        return false;
+    }
+    if (mode == FileOpen::Existing && !IsSqliteFile(path)) {
+        AddLog("OpenDatabase: " + PathText(path) + ": not a database file", 16);
+        return false;
+    }
+    if (mode == FileOpen::Create && info.exists()) {
+        AddLog("OpenDatabase: " + PathText(path) + ": the file exists already", 16);
+        return false;
+    }
+    const QString driverName = QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(driverName)) {
+        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed", 16);
+        return false;
+    }
+    QString failure;
+    if (!m_fileLock.Lock(path, DbFileLock::Mode::Shared, failure)) {
+        AddLog("OpenDatabase: " + failure.toUtf8(), 16);
+        return false;
+    }
+    m_dialect = SqlDialect::Sqlite;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverName, m_connectionName);
+        db.setDatabaseName(path);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
+        if (!db.open()) {
+            AddLog("OpenDatabase: " + ErrorText(db.lastError()), 16);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            m_fileLock.Unlock();
+            return false;
+        }
+    }
+    if (!Prepare(mode == FileOpen::Existing ? upgrade : std::function<void(Database &)>()))
+        return false;
+    m_filePath = path;
+    return true;
+}
+
 void Database::CloseDatabase()
 {
     m_reconnectable = false;
     m_outage = false;
     CloseConnection();
+    m_fileLock.Unlock();
+    m_filePath.clear();
 }
 
 void Database::CloseConnection()

@@ -1,15 +1,18 @@
 // The program's one database connection: SQLite (a file in the data folder, the default) or
-// PostgreSQL, chosen by [SQLLogin] Driver. Opening brings the schema up to date; a failed
-// open asks a LoginPrompt for corrected settings, or gives up at once without one. A
-// connection the server drops is opened again by the next routine (see DbWork).
+// PostgreSQL, chosen by [SQLLogin] Driver; or, for the configuration program, a SQLite
+// file the user chose (OpenFile). Opening brings the schema up to date; a failed open asks
+// a LoginPrompt for corrected settings, or gives up at once without one. A connection the
+// server drops is opened again by the next routine (see DbWork).
 #pragma once
 
+#include "engine/db/dbfile.h"
 #include "engine/db/sqllogin.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +49,24 @@ public:
     // long as the user confirms; otherwise logs "Can't open Queue database!" and returns
     // false. The settings are never logged.
     bool OpenDatabase(SqlLogin &login, LoginPrompt *prompt);
+
+    enum class FileOpen {
+        Existing, // never creates a file
+        Create,   // makes a new file, refusing one that exists
+    };
+    // Opens the SQLite database file at `path` (any name: the configuration program's
+    // Corbase.mdb or another .mdb) and brings its schema up to date; `upgrade`, when given,
+    // runs on an existing file before the schema scripts (the program's own changes to an
+    // older layout, which the scripts build on). For an existing file,
+    // a path that is no file or a file that is not a SQLite database (its header says so)
+    // is not opened, nor is a file whose schema cannot be brought up to date. While open,
+    // the connection holds the file's lock shared (DbFileLock); a file that another
+    // program holds exclusively (to replace it) is not opened. False when not open, logged
+    // as "Can't open Queue database!" after a line with the reason.
+    bool OpenFile(const QString &path, FileOpen mode = FileOpen::Existing,
+                  const std::function<void(Database &)> &upgrade = {});
+    // The file OpenFile opened; empty when the connection was made otherwise or is closed.
+    const QString &FilePath() const { return m_filePath; }
     // Closes the connection when there is one; the next open makes a new one. A database
     // closed here stays closed (routines fail with "the database is not open") until the
     // next OpenDatabase; only a connection lost under the program is opened again.
@@ -68,6 +89,11 @@ private:
     friend class DbWork;
 
     bool TryOpen(const SqlLogin &login);
+    bool TryOpenFile(const QString &path, FileOpen mode,
+                     const std::function<void(Database &)> &upgrade);
+    // After the driver opened the connection: the session settings, `upgrade` when given,
+    // and the schema scripts; on failure the connection is closed again.
+    bool Prepare(const std::function<void(Database &)> &upgrade = {});
     void CloseConnection();
 
     // The works open on the connection, outermost first (DbWork keeps this).
@@ -95,6 +121,8 @@ private:
     std::optional<std::chrono::milliseconds> m_lastReconnect; // monotonic
     std::vector<DbWork *> m_works;
     quint64 m_workSerial = 0;
+    QString m_filePath;    // the file of OpenFile
+    DbFileLock m_fileLock; // held shared on that file while it is open
 };
 
 // Seconds the PostgreSQL client waits for the server before the open fails.

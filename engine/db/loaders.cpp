@@ -7,6 +7,7 @@
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/systemoptions.h"
 
 #include <QSqlRecord>
@@ -22,9 +23,17 @@ namespace hall {
 
 namespace {
 
-// Loading stops before slot 63, which belongs to the pseudo-service.
-constexpr int16_t kMaxServices = kUnknownServiceIdx;
 constexpr int32_t kNoLimit = 9999;
+
+static_assert(
+    ProgramProfile{}.ServiceSlots() == kUnknownServiceIdx &&
+        ProgramProfile{}.NoServiceSlot() == kUnknownServiceIdx &&
+        [] {
+            ProgramProfile profile;
+            profile.unknownService = false;
+            return profile.ServiceSlots();
+        }() == kServiceSlots,
+    "the profile's service slots are those of the service table");
 constexpr int kMaxPriority = 63;
 
 using Row = QSqlRecord;
@@ -76,18 +85,28 @@ int32_t Int32Or(const Row &row, const char *name, int32_t ifNull)
     return ValueInt(Col(row, name), ifNull);
 }
 
-// Every service-counter link, each object's in q_priority order.
-QString LinksQuery()
+std::optional<int32_t> Key16(const Row &row, const char *name)
 {
-    return QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
-                             ORDER BY "d_Id", "q_priority" NULLS FIRST, "ID")");
+    return Ranged(row, name, std::numeric_limits<int16_t>::min(),
+                  std::numeric_limits<int16_t>::max());
 }
 
-// The services `object` serves, from the rows of LinksQuery naming its d_Id: links to
-// services not loaded are left out, but the first link still names the object's own
-// service (ServiceId, -1 without links).
-void FillServiceLinks(const HallTables &tables, hall::QObject &object,
-                      const std::vector<Row> &links)
+// Every service-counter link, each object's by q_priority, or in stored order for the
+// configuration program.
+QString LinksQuery(const ProgramProfile &profile)
+{
+    return QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
+                             ORDER BY "d_Id", )") +
+           (profile.storedOrder ? QStringLiteral(R"("ID")")
+                                : QStringLiteral(R"("q_priority" NULLS FIRST, "ID")"));
+}
+
+// The services `object` serves, from the rows of LinksQuery naming its d_Id, in the
+// query's order: links to services not loaded are left out, but the first link still
+// names the object's own service (ServiceId; -1 without links); a 65th link is dropped and
+// logged.
+void FillServiceLinks(const HallTables &tables, const ProgramProfile &profile,
+                      hall::QObject &object, const std::vector<Row> &links)
 {
     object.ServiceId = -1;
     int16_t k = 0;
@@ -99,10 +118,17 @@ void FillServiceLinks(const HallTables &tables, hall::QObject &object,
         if (first)
             object.ServiceId = ValueInt(qId, -1);
         first = false;
-        if (qId.isNull() || k == kMaxServiceLinks)
+        if (qId.isNull())
             continue;
+        if (k == kMaxServiceLinks) {
+            AddLog("Load database: display counter '" + object.d_name + "' has more than " +
+                       QByteArray::number(kMaxServiceLinks) + " service links; service " +
+                       QByteArray::number(ValueInt(qId, 0)) + " is left out.",
+                   48);
+            continue;
+        }
         const int priority = std::clamp(ValueInt(Col(link, "q_priority"), 1), 0, kMaxPriority);
-        for (int16_t s = 0; s < tables.ServiceCount && s < kMaxServices; ++s) {
+        for (int16_t s = 0; s < tables.ServiceCount && s < profile.ServiceSlots(); ++s) {
             if (tables.QServices[s].q_Id == ValueInt(qId, 0)) {
                 object.SvcList[k] = static_cast<uint8_t>(s);
                 object.SvcPriority[k] = static_cast<uint8_t>(priority);
@@ -112,12 +138,6 @@ void FillServiceLinks(const HallTables &tables, hall::QObject &object,
         }
     }
     object.SvcCount = k;
-}
-
-std::optional<int32_t> Key16(const Row &row, const char *name)
-{
-    return Ranged(row, name, std::numeric_limits<int16_t>::min(),
-                  std::numeric_limits<int16_t>::max());
 }
 
 // The settings of a Queue row that LoadServices and ReloadServices share.
@@ -137,11 +157,18 @@ void FillServiceSettings(QService &service, const Row &row)
 }
 
 // Every ORDER BY here names where nulls go (first, as SQLite puts them; PostgreSQL alone
-// would put them last) and ends on the row's ID, so both engines fill the same slots.
-const QString kServicesSql = QStringLiteral(
-    R"(SELECT "q_Id", "q_Number", "q_Series", "q_Limit", "q_Next", "q_route", "q_On", "q_Name",
-              "q_Description", "q_Notes", "q_Button", "q_disablenewticket", "q_Delay",
-              "q_Weight" FROM "Queue" ORDER BY "q_Number" NULLS FIRST, "q_Id")");
+// would put them last) and ends on the row's ID, so both engines fill the same slots. The
+// stored order is the order of the IDs: on SQLite they are the row ids, on PostgreSQL the
+// identity gives them in the order the rows were added.
+QString ServicesSql(const ProgramProfile &profile)
+{
+    return QStringLiteral(
+               R"(SELECT "q_Id", "q_Number", "q_Series", "q_Limit", "q_Next", "q_route", "q_On",
+                         "q_Name", "q_Description", "q_Notes", "q_Button", "q_disablenewticket",
+                         "q_Delay", "q_Weight" FROM "Queue" ORDER BY )") +
+           (profile.storedOrder ? QStringLiteral(R"("q_Id")")
+                                : QStringLiteral(R"("q_Number" NULLS FIRST, "q_Id")"));
+}
 
 // Today's figures of every service in one grouped read: tickets not finished otherwise
 // (Action 0) and how many of them were called; tickets issued (Flags 0, as GetTicketCount
@@ -164,13 +191,14 @@ struct ServiceDay
 
 } // namespace
 
-bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options, int16_t &count)
+bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options,
+                  const ProgramProfile &profile, int16_t &count)
 {
     std::vector<Row> services;
     std::vector<Row> days;
     {
         DbWork work(db, "LoadServices");
-        ReadRows(work, kServicesSql, services);
+        ReadRows(work, ServicesSql(profile), services);
         ReadRows(work, kServiceDaySql, days);
         if (!work.Commit())
             return false;
@@ -180,6 +208,7 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
         today[ValueInt(row.value(0), 0)] = {ValueInt(row.value(1), 0), ValueInt(row.value(2), 0),
                                             ValueInt(row.value(3), 0), ValueInt(row.value(4), 0)};
 
+    const int16_t slotCount = profile.ServiceSlots();
     int16_t n = 0;
     for (const Row &row : services) {
         if (!IsOn(row, "q_On"))
@@ -189,7 +218,7 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
             AddLog("Load database: a Queue row without a usable q_Id is skipped.", 48);
             continue;
         }
-        if (n == kMaxServices) {
+        if (n == slotCount) {
             AddLog("Load database:Invalid Service Count.", 16);
             break;
         }
@@ -206,43 +235,56 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
         service.SeriesIdx = 0;
         if (day.highest != 0)
             service.NextTicketNo = day.highest + 1;
-        else if (options.RoutedSeries && service.q_route > 0)
+        else if (profile.routedSeriesFromOne && options.RoutedSeries && service.q_route > 0)
             service.NextTicketNo = 1;
         else
             service.NextTicketNo = service.q_Series + 1;
         RingInit(service.NormalQ);
         RingInit(service.EmergencyQ);
-        ++n;
+        // Without a pseudo-service the table's being full is itself the line's reason.
+        if (++n == slotCount && !profile.unknownService) {
+            AddLog("Load database:Invalid Service Count.", 16);
+            break;
+        }
     }
     count = n;
     return true;
 }
 
-bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &options)
+bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &options,
+                    const ProgramProfile &profile, int16_t *unknownRows)
 {
     std::vector<Row> services;
     {
         DbWork work(db, "ReloadServices");
-        ReadRows(work, kServicesSql, services);
+        ReadRows(work, ServicesSql(profile), services);
         if (!work.Commit())
             return false;
     }
+    int16_t unknown = 0;
     for (const Row &row : services) {
         const std::optional<int32_t> qId = Key16(row, "q_Id");
         if (!IsOn(row, "q_On") || !qId)
             continue;
-        for (int16_t i = 0; i < tables.ServiceCount && i < kMaxServices; ++i) {
+        bool found = false;
+        for (int16_t i = 0; i < tables.ServiceCount && i < profile.ServiceSlots(); ++i) {
             if (tables.QServices[i].q_Id == *qId) {
                 FillServiceSettings(tables.QServices[i], row);
+                found = true;
                 break;
             }
         }
+        if (!found)
+            ++unknown;
     }
+    if (unknownRows != nullptr)
+        *unknownRows = unknown;
     AssignTicketSeries(tables, tables.ServiceCount, options.RoutedSeries);
     return true;
 }
 
-bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options, int16_t &count)
+bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options,
+                  const ProgramProfile &profile, int16_t &count)
 {
     std::vector<Row> displays;
     std::vector<Row> links;
@@ -250,7 +292,7 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
     {
         DbWork work(db, "LoadCounters");
         ReadRows(work, QStringLiteral(R"(SELECT * FROM "Display" ORDER BY "d_Id")"), displays);
-        ReadRows(work, LinksQuery(), links);
+        ReadRows(work, LinksQuery(profile), links);
         ReadRows(work, QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
                                    WHERE "Announced" = 1 GROUP BY "DisplayId")"),
                  served);
@@ -267,14 +309,23 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
             continue;
         const QByteArray name = ValueBytes(Col(row, "d_name"));
         // The ticket routines take a counter's d_Id as a 16-bit value: a larger one is not
-        // usable, as a q_Id above 32767 is not.
+        // usable, as a q_Id above 32767 is not. The configuration program calls no ticket
+        // routine.
         const std::optional<int32_t> dId =
-            Ranged(row, "d_Id", 1, std::numeric_limits<int16_t>::max());
+            Ranged(row, "d_Id", 1,
+                   profile.unknownService ? std::numeric_limits<int16_t>::max()
+                                          : std::numeric_limits<int32_t>::max());
         const std::optional<int32_t> number = Key16(row, "d_Number");
         const std::optional<int32_t> address = Ranged(row, "d_Address", 0, 255);
         if (!dId || !number || !address) {
             AddLog("Load database: display counter '" + name +
                        "' without a usable d_Id, d_Number or d_Address is skipped.",
+                   48);
+            continue;
+        }
+        if (profile.byteObjectNumbers && (*number < 0 || *number > 255)) {
+            AddLog("Load database: display counter '" + name + "' has d_Number " +
+                       QByteArray::number(*number) + ", outside 0..255, and is skipped.",
                    48);
             continue;
         }
@@ -295,13 +346,13 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         object.d_Type = static_cast<DeviceType>(Ranged(row, "d_Type", 0, 255).value_or(0));
         object.d_Hubid = Int32Or(row, "d_HubId", 0);
         if (object.d_Type == DeviceType::BusMainDisplay ||
-            object.d_Type == DeviceType::NetMainDisplay) {
+            (profile.netDisplayTables && object.d_Type == DeviceType::NetMainDisplay)) {
             object.InfTbl = std::make_shared<clsInfTbl>();
             object.InfTbl->Init(options.InfoNumLine);
             object.InfTbl->SetName(name);
         }
 
-        FillServiceLinks(tables, object, links);
+        FillServiceLinks(tables, profile, object, links);
         const auto it = servedToday.find(*dId);
         object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
         // A full table stops the load, whether or not more rows follow.
@@ -314,29 +365,32 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
     return true;
 }
 
-bool LoadServiceCounterLinks(Database &db, HallTables &tables)
+bool LoadServiceCounterLinks(Database &db, HallTables &tables, const ProgramProfile &profile)
 {
     std::vector<Row> links;
     {
         DbWork work(db, "LoadServiceCounterLinks");
-        ReadRows(work, LinksQuery(), links);
+        ReadRows(work, LinksQuery(profile), links);
         if (!work.Commit())
             return false;
     }
     for (int16_t i = 0; i < LoadedObjectCount(tables); ++i)
-        FillServiceLinks(tables, tables.QObjects[i], links);
+        FillServiceLinks(tables, profile, tables.QObjects[i], links);
     MapQObjectServices(tables);
     return true;
 }
 
-bool LoadScanPlan(Database &db, HallTables &tables, int16_t &count)
+bool LoadScanPlan(Database &db, HallTables &tables, const ProgramProfile &profile, int16_t &count)
 {
     std::vector<Row> rows;
     {
         DbWork work(db, "LoadScanPlan");
-        ReadRows(work, QStringLiteral(R"(SELECT "d_Id" FROM "ScanPlan" WHERE "d_HubId" = 0
-                                   ORDER BY "Order" NULLS FIRST, "ID")"),
-                 rows);
+        ReadRows(
+            work,
+            QStringLiteral(R"(SELECT "d_Id" FROM "ScanPlan")") +
+                (profile.planBehindHubs ? QString() : QStringLiteral(R"( WHERE "d_HubId" = 0)")) +
+                QStringLiteral(R"( ORDER BY "Order" NULLS FIRST, "ID")"),
+            rows);
         if (!work.Commit())
             return false;
     }

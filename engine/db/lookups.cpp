@@ -11,17 +11,18 @@
 
 namespace hall {
 
-QByteArray GetServiceDisplays(Database &db, int32_t qId)
+QByteArray GetServiceDisplays(Database &db, int32_t qId, bool allTypes)
 {
     DbWork work(db, "GetServiceDisplays");
     QByteArray result;
-    if (work.Exec(QStringLiteral(
-                      R"(SELECT "Display"."d_Number" FROM "Queue-Display"
+    if (work.Exec(
+            QStringLiteral(
+                R"(SELECT "Display"."d_Number" FROM "Queue-Display"
                          INNER JOIN "Display" ON "Queue-Display"."d_Id" = "Display"."d_Id"
-                         WHERE "Queue-Display"."q_Id" = ? AND "Display"."d_Number" IS NOT NULL
-                           AND "Display"."d_Type" IN (0, 6)
-                         ORDER BY "Queue-Display"."ID")"),
-                  {qId})) {
+                         WHERE "Queue-Display"."q_Id" = ? AND "Display"."d_Number" IS NOT NULL)") +
+                (allTypes ? QString() : QStringLiteral(R"( AND "Display"."d_Type" IN (0, 6))")) +
+                QStringLiteral(R"( ORDER BY "Queue-Display"."ID")"),
+            {qId})) {
         while (work.Query().next()) {
             if (!result.isEmpty())
                 result += ", ";

@@ -13,8 +13,10 @@ namespace hall {
 class Database;
 
 // The d_Number of every counter unit and software counter (d_Type 0 or 6) linked to
-// service `qId`, in link order, as "3, 12"; empty when none (or on failure, logged).
-QByteArray GetServiceDisplays(Database &db, int32_t qId);
+// service `qId`, or with `allTypes` of every linked object (the configuration program's
+// service table, ProgramProfile::serviceDisplaysAllTypes), in link order, as "3, 12";
+// empty when none (or on failure, logged).
+QByteArray GetServiceDisplays(Database &db, int32_t qId, bool allTypes = false);
 
 // Deletes the archived tickets (qData) of the years up to the present year − `years`:
 // with 2 in 2026, those of 2024 and before. `years` is the text of [AutoDelete] FromYear;

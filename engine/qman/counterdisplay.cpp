@@ -173,14 +173,17 @@ void RefreshObjectsView(QueueEngine &e)
 QByteArray GetServiceCountersText(QueueEngine &e, const QByteArray &text, int16_t s)
 {
     const QService &service = e.tables.QServices[s];
-    const int16_t t = service.q_route != 0 ? ServiceIndexByNumber(e.tables, service.q_route) : s;
+    const int16_t t = service.q_route != 0 ? ServiceIndexByNumber(e.tables, service.q_route,
+                                                                  e.profile.NoServiceSlot())
+                                           : s;
     QByteArray result;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text.at(i);
         if (c != '$') {
             result.append(c);
         } else if (i + 1 < text.size() && text.at(i + 1) == '1') {
-            result.append(GetServiceDisplays(e.db, e.tables.QServices[t].q_Id));
+            result.append(GetServiceDisplays(e.db, e.tables.QServices[t].q_Id,
+                                             e.profile.serviceDisplaysAllTypes));
             ++i;
         } // any other "$" is dropped; the character after it is copied once
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/qman/seams.h"
+#include "engine/shared/programprofile.h"
 
 #include <QByteArray>
 
@@ -31,6 +32,9 @@ struct QueueEngine
     // The display codes of counter messages; none: message texts go out as stored.
     const VniTables *vni = nullptr;
     EngineSeams seams;
+    // The running program's rules where the programs differ (the main program's when not
+    // given).
+    ProgramProfile profile{};
 
     // The seams, each doing nothing when nobody is there.
     void UpdateQObjectView(int16_t index, int16_t ticket, const QByteArray &text);

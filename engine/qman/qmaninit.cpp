@@ -15,6 +15,7 @@
 #include "engine/queue/ticketnumbers.h"
 #include "engine/shared/convert.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/systemoptions.h"
 
 #include <algorithm>
@@ -40,6 +41,33 @@ bool HasInfoTable(const hall::QObject &object)
 TicketRing &Ring(TicketRing &normal, TicketRing &emergency, bool isEmergency)
 {
     return isEmergency ? emergency : normal;
+}
+
+// The configuration program's restore: the row's own ServiceId (its first slot when no
+// loaded service has it), the counter the row names, else the service's queues or its route
+// target's; no route chain is kept.
+void RestoreRowByService(HallTables &tables, const ProgramProfile &profile, const RDataRow &row)
+{
+    TicketItem item;
+    item.TicketNo = row.TicketNo;
+    item.TicketDBID = row.ID;
+    item.IssueTime = TimeToSeconds(row.DateTime);
+    item.Emergency = row.ticketFlag;
+    const int16_t found = FindServiceById(tables, row.ServiceId);
+    item.SvcIdx = found == -1 ? profile.NoServiceSlot() : found;
+    const int16_t counter = row.DisplayId != 0 ? FindQObjectById(tables, row.DisplayId) : -1;
+    if (counter >= 0 && counter < tables.QObjectCount) {
+        hall::QObject &object = tables.QObjects[counter];
+        if (RingEnqueue(item, Ring(object.NormalQ, object.EmergencyQ, item.Emergency)))
+            return;
+        AddLog("Lost Ticket, no buffer!", 16);
+    }
+    int16_t s = item.SvcIdx;
+    if (tables.QServices[s].q_route != 0)
+        s = ServiceIndexByNumber(tables, tables.QServices[s].q_route, profile.NoServiceSlot());
+    QService &queue = tables.QServices[s];
+    if (!RingEnqueue(item, Ring(queue.NormalQ, queue.EmergencyQ, item.Emergency)))
+        AddLog("Lost Ticket, no buffer!", 16);
 }
 
 void RestoreRow(HallTables &tables, const RDataRow &row)
@@ -82,20 +110,22 @@ void RestoreRow(HallTables &tables, const RDataRow &row)
 bool InitQman(QueueEngine &e)
 {
     HallTables &t = e.tables;
+    const ProgramProfile &profile = e.profile;
     e.run.WaitingChanged = true;
     e.run.SilentSeconds = 0;
-    InitUnknownService(t);
+    if (profile.unknownService)
+        InitUnknownService(t);
     bool ok = true;
     int16_t count = 0;
-    if (LoadServices(e.db, t, e.options, count)) {
+    if (LoadServices(e.db, t, e.options, profile, count)) {
         t.ServiceCount = count;
-        InitNextTicketNo(t, e.options);
+        InitNextTicketNo(t, e.options, profile);
         AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
     } else {
         ok = false;
     }
     // Each loader needs the count of the one before it stored.
-    if (LoadCounters(e.db, t, e.options, count))
+    if (LoadCounters(e.db, t, e.options, profile, count))
         t.QObjectCount = count;
     else
         ok = false;
@@ -103,27 +133,30 @@ bool InitQman(QueueEngine &e)
         t.InfoDirectionCount = count;
     else
         ok = false;
-    if (LoadScanPlan(e.db, t, count))
+    if (LoadScanPlan(e.db, t, profile, count))
         t.ScanPlanCount = count;
     else
         ok = false;
     MapQObjectServices(t);
-    SetupHubMembers(t);
+    SetupHubMembers(t, profile);
     RingInit(t.AnnounceRing);
     RestoreDisplayInfo(e);
     e.seams.tablesRebuilt.Fire();
-    return ok;
+    return ok && (!profile.scanPlanRequired || t.ScanPlanCount > 0);
 }
 
-void InitNextTicketNo(HallTables &tables, const SystemOptions &options)
+void InitNextTicketNo(HallTables &tables, const SystemOptions &options,
+                      const ProgramProfile &profile)
 {
     if (!options.RoutedSeries)
         return;
-    for (int16_t i = 0; i < tables.ServiceCount && i < kUnknownServiceIdx; ++i) {
+    for (int16_t i = 0; i < tables.ServiceCount && i < profile.ServiceSlots(); ++i) {
         const QService &service = tables.QServices[i];
         if (service.q_route == 0)
             continue;
-        QService &target = tables.QServices[ServiceIndexByNumber(tables, service.q_route)];
+        QService &target =
+            tables
+                .QServices[ServiceIndexByNumber(tables, service.q_route, profile.NoServiceSlot())];
         target.NextTicketNo = std::max(service.NextTicketNo, target.NextTicketNo);
     }
 }
@@ -152,7 +185,9 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
             return false;
     }
     for (const RDataRow &row : rows) {
-        if (!row.ticketChain.isEmpty())
+        if (e.profile.restoreByServiceId)
+            RestoreRowByService(e.tables, e.profile, row);
+        else if (!row.ticketChain.isEmpty())
             RestoreRow(e.tables, row);
     }
     nextTicketNo = SeriesTicketNo(highest + 1);

@@ -11,20 +11,25 @@
 namespace hall {
 
 struct HallTables;
+struct ProgramProfile;
 struct QueueEngine;
 struct SystemOptions;
 
-// Builds the tables in place: the waiting counts are marked changed and the silence count
-// cleared; the pseudo-service "Unknown"; services (with InitNextTicketNo and the series),
-// queue objects, main-display directions and scan plan, each from a fresh read; every
-// object's own service and the hub members; an empty announcement queue; the main
-// displays' information (RestoreDisplayInfo); then the "tables rebuilt" hook. False when a
-// loader failed (logged): its table stays as it was, and the rest is still built.
+// Builds the tables in place, by the rules of the engine's profile: the waiting counts are
+// marked changed and the silence count cleared; the pseudo-service "Unknown" (the main
+// programs); services (with InitNextTicketNo and the series), queue objects, main-display
+// directions and scan plan, each from a fresh read; every object's own service and the hub
+// members; an empty announcement queue; the main displays' information
+// (RestoreDisplayInfo); then the "tables rebuilt" hook. False when a loader failed
+// (logged): its table stays as it was, and the rest is still built. The configuration
+// program's build also answers false when the scan plan has no entry.
 bool InitQman(QueueEngine &e);
 
 // With RoutedSeries on: raises each route target's NextTicketNo to the highest of its own
-// and those of the services routed to it, so the series they share goes on past both.
-void InitNextTicketNo(HallTables &tables, const SystemOptions &options);
+// and those of the services routed to it, so the series they share goes on past both. A
+// route number no loaded service has names the profile's NoServiceSlot.
+void InitNextTicketNo(HallTables &tables, const SystemOptions &options,
+                      const ProgramProfile &profile);
 
 // Gives every main display (d_Type 2 or 4) its information table back from its
 // Display.LastInfo. A display without a table, or whose LastInfo cannot be read, is left
@@ -35,10 +40,13 @@ void RestoreDisplayInfo(QueueEngine &e);
 // transferred to a counter into that counter's own ring, every other into its service's
 // ring, or into its route target's when the service is routed (as it was issued or
 // transferred there); a ring that is full logs "Lost Ticket, no buffer!" and the ticket
-// stays in the database only. `nextTicketNo` := today's highest issued number + 1 (1 with
-// none), the next number of the single series. Rows and highest number are read in one
-// transaction; false when they cannot be read (logged): nothing is restored and
-// `nextTicketNo` is untouched.
+// stays in the database only. The main programs find a ticket's service along its route
+// chain (rows without one are left out); the configuration program
+// (ProgramProfile::restoreByServiceId) by the row's ServiceId, its first service when no
+// loaded service has it, and a ticket whose counter's ring is full goes to its service.
+// `nextTicketNo` := today's highest issued number + 1 (1 with none), the next number of the single
+// series. Rows and highest number are read in one transaction; false when they cannot be read
+// (logged): nothing is restored and `nextTicketNo` is untouched.
 bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo);
 
 // The current ticket of counter `dId` (d_Id) when the program stopped: the rData row its

@@ -3,6 +3,7 @@
 
 #include "engine/queue/halltables.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/programprofile.h"
 
 #include <algorithm>
 
@@ -10,14 +11,22 @@ namespace hall {
 
 namespace {
 
-bool IsHub(DeviceType type)
+bool IsHub(DeviceType type, const ProgramProfile &profile)
 {
-    return type == DeviceType::BusHub || type == DeviceType::NetHub;
+    return type == DeviceType::BusHub || (!profile.anyHubMember && type == DeviceType::NetHub);
+}
+
+// The units a hub keeps in its member row.
+bool IsMember(DeviceType type, const ProgramProfile &profile)
+{
+    return profile.anyHubMember || type == DeviceType::BusCounter;
 }
 
 // The units that may sit behind a hub.
-bool MayBeBehindHub(DeviceType type)
+bool MayBeBehindHub(DeviceType type, const ProgramProfile &profile)
 {
+    if (profile.anyHubMember)
+        return type != DeviceType::BusHub;
     return type == DeviceType::BusCounter || type == DeviceType::BusDispenser ||
            type == DeviceType::BusMainDisplay || type == DeviceType::BusDispenserAsking;
 }
@@ -29,7 +38,7 @@ bool IsValidObject(const HallTables &tables, int16_t index)
 
 } // namespace
 
-void SetupHubMembers(HallTables &tables)
+void SetupHubMembers(HallTables &tables, const ProgramProfile &profile)
 {
     const int16_t count = std::min<int16_t>(tables.QObjectCount, kQObjectSlots);
     tables.HubTable.fill(HubRow{});
@@ -39,13 +48,13 @@ void SetupHubMembers(HallTables &tables)
     }
     for (int16_t i = 0; i < count; ++i) {
         const hall::QObject &hub = tables.QObjects[i];
-        if (!IsHub(hub.d_Type))
+        if (!IsHub(hub.d_Type, profile))
             continue;
         HubRow &row = tables.HubTable[i];
         int16_t n = 0;
         for (int16_t j = 0; j < count; ++j) {
             const hall::QObject &unit = tables.QObjects[j];
-            if (unit.d_Type != DeviceType::BusCounter || unit.d_Hubid != hub.d_id)
+            if (!IsMember(unit.d_Type, profile) || unit.d_Hubid != hub.d_id)
                 continue;
             if (n == kHubMembers) {
                 AddLog("Hub '" + hub.d_name + "' serves " + QByteArray::number(kHubMembers) +
@@ -59,7 +68,7 @@ void SetupHubMembers(HallTables &tables)
     }
     for (int16_t i = 0; i < count; ++i) {
         hall::QObject &unit = tables.QObjects[i];
-        if (unit.d_Hubid == 0 || !MayBeBehindHub(unit.d_Type))
+        if (unit.d_Hubid == 0 || !MayBeBehindHub(unit.d_Type, profile))
             continue;
         // The last object with that d_id, as the table was always read.
         for (int16_t j = 0; j < count; ++j) {

@@ -1,7 +1,7 @@
-// The run state of the main program: the flags and counters the engine's routines share
-// beside the hall's tables. One per run (the start routine owns it), one per test. Plain
-// values with no behaviour; whoever adds a flag of the running program adds it here, never
-// as a global.
+// The run state of a program of the hall: the flags and counters the engine's routines and
+// the windows share beside the hall's tables. One per run (the start routine owns it), one per
+// test. Plain values with no behaviour; whoever adds a flag of the running program adds it here,
+// never as a global.
 #pragma once
 
 #include "engine/queue/printschedule.h"
@@ -22,7 +22,8 @@ struct RunState
     // every answered poll sets it back to 0.
     int32_t SilentSeconds = 0;
 
-    // Next number of the hall's single ticket series (MultiTicketSeries off).
+    // Next number of the hall's single ticket series (MultiTicketSeries off); the
+    // configuration program's NextSingleTicketNo, which its system reset sets to 1001.
     int16_t GlobalTicketNo = 1;
     // A ticket joined a queue since the network main displays last got the queue details.
     bool WaitingChanged = false;
@@ -48,6 +49,17 @@ struct RunState
     // A scan step or a main-loop pass is running: another must not start (a timer firing
     // inside one of its waits finds it set).
     bool EngineBusy = false;
+
+    // The windows' flags, set and read by the windows of the configuration program.
+    bool TestWindowOpen = false;     // the device test window is open
+    bool InitCancel = false;         // Cancel of the main window's progress panel was pressed
+    bool StatusView = false;         // the main window's "Show Status" box is ticked
+    bool QueueConfigChanged = false; // the queue configuration window changed the configuration
+    // The printer model chosen in the queue configuration window's Commands menu, read by
+    // the ticket compiler and the font upload.
+    bool PrinterZR = false;
+    bool PrinterT81 = false;
+    bool PortDB25 = false;
 };
 
 } // namespace hall

@@ -109,6 +109,12 @@ int16_t ServiceIndexByNumber(const HallTables &tables, int16_t number)
     return UnknownWhenNone(FindServiceByNumber(tables, number));
 }
 
+int16_t ServiceIndexByNumber(const HallTables &tables, int16_t number, int16_t ifNone)
+{
+    const int16_t index = FindServiceByNumber(tables, number);
+    return index == -1 ? ifNone : index;
+}
+
 int16_t FindServiceByNumberRouted(const HallTables &tables, int16_t number)
 {
     const int16_t s = FindServiceByNumber(tables, number);

@@ -31,10 +31,12 @@ int16_t FindQObjectById(const HallTables &tables, int32_t id);
 // The first QObjects index with this d_Number; -1 when none.
 int16_t FindQObjectByNumber(const HallTables &tables, int16_t number);
 
-// The service with this q_Number: -1 when none (FindServiceByNumber), or the pseudo-service
-// 63 (ServiceIndexByNumber).
+// The service with this q_Number: -1 when none (FindServiceByNumber), or `ifNone`
+// (ServiceIndexByNumber): the pseudo-service 63, or in the configuration program, which has
+// none, slot 0 (ProgramProfile::NoServiceSlot).
 int16_t FindServiceByNumber(const HallTables &tables, int16_t number);
 int16_t ServiceIndexByNumber(const HallTables &tables, int16_t number);
+int16_t ServiceIndexByNumber(const HallTables &tables, int16_t number, int16_t ifNone);
 // The service whose tickets a key for service number `number` reaches: that service, or,
 // when it is routed (q_route not 0), its route target (63 when no loaded service has the
 // route number); -1 when no service has the number.

@@ -1,6 +1,7 @@
-// The option variables of the main program, one member per Corsys.ini key, named as the
-// key. The start routine fills them once (LoadSystemOptions); the options windows change
-// some of them at run time. Defaults are the values an absent or empty key gives.
+// The option variables of the programs, one member per Corsys.ini key, named as the key;
+// each program reads its own set of them (OptionKeySet). The start routine fills them once
+// (LoadSystemOptions); the options windows change some of them at run time. Defaults are
+// the values an absent or empty key gives.
 #pragma once
 
 #include <QByteArray>
@@ -56,6 +57,7 @@ struct SystemOptions
     int16_t PriorityWeight = 3;
     int32_t PrinterType = 0;
     bool SVRPriority = false;
+    int16_t FromToval = 5; // the hub option of the configuration program, 1 to 10
 
     // [AutoDelete]
     bool AutoDeleteEnable = false;

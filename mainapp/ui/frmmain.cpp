@@ -352,7 +352,7 @@ void frmMain::OnApplyClicked()
                                           "nothing was changed. See the log."));
         return;
     }
-    if (!LoadServiceCounterLinks(e.db, e.tables)) {
+    if (!LoadServiceCounterLinks(e.db, e.tables, e.profile)) {
         ShowCritical(this, QStringLiteral("The links were saved but could not be read back; the "
                                           "hall serves the old ones until the next start."));
         return;

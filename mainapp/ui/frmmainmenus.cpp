@@ -154,10 +154,14 @@ void frmMain::OnSystemPlanning()
         return;
     m_queueSetup->SetConfigChanged(false);
     // Runs from the menu alone, never as posted bus work: the tables are rebuilt.
-    if (!ReloadEngineConfig(e.db, e.tables, m_parts.options))
+    int16_t unknownServices = 0;
+    if (!ReloadEngineConfig(e.db, e.tables, m_parts.options, e.profile, &unknownServices))
         ShowCritical(this, QStringLiteral("The new configuration could not be read from the "
                                           "database; see the log. The hall keeps what it could "
                                           "read."));
+    // A service switched on anew comes in with the next start.
+    if (unknownServices > 0)
+        ShowInformation(this, setuptext::kRestart);
     e.run.ScanPosition = 0;
     e.run.WaitingChanged = true;
     e.seams.tablesRebuilt.Fire();

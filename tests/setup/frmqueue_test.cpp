@@ -6,6 +6,7 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/loaders.h"
 #include "engine/queue/halltables.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
 #include "engine/vni/univnidb.h"
@@ -207,9 +208,10 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
 
     // The main window's reload after a close with ConfigChanged set.
     auto tables = std::make_unique<hall::HallTables>();
-    ASSERT_TRUE(hall::LoadServices(m_db, *tables, options, tables->ServiceCount));
+    ASSERT_TRUE(
+        hall::LoadServices(m_db, *tables, options, hall::ProgramProfile{}, tables->ServiceCount));
     ASSERT_EQ(tables->ServiceCount, 2);
-    ASSERT_TRUE(hall::ReloadEngineConfig(m_db, *tables, options));
+    ASSERT_TRUE(hall::ReloadEngineConfig(m_db, *tables, options, hall::ProgramProfile{}));
     ASSERT_EQ(tables->QObjectCount, 3);
     const hall::QObject &counter1 = tables->QObjects[0];
     EXPECT_EQ(counter1.d_name, "Counter 1");

@@ -3,8 +3,8 @@
 #include "setup/queueoptions.h"
 
 #include "engine/shared/inifile.h"
+#include "engine/shared/optionsloader.h"
 #include "engine/shared/systemoptions.h"
-#include "mainapp/optionsloader.h"
 #include "tests/setup/corsysfixture.h"
 #include "tests/support/printers.h"
 
@@ -125,7 +125,8 @@ TEST_F(QueueOptions, SaveChangesMemoryAtOnceAndWritesTheKeysInPlaceInOrder)
 
     // The next start reads what was saved.
     SystemOptions next;
-    hall::LoadSystemOptions(m_corsys, IniFile(m_dir.File(QStringLiteral("voice.ini"))), next);
+    hall::LoadSystemOptions(m_corsys, IniFile(m_dir.File(QStringLiteral("voice.ini"))), next,
+                            hall::OptionKeySet::MainProgram);
     EXPECT_EQ(next.MaxTxFail, 5);
     EXPECT_EQ(next.MaxSilentTime, 0);
     EXPECT_EQ(next.ResetAt, "060500");
@@ -149,7 +150,8 @@ TEST_F(QueueOptions, ANewFileGetsOneMaxTxFailUnderItsOldSpellingAndADisplayTypeO
     EXPECT_EQ(o.MainDisplayType, 5);
 
     SystemOptions next;
-    hall::LoadSystemOptions(m_corsys, IniFile(m_dir.File(QStringLiteral("voice.ini"))), next);
+    hall::LoadSystemOptions(m_corsys, IniFile(m_dir.File(QStringLiteral("voice.ini"))), next,
+                            hall::OptionKeySet::MainProgram);
     EXPECT_EQ(next.MaxTxFail, 4);
     EXPECT_EQ(next.MainDisplayType, 5);
 }

@@ -18,7 +18,12 @@ LogCapture::~LogCapture()
 
 QList<QByteArray> LogCapture::Lines() const
 {
-    QFile file(m_writer.LogFilePath());
+    return LogFileLines(m_writer.LogFilePath());
+}
+
+QList<QByteArray> LogFileLines(const QString &path)
+{
+    QFile file(path);
     QList<QByteArray> lines;
     if (!file.open(QIODevice::ReadOnly))
         return lines;

@@ -14,6 +14,10 @@ class Clock;
 
 namespace hall::test {
 
+// The lines of a log file, each without "<date time>##" and its CR LF; empty when the file
+// cannot be read.
+QList<QByteArray> LogFileLines(const QString &path);
+
 class LogCapture
 {
 public:

@@ -6,9 +6,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#ifdef HALL_TEST_WIDGETS
+#if defined(HALL_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(HALL_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

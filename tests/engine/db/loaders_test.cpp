@@ -8,6 +8,7 @@
 #include "engine/db/tickettables.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/systemoptions.h"
 #include "tests/support/printers.h"
 
@@ -66,9 +67,12 @@ protected:
 
     void LoadAll()
     {
-        ASSERT_TRUE(hall::LoadServices(m_db, *tables, options, tables->ServiceCount));
-        ASSERT_TRUE(hall::LoadCounters(m_db, *tables, options, tables->QObjectCount));
-        ASSERT_TRUE(hall::LoadScanPlan(m_db, *tables, tables->ScanPlanCount));
+        ASSERT_TRUE(hall::LoadServices(m_db, *tables, options, hall::ProgramProfile{},
+                                       tables->ServiceCount));
+        ASSERT_TRUE(hall::LoadCounters(m_db, *tables, options, hall::ProgramProfile{},
+                                       tables->QObjectCount));
+        ASSERT_TRUE(
+            hall::LoadScanPlan(m_db, *tables, hall::ProgramProfile{}, tables->ScanPlanCount));
         ASSERT_TRUE(hall::LoadInfoDirection(m_db, *tables, tables->InfoDirectionCount));
     }
 
@@ -198,7 +202,7 @@ TEST_P(Loaders, EmptyPlanAndDirectionsAreReportedAndThePlanKept)
     Exec(QStringLiteral(R"(DELETE FROM "ScanPlan")"));
     Exec(QStringLiteral(R"(DELETE FROM "Info-Direction")"));
     int16_t plan = -1, directions = -1;
-    EXPECT_TRUE(hall::LoadScanPlan(m_db, *tables, plan));
+    EXPECT_TRUE(hall::LoadScanPlan(m_db, *tables, hall::ProgramProfile{}, plan));
     EXPECT_TRUE(hall::LoadInfoDirection(m_db, *tables, directions));
     EXPECT_EQ(plan, 0);
     EXPECT_EQ(directions, 0);
@@ -214,7 +218,7 @@ TEST_P(Loaders, ASixtyFourthServiceNeverTakesTheUnknownSlot)
              {q, q});
     // 3 + 61 = 64 enabled services.
     int16_t count = 0;
-    EXPECT_TRUE(hall::LoadServices(m_db, *tables, options, count));
+    EXPECT_TRUE(hall::LoadServices(m_db, *tables, options, hall::ProgramProfile{}, count));
     EXPECT_EQ(count, 63);
     EXPECT_TRUE(LogText().contains("Load database:Invalid Service Count."));
     EXPECT_EQ(tables->QServices[63].q_Name, "Unknown");
@@ -258,7 +262,7 @@ TEST_P(Loaders, SixtyFourObjectsFillTheTableAndStopTheLoad)
     Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_name", "d_Number")
                            VALUES (200, 1, 10, 'Late', 99))"));
     int16_t count = 0;
-    EXPECT_TRUE(hall::LoadCounters(m_db, *tables, options, count));
+    EXPECT_TRUE(hall::LoadCounters(m_db, *tables, options, hall::ProgramProfile{}, count));
     EXPECT_EQ(count, 64);
     EXPECT_EQ(tables->QObjects[63].d_id, 159);
     const QByteArray log = LogText();
@@ -288,7 +292,7 @@ TEST_P(Loaders, ReloadServicesRefreshesSettingsOnly)
     Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_Name" = 'Deposits', "q_Limit" = 80,
                            "q_disablenewticket" = 0 WHERE "q_Id" = 1)"));
     Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (5, 0, 1))"));
-    EXPECT_TRUE(hall::ReloadServices(m_db, *tables, options));
+    EXPECT_TRUE(hall::ReloadServices(m_db, *tables, options, hall::ProgramProfile{}));
     EXPECT_EQ(tables->QServices[0].q_Id, 1);
     EXPECT_EQ(tables->QServices[0].q_Name, "Deposits");
     EXPECT_EQ(tables->QServices[0].q_Limit, 80);
@@ -316,12 +320,22 @@ TEST_P(Loaders, AFailedReadIsReportedAndTheTablesAreKept)
         std::function<bool()> call;
     } cases[] = {
         {"LoadServices", "rData",
-         [&] { return hall::LoadServices(m_db, *tables, options, tables->ServiceCount); }},
-        {"ReloadServices", "Queue", [&] { return hall::ReloadServices(m_db, *tables, options); }},
+         [&] {
+             return hall::LoadServices(m_db, *tables, options, hall::ProgramProfile{},
+                                       tables->ServiceCount);
+         }},
+        {"ReloadServices", "Queue",
+         [&] { return hall::ReloadServices(m_db, *tables, options, hall::ProgramProfile{}); }},
         {"LoadCounters", "Queue-Display",
-         [&] { return hall::LoadCounters(m_db, *tables, options, tables->QObjectCount); }},
+         [&] {
+             return hall::LoadCounters(m_db, *tables, options, hall::ProgramProfile{},
+                                       tables->QObjectCount);
+         }},
         {"LoadScanPlan", "ScanPlan",
-         [&] { return hall::LoadScanPlan(m_db, *tables, tables->ScanPlanCount); }},
+         [&] {
+             return hall::LoadScanPlan(m_db, *tables, hall::ProgramProfile{},
+                                       tables->ScanPlanCount);
+         }},
         {"LoadInfoDirection", "Info-Direction",
          [&] { return hall::LoadInfoDirection(m_db, *tables, tables->InfoDirectionCount); }},
         {"GetMaxTicket", "rData", [&] { return AggregateLeavesItsResult(hall::GetMaxTicket); }},
@@ -363,7 +377,7 @@ TEST_P(Loaders, AReloadStartsEverySlotFromAFreshRecord)
     }
     Exec(QStringLiteral(R"(UPDATE "Display" SET "d_On" = 0 WHERE "d_Id" = 1)"));
     int16_t count = 0;
-    ASSERT_TRUE(hall::LoadCounters(m_db, *tables, options, count));
+    ASSERT_TRUE(hall::LoadCounters(m_db, *tables, options, hall::ProgramProfile{}, count));
     ASSERT_EQ(count, 3);
     const hall::QObject fresh;
     for (int16_t i = 0; i < count; ++i) {

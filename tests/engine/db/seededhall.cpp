@@ -5,6 +5,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
 #include "engine/queue/tablelookups.h"
+#include "engine/shared/programprofile.h"
 
 namespace hall::test {
 
@@ -48,12 +49,12 @@ void SeedHall(const std::function<void(const QString &, const QVariantList &)> &
 
 bool LoadHall(Database &db, HallTables &tables, const SystemOptions &options)
 {
-    if (!LoadServices(db, tables, options, tables.ServiceCount) ||
-        !LoadCounters(db, tables, options, tables.QObjectCount) ||
+    if (!LoadServices(db, tables, options, hall::ProgramProfile{}, tables.ServiceCount) ||
+        !LoadCounters(db, tables, options, hall::ProgramProfile{}, tables.QObjectCount) ||
         !LoadInfoDirection(db, tables, tables.InfoDirectionCount) ||
-        !LoadScanPlan(db, tables, tables.ScanPlanCount))
+        !LoadScanPlan(db, tables, hall::ProgramProfile{}, tables.ScanPlanCount))
         return false;
-    SetupHubMembers(tables);
+    SetupHubMembers(tables, hall::ProgramProfile{});
     MapQObjectServices(tables);
     return tables.ServiceCount == seeded::kServices && tables.QObjectCount == seeded::kObjects;
 }

@@ -5,6 +5,7 @@
 #include "engine/db/schema.h"
 #include "engine/db/servicelinks.h"
 #include "engine/queue/tablelookups.h"
+#include "engine/shared/programprofile.h"
 #include "tests/engine/db/seededhallfixture.h"
 #include "tests/support/printers.h"
 
@@ -123,7 +124,7 @@ TEST_P(ServiceLinks, ReadBackIntoTheLoadedObjectsInPriorityOrder)
     hall::QObject &counter2 = tables->QObjects[seeded::Counter2];
     counter2.CurTicket.TicketNo = 7; // run-time state stays
 
-    ASSERT_TRUE(hall::LoadServiceCounterLinks(m_db, *tables));
+    ASSERT_TRUE(hall::LoadServiceCounterLinks(m_db, *tables, hall::ProgramProfile{}));
     ASSERT_EQ(counter2.SvcCount, 2);
     EXPECT_EQ(counter2.SvcList[0], seeded::C);
     EXPECT_EQ(counter2.SvcPriority[0], 0);
@@ -137,7 +138,7 @@ TEST_P(ServiceLinks, ReadBackIntoTheLoadedObjectsInPriorityOrder)
 
     // Without links an object serves nothing and has no service of its own.
     ASSERT_TRUE(hall::SaveServiceCounterLinks(m_db, {grid.serviceIds, grid.objectIds, {}}));
-    ASSERT_TRUE(hall::LoadServiceCounterLinks(m_db, *tables));
+    ASSERT_TRUE(hall::LoadServiceCounterLinks(m_db, *tables, hall::ProgramProfile{}));
     EXPECT_EQ(counter2.SvcCount, 0);
     EXPECT_EQ(counter2.ServiceId, -1);
     EXPECT_EQ(counter2.ServiceIdx, -1);

@@ -5,6 +5,7 @@
 
 #include "engine/qman/scancycle.h"
 #include "engine/queue/hubtable.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/systemoptions.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
@@ -52,7 +53,7 @@ protected:
         first.SvcPriority[0] = 1;
         first.SvcCount = 1;
         first.ServiceIdx = seeded::A;
-        hall::SetupHubMembers(*tables);
+        hall::SetupHubMembers(*tables, hall::ProgramProfile{});
     }
     // `n` tickets transferred to object `q` itself.
     void Waiting(int16_t q, int n)
@@ -90,7 +91,7 @@ TEST_P(HubCommands, ThePollCarriesEachMembersWaitingCountLowByteFirstEscaped)
               QByteArray::fromHex("c022 00 0000 0000"));
     for (int16_t q : {4, 7, 9})
         Object(q).d_Hubid = 0;
-    hall::SetupHubMembers(*tables);
+    hall::SetupHubMembers(*tables, hall::ProgramProfile{});
     EXPECT_TRUE(hall::BuildHubQueryData(engine, seeded::Hub).isEmpty());
 }
 

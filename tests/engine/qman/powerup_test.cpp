@@ -6,6 +6,7 @@
 #include "engine/bus/busframe.h"
 #include "engine/queue/hubtable.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/programprofile.h"
 #include "engine/shared/systemoptions.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
@@ -68,7 +69,7 @@ TEST_P(PowerUp, ClocksReachEachKindOfUnitByItsRoute)
     Object(seeded::Counter2).d_Hubid = Object(seeded::Hub).d_id;
     Object(seeded::HubCounter).d_Address = 12;
     Object(seeded::HubDispenser).d_Address = 9;
-    hall::SetupHubMembers(*tables);
+    hall::SetupHubMembers(*tables, hall::ProgramProfile{});
     ASSERT_EQ(Object(seeded::HubCounter).HubSlot, 2);
     hall::test::EmulatedUnit &hub = AddUnit(kHubAddress, UnitKind::Hub);
     for (int address : {1, 2, 12})

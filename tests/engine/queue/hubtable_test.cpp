@@ -2,6 +2,7 @@
 #include "engine/queue/hubtable.h"
 
 #include "engine/queue/halltables.h"
+#include "engine/shared/programprofile.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 
@@ -37,7 +38,7 @@ TEST(HubTable, CountersBehindAHubFillItsRowInTableOrder)
         tables->QObjects[i].d_Hubid = 4; // d_id of the hub at index 3
     tables->QObjects[5].d_Type = DeviceType::BusDispenser;
     tables->QObjects[5].d_Hubid = 4;
-    hall::SetupHubMembers(*tables);
+    hall::SetupHubMembers(*tables, hall::ProgramProfile{});
 
     const hall::HubRow &row = tables->HubTable[3];
     EXPECT_EQ(row[0], 3);
@@ -66,12 +67,12 @@ TEST(HubTable, AReloadLeavesNoStaleHub)
     auto tables = TenObjects();
     for (int16_t i : {4, 7, 9})
         tables->QObjects[i].d_Hubid = 4;
-    hall::SetupHubMembers(*tables);
+    hall::SetupHubMembers(*tables, hall::ProgramProfile{});
 
     // Counter 7 is taken off the hub; counter 9 now names a hub that is not loaded.
     tables->QObjects[7].d_Hubid = 0;
     tables->QObjects[9].d_Hubid = 77;
-    hall::SetupHubMembers(*tables);
+    hall::SetupHubMembers(*tables, hall::ProgramProfile{});
     EXPECT_EQ(tables->HubTable[3][0], 1);
     EXPECT_EQ(tables->QObjects[7].HubIdx, -1);
     EXPECT_EQ(tables->QObjects[7].HubSlot, -1);
@@ -96,7 +97,7 @@ TEST(HubTable, ASeventeenthCounterIsLeftOutAndLogged)
         tables->QObjects[i].d_name = "C" + QByteArray::number(i);
     }
     tables->QObjectCount = 18;
-    hall::SetupHubMembers(*tables);
+    hall::SetupHubMembers(*tables, hall::ProgramProfile{});
     EXPECT_EQ(tables->HubTable[0][0], 16);
     EXPECT_EQ(tables->HubTable[0][16], 16);
     EXPECT_EQ(tables->QObjects[16].HubSlot, 15);

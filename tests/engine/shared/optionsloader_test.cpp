@@ -1,10 +1,11 @@
 // The option loader: defaults and the start-up log of an empty file, the forms of the keys,
-// bad values, the announcer transport, and where the login settings are read.
-#include "mainapp/optionsloader.h"
+// bad values, the announcer transport, where the login settings are read, and the key set
+// of the configuration program.
+#include "engine/shared/optionsloader.h"
 
+#include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/logwriter.h"
-#include "mainapp/datafolder.h"
 
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
@@ -17,6 +18,7 @@
 #include <functional>
 
 using hall::IniFile;
+using hall::OptionKeySet;
 using hall::SystemOptions;
 using hall::VoiceTransport;
 
@@ -40,16 +42,24 @@ protected:
     void SetUp() override { hall::SetLogWriter(&m_log); }
     void TearDown() override { hall::SetLogWriter(nullptr); }
 
-    SystemOptions Load(const QByteArray &corsysText, const std::function<void()> &loadSqlLogin = {})
+    SystemOptions Load(const QByteArray &corsysText, OptionKeySet keys = OptionKeySet::MainProgram)
     {
         m_dir.Write(QStringLiteral("Corsys.ini"), corsysText);
         SystemOptions options;
-        hall::LoadSystemOptions(Corsys(), Voice(), options, loadSqlLogin);
+        hall::LoadSystemOptions(Corsys(), Voice(), options, keys);
         return options;
     }
 
-    IniFile Corsys() const { return IniFile(hall::CorsysIniPath(m_dir.Path())); }
-    IniFile Voice() const { return IniFile(hall::VoiceIniPath(m_dir.Path())); }
+    IniFile Corsys() const { return IniFile(CorsysPath(m_dir.Path())); }
+    IniFile Voice() const { return IniFile(VoicePath(m_dir.Path())); }
+    static QString CorsysPath(const QString &folder)
+    {
+        return hall::FindFileNoCase(folder, QStringLiteral("Corsys.ini"));
+    }
+    static QString VoicePath(const QString &folder)
+    {
+        return hall::FindFileNoCase(folder, QStringLiteral("voice.ini"));
+    }
 
     // The log lines of the day without their time stamps.
     QList<QByteArray> LogLines() const
@@ -194,7 +204,7 @@ TEST_F(OptionsLoader, MissingFileGivesTheSameAsAnEmptyOne)
 {
     SystemOptions o;
     o.WakeupTime = 99; // a value left from before is not kept
-    hall::LoadSystemOptions(Corsys(), Voice(), o);
+    hall::LoadSystemOptions(Corsys(), Voice(), o, OptionKeySet::MainProgram);
     EXPECT_EQ(o.WakeupTime, 15);
     EXPECT_EQ(LogLines(), kDefaultLines);
 }
@@ -276,7 +286,7 @@ TEST_F(OptionsLoader, MaxTxFailSavedUnderTheKeyWithTheTrailingBlankIsRead)
     m_dir.Write(QStringLiteral("Corsys.ini"), "[options]\nWakeupTime=15\n");
     ASSERT_TRUE(Corsys().WriteIni("options", "maxTxFail ", "5"));
     SystemOptions o;
-    hall::LoadSystemOptions(Corsys(), Voice(), o);
+    hall::LoadSystemOptions(Corsys(), Voice(), o, OptionKeySet::MainProgram);
     EXPECT_EQ(o.MaxTxFail, 5);
     EXPECT_EQ(LogLines().at(3), "maxTxFail=5");
 }
@@ -350,7 +360,7 @@ TEST_F(OptionsLoader, TheLoginSettingsAreReadBetweenTheOptionsAndTheirLines)
     m_dir.Write(QStringLiteral("voice.ini"), "[Comm]\nOrvType=msg\n");
     SystemOptions o;
     int calls = 0;
-    hall::LoadSystemOptions(Corsys(), Voice(), o, [&] {
+    hall::LoadSystemOptions(Corsys(), Voice(), o, OptionKeySet::MainProgram, [&] {
         ++calls;
         EXPECT_EQ(o.WakeupTime, 12);
         EXPECT_EQ(o.VoiceMode, VoiceTransport::WindowMessage);
@@ -389,13 +399,13 @@ TEST_F(OptionsLoader, VoiceTypeComesFromVoiceIni)
         SCOPED_TRACE(c.name);
         hall::test::TestDir dir;
         dir.Write(c.file, c.text);
-        const IniFile voice(hall::VoiceIniPath(dir.Path()));
+        const IniFile voice(VoicePath(dir.Path()));
         EXPECT_EQ(hall::ReadVoiceType(voice), c.mode);
 
         m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
         m_dir.Write(QStringLiteral("Corsys.ini"), "");
         SystemOptions o;
-        hall::LoadSystemOptions(Corsys(), voice, o);
+        hall::LoadSystemOptions(Corsys(), voice, o, OptionKeySet::MainProgram);
         EXPECT_EQ(o.VoiceMode, c.mode);
         EXPECT_EQ(LogLines().at(9), c.line);
     }
@@ -406,4 +416,70 @@ TEST_F(OptionsLoader, ThePasswordNeverReachesTheLog)
     const SystemOptions o = Load("[Setup]\nPsd=pbkdf2-sha256$1$00$abcd\n[options]\nMsgDelay=x\n");
     EXPECT_EQ(o.Psd, "pbkdf2-sha256$1$00$abcd");
     EXPECT_FALSE(m_dir.Read(QStringLiteral("Log/Log7.txt")).contains("pbkdf2"));
+}
+
+TEST_F(OptionsLoader, TheConfigurationProgramReadsItsOwnKeys)
+{
+    // Every key of both sets away from its default: the main program's own keys and the
+    // password are not read by the configuration program, FromToval only by it.
+    m_dir.Write(QStringLiteral("voice.ini"), "[Comm]\nOrvType=Net\n");
+    const QByteArray ini = "[System]\nInfoNumLine=4\nHubPrinterDirect=no\n"
+                           "[Setup]\nPsd=stored-hash\nHourPerDay=10\n"
+                           "[options]\nWakeupTime=20\nFinishNoNext=yes\nRoutedSeries=yes\n"
+                           "OnePassForwardAndRoute=no\nPriorityWeight=5\nPrinterType=2\n"
+                           "SVRPriority=yes\nFromToval=8\n";
+    const SystemOptions cfg = Load(ini, OptionKeySet::ConfigProgram);
+    EXPECT_EQ(cfg.InfoNumLine, 4);
+    EXPECT_EQ(cfg.HourPerDay, 10);
+    EXPECT_EQ(cfg.WakeupTime, 20);
+    EXPECT_TRUE(cfg.RoutedSeries);
+    EXPECT_EQ(cfg.FromToval, 8);
+    EXPECT_EQ(cfg.VoiceMode, VoiceTransport::Network);
+    EXPECT_TRUE(cfg.Psd.isEmpty());
+    EXPECT_FALSE(cfg.FinishNoNext);
+    EXPECT_TRUE(cfg.OnePassForwardAndRoute);
+    EXPECT_TRUE(cfg.HubPrinterDirect);
+    EXPECT_EQ(cfg.PriorityWeight, 3);
+    EXPECT_EQ(cfg.PrinterType, 0);
+    EXPECT_FALSE(cfg.SVRPriority);
+    EXPECT_EQ(
+        LogLines(),
+        (QList<QByteArray>{"**** Options ****", "WakeupTime=20", "KeyDelayTime=3", "maxTxFail=3",
+                           "MaxSilentTime=120", "MultiTicketSeries=no", "DisplayType=0",
+                           "MainDisplayType=0", "ResetNew=no", "Voice Type=net",
+                           "SendConfigOnStart=no", "SendConfigOnError=yes", "RoutedSeries=yes"}));
+
+    m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
+    EXPECT_EQ(Load(ini, OptionKeySet::MainProgram).FromToval, 5);
+}
+
+TEST_F(OptionsLoader, FromTovalIsANumberByItsLeadingDigits)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray value;
+        int16_t expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"plain", "3", 3, false},
+        {"leading number", "7 steps", 7, false},
+        {"no number", "many", 0, false},
+        {"past 16 bits", "99999", 5, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
+        // A bad MsgDelay first: its line stands before FromToval's, in the order of reading.
+        const SystemOptions o = Load("[options]\nMsgDelay=fast\nFromToval=" + c.value + "\n",
+                                     OptionKeySet::ConfigProgram);
+        EXPECT_EQ(o.FromToval, c.expected);
+        const QList<QByteArray> lines = LogLines();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.at(0), "Invalid value in Corsys.ini: [options] MsgDelay");
+        EXPECT_EQ(lines.at(1), c.logged
+                                   ? QByteArray("Invalid value in Corsys.ini: [options] FromToval")
+                                   : QByteArray("**** Options ****"));
+    }
 }

@@ -1,5 +1,5 @@
 // Corsys.ini keys, their forms and defaults, read in the order the start-up log relies on.
-#include "mainapp/optionsloader.h"
+#include "engine/shared/optionsloader.h"
 
 #include "engine/shared/convert.h"
 #include "engine/shared/inifile.h"
@@ -79,8 +79,9 @@ private:
 
 // The keys in the order of the start-up log: a line about a bad value of one key comes
 // before the lines of the keys read after it.
-void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o)
+void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o, OptionKeySet keys)
 {
+    const bool main = keys == OptionKeySet::MainProgram;
     QByteArray infoNumLine;
     if (ini.Read("System", "InfoNumLine", infoNumLine)) {
         // The seven-fold is the display's character-line count and must fit as well.
@@ -103,9 +104,11 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     ini.Flag("ReadData", "Auto", o.ReadDataAuto);
 
     // Kept as stored (a hash, or a legacy scrambled value): only CheckPassword reads it.
-    ini.Read("Setup", "Psd", o.Psd);
-    ini.Read("Setup", "MasterPsd1", o.MasterPsd1);
-    ini.Read("Setup", "MasterPsd2", o.MasterPsd2);
+    if (main) {
+        ini.Read("Setup", "Psd", o.Psd);
+        ini.Read("Setup", "MasterPsd1", o.MasterPsd1);
+        ini.Read("Setup", "MasterPsd2", o.MasterPsd2);
+    }
     ini.Number("Setup", "HourPerDay", o.HourPerDay);
 
     ini.Flag("options", "ActiveClients", o.ActiveClients);
@@ -122,7 +125,8 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     ini.Flag("options", "PassNoNext", o.PassNoNext);
     ini.Number("options", "PassPosition", o.PassPosition);
     ini.Flag("options", "TransferNoNext", o.TransferNoNext);
-    ini.Flag("options", "FinishNoNext", o.FinishNoNext);
+    if (main)
+        ini.Flag("options", "FinishNoNext", o.FinishNoNext);
     ini.Number("options", "MaxTxFail", o.MaxTxFail);
     ini.Number("options", "CmdRetry", o.CmdRetry);
 
@@ -156,6 +160,11 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     ini.Flag("options", "SendConfigOnStart", o.SendConfigOnStart);
     ini.Flag("options", "SendConfigOnError", o.SendConfigOnError);
     ini.Flag("options", "RoutedSeries", o.RoutedSeries);
+    if (!main) {
+        ini.Number("options", "FromToval", o.FromToval);
+        o.VoiceMode = ReadVoiceType(voice);
+        return;
+    }
     ini.Flag("options", "OnePassForwardAndRoute", o.OnePassForwardAndRoute);
 
     o.VoiceMode = ReadVoiceType(voice);
@@ -182,15 +191,15 @@ QByteArray VoiceTypeText(VoiceTransport mode)
 } // namespace
 
 void LoadSystemOptions(const IniFile &corsys, const IniFile &voice, SystemOptions &options,
-                       const std::function<void()> &loadSqlLogin)
+                       OptionKeySet keys, const std::function<void()> &loadSqlLogin)
 {
     options = SystemOptions();
-    ReadOptions(OptionReader(corsys), voice, options);
+    ReadOptions(OptionReader(corsys), voice, options, keys);
     // The login settings come between the reads and the option block, so their own log
     // lines stand before it.
     if (loadSqlLogin)
         loadSqlLogin();
-    LogSystemOptions(options);
+    LogSystemOptions(options, keys);
 }
 
 VoiceTransport ReadVoiceType(const IniFile &voice)
@@ -206,7 +215,7 @@ VoiceTransport ReadVoiceType(const IniFile &voice)
     return VoiceTransport::Undecided;
 }
 
-void LogSystemOptions(const SystemOptions &o)
+void LogSystemOptions(const SystemOptions &o, OptionKeySet keys)
 {
     AddLog("**** Options ****");
     AddLog("WakeupTime=" + QByteArray::number(o.WakeupTime));
@@ -221,7 +230,8 @@ void LogSystemOptions(const SystemOptions &o)
     AddLog("SendConfigOnStart=" + YesNo(o.SendConfigOnStart));
     AddLog("SendConfigOnError=" + YesNo(o.SendConfigOnError));
     AddLog("RoutedSeries=" + YesNo(o.RoutedSeries));
-    AddLog("OnePassForwardAndRoute=" + YesNo(o.OnePassForwardAndRoute));
+    if (keys == OptionKeySet::MainProgram)
+        AddLog("OnePassForwardAndRoute=" + YesNo(o.OnePassForwardAndRoute));
 }
 
 } // namespace hall

@@ -1,0 +1,37 @@
+// Orvincfg: the configuration program. No command-line options; --version answers the
+// version, as every program of the hall does.
+#include "cfgprog/cfgprogram.h"
+#include "cfgprog/ui/cfgwindows.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/programprofile.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts(HALL_PROGRAM_VERSION);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvincfg"));
+    QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
+    // The main window stays hidden behind its tray icon: the program ends by Shutdown only.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Everything lives in the program folder; HALL_PROGRAM_DIR names another one for a run
+    // from elsewhere.
+    QString folder = qEnvironmentVariable("HALL_PROGRAM_DIR");
+    if (folder.isEmpty())
+        folder = QApplication::applicationDirPath();
+
+    hall::CfgWindows windows([] { QCoreApplication::exit(0); });
+    hall::CfgProgram program(folder, hall::MakeProgramProfile(hall::Program::Orvincfg),
+                             hall::DefaultClock(), windows);
+    windows.Attach(program);
+    if (!program.Main())
+        return 0; // the database dialog was cancelled
+    return QApplication::exec();
+}

@@ -1,0 +1,101 @@
+// The configuration program's windows at start and end.
+#include "cfgprog/ui/cfgwindows.h"
+
+#include "cfgprog/ui/frmmain.h"
+#include "engine/queue/halltables.h"
+#include "engine/shared/ui/frmabout.h"
+#include "setup/queuesetup.h"
+#include "setup/ui/frmqueue.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace hall {
+
+CfgWindows::CfgWindows(std::function<void()> quit) : m_quit(std::move(quit)) {}
+
+CfgWindows::~CfgWindows() = default;
+
+QString CfgWindows::DatabaseFilter()
+{
+    return QStringLiteral("Corbase Access Database *.mdb (*.mdb)");
+}
+
+bool CfgWindows::AskDatabaseFile(const QString &folder, QString &file)
+{
+    const QString chosen =
+        QFileDialog::getOpenFileName(nullptr, QString(), folder, DatabaseFilter());
+    if (chosen.isEmpty())
+        return false;
+    file = chosen;
+    m_databaseFile = chosen;
+    return true;
+}
+
+CommStatusView &CfgWindows::LoadMainWindow()
+{
+    if (!m_main) {
+        m_main = std::make_unique<frmMain>(m_program->Engine().clock);
+        m_main->SetCloseHandler([this] { m_program->Shutdown(); });
+        m_main->SetAboutHandler([this] { ShowAbout(); });
+    }
+    const HallTables &tables = m_program->Tables();
+    m_main->ShowHall(m_databaseFile, tables.ServiceCount, tables.QObjectCount,
+                     tables.ScanPlanCount);
+    return *m_main;
+}
+
+void CfgWindows::ShowCritical(const QString &text)
+{
+    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
+}
+
+void CfgWindows::ShowQueueWindow()
+{
+    if (!m_queue) {
+        m_queue =
+            std::make_unique<frmQueue>(m_program->Db(), m_program->UniVni(), m_program->Options());
+        // Queued: the window is not deleted from inside its own close.
+        connect(
+            m_queue.get(), &QDialog::finished, this,
+            [this] {
+                if (m_main)
+                    m_main->close();
+            },
+            Qt::QueuedConnection);
+    }
+    m_queue->show();
+}
+
+void CfgWindows::EndProgram()
+{
+    // The grids go before the database closes, so no model holds its connection.
+    m_queue.reset();
+    if (m_main)
+        m_main->Unload();
+    if (m_quit)
+        m_quit();
+}
+
+bool CfgWindows::ReloadConfiguration()
+{
+    int16_t unknown = 0;
+    const bool done = ReloadEngineConfig(m_program->Db(), m_program->Tables(), m_program->Options(),
+                                         m_program->Profile(), &unknown);
+    for (int16_t i = 0; i < unknown; ++i)
+        QMessageBox::warning(m_main.get(), QCoreApplication::applicationName(),
+                             QString::fromLatin1(kQueueSystemChangedText));
+    if (!done)
+        ShowCritical(QString::fromLatin1(kReloadFailedText));
+    return done;
+}
+
+void CfgWindows::ShowAbout()
+{
+    frmAbout about(QStringLiteral("Orvincfg"), QCoreApplication::applicationVersion(),
+                   m_main.get());
+    about.exec();
+}
+
+} // namespace hall

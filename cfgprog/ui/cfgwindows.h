@@ -1,0 +1,62 @@
+// The windows of one run of the configuration program, as its start and end reach them
+// (CfgStartView): the database file dialog, the main window, the queue configuration
+// window, the message boxes. Closing the queue configuration window closes the main
+// window, whose closing runs the program's Shutdown.
+#pragma once
+
+#include "cfgprog/cfgprogram.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace hall {
+
+class frmMain;
+class frmQueue;
+
+class CfgWindows : public ::QObject, public CfgStartView
+{
+    Q_OBJECT
+
+public:
+    // `quit` ends the event loop once the windows are unloaded (the program passes
+    // QCoreApplication::exit; tests their own).
+    explicit CfgWindows(std::function<void()> quit);
+    ~CfgWindows() override;
+
+    // The run the windows serve; must outlive them. Set before CfgProgram::Main.
+    void Attach(CfgProgram &program) { m_program = &program; }
+
+    bool AskDatabaseFile(const QString &folder, QString &file) override;
+    CommStatusView &LoadMainWindow() override;
+    void ShowCritical(const QString &text) override;
+    void ShowQueueWindow() override;
+    void EndProgram() override;
+
+    // The reload of the main window's &Database menu after the queue configuration window
+    // saved changes: the queue objects, the services and the scan plan (ReloadEngineConfig
+    // by the program's rules). A service enabled since the start is not loaded: each such
+    // row gets the warning box kQueueSystemChangedText. False when a table could not be
+    // read (logged, and shown).
+    bool ReloadConfiguration();
+
+    frmMain *MainWindow() const { return m_main.get(); }
+    frmQueue *QueueWindow() const { return m_queue.get(); }
+
+    // The dialog's caption and filter.
+    static QString DatabaseFilter();
+
+private:
+    void ShowAbout();
+
+    std::function<void()> m_quit;
+    CfgProgram *m_program = nullptr;
+    QString m_databaseFile;
+    std::unique_ptr<frmMain> m_main;
+    std::unique_ptr<frmQueue> m_queue;
+};
+
+} // namespace hall

@@ -1,0 +1,71 @@
+// The configuration program's main window "Zel-Queue Management System", as it stands
+// until its map, port panel and menus arrive: loaded hidden at start, reached from its tray
+// icon (shown at once where there is no notification area), with the link status in its
+// status bar, the working database and the size of the hall. Closing it ends the program.
+#pragma once
+
+#include "engine/bus/commstatus.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class frmMain;
+}
+
+namespace hall {
+
+class Clock;
+class frmSysTray;
+
+class frmMain : public QMainWindow, public CommStatusView
+{
+    Q_OBJECT
+
+public:
+    // The load writes its log lines; the window stays hidden unless no notification area
+    // can hold its icon. `clock` (the time of connection) must outlive the window.
+    explicit frmMain(const Clock &clock, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Runs when the window is closed (the Exit menu, the tray's exit, the close button):
+    // the program's Shutdown.
+    void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+    // Runs for Help, About.
+    void SetAboutHandler(std::function<void()> handler) { m_onAbout = std::move(handler); }
+
+    // The working database file and the hall's counts.
+    void ShowHall(const QString &databaseFile, int services, int objects, int planEntries);
+
+    void SetCommStatus(const QByteArray &portName, const QByteArray &speed,
+                       bool connected) override;
+
+    // Whether the window has a tray icon (false where there is no notification area).
+    bool HasTrayIcon() const;
+    // Removes the tray icon and hides the window: the program is ending.
+    void Unload();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void LoadSysTray();
+    void ShowFromTray();
+
+    Ui::frmMain *m_ui = nullptr;
+    const Clock &m_clock;
+    QLabel *m_commStatus = nullptr;
+    QLabel *m_baudrate = nullptr;
+    QLabel *m_connected = nullptr;
+    QLabel *m_timeConnect = nullptr;
+    std::unique_ptr<frmSysTray> m_tray;
+    std::function<void()> m_onClose;
+    std::function<void()> m_onAbout;
+    bool m_unloaded = false;
+};
+
+} // namespace hall

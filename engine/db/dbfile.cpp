@@ -1,0 +1,173 @@
+// The database file lock (flock on the lock file), the durable copy, the fold of a left
+// write-ahead log.
+#include "engine/db/dbfile.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace hall {
+
+namespace {
+
+// Read and written this much at a time.
+constexpr qint64 kCopyChunk = 64 * 1024;
+// The files SQLite keeps beside a database while it writes: a stale one would be taken
+// for the journal of the new file.
+constexpr const char *kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+QString Describe(const QString &file, const QString &reason)
+{
+    return QDir::toNativeSeparators(file) + QStringLiteral(": ") + reason;
+}
+
+// Writes all of `in` to `out`; false with `failure` set on the first error.
+bool CopyAll(QFile &in, QSaveFile &out, QString &failure)
+{
+    QByteArray chunk;
+    for (;;) {
+        chunk = in.read(kCopyChunk);
+        if (chunk.isEmpty()) {
+            if (in.error() != QFileDevice::NoError) {
+                failure = Describe(in.fileName(), in.errorString());
+                return false;
+            }
+            return true;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            failure = Describe(out.fileName(), out.errorString());
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+QString DbLockFilePath(const QString &databaseFile)
+{
+    return databaseFile + QStringLiteral(".lock");
+}
+
+DbFileLock::~DbFileLock()
+{
+    Unlock();
+}
+
+bool DbFileLock::Lock(const QString &databaseFile, Mode mode, QString &failure)
+{
+    Unlock();
+    const QString path = DbLockFilePath(databaseFile);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failure = Describe(path, qt_error_string(errno));
+        return false;
+    }
+    const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int result = 0;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        failure =
+            Describe(databaseFile, error == EWOULDBLOCK
+                                       ? QStringLiteral("the file is in use by another program")
+                                       : qt_error_string(error));
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void DbFileLock::Unlock()
+{
+    if (m_fd < 0)
+        return;
+    // Closing the lock file's only descriptor ends the lock.
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CopyDatabaseFile(const QString &source, const QString &target, QString &failure)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        failure = Describe(source, in.errorString());
+        return false;
+    }
+    // QSaveFile writes beside the target and renames over it only at commit: until then
+    // the target is untouched.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        failure = Describe(target, out.errorString());
+        return false;
+    }
+    if (!CopyAll(in, out, failure)) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.flush()) {
+        failure = Describe(target, out.errorString());
+        out.cancelWriting();
+        return false;
+    }
+    if (::fsync(out.handle()) != 0) {
+        failure = Describe(target, qt_error_string(errno));
+        out.cancelWriting();
+        return false;
+    }
+    for (const char *suffix : kJournalSuffixes) {
+        QFile companion(target + QLatin1String(suffix));
+        if (companion.exists() && !companion.remove()) {
+            failure = Describe(companion.fileName(), companion.errorString());
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        failure = Describe(target, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool CheckpointDatabaseFile(const QString &file, QString &failure)
+{
+    const QString wal = file + QStringLiteral("-wal");
+    if (!QFile::exists(wal))
+        return true;
+    static QAtomicInteger<int> counter;
+    const QString name = QStringLiteral("hall-checkpoint-%1").arg(counter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            failure = Describe(file, db.lastError().text());
+        } else {
+            // Opening recovers the log; TRUNCATE writes all of it into the file.
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+                failure = Describe(file, query.lastError().text());
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (failure.isEmpty() && QFile::exists(wal) && QFileInfo(wal).size() > 0)
+        failure = Describe(wal, QStringLiteral("the write-ahead log is still there"));
+    return failure.isEmpty();
+}
+
+} // namespace hall

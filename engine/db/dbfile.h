@@ -1,0 +1,59 @@
+// Database files as files: the lock that tells the holders of a database file from a tool
+// that replaces it, the copy of one database file over another, and the fold of a
+// write-ahead log left beside a file into it. No connection of the program's here.
+//
+// The lock is an advisory lock on a lock file beside the database file ("Corbase.mdb.lock"
+// beside "Corbase.mdb"), taken without waiting. Every program that opens the file holds it
+// shared for as long as its connection is open; whoever copies the file or replaces it (a
+// backup, a restore, a compact) holds it exclusively for the time of the copy, and so
+// never copies a file that another program is writing, or pulls one from under it. The
+// lock belongs to the open lock file: it ends when the holder releases it, is destroyed, or
+// its process ends, so a crashed program leaves no lock behind.
+#pragma once
+
+#include <QString>
+
+namespace hall {
+
+// The lock file of a database file: its path with ".lock" added.
+QString DbLockFilePath(const QString &databaseFile);
+
+class DbFileLock
+{
+public:
+    enum class Mode { Shared, Exclusive };
+
+    DbFileLock() = default;
+    // Releases the lock.
+    ~DbFileLock();
+    DbFileLock(const DbFileLock &) = delete;
+    DbFileLock &operator=(const DbFileLock &) = delete;
+
+    // Takes the lock of `databaseFile` in `mode`, creating the lock file (readable by its
+    // owner only) when it is missing. A lock this object held before is released first.
+    // Never waits: false, with `failure` naming the file and the reason, when another
+    // holder's lock is in the way (an exclusive one for a shared request, any for an
+    // exclusive one) or the lock file cannot be opened.
+    bool Lock(const QString &databaseFile, Mode mode, QString &failure);
+    void Unlock();
+    bool IsLocked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Copies `source` over `target`, durably and all or nothing: the copy is written beside
+// the target, flushed to disk, the target's journal companions (-wal, -shm, -journal,
+// which would otherwise be applied to the new file) are removed, and the copy is renamed
+// over the target. On failure `failure` names the file and the reason, and the target is
+// as it was. Both files should be locked exclusively (DbFileLock) by the caller.
+bool CopyDatabaseFile(const QString &source, const QString &target, QString &failure);
+
+// A program that ended without closing a SQLite file in WAL mode leaves committed work in
+// "<file>-wal", not yet in the file: a copy of the file alone would miss it, or be torn.
+// When that log is there, opens the file on a connection of its own and folds the log
+// into it (the log is removed when the connection closes). True when there is nothing left
+// beside the file; false with `failure`. The caller holds the file's lock exclusively.
+bool CheckpointDatabaseFile(const QString &file, QString &failure);
+
+} // namespace hall

@@ -1,0 +1,26 @@
+// The rules each program selects.
+#include "engine/shared/programprofile.h"
+
+namespace hall {
+
+ProgramProfile MakeProgramProfile(Program program)
+{
+    ProgramProfile profile;
+    profile.program = program;
+    if (program != Program::Orvincfg)
+        return profile;
+    profile.optionKeys = OptionKeySet::ConfigProgram;
+    profile.unknownService = false;
+    profile.storedOrder = true;
+    profile.byteObjectNumbers = true;
+    profile.netDisplayTables = false;
+    profile.anyHubMember = true;
+    profile.planBehindHubs = true;
+    profile.restoreByServiceId = true;
+    profile.routedSeriesFromOne = false;
+    profile.serviceDisplaysAllTypes = true;
+    profile.scanPlanRequired = true;
+    return profile;
+}
+
+} // namespace hall

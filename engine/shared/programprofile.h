@@ -1,0 +1,71 @@
+// Which program of the hall is running, and the rules that choice selects in the routines
+// the programs share (the option keys, the loaders, the lookups). A small value: each
+// program's main.cpp makes one and the start routine passes it down beside SystemOptions;
+// each test makes its own. Never a process-wide setting.
+#pragma once
+
+#include <cstdint>
+
+namespace hall {
+
+enum class Program : uint8_t {
+    Orvin,    // the main program
+    Orvinsql, // the later build of the main program
+    Orvincfg, // the configuration program: no queue runs, it works on a chosen file
+};
+
+// The Corsys.ini keys a program's option loader reads (and the option lines it logs).
+enum class OptionKeySet : uint8_t {
+    MainProgram,   // with the queue's own keys and the database login
+    ConfigProgram, // without them, with the hub option FromToval
+};
+
+struct ProgramProfile
+{
+    Program program = Program::Orvin;
+    OptionKeySet optionKeys = OptionKeySet::MainProgram;
+
+    // Slot 63 of QServices holds the pseudo-service "Unknown" and the service loaders stop
+    // before it; a service lookup by number that finds nothing answers slot 63. Without
+    // it every slot holds a real service and such a lookup answers slot 0.
+    bool unknownService = true;
+    // The configuration tables load in the order their rows were stored (their IDs), the
+    // service links of a counter without regard to q_priority. Otherwise services load by
+    // q_Number, objects by d_Id and links by q_priority.
+    bool storedOrder = false;
+    // d_Number is held in one byte: a Display row whose number is outside 0..255 is not
+    // loaded. Otherwise a 16-bit number.
+    bool byteObjectNumbers = false;
+    // Main-display PCs (d_Type 4) get an information table as bus main displays do.
+    bool netDisplayTables = true;
+    // Hub membership as the configuration program keeps it: bus hubs (d_Type 3) only, each
+    // with every object that names it as a member, and every object that names a hub
+    // reaching it. Otherwise bus and network hubs with their counter units as members, and
+    // only units that can sit on a bus hub reaching one.
+    bool anyHubMember = false;
+    // The scan plan keeps the units behind a hub too (no queue runs over it).
+    bool planBehindHubs = false;
+    // Waiting tickets come back to the queues of their rData ServiceId; otherwise along
+    // their route chain.
+    bool restoreByServiceId = false;
+    // With RoutedSeries, a routed service with no ticket today starts its own count at 1
+    // (its tickets draw from its target's series); otherwise at q_Series + 1 like others.
+    bool routedSeriesFromOne = true;
+    // The counters a service table names for a service are its linked objects of every
+    // device type; otherwise only its counter units and software counters.
+    bool serviceDisplaysAllTypes = false;
+    // Building the tables (InitQman) succeeds only when the scan plan has an entry.
+    bool scanPlanRequired = false;
+
+    // The slot a service lookup by number answers when no loaded service has the number.
+    // (63 is the pseudo-service's slot, 64 the table's size: kUnknownServiceIdx and
+    // kServiceSlots of halltables.h, which the loaders check against these.)
+    constexpr int16_t NoServiceSlot() const { return unknownService ? int16_t{63} : int16_t{0}; }
+    // How many services the loaders take.
+    constexpr int16_t ServiceSlots() const { return unknownService ? int16_t{63} : int16_t{64}; }
+};
+
+// The profile of each program.
+ProgramProfile MakeProgramProfile(Program program);
+
+} // namespace hall

@@ -1,0 +1,192 @@
+// The configuration program's windows at start and end, offscreen: the database dialog
+// (its filter, its folder, Cancel), the main window loaded with its lines and link status,
+// the queue configuration window, the box of a file that does not open, and the end that
+// closing the queue configuration window brings.
+#include "cfgprog/ui/cfgwindows.h"
+
+#include "cfgprog/ui/frmmain.h"
+#include "engine/queue/halltables.h"
+#include "engine/shared/programprofile.h"
+#include "setup/ui/frmqueue.h"
+#include "tests/cfgprog/cfgfolder.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/busemulator.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/printers.h"
+#include "tests/support/screenshot.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using hall::test::CfgFolder;
+
+namespace {
+
+// Answers the file dialog as it is shown: the file given, or Cancel for an empty one.
+class DialogAnswerer final : public ::QObject
+{
+public:
+    explicit DialogAnswerer(QString file) : m_file(std::move(file))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DialogAnswerer() override { qApp->removeEventFilter(this); }
+
+    QStringList filters;
+    QString folder;
+    int shown = 0;
+
+protected:
+    bool eventFilter(::QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (dialog == nullptr || event->type() != QEvent::Show)
+            return false;
+        ++shown;
+        filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog, file = m_file] {
+                hall::test::SaveScreenshot(dialog, QStringLiteral("orvincfg_database_dialog"));
+                if (file.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectFile(file);
+                static_cast<QDialog *>(dialog)->accept();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString m_file;
+};
+
+class CfgWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.MakeDatabase(QStringLiteral("Corbase.mdb"),
+                                        CfgFolder::SmallHall(QStringLiteral("working"))));
+        folder.Write(QStringLiteral("Corsys.ini"),
+                     "[Comm]\r\nDevice=" + emulator.DevicePath() + "\r\nBaud=9600\r\n");
+        windows.Attach(program);
+    }
+    QList<QByteArray> Log() const { return folder.LogLines(clock.Today().day()); }
+
+    hall::test::FakeClock clock;
+    CfgFolder folder;
+    hall::test::BusEmulator emulator;
+    int quits = 0;
+    hall::CfgWindows windows{[this] { ++quits; }};
+    hall::CfgProgram program{folder.Path(), hall::MakeProgramProfile(hall::Program::Orvincfg),
+                             clock, windows};
+};
+
+} // namespace
+
+TEST_F(CfgWindowsTest, TheStartShowsItsWindowsAndClosingTheQueueWindowEndsTheProgram)
+{
+    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    ASSERT_TRUE(program.Main());
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(dialog.filters, QStringList{QStringLiteral("Corbase Access Database *.mdb (*.mdb)")});
+    EXPECT_EQ(dialog.folder, QFileInfo(folder.Path()).absoluteFilePath());
+
+    hall::frmMain *main = windows.MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Zel-Queue Management System"));
+    // Offscreen there is no notification area: the window shows itself.
+    EXPECT_FALSE(main->HasTrayIcon());
+    EXPECT_TRUE(main->isVisible());
+    QStringList texts;
+    for (const QLabel *label : main->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(emulator.DevicePath())));
+    EXPECT_TRUE(texts.contains(QStringLiteral("9600")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Connected")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("2 services, 2 queue objects, 2 in the scan plan")));
+    hall::frmQueue *queue = windows.QueueWindow();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(queue->isVisible());
+    EXPECT_FALSE(queue->isModal());
+    // The layouts take the texts set at the show first.
+    QCoreApplication::sendPostedEvents();
+    hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain"));
+    hall::test::SaveScreenshot(queue, QStringLiteral("orvincfg_frmQueue"));
+
+    // The main window's load lines stand where the port is opened.
+    const QList<QByteArray> log = Log();
+    const qsizetype load = log.indexOf("---Start load frMain");
+    ASSERT_GT(load, log.indexOf("before DBOpen.."));
+    EXPECT_EQ(
+        log.mid(load),
+        (QList<QByteArray>{"---Start load frMain", "----- Init picObjs & lblInfo..",
+                           "----- Init lnTrucks..", "----- Init Scrolling..", "----- Init COM..",
+                           "----- Init Menu status..", "----- Load Systray..", "----- Load Done.",
+                           "Initialize system..", "End initialize."}));
+
+    queue->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+    EXPECT_EQ(windows.QueueWindow(), nullptr);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(program.Run().Terminate);
+    EXPECT_FALSE(program.Db().IsOpen());
+    EXPECT_TRUE(QFileInfo::exists(folder.File(QStringLiteral("bak2.mdb"))));
+}
+
+TEST_F(CfgWindowsTest, CancellingTheDialogLoadsNoWindow)
+{
+    DialogAnswerer dialog{QString()};
+    EXPECT_FALSE(program.Main());
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(windows.MainWindow(), nullptr);
+    EXPECT_EQ(windows.QueueWindow(), nullptr);
+    EXPECT_EQ(Log().last(), "before DBOpen..");
+}
+
+TEST_F(CfgWindowsTest, AFileThatDoesNotOpenIsShownInABox)
+{
+    const QString notes = folder.Write(QStringLiteral("Notes.mdb"), "a text, no database");
+    DialogAnswerer dialog(notes);
+    hall::test::BoxAnswerer boxes;
+    ASSERT_TRUE(program.Main());
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Boxes().at(0).text,
+              QStringLiteral("Can't open Queue database!\n") + QDir::toNativeSeparators(notes));
+    EXPECT_EQ(Log().last(), "End initialize.");
+    ASSERT_NE(windows.QueueWindow(), nullptr);
+    program.Shutdown();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(CfgWindowsTest, AReloadWarnsOncePerServiceAddedSinceTheStart)
+{
+    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(folder.ExecOn(
+        QStringLiteral("Corbase.mdb"),
+        {QStringLiteral(R"(UPDATE "Queue" SET "q_Name" = 'Deposits' WHERE "q_Number" = 1)"),
+         QStringLiteral(R"(INSERT INTO "Queue" ("q_Number", "q_On", "q_Name")
+                           VALUES (3, 1, 'New'), (4, 1, 'Newer'), (5, 0, 'Off'))")}));
+    hall::test::BoxAnswerer boxes;
+    EXPECT_TRUE(windows.ReloadConfiguration());
+    const QString warning = QString::fromLatin1(hall::kQueueSystemChangedText);
+    EXPECT_EQ(boxes.Texts(), (QStringList{warning, warning}));
+    EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
+    EXPECT_EQ(program.Tables().ServiceCount, 2);
+    EXPECT_EQ(program.Tables().QServices[0].q_Name, "Deposits");
+    program.Shutdown();
+}
