@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 
 namespace hall {
@@ -45,6 +46,7 @@ constexpr std::chrono::milliseconds kGridRefresh{3000};
 constexpr std::chrono::milliseconds kLinkGridRefresh{5000};
 constexpr std::chrono::milliseconds kBalloonTimeout{30000};
 constexpr int kPanelWidth = 110;
+constexpr int kPanelPadding = 8;
 
 const QString kViewSystem = QStringLiteral("system");
 const QString kViewQueue = QStringLiteral("queue");
@@ -100,6 +102,11 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
         panel->setFrameShape(QFrame::StyledPanel);
         m_ui->StatusBar->addWidget(panel);
     }
+    // The time connected in full: "yyyy-MM-dd HH:mm:ss" and the panel's frame.
+    m_timePanel->setMinimumWidth(std::max(
+        kPanelWidth,
+        m_timePanel->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
+            2 * m_timePanel->frameWidth() + kPanelPadding));
     m_linkPanel->setPixmap(LinkPixmap(false));
     FillPortLists(m_ui->cboModems, m_ui->cboBaud, m_parts.comm);
 

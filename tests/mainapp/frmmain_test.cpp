@@ -8,6 +8,7 @@
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/schema.h"
 #include "engine/qman/counterdisplay.h"
+#include "engine/qman/scandriver.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/password.h"
 #include "engine/shared/ui/frmabout.h"
@@ -33,27 +34,35 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 #include <memory>
 
 using hall::frmMain;
 using hall::frmPassword;
+using hall::test::Answer;
 using hall::test::BoxAnswerer;
 using hall::test::DialogAnswerer;
 using hall::test::UnitKind;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 namespace seeded = hall::test::seeded;
 
 namespace {
@@ -477,6 +486,50 @@ TEST_P(MainWindow, ExitCloseAndTray)
     window->close();
     EXPECT_EQ(host.closeRequests, 2);
     EXPECT_EQ(window->Tray(), nullptr) << "the icon is removed";
+}
+
+TEST_P(MainWindow, TheHallIsServedWhileABoxIsOpen)
+{
+    hall::test::EmulatedUnit &keypad = AddUnit(1, UnitKind::CounterKeypad);
+    KeepOnly({seeded::Counter1});
+    Issue(seeded::A, 5, 100);
+    run.QueueStarted = true;
+    hall::ScanDriver driver{engine};
+    driver.Start();
+
+    // Watches from the box's own event loop: the keypad's Next comes once the box is up,
+    // and the box is closed when the counter was shown its ticket (or at the deadline).
+    const QDeadlineTimer deadline(10s);
+    bool pressed = false;
+    bool servedWhileOpen = false;
+    QTimer watch;
+    watch.setInterval(20ms);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        m_clock.Advance(250ms); // the counter comes due again
+        if (!pressed) {
+            keypad.QueueAnswer(Answer::Reply("0e0000"));
+            pressed = true;
+            return;
+        }
+        servedWhileOpen = !Received(1, 'H').isEmpty();
+        if (servedWhileOpen || deadline.hasExpired())
+            box->accept();
+    });
+    watch.start();
+    Action(u"mnExit"_s)->trigger(); // a modal "Please Stop Queue first" while the queue runs
+    EXPECT_TRUE(pressed) << "no box was shown";
+    EXPECT_TRUE(servedWhileOpen);
+    ASSERT_FALSE(Received(1, 'H').isEmpty());
+    EXPECT_EQ(Received(1, 'H').last().data, "0005");
+    EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 5);
+    // The running hall as its operator sees it.
+    window->ShowQueueState(true);
+    window->SetCommStatus(emulator.DevicePath(), "9600", true);
+    hall::RefreshObjectsView(engine);
+    hall::test::SaveScreenshot(window.get(), u"frmMain-running"_s);
 }
 
 TEST_P(MainWindow, MenusOpenTheirWindows)
