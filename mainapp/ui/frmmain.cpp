@@ -331,7 +331,7 @@ void frmMain::FillServiceCounterGrid()
     m_linkGrid->SetGrid(ServiceCounterLinks(m_parts.engine.tables, [this](const QByteArray &vni) {
         return VniToUnicode(m_parts.uniVni, vni);
     }));
-    std::vector<GridColumn> columns{{QString(), kLinkNameTwips}};
+    std::vector<StatusGridColumn> columns{{QString(), kLinkNameTwips}};
     for (int c = 1; c < m_linkGrid->columnCount(); ++c)
         columns.push_back({QString(), kLinkColumnTwips});
     SizeGridColumns(m_ui->TDBGrid3, columns);

@@ -34,7 +34,7 @@ const Qt::Alignment kCentre = Qt::AlignCenter;
 
 } // namespace
 
-StatusGridModel::StatusGridModel(std::vector<GridColumn> columns, ::QObject *parent)
+StatusGridModel::StatusGridModel(std::vector<StatusGridColumn> columns, ::QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
 {
 }
@@ -85,7 +85,7 @@ QVariant StatusGridModel::headerData(int section, Qt::Orientation orientation, i
     return m_columns[static_cast<size_t>(section)].caption;
 }
 
-std::vector<GridColumn> QueueGridColumns()
+std::vector<StatusGridColumn> QueueGridColumns()
 {
     return {
         {QStringLiteral("Q#"), 360, kLeft},          {QStringLiteral("Queue Name"), 3600, kLeft},
@@ -94,7 +94,7 @@ std::vector<GridColumn> QueueGridColumns()
         {QStringLiteral("Counters"), 2448, kLeft}};
 }
 
-std::vector<GridColumn> CounterGridColumns()
+std::vector<StatusGridColumn> CounterGridColumns()
 {
     return {{QStringLiteral("No#"), 360, kLeft},
             {QStringLiteral("User Name"), 3600, kLeft},
@@ -168,7 +168,7 @@ QVariant LinkGridModel::headerData(int section, Qt::Orientation orientation, int
     return section == 0 ? QStringLiteral("Service \\ Counter") : m_grid.captions.value(section - 1);
 }
 
-void SizeGridColumns(QTableView *view, const std::vector<GridColumn> &columns)
+void SizeGridColumns(QTableView *view, const std::vector<StatusGridColumn> &columns)
 {
     for (size_t c = 0; c < columns.size(); ++c) {
         const int column = static_cast<int>(c);

@@ -15,7 +15,7 @@ class QTableView;
 namespace hall {
 
 // One column of a status grid: caption, width in twips, alignment.
-struct GridColumn
+struct StatusGridColumn
 {
     QString caption;
     int widthTwips = 0; // 0: hidden
@@ -27,12 +27,12 @@ class StatusGridModel final : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    StatusGridModel(std::vector<GridColumn> columns, ::QObject *parent = nullptr);
+    StatusGridModel(std::vector<StatusGridColumn> columns, ::QObject *parent = nullptr);
 
     // Shows `rows`; the view's row height follows the highest line count.
     void SetRows(std::vector<StatusRow> rows);
     int MaxLines() const { return m_maxLines; }
-    const std::vector<GridColumn> &Columns() const { return m_columns; }
+    const std::vector<StatusGridColumn> &Columns() const { return m_columns; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -40,14 +40,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<GridColumn> m_columns;
+    std::vector<StatusGridColumn> m_columns;
     std::vector<StatusRow> m_rows;
     int m_maxLines = 1;
 };
 
 // The columns of the queue grid (TDBGrid1) and the counter grid (TDBGrid2).
-std::vector<GridColumn> QueueGridColumns();
-std::vector<GridColumn> CounterGridColumns();
+std::vector<StatusGridColumn> QueueGridColumns();
+std::vector<StatusGridColumn> CounterGridColumns();
 
 // The service-counter grid: column 0 the service names, then a check box per counter.
 class LinkGridModel final : public QAbstractTableModel
@@ -76,7 +76,7 @@ private:
 
 // The column widths (twips) and row heights of a grid's view: one height for every row,
 // the single line's height times `lines`.
-void SizeGridColumns(QTableView *view, const std::vector<GridColumn> &columns);
+void SizeGridColumns(QTableView *view, const std::vector<StatusGridColumn> &columns);
 void SizeGridRows(QTableView *view, int lines);
 inline constexpr int kLinkNameTwips = 2000;
 inline constexpr int kLinkColumnTwips = 800;
