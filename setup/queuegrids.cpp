@@ -196,6 +196,21 @@ RecordsModel *MakeDeviceListModel(QObject *parent)
     return MakeCounterListModel(parent);
 }
 
+RecordsModel *MakeHubListModel(QObject *parent)
+{
+    return MakeCounterListModel(parent);
+}
+
+RecordsModel *MakeHubFreeObjectsModel(QObject *parent)
+{
+    return MakeCounterListModel(parent);
+}
+
+RecordsModel *MakeHubMembersModel(QObject *parent)
+{
+    return Records({col::d_Id, col::d_Address, col::d_name, col::d_Number}, parent);
+}
+
 ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
                                   bool multiTicketSeries)
 {
@@ -291,6 +306,36 @@ ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model)
         .Show(col::d_Number, Col("Number", Kind::Number))
         .Show(col::d_Address, Col("Address", Kind::Number))
         .Hide(col::d_Id, Col("CounterID", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeHubListGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col("Name", Kind::VniText)))
+        .Show(col::d_Number, Col("Number", Kind::Number))
+        .Show(col::d_Address, Col("Address", Kind::Number))
+        .Hide(col::d_Id, Col("ID", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeHubFreeObjectsGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText)))
+        .Show(col::d_Number, Col("Number", Kind::Number))
+        .Show(col::d_Address, Col("Address", Kind::Number))
+        .Show(col::d_On, Col("Active", Kind::Check))
+        .Hide(col::d_Id, Col("d_Id", Kind::Number));
+    return columns.Shown();
+}
+
+ShownColumns DescribeHubMembersGrid(GridProxy &proxy, const RecordsModel &model)
+{
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col("Name", Kind::VniText)))
+        .Show(col::d_Number, Col("Number", Kind::Number))
+        .Hide(col::d_Id, Col("ID", Kind::Number));
     return columns.Shown();
 }
 

@@ -39,6 +39,10 @@ RecordsModel *MakeCounterListModel(QObject *parent);
 RecordsModel *MakeCounterServicesModel(QObject *parent);
 RecordsModel *MakeScanPlanModel(QObject *parent);
 RecordsModel *MakeDeviceListModel(QObject *parent);
+// The hubs, the objects behind no hub, and the objects behind one hub.
+RecordsModel *MakeHubListModel(QObject *parent);
+RecordsModel *MakeHubFreeObjectsModel(QObject *parent);
+RecordsModel *MakeHubMembersModel(QObject *parent);
 
 // Give `proxy` the column columns of a grid over `model`. "Series" is shown only with
 // [options] MultiTicketSeries on.
@@ -50,6 +54,9 @@ ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model
 ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeHubListGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeHubFreeObjectsGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeHubMembersGrid(GridProxy &proxy, const RecordsModel &model);
 
 // The services grid of the weights window: the services grid's columns, only the delay and
 // the weight editable.

@@ -4,9 +4,8 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/loaders.h"
 #include "engine/db/setuplists.h"
-#include "engine/queue/halltables.h"
-#include "engine/queue/hubtable.h"
-#include "engine/queue/tablelookups.h"
+#include "engine/qman/engine.h"
+#include "engine/qman/objectreload.h"
 
 namespace hall {
 
@@ -93,22 +92,12 @@ int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber)
     return ValueInt(selectedOrder, deviceNumber);
 }
 
-bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options,
-                        const ProgramProfile &profile, int16_t *unknownServices)
+bool ReloadEngineConfig(QueueEngine &e, int16_t *unknownServices)
 {
-    int16_t objects = 0;
-    if (!LoadCounters(db, tables, options, profile, objects))
-        return false;
-    tables.QObjectCount = objects;
-    // The objects start afresh: their hubs and their own services are found again.
-    SetupHubMembers(tables, profile);
-    const bool services = ReloadServices(db, tables, options, profile, unknownServices);
-    MapQObjectServices(tables);
-    int16_t plan = 0;
-    if (!LoadScanPlan(db, tables, profile, plan))
-        return false;
-    tables.ScanPlanCount = plan;
-    return services;
+    // The services first: the hook the object reload fires ends the reload.
+    const bool services = ReloadServices(e.db, e.tables, e.options, e.profile, unknownServices);
+    const bool objects = ReloadQObjects(e);
+    return services && objects;
 }
 
 } // namespace hall

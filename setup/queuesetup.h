@@ -14,9 +14,7 @@
 namespace hall {
 
 class Database;
-struct HallTables;
-struct ProgramProfile;
-struct SystemOptions;
+struct QueueEngine;
 
 // The window's fixed texts.
 namespace setuptext {
@@ -68,14 +66,13 @@ bool BuildAutoScanPlan(Database &db);
 // else the unit's own number.
 int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber);
 
-// After the window closed with ConfigChanged set: the queue objects with their links,
-// the service settings and the scan plan into the running engine, each count stored, by
-// the program's rules. `unknownServices`, when given, counts the enabled services the
-// engine has not loaded (ReloadServices), which only a restart brings in. False (logged)
-// when a table could not be read: that table and every one after it are as they were, so
-// the caller should say so and try again (the scan plan then still names the objects as
-// they were before a reload that succeeded).
-bool ReloadEngineConfig(Database &db, HallTables &tables, const SystemOptions &options,
-                        const ProgramProfile &profile, int16_t *unknownServices = nullptr);
+// After the window closed with ConfigChanged set: the service settings (ReloadServices)
+// and the queue objects with their links, hub members and scan plan (ReloadQObjects) into
+// the running engine by its program's rules, its tickets staying where they wait; the
+// "tables rebuilt" hook fires once the objects are in. `unknownServices`, when given,
+// counts the enabled services the engine has not loaded, which only a restart brings in.
+// False (logged) when a table could not be read: that table is as it was, so the caller
+// should say so and may try again.
+bool ReloadEngineConfig(QueueEngine &e, int16_t *unknownServices = nullptr);
 
 } // namespace hall

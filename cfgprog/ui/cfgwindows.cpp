@@ -6,6 +6,7 @@
 #include "engine/shared/ui/frmabout.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
+#include "setup/ui/queuetabs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -56,6 +57,7 @@ void CfgWindows::ShowQueueWindow()
     if (!m_queue) {
         m_queue =
             std::make_unique<frmQueue>(m_program->Db(), m_program->UniVni(), m_program->Options());
+        InstallQueueTabs(*m_queue, m_program->Engine(), m_program->UniVni());
         // Queued: the window is not deleted from inside its own close.
         connect(
             m_queue.get(), &QDialog::finished, this,
@@ -81,8 +83,7 @@ void CfgWindows::EndProgram()
 bool CfgWindows::ReloadConfiguration()
 {
     int16_t unknown = 0;
-    const bool done = ReloadEngineConfig(m_program->Db(), m_program->Tables(), m_program->Options(),
-                                         m_program->Profile(), &unknown);
+    const bool done = ReloadEngineConfig(m_program->Engine(), &unknown);
     for (int16_t i = 0; i < unknown; ++i)
         QMessageBox::warning(m_main.get(), QCoreApplication::applicationName(),
                              QString::fromLatin1(kQueueSystemChangedText));

@@ -3,6 +3,7 @@
 
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
+#include "engine/queue/halltables.h"
 
 namespace hall {
 
@@ -112,6 +113,59 @@ bool ReplaceScanPlan(Database &db, const std::vector<ScanPlanEntry> &entries)
                       R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order") VALUES (?, 0, ?))"),
                   {entry.d_Id, entry.Order});
     return work.Commit();
+}
+
+namespace {
+
+void UpdateDir(DbWork &work, int32_t displayId, int32_t counterId, int32_t direction)
+{
+    work.Exec(QStringLiteral(
+                  R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id") VALUES (?, ?, ?))"),
+              {displayId, counterId, direction});
+}
+
+} // namespace
+
+bool ReplaceInfoDirection(Database &db, const std::vector<InfoDirectionEntry> &entries)
+{
+    DbWork work(db, "UpdateDataDir");
+    work.Exec(QStringLiteral(R"(DELETE FROM "Info-Direction")"));
+    for (const InfoDirectionEntry &entry : entries)
+        UpdateDir(work, entry.inf_Id, entry.d_Id, entry.Dir_Id);
+    return work.Commit();
+}
+
+HubAddResult PutBehindHub(Database &db, int32_t hubId, int32_t dId)
+{
+    DbWork work(db, "AddHubCounter");
+    // The counter units behind the hub, the added one left out (it may be there already),
+    // counted only when the added one is a counter unit itself.
+    if (work.Exec(QStringLiteral(R"(SELECT COUNT(*) FROM "Display"
+                                    WHERE "d_HubId" = ? AND "d_Type" = 0 AND "d_Id" <> ?
+                                      AND EXISTS (SELECT 1 FROM "Display"
+                                                  WHERE "d_Id" = ? AND "d_Type" = 0))"),
+                  {hubId, dId, dId}) &&
+        work.Query().next() && ValueInt(work.Query().value(0), 0) >= kHubMembers) {
+        work.Commit();
+        return HubAddResult::HubFull;
+    }
+    work.Exec(QStringLiteral(R"(UPDATE "Display" SET "d_HubId" = ? WHERE "d_Id" = ?)"),
+              {hubId, dId});
+    return work.Commit() ? HubAddResult::Added : HubAddResult::Failed;
+}
+
+bool RemoveFromHub(Database &db, int32_t dId)
+{
+    return RunStatement(db, "RemoveFromHub",
+                        QStringLiteral(R"(UPDATE "Display" SET "d_HubId" = 0 WHERE "d_Id" = ?)"),
+                        {dId});
+}
+
+bool RemoveAllFromHub(Database &db, int32_t hubId)
+{
+    return RunStatement(db, "RemoveAllFromHub",
+                        QStringLiteral(R"(UPDATE "Display" SET "d_HubId" = 0 WHERE "d_HubId" = ?)"),
+                        {hubId});
 }
 
 } // namespace hall

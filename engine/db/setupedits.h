@@ -1,7 +1,8 @@
 // The statements of the queue configuration window besides its grids' own row edits:
 // deleting a service or a device with the rows that name it, emptying the database,
-// service-counter links and their priorities, and the scan plan. Each routine is one
-// transaction with bound values; false means nothing changed (the reason is logged).
+// service-counter links and their priorities, the scan plan, the main-display directions
+// and the hub membership. Each routine is one transaction with bound values; false means
+// nothing changed (the reason is logged).
 #pragma once
 
 #include <cstdint>
@@ -47,5 +48,27 @@ bool SetScanPlanOrder(Database &db, int32_t id, int32_t order);
 bool ClearScanPlan(Database &db);
 // Deletes every ScanPlan row and writes `entries` in their place (not behind a hub).
 bool ReplaceScanPlan(Database &db, const std::vector<ScanPlanEntry> &entries);
+
+// One cell of the main-display direction matrix.
+struct InfoDirectionEntry
+{
+    int32_t inf_Id = 0; // d_Id of the main display
+    int32_t d_Id = 0;   // d_Id of the counter
+    int32_t Dir_Id = 0; // 0 none, 1 left, 2 right, 3 up, 4 down
+};
+
+// Deletes every Info-Direction row and writes `entries` in their place, one row each
+// (UpdateDir), all or nothing.
+bool ReplaceInfoDirection(Database &db, const std::vector<InfoDirectionEntry> &entries);
+
+enum class HubAddResult { Added, HubFull, Failed };
+
+// Puts object `dId` behind hub `hubId` (its d_HubId). A counter unit (d_Type 0) is refused
+// (HubFull, nothing written) when kHubMembers counter units already sit behind that hub,
+// since the hub has no further slot; other kinds take no slot and are not counted.
+HubAddResult PutBehindHub(Database &db, int32_t hubId, int32_t dId);
+// Object `dId` / every object behind hub `hubId` behind no hub (d_HubId 0, never NULL).
+bool RemoveFromHub(Database &db, int32_t dId);
+bool RemoveAllFromHub(Database &db, int32_t hubId);
 
 } // namespace hall

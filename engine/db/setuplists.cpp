@@ -104,4 +104,31 @@ bool ReadScanUnits(Database &db, std::vector<int32_t> &dispensers, std::vector<i
     return true;
 }
 
+bool ReadHubList(Database &db, std::vector<QSqlRecord> &rows)
+{
+    return ReadRecords(db, "LoadHubCounter",
+                       QStringLiteral(R"(SELECT "d_Id", "d_Number", "d_Address", "d_name", "d_On",
+                                                "d_Type" FROM "Display"
+                                         WHERE "d_Type" = 3 OR "d_Type" = 10 ORDER BY "d_Id")"),
+                       {}, rows);
+}
+
+bool ReadHubFreeObjects(Database &db, std::vector<QSqlRecord> &rows)
+{
+    return ReadRecords(db, "LoadHubCounter",
+                       QStringLiteral(R"(SELECT "d_Id", "d_Number", "d_Address", "d_name", "d_On",
+                                                "d_Type" FROM "Display"
+                                         WHERE "d_Type" <> 3 AND COALESCE("d_HubId", 0) = 0
+                                         ORDER BY "d_Id")"),
+                       {}, rows);
+}
+
+bool ReadHubMembers(Database &db, int32_t hubId, std::vector<QSqlRecord> &rows)
+{
+    return ReadRecords(db, "LoadHubCounters",
+                       QStringLiteral(R"(SELECT "d_Id", "d_Address", "d_name", "d_Number"
+                                         FROM "Display" WHERE "d_HubId" = ? ORDER BY "d_Id")"),
+                       {hubId}, rows);
+}
+
 } // namespace hall

@@ -1,6 +1,7 @@
 // The lists of the queue configuration window, read whole into copies: the links of a
 // service, the counters and the services of one counter, the scan plan and the device
-// list, and the units Build Auto plans. Each returns false (logged) when its query fails,
+// list, the units Build Auto plans, and the hubs with the objects behind them or behind
+// none. Each returns false (logged) when its query fails,
 // so an empty list always means "no rows".
 #pragma once
 
@@ -36,5 +37,13 @@ bool ReadDeviceList(Database &db, std::vector<QSqlRecord> &rows);
 // plans (counter units, bus main displays and bus hubs: d_Type 0, 2, 3), each in d_Id
 // order, so both engines give the same plan.
 bool ReadScanUnits(Database &db, std::vector<int32_t> &dispensers, std::vector<int32_t> &others);
+
+// The hubs (d_Type 3 or 10): d_Id, d_Number, d_Address, d_name, d_On, d_Type, in d_Id order.
+bool ReadHubList(Database &db, std::vector<QSqlRecord> &rows);
+// Every object that is no bus hub and sits behind no hub (d_HubId 0 or NULL), whatever its
+// kind: the same columns, in d_Id order.
+bool ReadHubFreeObjects(Database &db, std::vector<QSqlRecord> &rows);
+// The objects behind hub `hubId`: d_Id, d_Address, d_name, d_Number, in d_Id order.
+bool ReadHubMembers(Database &db, int32_t hubId, std::vector<QSqlRecord> &rows);
 
 } // namespace hall

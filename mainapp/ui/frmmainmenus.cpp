@@ -31,6 +31,7 @@
 #include "setup/ui/frmsetport.h"
 #include "setup/ui/frmuser.h"
 #include "setup/ui/frmutils.h"
+#include "setup/ui/queuetabs.h"
 #include "setup/ui/maintenancebox.h"
 #include "setup/ui/sendconfig.h"
 #include "ticket/ui/frmrptreview.h"
@@ -146,25 +147,25 @@ void frmMain::OnShowClients()
 void frmMain::OnSystemPlanning()
 {
     QueueEngine &e = m_parts.engine;
-    if (!m_queueSetup)
+    if (!m_queueSetup) {
         m_queueSetup = new frmQueue(e.db, m_parts.uniVni, m_parts.options, this);
+        InstallQueueTabs(*m_queueSetup, e, m_parts.uniVni);
+    }
     m_queueSetup->SetConfigChanged(false);
     m_queueSetup->exec();
     if (!m_queueSetup || !m_queueSetup->ConfigChanged())
         return;
     m_queueSetup->SetConfigChanged(false);
-    // Runs from the menu alone, never as posted bus work: the tables are rebuilt.
+    // Runs from the menu alone, never as posted bus work: the tables are rebuilt (the
+    // objects keep their tickets), and the "tables rebuilt" hook fires.
     int16_t unknownServices = 0;
-    if (!ReloadEngineConfig(e.db, e.tables, m_parts.options, e.profile, &unknownServices))
+    if (!ReloadEngineConfig(e, &unknownServices))
         ShowCritical(this, QStringLiteral("The new configuration could not be read from the "
                                           "database; see the log. The hall keeps what it could "
                                           "read."));
     // A service switched on anew comes in with the next start.
     if (unknownServices > 0)
         ShowInformation(this, setuptext::kRestart);
-    e.run.ScanPosition = 0;
-    e.run.WaitingChanged = true;
-    e.seams.tablesRebuilt.Fire();
 }
 
 void frmMain::OnOperatorList()

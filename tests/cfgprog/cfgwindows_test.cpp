@@ -1,7 +1,7 @@
 // The configuration program's windows at start and end, offscreen: the database dialog
 // (its filter, its folder, Cancel), the main window loaded with its lines and link status,
-// the queue configuration window, the box of a file that does not open, and the end that
-// closing the queue configuration window brings.
+// the queue configuration window with its later tabs over the running engine, the box of a
+// file that does not open, and the end that closing the queue configuration window brings.
 #include "cfgprog/ui/cfgwindows.h"
 
 #include "cfgprog/ui/frmmain.h"
@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,16 @@ TEST_F(CfgWindowsTest, TheStartShowsItsWindowsAndClosingTheQueueWindowEndsThePro
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(queue->isVisible());
     EXPECT_FALSE(queue->isModal());
+    // Its later tabs show the running engine's directions and the hub lists.
+    const auto *directions = queue->findChild<QTableView *>(QStringLiteral("TDBGrid1"));
+    ASSERT_NE(directions, nullptr);
+    EXPECT_EQ(directions->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Counter 3"));
+    EXPECT_EQ(directions->model()->index(0, 0).data().toString(), QStringLiteral("Main"));
+    EXPECT_EQ(directions->model()->index(0, 1).data().toString(), QStringLiteral("Left"));
+    const auto *available = queue->findChild<QTableView *>(QStringLiteral("TDBGridCounters"));
+    ASSERT_NE(available, nullptr);
+    EXPECT_EQ(available->model()->rowCount(), 2);
     // The layouts take the texts set at the show first.
     QCoreApplication::sendPostedEvents();
     hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain"));

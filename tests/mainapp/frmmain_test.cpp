@@ -589,7 +589,7 @@ TEST_P(MainWindow, SystemPlanningReloadsTheEngineAndTheViews)
     // Counter 2 is switched off at first, so the hub and what follows move up one index
     // when it comes back.
     Exec(QStringLiteral(R"(UPDATE "Display" SET "d_On" = 0 WHERE "d_Id" = 2)"));
-    ASSERT_TRUE(hall::ReloadEngineConfig(m_db, *tables, options, engine.profile));
+    ASSERT_TRUE(hall::ReloadEngineConfig(engine));
     ASSERT_EQ(tables->QObjectCount, seeded::kObjects - 1);
     window->SetupObjectPictures();
     const int16_t hubBefore = seeded::Hub - 1;

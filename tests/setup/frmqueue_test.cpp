@@ -3,10 +3,12 @@
 // empty, and what the running engine loads afterwards.
 #include "setup/ui/frmqueue.h"
 
+#include "engine/bus/bus.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/loaders.h"
+#include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
-#include "engine/shared/programprofile.h"
+#include "engine/queue/runstate.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
 #include "engine/vni/univnidb.h"
@@ -15,16 +17,13 @@
 #include "tests/engine/db/dbfixture.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
+#include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -147,18 +146,7 @@ protected:
     // Drops device row `row` of the devices grid onto the links list, as a drag does.
     void DropDevice(int row)
     {
-        QTableView *devices = View("TDBGridDisplay");
-        const QModelIndex index = devices->model()->index(row, 0);
-        ASSERT_TRUE(devices->model()->flags(index) & Qt::ItemIsDragEnabled);
-        std::unique_ptr<QMimeData> mime(devices->model()->mimeData({index}));
-        ASSERT_NE(mime, nullptr);
-        QWidget *target = View("TDBGridQD")->viewport();
-        const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
+        hall::test::DragRowOnto(View("TDBGridDisplay"), row, View("TDBGridQD")->viewport());
     }
 
     hall::UniVniTable uniVni;
@@ -211,7 +199,11 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
     ASSERT_TRUE(
         hall::LoadServices(m_db, *tables, options, hall::ProgramProfile{}, tables->ServiceCount));
     ASSERT_EQ(tables->ServiceCount, 2);
-    ASSERT_TRUE(hall::ReloadEngineConfig(m_db, *tables, options, hall::ProgramProfile{}));
+    hall::test::MemoryLink link;
+    hall::Bus bus(link);
+    hall::RunState run;
+    hall::QueueEngine engine{*tables, run, options, bus, m_db, m_clock, nullptr, {}};
+    ASSERT_TRUE(hall::ReloadEngineConfig(engine));
     ASSERT_EQ(tables->QObjectCount, 3);
     const hall::QObject &counter1 = tables->QObjects[0];
     EXPECT_EQ(counter1.d_name, "Counter 1");

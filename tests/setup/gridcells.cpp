@@ -3,12 +3,17 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace hall::test {
 
@@ -50,6 +55,20 @@ void TypeIntoCell(QTableView *view, int row, const char *caption, const QString 
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the text from a queued call.
     QCoreApplication::processEvents();
+}
+
+void DragRowOnto(QTableView *source, int row, QWidget *target)
+{
+    const QModelIndex index = source->model()->index(row, 0);
+    ASSERT_TRUE(source->model()->flags(index) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> mime(source->model()->mimeData({index}));
+    ASSERT_NE(mime, nullptr);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
 }
 
 } // namespace hall::test

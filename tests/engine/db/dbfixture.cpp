@@ -147,6 +147,45 @@ void DbFixture::LetCommitsThrough()
         Exec(QStringLiteral("DROP TRIGGER refuse_commit_%1").arg(QLatin1String(event)));
 }
 
+void DbFixture::RefuseWrites(const char *table, const char *event, int rows)
+{
+    const QString name = QString::fromLatin1(table);
+    const QString what = QString::fromLatin1(event);
+    const QString trigger = QStringLiteral("refuse_") + what.toLower();
+    if (GetParam() == Engine::Postgresql) {
+        Exec(QStringLiteral(R"(CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql
+                               AS $$ BEGIN
+                                   IF (SELECT COUNT(*) FROM "%2") >= %3 THEN
+                                       RAISE EXCEPTION '%4 refused by the test';
+                                   END IF;
+                                   RETURN NEW;
+                               END $$)")
+                 .arg(trigger, name)
+                 .arg(rows)
+                 .arg(what));
+        Exec(QStringLiteral(R"(CREATE TRIGGER %1 BEFORE %2 ON "%3"
+                               FOR EACH ROW EXECUTE FUNCTION %1())")
+                 .arg(trigger, what, name));
+        return;
+    }
+    Exec(QStringLiteral(R"(CREATE TRIGGER %1 BEFORE %2 ON "%3"
+                           WHEN (SELECT COUNT(*) FROM "%3") >= %4
+                           BEGIN SELECT RAISE(ABORT, '%2 refused by the test'); END)")
+             .arg(trigger, what, name)
+             .arg(rows));
+}
+
+void DbFixture::LetWritesThrough(const char *table, const char *event)
+{
+    const QString trigger = QStringLiteral("refuse_") + QString::fromLatin1(event).toLower();
+    if (GetParam() == Engine::Postgresql) {
+        Exec(QStringLiteral(R"(DROP TRIGGER %1 ON "%2")").arg(trigger, QLatin1String(table)));
+        Exec(QStringLiteral("DROP FUNCTION %1()").arg(trigger));
+        return;
+    }
+    Exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+}
+
 QVariant DbFixture::Scalar(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(m_db.Connection());

@@ -57,6 +57,11 @@ protected:
     // LetCommitsThrough. Work nested in a transaction fails only with its outermost commit.
     void FailCommitsWritingTickets();
     void LetCommitsThrough();
+    // From now on an `event` ("INSERT" or "UPDATE") on `table` fails once the table holds
+    // `rows` rows, on either engine (a trigger stands in for the database refusing the
+    // row), until LetWritesThrough with the same table and event.
+    void RefuseWrites(const char *table, const char *event, int rows = 0);
+    void LetWritesThrough(const char *table, const char *event);
     // This test's PostgreSQL database.
     const QString &PgDatabase() const { return m_pgDatabase; }
 

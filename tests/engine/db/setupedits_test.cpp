@@ -1,6 +1,6 @@
 // The configuration window's statements and lists on both engines: deletes that take the
-// rows naming a service or device with them, the all-or-nothing empty, links, and the
-// automatic scan plan over the Display table.
+// rows naming a service or device with them, the all-or-nothing empty, links, the
+// automatic scan plan over the Display table, the direction matrix and the hub lists.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/setupedits.h"
@@ -221,6 +221,89 @@ TEST_P(SetupEdits, AFailedPlanWriteKeepsTheOldPlan)
     EXPECT_EQ(Count("ScanPlan"), 4);
     ASSERT_TRUE(hall::ReplaceScanPlan(m_db, {{counterA, 1}, {counterB, 2}}));
     EXPECT_EQ(Count("ScanPlan", QStringLiteral(R"(WHERE "d_HubId" = 0)")), 2);
+}
+
+TEST_P(SetupEdits, DirectionsAreReplacedWholeOrNotAtAll)
+{
+    const std::vector<hall::InfoDirectionEntry> matrix = {{mainDisplay, counterA, 0},
+                                                          {mainDisplay, counterB, 3},
+                                                          {dispenser, counterA, 4},
+                                                          {dispenser, counterB, 1}};
+    RefuseWrites("Info-Direction", "INSERT", 3);
+    EXPECT_FALSE(hall::ReplaceInfoDirection(m_db, matrix));
+    EXPECT_EQ(Count("Info-Direction", QStringLiteral(R"(WHERE "Dir_Id" = 1)")), 2);
+    EXPECT_EQ(Count("Info-Direction"), 2);
+    EXPECT_TRUE(LogText().contains("UpdateDataDir")) << LogText().toStdString();
+
+    LetWritesThrough("Info-Direction", "INSERT");
+    ASSERT_TRUE(hall::ReplaceInfoDirection(m_db, matrix));
+    EXPECT_EQ(Count("Info-Direction"), 4);
+    EXPECT_EQ(Count("Info-Direction", QStringLiteral(R"(WHERE "inf_Id" = ? AND "d_Id" = ?
+                                                       AND "Dir_Id" = 3)"),
+                    {mainDisplay, counterB}),
+              1);
+    ASSERT_TRUE(hall::ReplaceInfoDirection(m_db, {}));
+    EXPECT_EQ(Count("Info-Direction"), 0);
+}
+
+TEST_P(SetupEdits, AHubTakesSixteenCounterUnitsAndOtherKindsWithoutCounting)
+{
+    const int32_t hub = Device(3, 60, 60);
+    const int32_t otherHub = Device(10, 61, 61);
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "d_HubId" = ? WHERE "d_Id" = ?)"),
+         {otherHub, counterA});
+    std::vector<int32_t> counters{counterB};
+    for (int n = 0; n < 15; ++n)
+        counters.push_back(Device(0, 20 + n, 20 + n));
+    for (const int32_t d : counters)
+        ASSERT_EQ(hall::PutBehindHub(m_db, hub, d), hall::HubAddResult::Added) << d;
+    // Putting a member there again takes no second slot; other kinds take none.
+    EXPECT_EQ(hall::PutBehindHub(m_db, hub, counters.back()), hall::HubAddResult::Added);
+    EXPECT_EQ(hall::PutBehindHub(m_db, hub, dispenser), hall::HubAddResult::Added);
+    EXPECT_EQ(hall::PutBehindHub(m_db, hub, otherHub), hall::HubAddResult::Added);
+    const int32_t seventeenth = Device(0, 40, 40);
+    EXPECT_EQ(hall::PutBehindHub(m_db, hub, seventeenth), hall::HubAddResult::HubFull);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT "d_HubId" FROM "Display" WHERE "d_Id" = ?)"), {seventeenth})
+            .toInt(),
+        0);
+    // A counter behind another hub does not count against this one.
+    EXPECT_EQ(Count("Display", QStringLiteral(R"(WHERE "d_HubId" = ?)"), {hub}), 18);
+    EXPECT_EQ(hall::PutBehindHub(m_db, otherHub, seventeenth), hall::HubAddResult::Added);
+}
+
+TEST_P(SetupEdits, HubListsAndRemovalsWhichWriteZero)
+{
+    const int32_t hub = Device(3, 60, 60);
+    const int32_t netHub = Device(10, 61, 61);
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "d_HubId" = NULL WHERE "d_Id" = ?)"), {counterA});
+    for (const int32_t d : {counterB, dispenser})
+        ASSERT_EQ(hall::PutBehindHub(m_db, hub, d), hall::HubAddResult::Added);
+    ASSERT_EQ(hall::PutBehindHub(m_db, netHub, mainDisplay), hall::HubAddResult::Added);
+    const auto ids = [](const std::vector<QSqlRecord> &rows) {
+        std::vector<int32_t> found;
+        for (const QSqlRecord &row : rows)
+            found.push_back(row.value(QStringLiteral("d_Id")).toInt());
+        return found;
+    };
+    std::vector<QSqlRecord> rows;
+    ASSERT_TRUE(hall::ReadHubList(m_db, rows));
+    EXPECT_EQ(ids(rows), (std::vector<int32_t>{hub, netHub}));
+    // A network hub is a hub and also an object that may sit behind one; NULL is no hub.
+    ASSERT_TRUE(hall::ReadHubFreeObjects(m_db, rows));
+    EXPECT_EQ(ids(rows), (std::vector<int32_t>{counterA, netHub}));
+    ASSERT_TRUE(hall::ReadHubMembers(m_db, hub, rows));
+    EXPECT_EQ(ids(rows), (std::vector<int32_t>{counterB, dispenser}));
+
+    ASSERT_TRUE(hall::RemoveFromHub(m_db, dispenser));
+    EXPECT_EQ(
+        Count("Display", QStringLiteral(R"(WHERE "d_HubId" = 0 AND "d_Id" = ?)"), {dispenser}), 1);
+    ASSERT_TRUE(hall::RemoveAllFromHub(m_db, hub));
+    EXPECT_EQ(Count("Display", QStringLiteral(R"(WHERE "d_HubId" = ?)"), {hub}), 0);
+    EXPECT_EQ(Count("Display", QStringLiteral(R"(WHERE "d_HubId" = ?)"), {netHub}), 1);
+    EXPECT_EQ(Count("Display", QStringLiteral(R"(WHERE "d_HubId" IS NULL)")), 1);
+    ASSERT_TRUE(hall::ReadHubFreeObjects(m_db, rows));
+    EXPECT_EQ(ids(rows), (std::vector<int32_t>{counterA, counterB, dispenser, netHub}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SetupEdits, ::testing::Values(Engine::Sqlite, Engine::Postgresql),

@@ -1,0 +1,17 @@
+// The later tabs of the queue configuration window.
+#include "setup/ui/queuetabs.h"
+
+#include "engine/qman/engine.h"
+#include "setup/ui/frmqueue.h"
+#include "setup/ui/hubpage.h"
+#include "setup/ui/maindisplaypage.h"
+
+namespace hall {
+
+void InstallQueueTabs(frmQueue &window, QueueEngine &engine, const UniVniTable &uniVni)
+{
+    window.SetMainDisplayPage(new MainDisplayPage(engine, uniVni));
+    window.SetHubPage(new HubPage(engine.db, uniVni));
+}
+
+} // namespace hall
