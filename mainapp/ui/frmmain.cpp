@@ -197,6 +197,9 @@ void frmMain::ConnectControls()
             RefreshView();
     });
     connect(m_ui->cmdAply, &QPushButton::clicked, this, &frmMain::OnApplyClicked);
+    // The units' initialisation looks at the flag between its units.
+    connect(m_ui->cmdMsgCancel, &QPushButton::clicked, this,
+            [this] { m_parts.engine.run.InitCancel = true; });
     m_ui->txtLog1->viewport()->installEventFilter(this);
 }
 

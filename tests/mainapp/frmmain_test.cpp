@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -419,6 +420,25 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
     Child<QPushButton>(u"cmdOK"_s)->click();
     EXPECT_TRUE(window->LinkShown());
     EXPECT_EQ(boxes.Texts().size(), 1);
+}
+
+TEST_P(MainWindow, ProgressFrameOfTheUnitsInitialisation)
+{
+    EXPECT_FALSE(window->ProgressShown());
+    hall::InitProgressView &progress = *window;
+    progress.presetGauge(0, 9);
+    EXPECT_TRUE(window->ProgressShown());
+    progress.UpdateGauge(4);
+    auto *bar = Child<QProgressBar>(u"ProgressBar1"_s);
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_EQ(bar->maximum(), 9);
+    EXPECT_EQ(Child<QGroupBox>(u"fraMess"_s)->title(), u"Initialization system "_s);
+    run.InitCancel = false;
+    Child<QPushButton>(u"cmdMsgCancel"_s)->click();
+    EXPECT_TRUE(run.InitCancel);
+    progress.closeGauge();
+    EXPECT_FALSE(window->ProgressShown());
+    EXPECT_EQ(bar->value(), bar->minimum());
 }
 
 TEST_P(MainWindow, RawTrafficPane)
