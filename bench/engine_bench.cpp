@@ -1,8 +1,8 @@
 // Cost of the engine's heartbeat and of a key: CPU of one scan walk over 30 instantly
-// answering keypads; CPU of the whole process (emulated units included) while the scan
-// driver polls 30 keypads answering in real line time at 9600 baud for 10 s (target: under
-// 2% of a core); and the time from a keypad's Next reply arriving to its "H" frame going
-// out, with durable commits and without them (SQLite synchronous=OFF: software time only).
+// answering keypads; and the time from a keypad's Next reply arriving to its "H" frame
+// going out, with durable commits and without them (SQLite synchronous=OFF: software time
+// only). The main loop driving the scan at line speed is measured in bench_mainloop.
+#include "bench/benchsupport.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
@@ -11,7 +11,6 @@
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/scancycle.h"
-#include "engine/qman/scandriver.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/clock.h"
@@ -21,7 +20,6 @@
 #include "tests/support/memorylink.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,7 +28,6 @@
 
 #include <chrono>
 #include <memory>
-#include <sys/resource.h>
 
 using hall::test::BusEmulator;
 using hall::test::UnitKind;
@@ -40,30 +37,7 @@ namespace {
 
 constexpr int kUnits = 30;
 
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A clock the benchmark moves on by hand, so every unit is due at each walk.
-class SteppedClock final : public hall::Clock
-{
-public:
-    QDateTime Now() const override { return m_now; }
-    std::chrono::milliseconds Elapsed() const override { return m_elapsed; }
-    void Advance(std::chrono::milliseconds by)
-    {
-        m_now = m_now.addMSecs(by.count());
-        m_elapsed += by;
-    }
-
-private:
-    QDateTime m_now{QDate(2026, 4, 5), QTime(9, 0)};
-    std::chrono::milliseconds m_elapsed{0};
-};
+using hall::bench::SteppedClock;
 
 // 30 keypads at addresses 1..30 on the emulated bus, all in the scan plan, and an engine
 // over them with an empty database.
@@ -120,35 +94,6 @@ void BM_ScanWalkOver30AnsweringUnits(benchmark::State &state)
 }
 // CPU time is the cost; real time is mostly the pseudo-terminal's round trips.
 BENCHMARK(BM_ScanWalkOver30AnsweringUnits)->Unit(benchmark::kMicrosecond);
-
-void BM_ScanDriverAtLineSpeed(benchmark::State &state)
-{
-    KeypadHall hall(hall::DefaultClock());
-    if (!hall.opened) {
-        state.SkipWithError("the database or the port did not open");
-        return;
-    }
-    hall.emulator.SetPacing(9600);
-    hall::QueueEngine engine{
-        *hall.tables, hall.run, hall.options, hall.bus, hall.db, hall::DefaultClock(), nullptr, {}};
-    for (auto _ : state) {
-        hall::ScanDriver driver(engine);
-        const qsizetype framesBefore = hall.emulator.Frames().size();
-        const double cpuBefore = ProcessCpuSeconds();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        driver.Start();
-        QEventLoop loop;
-        QTimer::singleShot(10s, &loop, &QEventLoop::quit);
-        loop.exec();
-        driver.Stop();
-        const double seconds = elapsed.elapsed() / 1000.0;
-        state.counters["cpu_percent_of_core"] = 100.0 * (ProcessCpuSeconds() - cpuBefore) / seconds;
-        state.counters["polls_per_second"] =
-            static_cast<double>(hall.emulator.Frames().size() - framesBefore) / seconds;
-    }
-}
-BENCHMARK(BM_ScanDriverAtLineSpeed)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Counter 1 of the seeded hall on an in-memory line: its poll is answered with Next at
 // once, and the time until the "H" frame is written is measured.

@@ -3,8 +3,8 @@
 // without a crash in each voice, whatever its digits.
 #include "announcer/callcomposer.h"
 #include "engine/shared/convert.h"
-#include "engine/shared/linkmessages.h"
 #include "engine/shared/windowchannel.h"
+#include "fuzz/linkarrivals.h"
 
 #include <QByteArray>
 
@@ -16,17 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const QByteArray wire(reinterpret_cast<const char *>(data + 1),
-                          static_cast<qsizetype>(size - 1));
-    const qsizetype cut = data[0] % (wire.size() + 1);
-
-    QByteArray whole;
-    const QList<QByteArray> once = hall::SplitLinkMessages(whole, wire);
-    QByteArray pending;
-    QList<QByteArray> twice = hall::SplitLinkMessages(pending, wire.left(cut));
-    twice += hall::SplitLinkMessages(pending, wire.mid(cut));
-    if (once != twice || whole != pending)
-        std::abort();
+    const auto [wire, once, pending] = hall::fuzz::SplitInTwoArrivals(data, size);
 
     hall::VoiceSettings settings;
     settings.First = "Vietnamese";

@@ -152,4 +152,31 @@ ServiceLinkGrid LinkGridIds(const LinkGridData &grid)
     return ids;
 }
 
+std::vector<QStringList> ClientListRows(const HallTables &tables, const VniText &toUnicode)
+{
+    std::vector<QStringList> rows;
+    for (int slot = 1; slot <= kClientSlots; ++slot) {
+        const ClientSlot &client = tables.ClientTable[slot];
+        if (!client.Registered)
+            continue;
+        QString kind = QStringLiteral("Other");
+        switch (static_cast<DeviceType>(client.Type)) {
+        case DeviceType::NetCounter:
+            kind = QStringLiteral("Terminal");
+            break;
+        case DeviceType::NetPrinterSilent:
+        case DeviceType::NetPrinter:
+            kind = QStringLiteral("Printer");
+            break;
+        case DeviceType::NetMainDisplay:
+            kind = QStringLiteral("LCD Display");
+            break;
+        default:
+            break;
+        }
+        rows.push_back({QString::number(slot), toUnicode(client.Name), kind, QString()});
+    }
+    return rows;
+}
+
 } // namespace hall

@@ -62,4 +62,10 @@ LinkGridData ServiceCounterLinks(const HallTables &tables, const VniText &toUnic
 // The ids the grid's ticks stand for, to be written back.
 ServiceLinkGrid LinkGridIds(const LinkGridData &grid);
 
+// The client server's rows of the "Connected Clients" window: each registered slot of
+// ClientTable in slot order, with its slot number, its name, its kind ("Terminal" for a
+// software counter, "Printer" for a networked printer, "LCD Display" for a main-display PC,
+// "Other") and an empty cell.
+std::vector<QStringList> ClientListRows(const HallTables &tables, const VniText &toUnicode);
+
 } // namespace hall

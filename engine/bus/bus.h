@@ -124,8 +124,11 @@ public:
     BusError LastError() const { return m_lastError; }
 
     // The raw traffic display (every received chunk) and the test window's view of every
-    // frame sent by SendFrameAndWait; empty functions show nothing.
+    // frame sent by SendFrameAndWait; empty functions show nothing. There is one raw
+    // traffic display: the device test window takes it over while it is loaded and gives
+    // back the one it found (RawTrafficView) when it unloads.
     void SetRawTrafficView(std::function<void(const QByteArray &)> view);
+    const std::function<void(const QByteArray &)> &RawTrafficView() const { return m_rawView; }
     void SetSentFrameView(std::function<void(const QByteArray &)> view);
 
 signals:

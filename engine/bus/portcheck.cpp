@@ -20,6 +20,27 @@ QString StartingText()
     return QStringLiteral("Starting");
 }
 
+QString CheckingText()
+{
+    return QStringLiteral("Checking");
+}
+
+// For `hold`, and only while the window stays loaded, a step of the text every `step`.
+void StepText(std::chrono::milliseconds hold, std::chrono::milliseconds step,
+              StartupCheckView &view, QString text, bool error, QString (*next)(const QString &),
+              const std::function<bool()> &formLoaded)
+{
+    const QDeadlineTimer end(hold, Qt::PreciseTimer);
+    while (!end.hasExpired() && formLoaded()) {
+        WaitFor(
+            QDeadlineTimer(std::min<qint64>(step.count(), end.remainingTime()), Qt::PreciseTimer));
+        if (end.hasExpired() || !formLoaded())
+            break;
+        text = next(text);
+        view.ShowCheckText(text, error);
+    }
+}
+
 } // namespace
 
 bool OpenPortByName(QSerialPort &port, const CommSettings &settings)
@@ -56,6 +77,18 @@ QString NextCheckText(const QString &text)
     return text.size() >= kCheckTextMax ? StartingText() : text + QLatin1Char('.');
 }
 
+QString NextDelayText(const QString &text)
+{
+    return text.size() >= kCheckTextMax ? CheckingText() : text + QLatin1Char('.');
+}
+
+void RunStartupDelay(std::chrono::milliseconds delay, StartupCheckView &view,
+                     const std::function<bool()> &formLoaded, std::chrono::milliseconds step)
+{
+    view.ShowCheckText(CheckingText(), false);
+    StepText(delay, step, view, CheckingText(), false, &NextDelayText, formLoaded);
+}
+
 void RunStartupPortCheck(const IniFile &ini, CommSettings &settings, StartupCheckView &view,
                          const std::function<bool()> &formLoaded, std::chrono::milliseconds hold,
                          std::chrono::milliseconds step)
@@ -67,18 +100,9 @@ void RunStartupPortCheck(const IniFile &ini, CommSettings &settings, StartupChec
     QSerialPort port;
     const bool opened = OpenPortByName(port, settings);
     // The dots go on after an error too, on the error text, until the text is long.
-    QString text = opened ? StartingText() : QStringLiteral("COM Error.");
+    const QString text = opened ? StartingText() : QStringLiteral("COM Error.");
     view.ShowCheckText(text, !opened);
-
-    const QDeadlineTimer end(hold, Qt::PreciseTimer);
-    while (!end.hasExpired() && formLoaded()) {
-        WaitFor(
-            QDeadlineTimer(std::min<qint64>(step.count(), end.remainingTime()), Qt::PreciseTimer));
-        if (end.hasExpired() || !formLoaded())
-            break;
-        text = NextCheckText(text);
-        view.ShowCheckText(text, !opened);
-    }
+    StepText(hold, step, view, text, !opened, &NextCheckText, formLoaded);
     if (port.isOpen())
         port.close();
 }

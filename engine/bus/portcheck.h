@@ -37,6 +37,14 @@ bool OpenPortByName(QSerialPort &port, const CommSettings &settings);
 // The progress text after one more step: a dot more, or "Starting" again once the text
 // has 13 characters or more.
 QString NextCheckText(const QString &text);
+// The same for the start delay, which shows "Checking".
+QString NextDelayText(const QString &text);
+
+// The start delay before the check: shows "Checking", then a dot more every `step`, for
+// `delay` or until `formLoaded()` falls (the window was closed).
+void RunStartupDelay(std::chrono::milliseconds delay, StartupCheckView &view,
+                     const std::function<bool()> &formLoaded,
+                     std::chrono::milliseconds step = kStartupCheckStep);
 
 // The check: loads [Comm] into `settings`, logs "Startup opening COM..", opens the port,
 // then for `hold` (and only while `formLoaded()` stays true) advances the text every

@@ -293,8 +293,10 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         DbWork work(db, "LoadCounters");
         ReadRows(work, QStringLiteral(R"(SELECT * FROM "Display" ORDER BY "d_Id")"), displays);
         ReadRows(work, LinksQuery(profile), links);
+        // Called at the counter: marked called, or passed there and waiting again.
         ReadRows(work, QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
-                                   WHERE "Announced" = 1 GROUP BY "DisplayId")"),
+                                   WHERE "Announced" = 1 OR "Action" IN (2, 6)
+                                   GROUP BY "DisplayId")"),
                  served);
         if (!work.Commit())
             return false;

@@ -79,6 +79,16 @@ bool TicketSetFinish(Database &db, int32_t tickDbId, int16_t act)
     return work.Commit();
 }
 
+bool TicketSetWaiting(Database &db, int32_t tickDbId)
+{
+    DbWork work(db, "TicketSetWaiting");
+    if (work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 0 WHERE "ID" = ?)"),
+                  {tickDbId}) &&
+        work.Query().numRowsAffected() == 0)
+        work.Fail("no ticket row " + QByteArray::number(tickDbId));
+    return work.Commit();
+}
+
 bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, int32_t value2)
 {
     DbWork work(db, "DisplaySetInfo");

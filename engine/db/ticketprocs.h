@@ -26,6 +26,11 @@ bool TicketSetAnnounced(Database &db, int32_t tickDbId, int16_t counterId, int16
 // Stores the finish of ticket `tickDbId`: DateTimeFinish = now, Action = act.
 bool TicketSetFinish(Database &db, int32_t tickDbId, int16_t act);
 
+// Ticket `tickDbId`, passed, waits in its queue again: Announced 0, so a restart puts it
+// back (RestoreTickets). Its call time, its pass time (DateTimeFinish) and its Action
+// (passed) stay as the reports read them.
+bool TicketSetWaiting(Database &db, int32_t tickDbId);
+
 // Records the last status a unit reported (table DisplayStatus; the program never reads
 // it back).
 bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, int32_t value2);

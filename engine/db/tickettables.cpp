@@ -16,7 +16,7 @@ constexpr char kArchiveColumns[] =
 // The columns of an RDataRow, in the order TicketRow reads them.
 const QString kTicketRowSql = QStringLiteral(
     R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
-              "ticketChain", "Call" FROM "rData")");
+              "ticketChain", "Call", "Action", "DateTimeFinish" FROM "rData")");
 
 RDataRow TicketRow(const QSqlQuery &q)
 {
@@ -31,6 +31,9 @@ RDataRow TicketRow(const QSqlQuery &q)
     row.ticketFlag = ValueInt(q.value(6), 0) != 0;
     row.ticketChain = ValueBytes(q.value(7));
     row.Call = static_cast<int16_t>(ValueInt(q.value(8), 0));
+    row.Action = static_cast<int16_t>(ValueInt(q.value(9), 0));
+    if (!q.value(10).isNull())
+        row.DateTimeFinish = q.value(10).toDateTime();
     return row;
 }
 

@@ -25,7 +25,9 @@ struct RDataRow
     int16_t Flags = 0;
     bool ticketFlag = false;
     QByteArray ticketChain;
-    int16_t Call = 0; // 1: called by its number
+    int16_t Call = 0;         // 1: called by its number
+    int16_t Action = 0;       // how it was finished; 2 or 6: passed back into its queue
+    QDateTime DateTimeFinish; // when; invalid when null
 };
 
 // Moves every rData row to qData, empties rData, clears every Display LastInfo and lets
@@ -43,8 +45,9 @@ using VniToDevice = std::function<QByteArray(const QByteArray &vni)>;
 // or it cannot be read.
 QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice);
 
-// Today's tickets not yet called, in ID order (the order they were recorded); those
-// transferred to counter `displayId` only, or all with -1. False (logged) on failure.
+// Today's tickets waiting in a queue (not yet called, or passed back into their queue),
+// in ID order (the order they were recorded); those with counter `displayId` only, or all
+// with -1. False (logged) on failure.
 bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRow> &rows);
 
 // The rData row with this ID into `row`; row.ID is 0 when there is none. False (logged,

@@ -131,9 +131,11 @@ KeyOutcome PassKey(QueueEngine &e, int16_t q)
         ++t.Passes;
         t.IssueTime = e.SecondsOfDay();
         // Back into the normal ring of the service it was issued for, whatever ring it
-        // came from.
-        if (t.Passes < kPassesDropped)
-            RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition);
+        // came from; its row says it waits again, so a restart puts it back too.
+        if (t.Passes < kPassesDropped &&
+            RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition).TicketNo != -1 &&
+            t.TicketDBID != 0)
+            TicketSetWaiting(e.db, t.TicketDBID);
     }
     if (e.options.PassNoNext) {
         out.r = 0;

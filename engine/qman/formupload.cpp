@@ -50,16 +50,6 @@ QByteArray MemoryErrorLine(const QueueEngine &e, int16_t i)
     return "Send Prn Form to MEM error! Addr=" + QByteArray::number(e.tables.QObjects[i].d_Address);
 }
 
-// Sends `buffer` in chunks of kUploadChunkBytes; false at the first that is not answered.
-template <typename SendData> bool SendChunks(const QByteArray &buffer, SendData sendData)
-{
-    for (int p = 0; p < buffer.size(); p += kUploadChunkBytes) {
-        if (!sendData(p, std::min<int>(kUploadChunkBytes, static_cast<int>(buffer.size()) - p)))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QByteArray FormUploadErrorText(FormUploadError error)
@@ -114,57 +104,118 @@ bool SendLogoEnd(QueueEngine &e, int16_t i)
     return SendUpload(e, i, kLogoEndLetter, {});
 }
 
+FormUploadSteps::FormUploadSteps(QueueEngine &e, int16_t i, const TicketForm &form, bool withLogo,
+                                 bool interactive, const UnitPauses &pauses)
+    : m_e(e), m_i(i), m_form(form), m_withLogo(withLogo), m_interactive(interactive),
+      m_pauses(pauses)
+{
+}
+
+std::nullopt_t FormUploadSteps::Fail(FormUploadError error, bool log)
+{
+    if (log && IsLoadedObject(m_e.tables, m_i))
+        AddLog(MemoryErrorLine(m_e, m_i));
+    m_error = error;
+    m_stage = Stage::Ended;
+    return std::nullopt;
+}
+
+std::nullopt_t FormUploadSteps::Succeed()
+{
+    m_error = FormUploadError::None;
+    m_stage = Stage::Ended;
+    return std::nullopt;
+}
+
+std::optional<std::chrono::milliseconds> FormUploadSteps::Step()
+{
+    using std::chrono::milliseconds;
+    const QByteArray &buffer = m_form.TicketFormBuffer;
+    const QByteArray &logo = m_form.LogoDefinitionBlock;
+    const int formSize = static_cast<int>(buffer.size());
+    const int logoSize = static_cast<int>(logo.size());
+    switch (m_stage) {
+    case Stage::FormStart:
+        if (formSize > kMaxTicketFormLen) {
+            AddLog("Ticket form of " + QByteArray::number(formSize) + " bytes refused: a " +
+                   "dispenser takes at most " + QByteArray::number(kMaxTicketFormLen) + ".");
+            return Fail(FormUploadError::FormStart, !m_interactive);
+        }
+        if (!SendFormStart(m_e, m_i, formSize))
+            return Fail(FormUploadError::FormStart, !m_interactive);
+        m_position = 0;
+        m_stage = formSize > 0 ? Stage::FormData : Stage::FormEnd;
+        return milliseconds{0};
+    case Stage::FormData: {
+        const int count = std::min(kUploadChunkBytes, formSize - m_position);
+        m_chunksSent = SendFormData(m_e, m_i, buffer, m_position, count);
+        m_position += count;
+        // A lost chunk stops the chunks.
+        if (!m_chunksSent || m_position >= formSize)
+            m_stage = Stage::FormEnd;
+        return milliseconds{0};
+    }
+    case Stage::FormEnd:
+        // The dispenser leaves upload mode only with "V", so it goes out after a lost chunk
+        // too.
+        if (!SendFormEnd(m_e, m_i, m_interactive))
+            return Fail(m_chunksSent ? FormUploadError::FormEnd : FormUploadError::FormData,
+                        !m_interactive || !m_chunksSent);
+        if (!m_chunksSent)
+            return Fail(FormUploadError::FormData, true);
+        if (!m_withLogo || !m_interactive || m_form.LogoCount <= 0) {
+            m_stage = Stage::AfterForm;
+            return m_pauses.afterForm;
+        }
+        m_stage = Stage::LogoStart;
+        return m_pauses.afterForm + m_pauses.beforeLogo;
+    case Stage::AfterForm:
+        return Succeed();
+    case Stage::LogoStart:
+        if (!SendLogoStart(m_e, m_i))
+            return Fail(FormUploadError::LogoStart, false);
+        m_position = 0;
+        m_stage = logoSize > 0 ? Stage::LogoData : Stage::LogoEnd;
+        return milliseconds{0};
+    case Stage::LogoData: {
+        const int count = std::min(kUploadChunkBytes, logoSize - m_position);
+        if (!SendLogoData(m_e, m_i, logo, m_position, count))
+            return Fail(FormUploadError::LogoData, false);
+        m_position += count;
+        if (m_position >= logoSize)
+            m_stage = Stage::LogoEnd;
+        return milliseconds{0};
+    }
+    case Stage::LogoEnd:
+        if (!SendLogoEnd(m_e, m_i))
+            return Fail(FormUploadError::LogoEnd, false);
+        return Succeed();
+    case Stage::Ended:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool withLogo,
                     bool interactive, const UnitPauses &pauses, FormUploadError *error)
 {
-    auto fail = [&](FormUploadError what, bool log) {
-        if (log && IsLoadedObject(e.tables, i))
-            AddLog(MemoryErrorLine(e, i));
-        if (error)
-            *error = what;
-        return false;
-    };
-    if (error)
-        *error = FormUploadError::None;
-    const QByteArray &buffer = form.TicketFormBuffer;
-    if (buffer.size() > kMaxTicketFormLen) {
-        AddLog("Ticket form of " + QByteArray::number(buffer.size()) + " bytes refused: a " +
-               "dispenser takes at most " + QByteArray::number(kMaxTicketFormLen) + ".");
-        return fail(FormUploadError::FormStart, !interactive);
-    }
     // No handler's exchange may land between the steps of the upload or its pauses.
     Bus::Hold hold(e.bus);
-    if (!SendFormStart(e, i, static_cast<int>(buffer.size())))
-        return fail(FormUploadError::FormStart, !interactive);
-    const bool chunksSent = SendChunks(
-        buffer, [&](int first, int count) { return SendFormData(e, i, buffer, first, count); });
-    // The dispenser leaves upload mode only with "V", so it goes out after a lost chunk too.
-    if (!SendFormEnd(e, i, interactive))
-        return fail(chunksSent ? FormUploadError::FormEnd : FormUploadError::FormData,
-                    !interactive || !chunksSent);
-    if (!chunksSent)
-        return fail(FormUploadError::FormData, true);
-    e.bus.Pause(pauses.afterForm);
-    if (!withLogo || !interactive || form.LogoCount <= 0)
-        return true;
-
-    const QByteArray &logo = form.LogoDefinitionBlock;
-    e.bus.Pause(pauses.beforeLogo);
-    if (!SendLogoStart(e, i))
-        return fail(FormUploadError::LogoStart, false);
-    if (!SendChunks(logo,
-                    [&](int first, int count) { return SendLogoData(e, i, logo, first, count); }))
-        return fail(FormUploadError::LogoData, false);
-    if (!SendLogoEnd(e, i))
-        return fail(FormUploadError::LogoEnd, false);
-    return true;
+    FormUploadSteps steps(e, i, form, withLogo, interactive, pauses);
+    while (const std::optional<std::chrono::milliseconds> pause = steps.Step()) {
+        if (pause->count() > 0)
+            e.bus.Pause(*pause);
+    }
+    if (error)
+        *error = steps.Error();
+    return steps.Ok();
 }
 
 bool SendTicketFormToAllPrinters(QueueEngine &e, const TicketForm &form, bool withLogo,
                                  const AskToContinue &ask, const UnitPauses &pauses)
 {
     return UploadToAllDispensers(
-        e.tables, "Set ticket form",
+        e.tables, kSetTicketForm,
         [&](int16_t i, QByteArray &problem) {
             FormUploadError error = FormUploadError::None;
             const bool ok = SendTicketForm(e, i, form, withLogo, true, pauses, &error);

@@ -8,7 +8,9 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace hall {
 
@@ -19,6 +21,8 @@ struct TicketForm;
 inline constexpr int kUploadChunkBytes = 64;
 // An escaped chunk this long or longer is not sent.
 inline constexpr int kMaxChunkData = 240;
+// What the question after a failed dispenser says was being done.
+inline constexpr char kSetTicketForm[] = "Set ticket form";
 
 enum class FormUploadError {
     None,
@@ -41,6 +45,50 @@ bool SendFormEnd(QueueEngine &e, int16_t i, bool interactive);
 bool SendLogoStart(QueueEngine &e, int16_t i);
 bool SendLogoData(QueueEngine &e, int16_t i, const QByteArray &buffer, int first, int count);
 bool SendLogoEnd(QueueEngine &e, int16_t i);
+
+// The steps of one upload to dispenser `i`, taken one at a time: "L", each "O" chunk, "V",
+// then, when `withLogo`, `interactive` and the form uses logos, "X", each "Y" chunk and
+// "Z". SendTicketForm runs them back to back under one hold; FormUploadJob returns to the
+// event loop between them. `e` and `form` must outlive the steps.
+class FormUploadSteps
+{
+public:
+    FormUploadSteps(QueueEngine &e, int16_t i, const TicketForm &form, bool withLogo,
+                    bool interactive, const UnitPauses &pauses);
+
+    // Runs the next exchange and gives the pause the dispenser needs before the step after
+    // it (0: none); nullopt once the upload has ended, with Ok() and Error() telling how.
+    std::optional<std::chrono::milliseconds> Step();
+    bool Ended() const { return m_stage == Stage::Ended; }
+    bool Ok() const { return Ended() && m_error == FormUploadError::None; }
+    FormUploadError Error() const { return m_error; }
+
+private:
+    enum class Stage {
+        FormStart,
+        FormData,
+        FormEnd,
+        AfterForm,
+        LogoStart,
+        LogoData,
+        LogoEnd,
+        Ended
+    };
+
+    std::nullopt_t Fail(FormUploadError error, bool log);
+    std::nullopt_t Succeed();
+
+    QueueEngine &m_e;
+    int16_t m_i;
+    const TicketForm &m_form;
+    bool m_withLogo;
+    bool m_interactive;
+    UnitPauses m_pauses;
+    Stage m_stage = Stage::FormStart;
+    int m_position = 0;       // the next chunk's first byte
+    bool m_chunksSent = true; // every "O" chunk was answered
+    FormUploadError m_error = FormUploadError::None;
+};
 
 // Uploads `form` to dispenser `i` under one Bus::Hold with its pauses, then its logo block
 // when `withLogo`, `interactive` and the form uses logos. A silent upload (start-up) logs

@@ -5,6 +5,7 @@
 #include "engine/db/lastinfo.h"
 #include "engine/db/loaders.h"
 #include "engine/db/tickettables.h"
+#include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
@@ -105,6 +106,31 @@ void RestoreRow(HallTables &tables, const RDataRow &row)
         AddLog("Lost Ticket, no buffer!", 16);
 }
 
+bool IsPassed(const RDataRow &row)
+{
+    return row.Action == kPassed || row.Action == kPassed + kByNumberAction;
+}
+
+// A ticket passed back into its queue goes back as the pass put it: into the normal ring
+// of its row's service, behind the first PassPosition tickets, once passed, waiting since
+// its pass.
+void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
+                      const SystemOptions &options, const RDataRow &row)
+{
+    TicketItem item;
+    item.TicketNo = row.TicketNo;
+    item.TicketDBID = row.ID;
+    const int16_t found = FindServiceById(tables, row.ServiceId);
+    item.SvcIdx = found == -1 ? profile.NoServiceSlot() : found;
+    item.IssueTime = TimeToSeconds(row.DateTimeFinish);
+    item.Chain = row.ticketChain.mid(kChainItem);
+    item.Emergency = row.ticketFlag;
+    item.Passes = 1;
+    if (RingInsertAt(item, tables.QServices[item.SvcIdx].NormalQ, options.PassPosition).TicketNo ==
+        -1)
+        AddLog("Lost Ticket, no buffer!", 16);
+}
+
 } // namespace
 
 bool InitQman(QueueEngine &e)
@@ -184,12 +210,23 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
             !work.Commit())
             return false;
     }
+    std::vector<const RDataRow *> passed;
     for (const RDataRow &row : rows) {
-        if (e.profile.restoreByServiceId)
+        if (!e.profile.restoreByServiceId && row.ticketChain.isEmpty())
+            continue;
+        if (IsPassed(row))
+            passed.push_back(&row);
+        else if (e.profile.restoreByServiceId)
             RestoreRowByService(e.tables, e.profile, row);
-        else if (!row.ticketChain.isEmpty())
+        else
             RestoreRow(e.tables, row);
     }
+    // The passed ones last, in the order they were passed, each as its pass placed it.
+    std::stable_sort(passed.begin(), passed.end(), [](const RDataRow *a, const RDataRow *b) {
+        return a->DateTimeFinish < b->DateTimeFinish;
+    });
+    for (const RDataRow *row : passed)
+        RestorePassedRow(e.tables, e.profile, e.options, *row);
     nextTicketNo = SeriesTicketNo(highest + 1);
     return true;
 }

@@ -39,14 +39,16 @@ void RestoreDisplayInfo(QueueEngine &e);
 // Puts today's tickets not yet called back into the rings, oldest row first: a ticket
 // transferred to a counter into that counter's own ring, every other into its service's
 // ring, or into its route target's when the service is routed (as it was issued or
-// transferred there); a ring that is full logs "Lost Ticket, no buffer!" and the ticket
-// stays in the database only. The main programs find a ticket's service along its route
-// chain (rows without one are left out); the configuration program
+// transferred there); then the tickets passed back into their queue, in the order they
+// were passed, each into its service's normal ring behind the first PassPosition tickets,
+// counted as passed once. A ring that is full logs "Lost Ticket, no buffer!" and the
+// ticket stays in the database only. The main programs find a ticket's service along its
+// route chain (rows without one are left out); the configuration program
 // (ProgramProfile::restoreByServiceId) by the row's ServiceId, its first service when no
 // loaded service has it, and a ticket whose counter's ring is full goes to its service.
-// `nextTicketNo` := today's highest issued number + 1 (1 with none), the next number of the single
-// series. Rows and highest number are read in one transaction; false when they cannot be read
-// (logged): nothing is restored and `nextTicketNo` is untouched.
+// `nextTicketNo` := today's highest issued number + 1 (1 with none), the next number of the
+// single series. Rows and highest number are read in one transaction; false when they
+// cannot be read (logged): nothing is restored and `nextTicketNo` is untouched.
 bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo);
 
 // The current ticket of counter `dId` (d_Id) when the program stopped: the rData row its

@@ -22,19 +22,6 @@ namespace {
 constexpr char kClockLetter = 'U';
 constexpr std::chrono::milliseconds kLongestIdle{1000};
 
-// Marks the engine busy for the length of a step.
-class BusyScope
-{
-public:
-    explicit BusyScope(RunState &run) : m_run(run) { m_run.EngineBusy = true; }
-    ~BusyScope() { m_run.EngineBusy = false; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    RunState &m_run;
-};
-
 bool IsDue(const hall::QObject &unit, float now)
 {
     // On the seconds of the day: after midnight the difference is large, so the first
@@ -77,10 +64,18 @@ bool ServeUnit(QueueEngine &e, int16_t q)
     }
 }
 
+// Plan entry `q` names a loaded object that the walk serves now.
+bool InWalk(const QueueEngine &e, int16_t q)
+{
+    return q >= 0 && q < e.tables.QObjectCount && q < kQObjectSlots && q != e.run.UploadTarget;
+}
+
 void EndWalk(QueueEngine &e)
 {
     e.run.ScanPosition = 0;
-    if (e.run.ClockCountdown != 0)
+    // The broadcast reaches every unit, the one taking an upload too: it goes out at the
+    // first walk's end after the upload.
+    if (e.run.ClockCountdown != 0 || e.run.UploadTarget >= 0)
         return;
     e.run.ClockCountdown = kClockBroadcastTicks;
     QByteArray reply;
@@ -107,12 +102,11 @@ ScanStep ScanCycle(QueueEngine &e)
 {
     if (!ScanStepAllowed(e))
         return ScanStep::Skipped;
-    BusyScope busy(e.run);
+    EngineBusyScope busy(e.run);
     const float now = e.SecondsOfDay();
     while (!e.run.Terminate && e.run.QueueStarted && IsPlanEntry(e, e.run.ScanPosition)) {
         const int16_t q = e.tables.ScanPlan[e.run.ScanPosition++];
-        if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots ||
-            !IsDue(e.tables.QObjects[q], now))
+        if (!InWalk(e, q) || !IsDue(e.tables.QObjects[q], now))
             continue;
         if (ServeUnit(e, q))
             e.run.SilentSeconds = 0;
@@ -130,7 +124,7 @@ std::chrono::milliseconds TimeUntilNextDue(const QueueEngine &e)
     float wait = std::chrono::duration<float>(kLongestIdle).count();
     for (int16_t i = 0; IsPlanEntry(e, i); ++i) {
         const int16_t q = e.tables.ScanPlan[i];
-        if (q < 0 || q >= e.tables.QObjectCount || q >= kQObjectSlots)
+        if (!InWalk(e, q))
             continue;
         const hall::QObject &unit = e.tables.QObjects[q];
         if (IsDue(unit, now))

@@ -3,8 +3,8 @@
 // and time at most every 10 s; and the one-second countdown of the per-object timers.
 //
 // A walk is taken in steps, each serving at most one due unit, with a return to the event
-// loop between steps (ScanDriver), so window events and client messages are handled
-// between units and never queue for a whole walk. A step never runs inside a wait (a
+// loop between steps (the main loop's pass takes one step), so window events and client
+// messages are handled between units and never queue for a whole walk. A step never runs inside a wait (a
 // timer fires inside every wait) nor while the bus is in use or another step or main-loop
 // pass runs.
 #pragma once
@@ -33,7 +33,9 @@ bool ScanStepAllowed(const QueueEngine &e);
 
 // One step of the walk from RunState::ScanPosition: serves the next due unit, or, at the
 // end of the plan (or when the queue stopped or the program ends), ends the walk with the
-// date and time broadcast "U" + clock7 when ClockCountdown is 0.
+// date and time broadcast "U" + clock7 when ClockCountdown is 0. The dispenser taking a
+// form upload (RunState::UploadTarget) is passed by, and the broadcast waits for the
+// upload's end.
 ScanStep ScanCycle(QueueEngine &e);
 
 // Time until the next unit of the plan is due; 0 when one is due now. At most a second,

@@ -5,6 +5,11 @@
 
 namespace hall {
 
+QByteArray UploadFailedQuestion(const HallTables &tables, const QByteArray &what, int16_t i)
+{
+    return what + " to printer #" + tables.QObjects[i].d_name + " error! Do you want to continue?";
+}
+
 bool UploadToAllDispensers(const HallTables &tables, const QByteArray &what,
                            const DispenserUpload &upload, const AskToContinue &ask)
 {
@@ -16,9 +21,7 @@ bool UploadToAllDispensers(const HallTables &tables, const QByteArray &what,
         if (upload(i, problem))
             continue;
         ok = false;
-        const QByteArray question =
-            what + " to printer #" + tables.QObjects[i].d_name + " error! Do you want to continue?";
-        if (ask && !ask(problem, question))
+        if (ask && !ask(problem, UploadFailedQuestion(tables, what, i)))
             break;
     }
     return ok;

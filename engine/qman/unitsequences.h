@@ -40,6 +40,10 @@ using AskToContinue = std::function<bool(const QByteArray &problem, const QByteA
 // empty).
 using DispenserUpload = std::function<bool(int16_t i, QByteArray &problem)>;
 
+// The question after the upload `what` to dispenser `i` failed: `what` + " to printer #" +
+// d_name + " error! Do you want to continue?".
+QByteArray UploadFailedQuestion(const HallTables &tables, const QByteArray &what, int16_t i);
+
 // Runs `upload` for every dispenser (d_Type 1 or 5) in table order. After a failure `ask`
 // gets the problem and the question `what` + " to printer #" + d_name + " error! Do you want
 // to continue?"; No ends the loop. True when every upload succeeded.

@@ -3,6 +3,7 @@
 // each test makes its own. Later layers add their tables here as members.
 #pragma once
 
+#include "engine/queue/clienttable.h"
 #include "engine/queue/qservice.h"
 #include "engine/queue/queueobject.h"
 #include "engine/queue/ticketring.h"
@@ -62,6 +63,9 @@ struct HallTables
     // The member rows of the hubs, one row per QObjects index (only hubs' rows hold
     // members); rebuilt with every object's HubIdx and HubSlot by SetupHubMembers.
     std::array<HubRow, kQObjectSlots> HubTable{};
+
+    // The client server's registered network clients, slots 1 to kClientSlots.
+    std::array<ClientSlot, kClientSlots + 1> ClientTable{};
 };
 
 // Objects 0 to LoadedObjectCount - 1 are loaded (never past the slots).

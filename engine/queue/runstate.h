@@ -21,6 +21,14 @@ struct RunState
     // Seconds since the last successful bus exchange; the one-second timer counts it up,
     // every answered poll sets it back to 0.
     int32_t SilentSeconds = 0;
+    // Polling is allowed at this time of day (with RunOverNight, off from 23:59:00 to
+    // midnight).
+    bool DayFlag = true;
+    // Time for the next renew check: the one-second timer raises it every 16 ticks, the
+    // main loop's pass clears it.
+    bool RenewTick = false;
+    // The operator cancelled the initialisation of the units; each run clears it first.
+    bool InitCancelled = false;
 
     // Next number of the hall's single ticket series (MultiTicketSeries off); the
     // configuration program's NextSingleTicketNo, which its system reset sets to 1001.
@@ -46,6 +54,10 @@ struct RunState
     int16_t ClockCountdown = 0;
     // The scan walk: the ScanPlan entry the next step looks at first.
     int16_t ScanPosition = 0;
+    // The dispenser whose form upload returns to the event loop between its steps (-1:
+    // none): the walk passes it by and the date broadcast waits until the upload has ended,
+    // so nothing but the upload reaches a dispenser in upload mode.
+    int16_t UploadTarget = -1;
     // A scan step or a main-loop pass is running: another must not start (a timer firing
     // inside one of its waits finds it set).
     bool EngineBusy = false;
@@ -60,6 +72,19 @@ struct RunState
     bool PrinterZR = false;
     bool PrinterT81 = false;
     bool PortDB25 = false;
+};
+
+// Marks the engine busy for its lifetime: a scan step, or a part of the main loop's pass.
+class EngineBusyScope
+{
+public:
+    explicit EngineBusyScope(RunState &run) : m_run(run) { m_run.EngineBusy = true; }
+    ~EngineBusyScope() { m_run.EngineBusy = false; }
+    EngineBusyScope(const EngineBusyScope &) = delete;
+    EngineBusyScope &operator=(const EngineBusyScope &) = delete;
+
+private:
+    RunState &m_run;
 };
 
 } // namespace hall

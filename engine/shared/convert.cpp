@@ -361,4 +361,50 @@ uint32_t LeadingHex(const QByteArray &text)
     return value;
 }
 
+namespace {
+
+// The digits of a client field with its blanks skipped, up to the first other character.
+int32_t LeadingFieldDigits(QByteArrayView field, int base)
+{
+    uint32_t value = 0;
+    for (const char c : field) {
+        if (c == ' ')
+            continue;
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || digit >= base)
+            break;
+        // Kept to 16 bits as it goes: a field is at most four digits, longer input only
+        // keeps its low bits.
+        value = (value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit)) & 0xFFFFu;
+    }
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+int16_t ClientHexField(QByteArrayView field)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(LeadingFieldDigits(field, 16)));
+}
+
+int16_t ClientDecimalField(QByteArrayView field)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(LeadingFieldDigits(field, 10)));
+}
+
+bool ClientNumberField(QByteArrayView field, int16_t &value)
+{
+    const QByteArrayView digits = field.trimmed();
+    if (digits.isEmpty() || digits.size() > 4)
+        return false;
+    int32_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    value = static_cast<int16_t>(number);
+    return true;
+}
+
 } // namespace hall

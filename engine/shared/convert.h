@@ -92,4 +92,14 @@ int32_t DecimalOrZero(const QByteArray &text);
 // of them: "1Bx" is 27, "" and "x1" are 0. The fields of the link messages.
 uint32_t LeadingHex(const QByteArray &text);
 
+// The number fields of the client messages, each a fixed slice of the message (cut short or
+// empty when the message is short). Lenient: the leading digits of the field, blanks
+// anywhere in it skipped; a field without digits reads as 0; the value is kept as a 16-bit
+// signed number (its low 16 bits). "0C" is 12 as hex, " 7" is 7, "1 2" is 12, "x1" is 0.
+int16_t ClientHexField(QByteArrayView field);
+int16_t ClientDecimalField(QByteArrayView field);
+// Strict, for a field that must be a number: decimal digits only, blanks around them
+// allowed, at least one digit. False, `value` untouched, for anything else.
+bool ClientNumberField(QByteArrayView field, int16_t &value);
+
 } // namespace hall

@@ -129,6 +129,11 @@ bool WindowMessagePoster::PostWindowMessage(const QString &title, const WindowMe
         socket->deleteLater();
         return false;
     }
+    ++m_inFlight;
+    connect(socket, &::QObject::destroyed, this, [this] {
+        if (--m_inFlight == 0)
+            emit AllThrough();
+    });
     const QByteArray bytes = EncodeWindowMessage(message);
     auto written = std::make_shared<qint64>(0);
     auto send = [socket, bytes] {

@@ -39,6 +39,9 @@ QList<WindowMessage> ReadWindowMessages(QByteArray &pending, const QByteArray &a
 
 // The standard close request of a window (wParam; lParam 0), as a main window receives it.
 inline constexpr int32_t kWindowCloseRequest = 0x0010;
+// The request to a main window to show itself and come to the front (wParam; lParam 0):
+// what a second start of a program asks of the first.
+inline constexpr int32_t kWindowShowRequest = 0x0018;
 
 // The window's side: owns the channel and reports every message posted to it.
 class WindowChannel : public ::QObject
@@ -85,6 +88,15 @@ public:
     // there is no such window.
     bool PostWindowMessage(const QString &title, const WindowMessage &message,
                            std::function<void()> onFailed = {});
+    // Messages posted and not yet through (sent, or failed).
+    int InFlight() const { return m_inFlight; }
+
+signals:
+    // The last message on its way is through.
+    void AllThrough();
+
+private:
+    int m_inFlight = 0;
 };
 
 } // namespace hall

@@ -29,7 +29,7 @@ frmVoiceClient::~frmVoiceClient()
 void frmVoiceClient::NetInit()
 {
     if (!m_server.NetInit()) {
-        QMessageBox::warning(this, windowTitle(), QString::fromLatin1(kVoiceServerBusyText));
+        QMessageBox::warning(this, windowTitle(), QString::fromLatin1(kServerBusyText));
         return;
     }
     m_ui->lblServer->setText(m_server.ServerText());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/shared/systemoptions.h"
+#include "engine/voice/voiceserver.h"
 
 #include <QDialog>
 
@@ -14,13 +15,6 @@ class frmVoiceClient;
 }
 
 namespace hall {
-
-class VoiceServer;
-
-// The box shown when the voice server cannot listen (another program holds its port).
-inline constexpr char kVoiceServerBusyText[] =
-    "May be an instant of Sonvik is running, please stop Orvin then exit Sonvik and restart "
-    "Orvin again.";
 
 class frmVoiceClient : public QDialog
 {

@@ -52,6 +52,9 @@ public:
     bool KillVoiceProgram(const QString &title);
 
     VoiceTransport VoiceMode() const { return m_mode; }
+    // The start routine settles the transport after the dispatcher exists (from the
+    // announcer's version when voice.ini names none).
+    void SetVoiceMode(VoiceTransport mode) { m_mode = mode; }
 
 private:
     HallTables &m_tables;

@@ -27,8 +27,7 @@ QByteArray VoiceAnnounceMessage(int16_t ticket, int16_t counterNo, bool emergenc
 {
     // Four digits of the 16-bit pattern each: a negative number goes out as its pattern.
     return kVoiceAnnounce + LastHexDigits(static_cast<uint16_t>(ticket), kNumberDigits) +
-           LastHexDigits(static_cast<uint16_t>(counterNo), kNumberDigits) +
-           (emergency ? 'P' : 'N');
+           LastHexDigits(static_cast<uint16_t>(counterNo), kNumberDigits) + (emergency ? 'P' : 'N');
 }
 
 VoiceServer::VoiceServer(PeerAllowList allowed, uint16_t port, ::QObject *parent)
@@ -36,6 +35,8 @@ VoiceServer::VoiceServer(PeerAllowList allowed, uint16_t port, ::QObject *parent
 {
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &VoiceServer::OnNewConnection);
+    connect(&m_links, &LinkConnections::Arrived, this, &VoiceServer::OnReadyRead);
+    connect(&m_links, &LinkConnections::Closed, this, &VoiceServer::OnDisconnected);
 }
 
 VoiceServer::~VoiceServer() = default;
@@ -62,7 +63,7 @@ void VoiceServer::CloseAllClients()
         if (!client.Registered)
             continue;
         AddLog("UnLoadVoice: Index=" + QByteArray::number(client.Socket) + ",Name=" + client.Name);
-        UnloadSocket(i);
+        m_links.Unload(i);
     }
 }
 
@@ -134,56 +135,40 @@ QString VoiceServer::ListenErrorText() const
 void VoiceServer::OnNewConnection()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        const QByteArray peer = PeerAddressText(socket->peerAddress());
-        if (!IsPeerAllowed(m_allowed, socket->peerAddress())) {
-            AddLog("Voice client refused, address not allowed: " + peer, 48);
-            socket->abort();
-            socket->deleteLater();
+        if (RefusePeer(m_allowed, socket, "Voice client refused"))
             continue;
-        }
         const int16_t n = DB();
         if (n == -1) {
             // 32 clients are registered: the 33rd is not taken.
-            socket->abort();
-            socket->deleteLater();
+            DropConnection(socket);
             continue;
         }
         // A connection in that slot that never registered gives way to the new one.
-        if (SocketLoaded(n)) {
-            UnloadSocket(n);
+        if (m_links.Loaded(n)) {
+            m_links.Unload(n);
             UnregisterVoiceClient(n);
         }
-        m_sockets[n] = socket;
-        m_pending[n].clear();
-        m_clients[n].PeerAddress = peer;
-        connect(socket, &QTcpSocket::readyRead, this, [this, n, socket] {
-            if (m_sockets[n] == socket)
-                OnReadyRead(n);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, n, socket] {
-            if (m_sockets[n] == socket)
-                OnDisconnected(n);
-        });
+        m_clients[n].PeerAddress = PeerAddressText(socket->peerAddress());
+        m_links.Take(n, socket);
     }
 }
 
 void VoiceServer::OnReadyRead(int slot)
 {
-    QTcpSocket *socket = m_sockets[slot];
-    const QList<QByteArray> messages = SplitLinkMessages(m_pending[slot], socket->readAll());
-    for (const QByteArray &message : messages) {
+    const quint64 connection = m_links.Serial(slot);
+    for (const QByteArray &message : m_links.ReadMessages(slot)) {
         // Only registrations come from clients; anything else is dropped unanswered.
         if (message.startsWith(kVoiceRegister))
             HandleRegistration(slot, message);
-        if (m_sockets[slot] != socket)
+        if (m_links.Serial(slot) != connection)
             return; // the connection was closed while handling
     }
-    if (m_pending[slot].size() > kMaxLinkPending) {
+    if (m_links.PendingSize(slot) > kMaxLinkPending) {
         AddLog("Winsock Voice Data Err, unfinished message over " +
                    QByteArray::number(kMaxLinkPending) + " bytes, connection closed: Index=" +
                    QByteArray::number(slot) + ",Address=" + m_clients[slot].PeerAddress,
                16);
-        UnloadSocket(slot);
+        m_links.Unload(slot);
         UnregisterVoiceClient(slot);
     }
 }
@@ -203,7 +188,7 @@ void VoiceServer::HandleRegistration(int slot, const QByteArray &message)
 
 void VoiceServer::OnDisconnected(int slot)
 {
-    UnloadSocket(slot);
+    m_links.Unload(slot);
     UnregisterVoiceClient(slot);
 }
 
@@ -244,7 +229,7 @@ void VoiceServer::DropVoiceClientByName(int socket, const QByteArray &name)
         client.Name.clear();
         // The name was registered on another connection: that one goes.
         if (client.Socket != socket && client.Socket > 0)
-            UnloadSocket(client.Socket);
+            m_links.Unload(client.Socket);
         client.Socket = -1;
         client.Number = -1;
         client.Ready = false;
@@ -262,35 +247,9 @@ bool VoiceServer::VoiceClientNameExists(const QByteArray &name) const
     return false;
 }
 
-bool VoiceServer::SocketLoaded(int index) const
-{
-    return index > 0 && index <= kVoiceClientSlots && m_sockets[index] != nullptr;
-}
-
 bool VoiceServer::SendVoiceMessage(int slot, const QByteArray &text)
 {
-    if (!SocketLoaded(slot))
-        return false;
-    QTcpSocket *socket = m_sockets[slot];
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        return false;
-    if (socket->write(LinkMessage(text)) < 0)
-        return false;
-    // Out to the system at once: the closing notice is sent just before the program ends.
-    socket->flush();
-    return true;
-}
-
-void VoiceServer::UnloadSocket(int index)
-{
-    if (!SocketLoaded(index))
-        return;
-    QTcpSocket *socket = m_sockets[index];
-    m_sockets[index] = nullptr;
-    m_pending[index].clear();
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    return m_links.Send(slot, text);
 }
 
 } // namespace hall

@@ -4,6 +4,7 @@
 // is the dispatch's decision (voicedispatch.h).
 #pragma once
 
+#include "engine/shared/linkconnections.h"
 #include "engine/shared/peerallowlist.h"
 #include "engine/shared/voicelink.h"
 
@@ -15,9 +16,14 @@
 #include <cstdint>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace hall {
+
+// The box shown when a server of the main program cannot listen (another program holds
+// its port): the voice server's and the client server's.
+inline constexpr char kServerBusyText[] =
+    "May be an instant of Sonvik is running, please stop Orvin then exit Sonvik and restart "
+    "Orvin again.";
 
 // One voice client slot. A slot that is not Registered counts as free.
 struct VoiceClientSlot
@@ -90,17 +96,14 @@ private:
     void UnregisterVoiceClient(int slot);
     void DropVoiceClientByName(int socket, const QByteArray &name);
     bool VoiceClientNameExists(const QByteArray &name) const;
-    bool SocketLoaded(int index) const;
     bool SendVoiceMessage(int slot, const QByteArray &text);
-    void UnloadSocket(int index);
 
     PeerAllowList m_allowed;
     uint16_t m_port;
     QTcpServer *m_listener = nullptr;
     // Index 0 stands for the listener and is never used; slots are 1..32.
     std::array<VoiceClientSlot, kVoiceClientSlots + 1> m_clients;
-    std::array<QTcpSocket *, kVoiceClientSlots + 1> m_sockets{};
-    std::array<QByteArray, kVoiceClientSlots + 1> m_pending;
+    LinkConnections m_links;
 };
 
 } // namespace hall

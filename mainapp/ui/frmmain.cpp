@@ -199,7 +199,7 @@ void frmMain::ConnectControls()
     connect(m_ui->cmdAply, &QPushButton::clicked, this, &frmMain::OnApplyClicked);
     // The units' initialisation looks at the flag between its units.
     connect(m_ui->cmdMsgCancel, &QPushButton::clicked, this,
-            [this] { m_parts.engine.run.InitCancel = true; });
+            [this] { m_parts.engine.run.InitCancelled = true; });
     m_ui->txtLog1->viewport()->installEventFilter(this);
 }
 

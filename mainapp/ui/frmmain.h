@@ -119,6 +119,10 @@ public:
     void AddLog1(const QByteArray &bytes);
     // The exit command of "&Exit" and the tray: refused while the queue runs.
     void RequestExit();
+    // The program ends: the window and the windows it opened are hidden, the tray icon
+    // removed, and the window lets go of the bus and the database, which may close before
+    // it is deleted.
+    void Unload();
 
     // Rebuilds the status grids and the service-counter grid (after a rebuild of the
     // tables), and shows them again if their view is chosen.

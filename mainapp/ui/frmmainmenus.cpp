@@ -3,6 +3,7 @@
 
 #include "ui_frmmain.h"
 
+#include "engine/bus/bus.h"
 #include "engine/db/database.h"
 #include "engine/db/sqllogin.h"
 #include "engine/qman/engine.h"
@@ -14,8 +15,10 @@
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/ui/aboutinfo.h"
 #include "engine/shared/ui/frmabout.h"
+#include "engine/ui/frmvoiceclient.h"
 #include "engine/ui/sqlloginprompt.h"
 #include "engine/vni/univni.h"
+#include "mainapp/statusgrids.h"
 #include "setup/autostart.h"
 #include "setup/backuprestore.h"
 #include "setup/queuesetup.h"
@@ -31,8 +34,8 @@
 #include "setup/ui/frmsetport.h"
 #include "setup/ui/frmuser.h"
 #include "setup/ui/frmutils.h"
-#include "setup/ui/queuetabs.h"
 #include "setup/ui/maintenancebox.h"
+#include "setup/ui/queuetabs.h"
 #include "setup/ui/sendconfig.h"
 #include "ticket/ui/frmrptreview.h"
 #include "ticket/ui/frmstatisticsql.h"
@@ -43,6 +46,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QTableWidget>
+#include <QTableWidgetItem>
 #include <QUrl>
 
 namespace hall {
@@ -116,6 +121,19 @@ bool frmMain::PasswordGate()
     return PasswordAccepted(m_parts.options, this);
 }
 
+void frmMain::Unload()
+{
+    m_timer2.stop();
+    m_parts.engine.bus.SetRawTrafficView({});
+    RemoveSysTray();
+    // The statistics window leaves the Corbase registry when it closes.
+    if (m_report)
+        m_report->close();
+    if (m_editQueue)
+        m_editQueue->close();
+    hide();
+}
+
 void frmMain::OnRestore()
 {
     frmRestore(RestoreTarget{m_parts.dataPath, m_parts.engine.db, m_parts.login,
@@ -141,7 +159,20 @@ void frmMain::OnShowClients()
     frmVoiceClient *window = m_parts.host.VoiceClients();
     if (!window)
         return;
-    static_cast<void>(window);
+    // The client server's clients first, then ShowList adds the voice clients below them.
+    const std::vector<QStringList> rows =
+        ClientListRows(m_parts.engine.tables,
+                       [this](const QByteArray &vni) { return VniToUnicode(m_parts.uniVni, vni); });
+    QTableWidget *grid = window->ClientGrid();
+    grid->clearContents();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int column = 0; column < rows[row].size(); ++column)
+            grid->setItem(row, column, new QTableWidgetItem(rows[row].at(column)));
+    }
+    window->ShowList(grid->rowCount());
+    window->raise();
+    window->activateWindow();
 }
 
 void frmMain::OnSystemPlanning()

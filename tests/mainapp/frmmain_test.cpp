@@ -8,12 +8,15 @@
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/schema.h"
 #include "engine/qman/counterdisplay.h"
-#include "engine/qman/scandriver.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/password.h"
 #include "engine/shared/ui/frmabout.h"
 #include "engine/shared/ui/frmsystray.h"
+#include "engine/ui/frmvoiceclient.h"
 #include "engine/ui/sqlloginprompt.h"
+#include "engine/voice/voiceserver.h"
+#include "mainapp/clientserver.h"
+#include "mainapp/mainloop.h"
 #include "mainapp/objectmap.h"
 #include "mainapp/ui/objectmapview.h"
 #include "mainapp/ui/unitpicturewidget.h"
@@ -24,6 +27,7 @@
 #include "setup/ui/frmpassword.h"
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/frmutils.h"
+#include "tests/mainapp/linkclient.h"
 #include "tests/setup/hallwindowfixture.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/dialoganswerer.h"
@@ -49,6 +53,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -84,10 +89,11 @@ public:
     }
     void RequestClose() override { ++closeRequests; }
     hall::CommStatusView &CommStatus() override { return *view; }
-    hall::frmVoiceClient *VoiceClients() override { return nullptr; }
+    hall::frmVoiceClient *VoiceClients() override { return voiceClients; }
 
     int closeRequests = 0;
     hall::CommStatusView *view = nullptr;
+    hall::frmVoiceClient *voiceClients = nullptr;
 
 private:
     hall::RunState &m_run;
@@ -433,9 +439,9 @@ TEST_P(MainWindow, ProgressFrameOfTheUnitsInitialisation)
     EXPECT_EQ(bar->value(), 4);
     EXPECT_EQ(bar->maximum(), 9);
     EXPECT_EQ(Child<QGroupBox>(u"fraMess"_s)->title(), u"Initialization system "_s);
-    run.InitCancel = false;
+    run.InitCancelled = false;
     Child<QPushButton>(u"cmdMsgCancel"_s)->click();
-    EXPECT_TRUE(run.InitCancel);
+    EXPECT_TRUE(run.InitCancelled);
     progress.closeGauge();
     EXPECT_FALSE(window->ProgressShown());
     EXPECT_EQ(bar->value(), bar->minimum());
@@ -464,6 +470,49 @@ TEST_P(MainWindow, RawTrafficPane)
     EXPECT_FALSE(pane->isVisible());
     QTest::mouseClick(pc, Qt::RightButton, Qt::ControlModifier);
     EXPECT_TRUE(pane->isVisible());
+}
+
+TEST_P(MainWindow, ShowClientsListsTheRegisteredClientsFirst)
+{
+    // No voice server window: nothing happens.
+    Action(u"mnVoiceClient"_s)->trigger();
+
+    hall::VoiceServer server(hall::PeerAllowList{}, 0);
+    hall::frmVoiceClient clients(server, hall::VoiceTransport::Network);
+    host.voiceClients = &clients;
+    auto registered = [&](int slot, hall::DeviceType type, const QByteArray &name) {
+        hall::ClientSlot &client = tables->ClientTable[slot];
+        client.Registered = true;
+        client.Type = static_cast<int16_t>(type);
+        client.Name = name;
+    };
+    registered(1, hall::DeviceType::NetMainDisplay, "Hall display");
+    registered(3, hall::DeviceType::NetCounter,
+               "\xf1"
+               "en 12"); // VNI text
+    registered(5, hall::DeviceType::NetPrinterSilent, "Kiosk");
+    registered(6, hall::DeviceType::NetHub, "Hub PC");
+    tables->ClientTable[2].Name = "gone"; // not registered
+    Action(u"mnVoiceClient"_s)->trigger();
+    EXPECT_TRUE(clients.isVisible());
+    QTableWidget *grid = clients.ClientGrid();
+    const QStringList expected[] = {
+        {u"1"_s, u"Hall display"_s, u"LCD Display"_s},
+        {u"3"_s, u"đen 12"_s, u"Terminal"_s},
+        {u"5"_s, u"Kiosk"_s, u"Printer"_s},
+        {u"6"_s, u"Hub PC"_s, u"Other"_s},
+    };
+    ASSERT_EQ(grid->rowCount(), std::ssize(expected));
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(grid->item(row, column)->text(), expected[row].at(column)) << row;
+    }
+
+    // A client gone since leaves no row behind.
+    tables->ClientTable[5].Registered = false;
+    tables->ClientTable[6].Registered = false;
+    Action(u"mnVoiceClient"_s)->trigger();
+    EXPECT_EQ(grid->rowCount(), 2);
 }
 
 TEST_P(MainWindow, ExitCloseAndTray)
@@ -514,8 +563,9 @@ TEST_P(MainWindow, TheHallIsServedWhileABoxIsOpen)
     KeepOnly({seeded::Counter1});
     Issue(seeded::A, 5, 100);
     run.QueueStarted = true;
-    hall::ScanDriver driver{engine};
-    driver.Start();
+    run.ClockCountdown = 5; // no date broadcast in the way
+    hall::MainLoop loop(engine, hall::MainLoopParts{});
+    loop.Start();
 
     // Watches from the box's own event loop: the keypad's Next comes once the box is up,
     // and the box is closed when the counter was shown its ticket (or at the deadline).
@@ -616,6 +666,13 @@ TEST_P(MainWindow, SystemPlanningReloadsTheEngineAndTheViews)
     ASSERT_EQ(Object(hubBefore).d_Type, hall::DeviceType::BusHub);
     int rebuilt = 0;
     engine.seams.tablesRebuilt.Add([&] { ++rebuilt; });
+    // A software counter registered before the reload, at its old index.
+    hall::ClientServer clients(engine, uniVni, hall::PeerAllowList{}, 0);
+    ASSERT_TRUE(clients.NetInit());
+    hall::test::LinkClient soft(clients.ServerPort());
+    soft.Send("A0Cany name||");
+    EXPECT_EQ(soft.Next(), "aSoft counter");
+    EXPECT_EQ(soft.Next().left(1), "J");
 
     {
         DialogAnswerer<hall::frmQueue> setup([this](hall::frmQueue &w) {
@@ -637,6 +694,11 @@ TEST_P(MainWindow, SystemPlanningReloadsTheEngineAndTheViews)
     EXPECT_EQ(Picture(seeded::Counter2)->CounterLabel()->text(), u"2"_s);
     EXPECT_TRUE(Picture(seeded::Hub)->CounterLabel()->isHidden());
     EXPECT_TRUE(Picture(seeded::kObjects - 1)->isVisible());
+    // The software counter is served at its new index without reconnecting.
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    soft.Send("Oe||");
+    EXPECT_EQ(soft.Next(), "H0101");
+    EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 101);
 
     // Closed without changes: nothing is reloaded.
     DialogAnswerer<hall::frmQueue> unchanged([](hall::frmQueue &w) { w.reject(); });

@@ -24,6 +24,14 @@ namespace {
 constexpr char kRouteLetter = 'N';
 constexpr char kShowRouteLetter = 'G';
 
+// The power unit's switches: the letter and its fixed data.
+constexpr char kPowerOnLetter = 'G';
+constexpr char kPowerOffLetter = 'T';
+constexpr char kPowerOnData[] = "77";
+constexpr char kPowerOffData[] = "68";
+// A dispenser's answer to "P": every flag set.
+constexpr char kDispenserFlags[] = "111111";
+
 bool IsRouteLetter(char letter)
 {
     return letter == kRouteLetter || letter == kShowRouteLetter;
@@ -171,6 +179,11 @@ void EmulatedUnit::Learn(const ReceivedCommand &command)
             m_hubConfig = command.data;
         return;
     }
+    if (m_kind == UnitKind::PowerUnit) {
+        if (command.letter == kPowerOnLetter || command.letter == kPowerOffLetter)
+            m_powerOn = command.letter == kPowerOnLetter;
+        return;
+    }
     if (!IsDispenser(m_kind))
         return;
     UploadRecord &u = m_uploads;
@@ -223,11 +236,24 @@ Answer EmulatedUnit::IdleAnswer(const ReceivedCommand &command) const
         return Answer::Reply("0.0000");
     case UnitKind::TicketDispenser:
     case UnitKind::AskingDispenser:
+        if (command.letter == 'P')
+            return Answer::Reply(kDispenserFlags);
+        if (command.letter == 'W')
+            return Answer::Reply({});
         return Answer::Reply("1000/0000");
     case UnitKind::Hub:
         if (command.letter == 'V')
             return Answer::Reply(QByteArray(SlotCount(), '1'));
+        if (command.letter == 'Y') {
+            const int slot = command.data.isEmpty() ? -1 : CharValue(command.data.at(0));
+            return slot >= 0 && slot < SlotCount() ? Answer::Reply({}) : Answer::Silent();
+        }
         break;
+    case UnitKind::PowerUnit:
+        if ((command.letter == kPowerOnLetter && command.data == kPowerOnData) ||
+            (command.letter == kPowerOffLetter && command.data == kPowerOffData))
+            return Answer::Reply({});
+        return Answer::Silent();
     case UnitKind::MainDisplay:
         break;
     }

@@ -19,7 +19,14 @@ class QSocketNotifier;
 
 namespace hall::test {
 
-enum class UnitKind { CounterKeypad, TicketDispenser, AskingDispenser, MainDisplay, Hub };
+enum class UnitKind {
+    CounterKeypad,
+    TicketDispenser,
+    AskingDispenser,
+    MainDisplay,
+    Hub,
+    PowerUnit
+};
 
 // One command as a unit received it. `frame` is the whole frame STX to ETX.
 struct ReceivedCommand
@@ -85,6 +92,12 @@ public:
     // Answers every command when no queued answer is left.
     void SetResponder(Responder responder) { m_responder = std::move(responder); }
 
+    // The test commands of the device test window, as the idle answers give them: a
+    // dispenser answers "P" with its six status flags ("111111": tables, form, VNI table
+    // and scheduler in order, XON on) and "W" (a test print) with no data; a hub answers
+    // "Y" + slot character only when a counter sits at that slot; a power unit answers
+    // "G" "77" and "T" "68" and nothing else.
+    //
     // Hubs only: a unit behind the hub (a counter keypad unless told). "G" reaches a member
     // by its address character. "N" reaches a counter by its slot character (slot + 48):
     // the slots are the members of the list the hub was last given with "W" or "L", else
@@ -98,6 +111,9 @@ public:
     const QByteArray &HubConfig() const { return m_hubConfig; }
     // Dispensers: what the answered uploads taught it.
     const UploadRecord &Uploads() const { return m_uploads; }
+    // Power units: the supply was last switched on ("G" "77") or off ("T" "68"); on
+    // before either.
+    bool PowerOn() const { return m_powerOn; }
 
     // Records the command and decides the answer.
     Answer Take(const ReceivedCommand &command);
@@ -119,6 +135,7 @@ private:
     QList<int> m_counterOrder; // addresses of the counter members, in the order added
     QByteArray m_hubConfig;
     UploadRecord m_uploads;
+    bool m_powerOn = true;
 };
 
 // The frame layer as a unit hears the PC: an STX starts a frame (a second one restarts it),

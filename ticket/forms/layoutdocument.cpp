@@ -12,9 +12,7 @@
 
 namespace hall {
 
-namespace {
-
-QTextCharFormat CharFormat(const RunFormat &format)
+QTextCharFormat CharFormatOf(const RunFormat &format)
 {
     QTextCharFormat f;
     f.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
@@ -23,7 +21,7 @@ QTextCharFormat CharFormat(const RunFormat &format)
     return f;
 }
 
-RunFormat FromCharFormat(const QTextCharFormat &f)
+RunFormat RunFormatOf(const QTextCharFormat &f)
 {
     RunFormat format;
     format.bold = f.fontWeight() >= QFont::Bold;
@@ -36,7 +34,7 @@ RunFormat FromCharFormat(const QTextCharFormat &f)
     return format;
 }
 
-Qt::Alignment QtAlignment(LayoutAlignment alignment)
+Qt::Alignment QtAlignmentOf(LayoutAlignment alignment)
 {
     switch (alignment) {
     case LayoutAlignment::Right:
@@ -49,7 +47,7 @@ Qt::Alignment QtAlignment(LayoutAlignment alignment)
     return Qt::AlignLeft;
 }
 
-LayoutAlignment FromQtAlignment(Qt::Alignment alignment)
+LayoutAlignment LayoutAlignmentOf(Qt::Alignment alignment)
 {
     if (alignment & Qt::AlignHCenter)
         return LayoutAlignment::Center;
@@ -57,8 +55,6 @@ LayoutAlignment FromQtAlignment(Qt::Alignment alignment)
         return LayoutAlignment::Right;
     return LayoutAlignment::Left;
 }
-
-} // namespace
 
 QFont LayoutFont()
 {
@@ -75,8 +71,8 @@ void LayoutToDocument(const Layout &layout, const UniVniTable &table, QTextDocum
     bool first = true;
     for (const LayoutParagraph &paragraph : layout.paragraphs) {
         QTextBlockFormat block;
-        block.setAlignment(QtAlignment(paragraph.alignment));
-        const QTextCharFormat mark = CharFormat(paragraph.mark);
+        block.setAlignment(QtAlignmentOf(paragraph.alignment));
+        const QTextCharFormat mark = CharFormatOf(paragraph.mark);
         if (first) {
             cursor.setBlockFormat(block);
             cursor.setBlockCharFormat(mark);
@@ -85,7 +81,7 @@ void LayoutToDocument(const Layout &layout, const UniVniTable &table, QTextDocum
             cursor.insertBlock(block, mark);
         }
         for (const LayoutRun &run : paragraph.runs)
-            cursor.insertText(VniToUnicode(table, run.text), CharFormat(run.format));
+            cursor.insertText(VniToUnicode(table, run.text), CharFormatOf(run.format));
     }
 }
 
@@ -95,12 +91,12 @@ Layout DocumentToLayout(const QTextDocument &document, const UniVniTable &table)
     layout.paragraphs.clear();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         LayoutParagraph paragraph;
-        paragraph.alignment = FromQtAlignment(block.blockFormat().alignment());
-        paragraph.mark = FromCharFormat(block.charFormat());
+        paragraph.alignment = LayoutAlignmentOf(block.blockFormat().alignment());
+        paragraph.mark = RunFormatOf(block.charFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             paragraph.Append(UnicodeToVni(table, fragment.text()),
-                             FromCharFormat(fragment.charFormat()));
+                             RunFormatOf(fragment.charFormat()));
         }
         layout.paragraphs.append(paragraph);
     }

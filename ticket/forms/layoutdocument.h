@@ -8,6 +8,7 @@
 
 #include <QFont>
 
+class QTextCharFormat;
 class QTextDocument;
 
 namespace hall {
@@ -16,6 +17,14 @@ struct UniVniTable;
 
 // The font layouts are shown in: DejaVu Sans at the layout's 10 points.
 QFont LayoutFont();
+
+// A run's format as a document's character format and back: a size the document leaves
+// unset is 10 points, no colour is black.
+QTextCharFormat CharFormatOf(const RunFormat &format);
+RunFormat RunFormatOf(const QTextCharFormat &format);
+// A paragraph's alignment as a document's and back (justified counts as left).
+Qt::Alignment QtAlignmentOf(LayoutAlignment alignment);
+LayoutAlignment LayoutAlignmentOf(Qt::Alignment alignment);
 
 // Replaces the document's content by the layout.
 void LayoutToDocument(const Layout &layout, const UniVniTable &table, QTextDocument &document);

@@ -2,6 +2,7 @@
 #include "tools/orvdiag/diagcommands.h"
 
 #include "engine/bus/unitclock.h"
+#include "engine/qman/devicetest.h"
 #include "engine/shared/convert.h"
 #include "tools/orvdiag/qcomm.h"
 
@@ -13,13 +14,8 @@ namespace {
 
 constexpr char kHubQueryByte = '\x11';
 constexpr char kHubQueryPad = '\x00';
-constexpr qsizetype kNumberDigits = 4;   // "Display" with "Number": the last four digits
-constexpr int kPatternPerLine = 7;       // "Set Main Display": characters per display line
-constexpr qsizetype kStatusPosition = 7; // the first status character, STX = 1
-constexpr int kStatusLines = 5;
-
-const char *const kStatusCaptions[kStatusLines] = {
-    "Serive table : ", "Button config table : ", "Printer Form : ", "VNI Table : ", "Scheduler : "};
+constexpr qsizetype kNumberDigits = 4; // "Display" with "Number": the last four digits
+constexpr int kPatternPerLine = 7;     // "Set Main Display": characters per display line
 
 QString Number(int value)
 {
@@ -125,19 +121,7 @@ QByteArray buildHUBRQTFrame(int n)
 
 QString PrinterStatusText(const QByteArray &reply)
 {
-    QString text;
-    for (int line = 0; line < kStatusLines; ++line) {
-        const qsizetype at = kStatusPosition - 1 + line;
-        const bool ok = at < reply.size() && reply.at(at) == '1';
-        text += QLatin1String(kStatusCaptions[line]);
-        if (ok)
-            text += QStringLiteral("Ok");
-        else
-            text += line == kStatusLines - 1 ? QStringLiteral("Error or not Use")
-                                             : QStringLiteral("Error");
-        text += QStringLiteral("\r\n");
-    }
-    return text;
+    return DispenserStatusReport(reply, false);
 }
 
 bool DiagCommands::Send(int address, char letter, const QByteArray &data, QByteArray &reply)

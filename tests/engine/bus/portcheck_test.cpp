@@ -37,6 +37,9 @@ TEST(StartupPortCheck, DotsGrowToThirteenCharactersThenStartAgain)
     EXPECT_EQ(hall::NextCheckText(QStringLiteral("Starting....")), QStringLiteral("Starting....."));
     EXPECT_EQ(hall::NextCheckText(QStringLiteral("Starting.....")), QStringLiteral("Starting"));
     EXPECT_EQ(hall::NextCheckText(QStringLiteral("COM Error...")), QStringLiteral("COM Error...."));
+    // The start delay's text starts again as "Checking".
+    EXPECT_EQ(hall::NextDelayText(QStringLiteral("Checking....")), QStringLiteral("Checking....."));
+    EXPECT_EQ(hall::NextDelayText(QStringLiteral("Checking.....")), QStringLiteral("Checking"));
 }
 
 TEST(StartupPortCheck, HoldsThePortThenReleasesIt)

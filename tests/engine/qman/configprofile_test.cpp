@@ -3,6 +3,7 @@
 // priorities, information tables for bus main displays only, every object naming a hub
 // its member, the scan plan required, waiting tickets back by their ServiceId.
 #include "engine/db/loaders.h"
+#include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/halltables.h"
@@ -55,12 +56,15 @@ protected:
                  R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order") VALUES (?, ?, ?))"),
              {dId, hubId, order});
     }
-    void AddTicket(int ticketNo, int serviceId, int displayId, bool emergency = false)
+    // `action` kPassed: passed back into its queue at counter `displayId`, waiting again.
+    void AddTicket(int ticketNo, int serviceId, int displayId, bool emergency = false,
+                   int action = 0)
     {
         Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId",
-                                   "DateTime", "Announced", "Flags", "ticketFlag")
-                               VALUES (?, ?, ?, ?, 0, 0, ?))"),
-             {ticketNo, serviceId, displayId, m_clock.Now(), emergency ? 1 : 0});
+                                   "DateTime", "Announced", "Flags", "ticketFlag", "Action",
+                                   "DateTimeFinish") VALUES (?, ?, ?, ?, 0, 0, ?, ?, ?))"),
+             {ticketNo, serviceId, displayId, m_clock.Now(), emergency ? 1 : 0, action,
+              action != 0 ? QVariant(m_clock.Now()) : QVariant()});
     }
     qsizetype LogCount(const QByteArray &line) const { return LogText().count(line); }
 
@@ -259,6 +263,11 @@ TEST_P(ConfigHall, WaitingTicketsGoBackByTheirServiceId)
     AddTicket(302, 3, 1, true); // at counter d_Id 1, emergency
     AddTicket(303, 3, 2);       // a counter that is not loaded: its service's queue
     AddTicket(201, 2, 0);       // routed: the target's queue
+    // Passed back into their service's queue, behind the first PassPosition tickets; one
+    // of no loaded service into the first service's.
+    options.PassPosition = 1;
+    AddTicket(304, 3, 1, false, hall::kPassed);
+    AddTicket(998, 42, 1, false, hall::kPassed);
     int16_t next = 0;
     ASSERT_TRUE(hall::RestoreTickets(engine, next));
     EXPECT_EQ(next, 1000);
@@ -269,10 +278,11 @@ TEST_P(ConfigHall, WaitingTicketsGoBackByTheirServiceId)
             list.push_back(static_cast<int16_t>(std::stoi(item.substr(1))));
         return list;
     };
-    EXPECT_EQ(numbers(Service(0).NormalQ), (std::vector<int16_t>{999, 201}));
-    EXPECT_EQ(numbers(Service(2).NormalQ), (std::vector<int16_t>{301, 303}));
+    EXPECT_EQ(numbers(Service(0).NormalQ), (std::vector<int16_t>{999, 998, 201}));
+    EXPECT_EQ(numbers(Service(2).NormalQ), (std::vector<int16_t>{301, 304, 303}));
     EXPECT_EQ(numbers(Object(0).EmergencyQ), (std::vector<int16_t>{302}));
     EXPECT_TRUE(hall::RingIsEmpty(Service(1).NormalQ));
+    EXPECT_TRUE(hall::RingIsEmpty(Service(63).NormalQ));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConfigHall, ::testing::Values(Engine::Sqlite, Engine::Postgresql),

@@ -35,12 +35,35 @@ EmulatedUnit &EngineFixture::AddUnit(int address, UnitKind kind)
     return emulator.AddUnit(address, kind);
 }
 
+EmulatedUnit &EngineFixture::AnswerEverywhere()
+{
+    AddUnit(1, UnitKind::CounterKeypad);
+    AddUnit(2, UnitKind::CounterKeypad);
+    AddUnit(32, UnitKind::TicketDispenser);
+    AddUnit(33, UnitKind::AskingDispenser);
+    AddUnit(40, UnitKind::MainDisplay);
+    EmulatedUnit &hub = AddUnit(5, UnitKind::Hub);
+    hub.AddMember(9);
+    hub.AddMember(34, UnitKind::TicketDispenser);
+    hub.AddMember(41, UnitKind::MainDisplay);
+    return hub;
+}
+
 void EngineFixture::KeepOnly(std::initializer_list<int16_t> alive)
 {
     for (int16_t q = 0; q < tables->QObjectCount; ++q)
         Object(q).Active = false;
     for (int16_t q : alive)
         Wake(q);
+}
+
+QList<QByteArray> EngineFixture::Heard() const
+{
+    QList<QByteArray> heard;
+    for (const QByteArray &frame : emulator.Frames())
+        heard.append(QByteArray::number(static_cast<unsigned char>(frame.at(1)) - 48) + ":" +
+                     frame.mid(5, frame.size() - 8));
+    return heard;
 }
 
 QList<ReceivedCommand> EngineFixture::Received(int address, char letter) const

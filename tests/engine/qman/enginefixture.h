@@ -104,9 +104,13 @@ protected:
 
     // The unit at `address` answers from now on (idle answers unless scripted).
     EmulatedUnit &AddUnit(int address, UnitKind kind);
+    // Every unit of the seeded hall answers, those behind the hub through it; the hub.
+    EmulatedUnit &AnswerEverywhere();
     // Every loaded unit is dead (not exchanged with, it only takes its turn) but `alive`.
     void KeepOnly(std::initializer_list<int16_t> alive);
     void Wake(int16_t q) { Object(q).Active = true; }
+    // Each frame the units heard, as "<address>:<letter><data>".
+    QList<QByteArray> Heard() const;
     // Everything unit `address` received with this letter.
     QList<ReceivedCommand> Received(int address, char letter) const;
     // A ticket issued for service `s` as a dispenser would report it, in its ring.

@@ -6,6 +6,7 @@
 #include "engine/shared/ticketform.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
+#include "tests/support/ticketforms.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,7 @@ namespace {
 
 constexpr int kDispenser = 32;
 
-// A form of `size` bytes (at least 2) whose bytes after the checksum count up from 0x10,
-// so none needs escaping; bytes 0 and 1 their sum, worked here, high byte first.
-hall::TicketForm FormOf(int size)
-{
-    hall::TicketForm form;
-    QByteArray &bytes = form.TicketFormBuffer;
-    bytes = QByteArray(2, '\0');
-    unsigned sum = 0;
-    for (int k = 2; k < size; ++k) {
-        const auto b = static_cast<unsigned char>(0x10 + (k % 0x60));
-        bytes.append(static_cast<char>(b));
-        sum += b;
-    }
-    bytes[0] = static_cast<char>((sum >> 8) & 0xFF);
-    bytes[1] = static_cast<char>(sum & 0xFF);
-    return form;
-}
+using hall::test::CountingForm;
 
 class FormUpload : public hall::test::EngineFixture
 {
@@ -74,7 +59,7 @@ TEST_P(FormUpload, AFormGoesOutInChunksOfSixtyFourAndComesTogetherAgain)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size);
         const qsizetype before = dispenser.Received().size();
-        const hall::TicketForm form = FormOf(c.size);
+        const hall::TicketForm form = CountingForm(c.size);
         ASSERT_TRUE(hall::VerifyTicketFormChecksum(form.TicketFormBuffer));
         EXPECT_TRUE(Upload(form, false, true));
         EXPECT_EQ(Heard().mid(before), c.heard);
@@ -108,12 +93,12 @@ TEST_P(FormUpload, AnUnansweredStartIsLoggedAtStartUpAndReportedFromTheMenu)
     for (int attempt = 0; attempt < 4; ++attempt)
         nine.QueueAnswer(Answer::Silent());
     FormUploadError error = FormUploadError::None;
-    EXPECT_FALSE(Upload(FormOf(10), false, false, &error));
+    EXPECT_FALSE(Upload(CountingForm(10), false, false, &error));
     EXPECT_EQ(error, FormUploadError::FormStart);
     EXPECT_EQ(LogText().count("Send Prn Form to MEM error! Addr=9"), 1);
     EXPECT_EQ(nine.Received().size(), 2); // "L" twice, nothing after it
 
-    EXPECT_FALSE(Upload(FormOf(10), false, true, &error));
+    EXPECT_FALSE(Upload(CountingForm(10), false, true, &error));
     EXPECT_EQ(hall::FormUploadErrorText(error), "Could'n start send ticket form!");
     EXPECT_EQ(LogText().count("Send Prn Form to MEM error!"), 1); // the window tells
 }
@@ -125,7 +110,7 @@ TEST_P(FormUpload, ALostChunkStillEndsTheUploadButFailsIt)
     dispenser.QueueAnswer(Answer::Silent());  // the second O, both attempts
     dispenser.QueueAnswer(Answer::Silent());
     FormUploadError error = FormUploadError::None;
-    EXPECT_FALSE(Upload(FormOf(130), false, true, &error));
+    EXPECT_FALSE(Upload(CountingForm(130), false, true, &error));
     EXPECT_EQ(error, FormUploadError::FormData);
     EXPECT_EQ(hall::FormUploadErrorText(error), "Send ticket form data error!");
     EXPECT_EQ(Heard(), (QList<QByteArray>{"L0082", "O64", "O64", "O64", "V1"}));
@@ -136,7 +121,7 @@ TEST_P(FormUpload, ALostChunkStillEndsTheUploadButFailsIt)
 
 TEST_P(FormUpload, TheLogoBlockFollowsOnlyAnInteractiveUploadOfAFormWithLogos)
 {
-    hall::TicketForm form = FormOf(20);
+    hall::TicketForm form = CountingForm(20);
     for (int k = 0; k < 200; ++k)
         form.LogoDefinitionBlock.append(static_cast<char>(0x40 + k % 0x40)); // none escaped
     form.LogoCount = 1;
@@ -181,7 +166,7 @@ TEST_P(FormUpload, EveryDispenserIsAskedAboutAfterAFailure)
             return yes;
         };
     };
-    const hall::TicketForm form = FormOf(70);
+    const hall::TicketForm form = CountingForm(70);
     EXPECT_FALSE(hall::SendTicketFormToAllPrinters(engine, form, false, ask(false),
                                                    hall::UnitPauses::NoPauses()));
     ASSERT_EQ(asked.size(), 1);

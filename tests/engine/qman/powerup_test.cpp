@@ -28,29 +28,6 @@ constexpr int kHubAddress = 5;
 class PowerUp : public hall::test::EngineFixture
 {
 protected:
-    // Every unit of the seeded hall answers, those behind the hub through it.
-    hall::test::EmulatedUnit &AnswerEverywhere()
-    {
-        AddUnit(1, UnitKind::CounterKeypad);
-        AddUnit(2, UnitKind::CounterKeypad);
-        AddUnit(32, UnitKind::TicketDispenser);
-        AddUnit(33, UnitKind::AskingDispenser);
-        AddUnit(40, UnitKind::MainDisplay);
-        hall::test::EmulatedUnit &hub = AddUnit(kHubAddress, UnitKind::Hub);
-        hub.AddMember(9);
-        hub.AddMember(34, UnitKind::TicketDispenser);
-        hub.AddMember(41, UnitKind::MainDisplay);
-        return hub;
-    }
-    // Each frame the units heard, as "<address>:<letter><data>".
-    QList<QByteArray> Heard() const
-    {
-        QList<QByteArray> heard;
-        for (const QByteArray &frame : emulator.Frames())
-            heard.append(QByteArray::number(static_cast<unsigned char>(frame.at(1)) - 48) + ":" +
-                         frame.mid(5, frame.size() - 8));
-        return heard;
-    }
     QByteArray LastHeard() const { return Heard().isEmpty() ? QByteArray() : Heard().last(); }
 };
 

@@ -250,6 +250,65 @@ TEST_P(Restore, ARestartedEngineHoldsWhatTheRunningOneHeld)
     EXPECT_EQ(before.QServices[seeded::C].NormalQ.Count, 1);
 }
 
+// A ticket passed back into its queue is back there after a restart, where its pass put it;
+// one called again, or passed a third time (dropped), is not.
+TEST_P(Restore, APassedTicketWaitsInItsQueueAgainAfterARestart)
+{
+    const auto issue = [this](int16_t s, int16_t n) {
+        Object(seeded::Dispenser).TDSvcIdx = s;
+        Object(seeded::Dispenser).TDTicketNo = n;
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, s, n, false);
+        m_clock.Advance(std::chrono::seconds(7));
+    };
+    for (int16_t n = 101; n <= 105; ++n)
+        issue(seeded::A, n);
+    issue(seeded::C, 301);
+    const auto key = [this](int16_t q, char k, int32_t n = 0) {
+        hall::processOuKey(engine, q, k, n);
+        m_clock.Advance(std::chrono::seconds(5));
+    };
+    key(seeded::Counter1, 'e');      // 101
+    key(seeded::Counter1, 'm');      // 101 passed: 102 103 104 101 105
+    key(seeded::Counter1, 'e');      // 102
+    key(seeded::Counter1, 'm');      // 102 passed: 103 104 101 102 105
+    key(seeded::Counter1, 'n', 102); // called again by its number, and finished
+    key(seeded::Counter1, 'e');      // 103
+    // Counter 2 passes 301 three times: the third pass drops it.
+    for (int pass = 0; pass < 3; ++pass) {
+        key(seeded::Counter2, 'e');
+        key(seeded::Counter2, 'm');
+    }
+    ASSERT_FALSE(LogText().contains("processOuKey")) << LogText().constData();
+    const hall::HallTables &before = *tables;
+    ASSERT_EQ(before.QServices[seeded::C].NormalQ.Count, 0);
+
+    const auto numbers = [](const hall::TicketRing &ring) {
+        std::vector<int> out;
+        for (int16_t k = 0, i = ring.Head; k < ring.Count; ++k, i = hall::RingNextIndex(i, ring))
+            out.push_back(ring.Items[i].TicketNo);
+        return out;
+    };
+    EXPECT_EQ(numbers(before.QServices[seeded::A].NormalQ), (std::vector<int>{104, 101, 105}));
+
+    hall::QueueEngine &after = Restart();
+    // The passed ticket goes behind the first PassPosition (3) tickets waiting now.
+    const hall::TicketRing &a = after.tables.QServices[seeded::A].NormalQ;
+    EXPECT_EQ(numbers(a), (std::vector<int>{104, 105, 101}));
+    const hall::TicketItem passed = a.Items[hall::RingNextIndex(hall::RingNextIndex(a.Head, a), a)];
+    EXPECT_EQ(passed.Passes, 1);
+    EXPECT_EQ(passed.SvcIdx, seeded::A);
+    EXPECT_EQ(after.tables.QServices[seeded::C].NormalQ.Count, 0);
+    EXPECT_EQ(Describe(after.tables.QObjects[seeded::Counter1].CurTicket),
+              Describe(before.QObjects[seeded::Counter1].CurTicket));
+    // The tickets called at each counter still count 101, waiting again.
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CountServed, 3); // 101, 102, 103
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter2].CountServed, 1); // 301
+    // The reports keep the pass: its call and pass times and the action "passed".
+    EXPECT_EQ(Scalar(R"(SELECT "Action" FROM "rData" WHERE "TicketNo" = 101)").toInt(),
+              hall::kPassed);
+    EXPECT_FALSE(Scalar(R"(SELECT "DateTimeServ" FROM "rData" WHERE "TicketNo" = 101)").isNull());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Restore,
                          ::testing::Values(hall::test::Engine::Sqlite,
                                            hall::test::Engine::Postgresql),

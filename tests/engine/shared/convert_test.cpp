@@ -231,10 +231,53 @@ TEST(Convert, LeadingHexDigits)
     {
         const char *text;
         uint32_t value;
-    } cases[] = {{"001B", 27},  {"1bx", 27},      {"", 0},          {"x1", 0},
-                 {"FFFF", 65535}, {"0000000C", 12}, {"123456789", 0x12345678}};
+    } cases[] = {{"001B", 27},
+                 {"1bx", 27},
+                 {"", 0},
+                 {"x1", 0},
+                 {"FFFF", 65535},
+                 {"0000000C", 12},
+                 {"123456789", 0x12345678}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(hall::LeadingHex(c.text), c.value);
+    }
+}
+
+TEST(Convert, ClientFieldsTakeTheirLeadingDigitsSkippingBlanks)
+{
+    const struct
+    {
+        const char *field;
+        int16_t hex;
+        int16_t decimal;
+    } cases[] = {
+        {"0C", 12, 0},    {"12", 18, 12},  {" 7", 7, 7},         {"1 2", 18, 12},
+        {"x1", 0, 0},     {"", 0, 0},      {"9x", 9, 9},         {"ff", 255, 0},
+        {"0035", 53, 35}, {"FFFF", -1, 0}, {"65536", 0x5536, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(hall::ClientHexField(c.field), c.hex);
+        EXPECT_EQ(hall::ClientDecimalField(c.field), c.decimal);
+    }
+}
+
+TEST(Convert, AClientNumberFieldMustBeANumber)
+{
+    const struct
+    {
+        const char *field;
+        bool ok;
+        int16_t value;
+    } cases[] = {
+        {"003", true, 3}, {" 21", true, 21},  {"999", true, 999}, {"0x1", false, -5},
+        {"", false, -5},  {"   ", false, -5}, {"1 2", false, -5}, {"-1", false, -5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        int16_t value = -5;
+        EXPECT_EQ(hall::ClientNumberField(c.field, value), c.ok);
+        EXPECT_EQ(value, c.value);
     }
 }

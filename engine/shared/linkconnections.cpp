@@ -1,0 +1,95 @@
+// The connections of a link server.
+#include "engine/shared/linkconnections.h"
+
+#include "engine/shared/linkmessages.h"
+#include "engine/shared/logwriter.h"
+#include "engine/shared/peerallowlist.h"
+
+#include <QTcpSocket>
+
+namespace hall {
+
+LinkConnections::LinkConnections(::QObject *parent) : ::QObject(parent) {}
+
+LinkConnections::~LinkConnections() = default;
+
+bool LinkConnections::Loaded(int slot) const
+{
+    return slot > 0 && slot <= kLinkSlots && m_sockets[slot] != nullptr;
+}
+
+void LinkConnections::Take(int slot, QTcpSocket *socket)
+{
+    m_sockets[slot] = socket;
+    m_pending[slot].clear();
+    m_serial[slot] = ++m_nextSerial;
+    connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket] {
+        if (m_sockets[slot] == socket)
+            emit Arrived(slot);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
+        if (m_sockets[slot] == socket)
+            emit Closed(slot);
+    });
+}
+
+void LinkConnections::Unload(int slot)
+{
+    if (!Loaded(slot))
+        return;
+    QTcpSocket *socket = m_sockets[slot];
+    m_sockets[slot] = nullptr;
+    m_pending[slot].clear();
+    m_serial[slot] = 0;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+bool LinkConnections::Send(int slot, const QByteArray &message)
+{
+    if (!Loaded(slot))
+        return false;
+    QTcpSocket *socket = m_sockets[slot];
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (socket->write(LinkMessage(message)) < 0)
+        return false;
+    // Out to the system at once: a closing notice is sent just before the program ends.
+    socket->flush();
+    return true;
+}
+
+QList<QByteArray> LinkConnections::ReadMessages(int slot)
+{
+    if (!Loaded(slot))
+        return {};
+    return SplitLinkMessages(m_pending[slot], m_sockets[slot]->readAll());
+}
+
+qsizetype LinkConnections::PendingSize(int slot) const
+{
+    return Loaded(slot) ? m_pending[slot].size() : 0;
+}
+
+quint64 LinkConnections::Serial(int slot) const
+{
+    return Loaded(slot) ? m_serial[slot] : 0;
+}
+
+bool RefusePeer(const PeerAllowList &allowed, QTcpSocket *socket, const QByteArray &what)
+{
+    if (IsPeerAllowed(allowed, socket->peerAddress()))
+        return false;
+    AddLog(what + ", address not allowed: " + PeerAddressText(socket->peerAddress()), 48);
+    DropConnection(socket);
+    return true;
+}
+
+void DropConnection(QTcpSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace hall

@@ -1,0 +1,456 @@
+// The client server: listener, connections, slots and registration, the engine's network
+// link and the network service pass.
+#include "mainapp/clientserver.h"
+
+#include "engine/qman/engine.h"
+#include "engine/qman/netobjects.h"
+#include "engine/qman/scancycle.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/queue/tablelookups.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/logwriter.h"
+#include "mainapp/clientpayloads.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hall {
+
+namespace {
+
+bool IsNetworkType(DeviceType type)
+{
+    switch (type) {
+    case DeviceType::NetMainDisplay:
+    case DeviceType::NetCounter:
+    case DeviceType::NetPrinterSilent:
+    case DeviceType::NetPrinter:
+    case DeviceType::NetHub:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FreeSlot(ClientSlot &slot)
+{
+    slot.Registered = false;
+    slot.Name.clear();
+    slot.Socket = -1;
+    slot.Number = -1;
+    slot.Type = 0;
+    slot.QObjectIdx = -1;
+    slot.Ready = false;
+}
+
+QByteArray Num(int64_t value)
+{
+    return QByteArray::number(value);
+}
+
+} // namespace
+
+QByteArray ClientNameForLog(const QByteArray &name)
+{
+    QByteArray clean;
+    clean.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+            clean.append(c);
+    }
+    return clean;
+}
+
+ClientServer::ClientServer(QueueEngine &engine, const UniVniTable &uni, PeerAllowList allowed,
+                           uint16_t port, ::QObject *parent)
+    : ::QObject(parent), m_engine(engine), m_uni(uni), m_allowed(std::move(allowed)), m_port(port)
+{
+    m_listener = new QTcpServer(this);
+    connect(m_listener, &QTcpServer::newConnection, this, &ClientServer::OnNewConnection);
+    connect(&m_links, &LinkConnections::Arrived, this, &ClientServer::OnReadyRead);
+    connect(&m_links, &LinkConnections::Closed, this, &ClientServer::OnDisconnected);
+    m_engine.seams.network = this;
+    m_engine.seams.tablesRebuilt.Add([server = QPointer<ClientServer>(this)] {
+        if (server)
+            server->RelinkClients();
+    });
+}
+
+ClientServer::~ClientServer()
+{
+    if (m_engine.seams.network == this)
+        m_engine.seams.network = nullptr;
+}
+
+bool ClientServer::NetInit()
+{
+    for (int i = 1; i <= kClientSlots; ++i)
+        FreeSlot(m_engine.tables.ClientTable[i]);
+    if (m_listener->isListening())
+        return true;
+    return m_listener->listen(QHostAddress::Any, m_port);
+}
+
+void ClientServer::StopNet()
+{
+    m_listener->close();
+}
+
+bool ClientServer::IsListening() const
+{
+    return m_listener->isListening();
+}
+
+uint16_t ClientServer::ServerPort() const
+{
+    return m_listener->serverPort();
+}
+
+QString ClientServer::ListenErrorText() const
+{
+    return m_listener->errorString();
+}
+
+const ClientSlot &ClientServer::Client(int slot) const
+{
+    return m_engine.tables.ClientTable.at(slot);
+}
+
+bool ClientServer::CtrlLoaded(int index) const
+{
+    return m_links.Loaded(index);
+}
+
+bool ClientServer::IsWorkStationRegistered(int16_t number) const
+{
+    return GetClientIdx(number) != -1;
+}
+
+int16_t ClientServer::GetClientIdx(int16_t number) const
+{
+    for (int i = 1; i <= kClientSlots; ++i) {
+        const ClientSlot &slot = m_engine.tables.ClientTable[i];
+        if (slot.Registered && slot.Number == number)
+            return static_cast<int16_t>(i);
+    }
+    return -1;
+}
+
+int16_t ClientServer::TakeSlotForConnection()
+{
+    const auto &table = m_engine.tables.ClientTable;
+    for (int i = 1; i <= kClientSlots; ++i) {
+        if (!table[i].Registered && !CtrlLoaded(i))
+            return static_cast<int16_t>(i);
+    }
+    for (int i = 1; i <= kClientSlots; ++i) {
+        if (table[i].Registered)
+            continue;
+        AddLog("Client connection that never registered closed for a new one: index:" + Num(i) +
+                   ",Address:" + table[i].PeerAddress,
+               64);
+        m_links.Unload(i);
+        UnregisterClient(i);
+        return static_cast<int16_t>(i);
+    }
+    return -1;
+}
+
+void ClientServer::OnNewConnection()
+{
+    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        if (RefusePeer(m_allowed, socket, "Client refused"))
+            continue;
+        const int16_t n = TakeSlotForConnection();
+        if (n == -1) {
+            // All 32 are registered: the connection is not taken.
+            DropConnection(socket);
+            continue;
+        }
+        m_engine.tables.ClientTable[n].PeerAddress = PeerAddressText(socket->peerAddress());
+        m_links.Take(n, socket);
+    }
+}
+
+void ClientServer::OnReadyRead(int slot)
+{
+    const quint64 connection = m_links.Serial(slot);
+    for (const QByteArray &message : m_links.ReadMessages(slot)) {
+        QByteArray error;
+        if (!Dispatch(slot, message, error))
+            AddLog("Winsock Data Err," + error, 16);
+        if (m_links.Serial(slot) != connection)
+            return; // the connection was closed while handling
+    }
+    if (m_links.PendingSize(slot) > kMaxClientPending) {
+        AddLog("Winsock Data Err, unfinished message over " + Num(kMaxClientPending) +
+                   " bytes, connection closed: index:" + Num(slot) +
+                   ",Address:" + m_engine.tables.ClientTable[slot].PeerAddress,
+               16);
+        m_links.Unload(slot);
+        UnregisterClient(slot);
+    }
+}
+
+void ClientServer::OnDisconnected(int slot)
+{
+    m_links.Unload(slot);
+    UnregisterClient(slot);
+}
+
+bool ClientServer::RegisterClient(int slot, int16_t number, const QByteArray &name)
+{
+    HallTables &t = m_engine.tables;
+    const int16_t q = FindQObjectByNumber(t, number);
+    ClientSlot &client = t.ClientTable[slot];
+    if (q < 0) {
+        AddLog("Register Client: index:" + Num(slot) + ",wks:" + Num(number) +
+                   ",Name:" + ClientNameForLog(name) + ", not found in countertable",
+               48, number);
+        return false;
+    }
+    // A connection that registers again under another number leaves its old object.
+    if (client.Registered && client.QObjectIdx != q && client.QObjectIdx >= 0 &&
+        client.QObjectIdx < kQObjectSlots && t.QObjects[client.QObjectIdx].ClientIdx == slot)
+        t.QObjects[client.QObjectIdx].ClientIdx = -1;
+    hall::QObject &object = t.QObjects[q];
+    client.Number = number;
+    client.Socket = static_cast<int16_t>(slot);
+    client.QObjectIdx = q;
+    client.Name = object.d_name;
+    client.Type = static_cast<int16_t>(object.d_Type);
+    object.NetLastText.clear();
+    object.ClientIdx = static_cast<int16_t>(slot);
+    client.Registered = true;
+    client.Ready = object.d_Type != DeviceType::NetCounter;
+    AddLog("Register Client: index:" + Num(slot) + ",wks:" + Num(number) +
+               ",Name:" + ClientNameForLog(client.Name) + ",Address:" + client.PeerAddress,
+           64);
+    emit ClientsChanged();
+    return true;
+}
+
+void ClientServer::UnregisterClient(int slot)
+{
+    HallTables &t = m_engine.tables;
+    ClientSlot &client = t.ClientTable[slot];
+    const bool wasRegistered = client.Registered;
+    const int16_t q = client.QObjectIdx;
+    if (q >= 0 && q < t.QObjectCount && q < kQObjectSlots && t.QObjects[q].ClientIdx == slot) {
+        hall::QObject &object = t.QObjects[q];
+        object.NetLastText.clear();
+        object.ClientIdx = -1;
+        object.Alive = false;
+    }
+    FreeSlot(client);
+    if (wasRegistered)
+        emit ClientsChanged();
+}
+
+void ClientServer::UnregisterWorkStation(int slot, int16_t number)
+{
+    HallTables &t = m_engine.tables;
+    const int16_t j = GetClientIdx(number);
+    if (j == -1)
+        return;
+    ClientSlot &client = t.ClientTable[j];
+    client.Registered = false;
+    client.Name.clear();
+    if (client.Socket != slot) {
+        // The workstation registers again on a new connection: the old one goes.
+        AddLog("Register Client: wks:" + Num(number) + " taken over by index:" + Num(slot) +
+                   ",Address:" + t.ClientTable[slot].PeerAddress + " from index:" + Num(j) +
+                   ",Address:" + client.PeerAddress,
+               64);
+        m_links.Unload(client.Socket);
+    }
+    client.Socket = -1;
+    client.Number = -1;
+    client.Ready = false;
+    const int16_t q = client.QObjectIdx;
+    if (q >= 0 && q < t.QObjectCount && q < kQObjectSlots && t.QObjects[q].ClientIdx == j) {
+        t.QObjects[q].NetLastText.clear();
+        t.QObjects[q].ClientIdx = -1;
+    }
+    emit ClientsChanged();
+}
+
+void ClientServer::RelinkClients()
+{
+    HallTables &t = m_engine.tables;
+    for (int i = 1; i <= kClientSlots; ++i) {
+        ClientSlot &client = t.ClientTable[i];
+        if (!client.Registered)
+            continue;
+        const int16_t q = FindQObjectByNumber(t, client.Number);
+        client.QObjectIdx = q;
+        if (q < 0)
+            continue;
+        hall::QObject &object = t.QObjects[q];
+        client.Name = object.d_name;
+        client.Type = static_cast<int16_t>(object.d_Type);
+        // The first slot of a number serves it, as GetClientIdx finds it.
+        if (object.ClientIdx == -1) {
+            object.ClientIdx = static_cast<int16_t>(i);
+            object.NetLastText.clear();
+        }
+    }
+    emit ClientsChanged();
+}
+
+bool ClientServer::SendMsg(int index, const QByteArray &text)
+{
+    if (index < 0) {
+        AddLog(" Invalid client, can't send message!", 16);
+        return false;
+    }
+    return m_links.Send(index, text);
+}
+
+bool ClientServer::SendMsgIfSame(int slot, quint64 serial, const QByteArray &text)
+{
+    return m_links.Serial(slot) == serial && SendMsg(slot, text);
+}
+
+bool ClientServer::NetSendCommand(int16_t workstation, const QByteArray &letters,
+                                  const QByteArray &data)
+{
+    const int16_t c = GetClientIdx(workstation);
+    return c != -1 && SendMsg(c, letters + data);
+}
+
+bool ClientServer::SendInfoMainLCD(int16_t objectIdx, const QByteArray &text)
+{
+    if (objectIdx < 0 || objectIdx >= kQObjectSlots)
+        return false;
+    const int16_t c = GetClientIdx(m_engine.tables.QObjects[objectIdx].d_Number);
+    return c != -1 && SendMsg(c, "l" + text);
+}
+
+void ClientServer::SendQueueDetailsStatusByWks(int16_t workstation)
+{
+    const int16_t c = GetClientIdx(workstation);
+    if (c == -1)
+        return;
+    SendMsg(c, "rS" + BuildServiceQueuesPacket(m_engine.tables));
+    SendMsg(c, "rC" + BuildCounterQueuesPacket(m_engine.tables));
+}
+
+void ClientServer::RequestHUBStatus(int16_t objectIdx)
+{
+    if (objectIdx < 0 || objectIdx >= kQObjectSlots)
+        return;
+    const int16_t c = GetClientIdx(m_engine.tables.QObjects[objectIdx].d_Number);
+    if (c != -1)
+        SendMsg(c, "I");
+}
+
+void ClientServer::SendTDTXScheduler(int slot)
+{
+    const ClientSlot &client = m_engine.tables.ClientTable[slot];
+    const QByteArray message = "k" + BuildSchedulerPacket(m_engine.run);
+    AddLog("Send Sched '" + message + "' to " + client.Name);
+    SendMsg(client.Socket, message);
+}
+
+void ClientServer::SendTDTXSchedulers()
+{
+    constexpr int16_t kFirstKiosk = 32;
+    constexpr int16_t kLastKiosk = 39;
+    for (int i = 1; i <= kClientSlots; ++i) {
+        const ClientSlot &client = m_engine.tables.ClientTable[i];
+        if (client.Registered && client.Number >= kFirstKiosk && client.Number <= kLastKiosk)
+            SendTDTXScheduler(i);
+    }
+}
+
+void ClientServer::LogSlotTrouble(int slot, const QByteArray &line)
+{
+    const std::chrono::milliseconds now = m_engine.clock.Elapsed();
+    std::optional<std::chrono::milliseconds> &last = m_troubleLogged[slot];
+    if (last && now - *last < kClientErrorLogInterval)
+        return;
+    last = now;
+    AddLog(line, 16, m_engine.tables.ClientTable[slot].Number);
+    AddLog(line, 16);
+}
+
+void ClientServer::QManagingN()
+{
+    QueueEngine &e = m_engine;
+    HallTables &t = e.tables;
+    for (int i = 1; i <= kClientSlots; ++i) {
+        const ClientSlot &client = t.ClientTable[i];
+        if (!client.Registered)
+            continue;
+        if (client.QObjectIdx == -1)
+            LogSlotTrouble(i, "ERR: Client:" + client.Name + " have no counteridx");
+        else if (t.QObjects[client.QObjectIdx].ClientIdx == -1)
+            LogSlotTrouble(i, "ERR: Client:" + client.Name + " have no link in Counter Table");
+    }
+    for (int16_t q = 0; q < t.QObjectCount && q < kQObjectSlots; ++q) {
+        hall::QObject &object = t.QObjects[q];
+        if (!IsNetworkType(object.d_Type) ||
+            std::fabs(e.SecondsOfDay() - object.LastPoll) <= kPollSpacingSeconds)
+            continue;
+        const int16_t c = object.ClientIdx;
+        if (c >= 1 && c <= kClientSlots && t.ClientTable[c].Registered) {
+            bool answered = false;
+            switch (object.d_Type) {
+            case DeviceType::NetMainDisplay:
+                answered = NetRefreshDisplay(e, q);
+                break;
+            case DeviceType::NetCounter:
+                answered = object.d_Hubid == 0 && NetUpdateCounterWaiting(e, q);
+                break;
+            case DeviceType::NetPrinterSilent:
+                answered = NetPrinterNeedsUpdate(e, q);
+                break;
+            case DeviceType::NetPrinter:
+                answered = NetUpdatePrinter(e, q);
+                break;
+            case DeviceType::NetHub:
+                answered = NetUpdateHub(e, q);
+                break;
+            default:
+                break;
+            }
+            if (answered)
+                e.run.SilentSeconds = 0;
+        }
+        object.LastPoll = e.SecondsOfDay();
+        e.DispatchAnnouncements();
+        if (e.run.Terminate || !e.run.QueueStarted)
+            return;
+    }
+}
+
+std::optional<std::chrono::milliseconds> ClientServer::TimeUntilNetworkDue() const
+{
+    const HallTables &t = m_engine.tables;
+    const float now = m_engine.SecondsOfDay();
+    std::optional<float> wait;
+    for (int16_t q = 0; q < t.QObjectCount && q < kQObjectSlots; ++q) {
+        const hall::QObject &object = t.QObjects[q];
+        const int16_t c = object.ClientIdx;
+        if (!IsNetworkType(object.d_Type) || c < 1 || c > kClientSlots ||
+            !t.ClientTable[c].Registered)
+            continue;
+        const float left = kPollSpacingSeconds - std::fabs(now - object.LastPoll);
+        wait = std::min(wait.value_or(left), left);
+    }
+    if (!wait)
+        return std::nullopt;
+    // One millisecond past the spacing, so the object is due when the timer fires.
+    return std::chrono::milliseconds{
+        std::max<int64_t>(0, static_cast<int64_t>(std::ceil(*wait * 1000.0f)) + 1)};
+}
+
+} // namespace hall

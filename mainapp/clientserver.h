@@ -1,0 +1,140 @@
+// The client server: software counters, main-display PCs, kiosks and network hubs connect
+// over TCP, register as the queue object of their workstation number, and talk the "||"
+// text messages of the client link. An adapter: it keeps the 32 connections and the
+// ClientTable, answers the requests with the payloads of clientpayloads.h, hands keys and
+// kiosk tickets to the engine, and is the engine's NetworkLink.
+//
+// Its handlers run inside waits (a bus reply, a pause): what reaches the bus or changes
+// the queues (a key, a kiosk's reservation or ticket) is posted whole with Bus::RunWhenFree
+// and finds its objects again by number when it runs, since a rebuild of the tables may
+// have moved them. Nothing here waits.
+#pragma once
+
+#include "engine/qman/seams.h"
+#include "engine/queue/clienttable.h"
+#include "engine/shared/linkconnections.h"
+#include "engine/shared/peerallowlist.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class QTcpServer;
+
+namespace hall {
+
+struct ClientRequest;
+struct QueueEngine;
+struct UniVniTable;
+
+// Longest unfinished message a client connection may hold before it is closed. Client
+// messages are short; the cap only bounds a peer that never ends one.
+inline constexpr qsizetype kMaxClientPending = 64 * 1024;
+// The slot inconsistency lines of the network service: at most one a minute per client.
+inline constexpr std::chrono::milliseconds kClientErrorLogInterval{60'000};
+
+class ClientServer final : public ::QObject, public NetworkLink
+{
+    Q_OBJECT
+
+public:
+    // `engine` and `uni` must outlive the server. The server becomes the engine's network
+    // link (and leaves it when destroyed) and links its clients again after every rebuild
+    // of the tables. `port` 0 listens on any free port (tests).
+    ClientServer(QueueEngine &engine, const UniVniTable &uni, PeerAllowList allowed,
+                 uint16_t port = kClientServerPort, ::QObject *parent = nullptr);
+    ~ClientServer() override;
+    ClientServer(const ClientServer &) = delete;
+    ClientServer &operator=(const ClientServer &) = delete;
+
+    // Frees every slot and listens on every local address. False when the port cannot be
+    // taken (ListenErrorText() says why): the program then runs without a client server.
+    bool NetInit();
+    // Closes the listener; connections stay until the program ends.
+    void StopNet();
+    bool IsListening() const;
+    uint16_t ServerPort() const;
+    QString ListenErrorText() const;
+
+    // NetworkLink: each finds the client by workstation number (GetClientIdx).
+    bool NetSendCommand(int16_t workstation, const QByteArray &letters,
+                        const QByteArray &data) override;
+    bool SendInfoMainLCD(int16_t objectIdx, const QByteArray &text) override;
+    void SendQueueDetailsStatusByWks(int16_t workstation) override;
+    void RequestHUBStatus(int16_t objectIdx) override;
+    // "k" to every registered client numbered 32 to 39, in all 32 slots.
+    void SendTDTXSchedulers() override;
+
+    // The network service of one main-loop pass: each networked object whose 0.2 s have
+    // passed gets its status text or display information, then the calls are dispatched.
+    // Stops early when the queue stops or the program ends.
+    void QManagingN();
+    // Time until the next networked object with a registered client is due; nullopt when
+    // none has one.
+    std::optional<std::chrono::milliseconds> TimeUntilNetworkDue() const;
+
+    // After a rebuild of the tables: every registered client is linked to the object with
+    // its number again (a client whose object has gone keeps its connection, unlinked).
+    void RelinkClients();
+
+    // The lookups of the slots.
+    bool IsWorkStationRegistered(int16_t number) const;
+    // The first registered slot of the number, -1 for none.
+    int16_t GetClientIdx(int16_t number) const;
+    const ClientSlot &Client(int slot) const;
+    // A connection sits in slot `index` (registered or not).
+    bool CtrlLoaded(int index) const;
+
+signals:
+    // A slot was registered or freed.
+    void ClientsChanged();
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(int slot);
+    void OnDisconnected(int slot);
+    // Slot for a new connection: a free one, else one whose connection never registered
+    // (that connection is closed); -1 when all are registered.
+    int16_t TakeSlotForConnection();
+
+    // One complete message; false with `error` set when it cannot be handled.
+    bool Dispatch(int slot, const QByteArray &message, QByteArray &error);
+    void OnRegister(int slot, const ClientRequest &r);
+    void OnPublic(int slot);
+    bool OnKey(int slot, const QByteArray &message, const ClientRequest &r, QByteArray &error);
+    bool ParseHubStatus(int slot, const QByteArray &message, QByteArray &error);
+    bool SendMainDspInfo(int slot, int16_t number, QByteArray &error);
+    bool SendTDTTDItems(int slot, int16_t workstation, QByteArray &error);
+    void PostTicketRequest(int slot, int16_t serviceNumber);
+    void PostKioskTicket(int slot, int16_t serviceNumber, int16_t ticketNo, bool emergency);
+
+    bool RegisterClient(int slot, int16_t number, const QByteArray &name);
+    void UnregisterClient(int slot);
+    void UnregisterWorkStation(int slot, int16_t number);
+    void SendTDTXScheduler(int slot);
+
+    // Sends text + "||" on the connection of slot `index`; true when it was written.
+    bool SendMsg(int index, const QByteArray &text);
+    // SendMsg to `slot` only while it still holds connection number `serial` (posted
+    // work replies to the connection that asked, not to its successor).
+    bool SendMsgIfSame(int slot, quint64 serial, const QByteArray &text);
+    void LogSlotTrouble(int slot, const QByteArray &line);
+
+    QueueEngine &m_engine;
+    const UniVniTable &m_uni;
+    PeerAllowList m_allowed;
+    uint16_t m_port;
+    QTcpServer *m_listener = nullptr;
+    LinkConnections m_links;
+    std::array<std::optional<std::chrono::milliseconds>, kClientSlots + 1> m_troubleLogged;
+};
+
+// The name a client sent, fit for a log line: control characters removed.
+QByteArray ClientNameForLog(const QByteArray &name);
+
+} // namespace hall

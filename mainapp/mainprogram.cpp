@@ -1,0 +1,325 @@
+// The start routine and the end of the main program.
+#include "mainapp/mainprogram.h"
+
+#include "engine/bus/portcheck.h"
+#include "engine/db/database.h"
+#include "engine/qman/engine.h"
+#include "engine/qman/qmaninit.h"
+#include "engine/qman/renew.h"
+#include "engine/qman/schedule.h"
+#include "engine/queue/halltables.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/optionsloader.h"
+#include "engine/shared/peerallowlist.h"
+#include "engine/shared/programstart.h"
+#include "engine/shared/wait.h"
+#include "engine/vni/univnidb.h"
+#include "engine/voice/voicedispatch.h"
+#include "engine/voice/voiceserver.h"
+#include "mainapp/clientserver.h"
+#include "mainapp/datafolder.h"
+#include "mainapp/mainloop.h"
+#include "mainapp/programwindows.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+namespace hall {
+
+namespace {
+
+constexpr std::chrono::milliseconds kSplashTime{5000};
+constexpr std::chrono::milliseconds kSplashStep{1000};
+// The close waits this long at most for the exchange under way.
+constexpr std::chrono::milliseconds kCloseWait{3000};
+constexpr int kExitDatabase = 1;
+// How long a second start gives its request to the first one to get out.
+constexpr std::chrono::milliseconds kPostTimeout{2000};
+
+const char kScheduleRefusal[] = "System Schedule inhibit Orvin running at this time, please "
+                                "change System schedule in Corsys.ini";
+const char kDatabaseError[] = "Database error!!!";
+
+} // namespace
+
+MainProgram::MainProgram(QString programFolder, OrvinCommandLine commandLine,
+                         ProgramProfile profile, ProgramWindows &windows, const Clock &clock,
+                         ::QObject *parent)
+    : ::QObject(parent), m_clock(clock), m_ui(windows), m_programFolder(std::move(programFolder)),
+      m_cmd(std::move(commandLine)), m_profile(profile), m_tables(std::make_unique<HallTables>()),
+      m_bus(m_port, clock)
+{
+    connect(&m_instance, &WindowChannel::MessageReceived, this, &MainProgram::OnInstanceMessage);
+    connect(&m_port, &BusLink::LinkLost, this, [this] { SetCommStatus({}, {}, false); });
+    connect(&m_port, &BusLink::LinkRestored, this, [this] { SetCommStatus({}, {}, true); });
+}
+
+MainProgram::~MainProgram()
+{
+    // The parts that point to others go first.
+    m_loop.reset();
+    m_clients.reset();
+    m_engine.reset();
+    m_dispatcher.reset();
+    m_voiceServer.reset();
+    if (m_db)
+        m_db->CloseDatabase();
+    if (CurrentLogWriter() == m_log.get())
+        SetLogWriter(nullptr);
+}
+
+bool MainProgram::Main()
+{
+    // 1, 2: the start delay with the start-up checker window.
+    const int16_t delay = StartDelaySeconds(m_cmd.Line);
+    const auto formLoaded = [this] { return m_ui.StartupCheckLoaded(); };
+    if (delay > 0)
+        RunStartupDelay(std::chrono::seconds(delay), m_ui.LoadStartupCheck(), formLoaded);
+
+    // 3: the data folder, its settings files and the log.
+    QList<QByteArray> problems;
+    m_dataPath = HasNoRoam(m_cmd.Line)
+                     ? SetupDataFolder(m_programFolder, problems, m_cmd.SharedDataBase)
+                     : m_programFolder;
+    m_corsys = std::make_unique<IniFile>(CorsysIniPath(m_dataPath));
+    m_voiceIni = std::make_unique<IniFile>(VoiceIniPath(m_dataPath));
+    m_log = std::make_unique<LogWriter>(m_dataPath, m_clock);
+    SetLogWriter(m_log.get());
+    for (const QByteArray &line : problems)
+        AddLog(line, 48);
+
+    // 4: the port probe, only while the checker window of the delay is still open.
+    if (delay > 0 && m_ui.StartupCheckLoaded()) {
+        RunStartupPortCheck(*m_corsys, m_comm, m_ui.LoadStartupCheck(), formLoaded);
+        m_ui.UnloadStartupCheck();
+    }
+
+    // 5-7.
+    AddLog("-");
+    AddLog("---System Startup---");
+    if (!SingleInstance())
+        return false;
+    StopOldAnnouncer();
+
+    // 8-10.
+    m_run.Terminate = false;
+    m_run.InitCancelled = false;
+    m_run.RenewTick = false;
+    m_run.DayFlag = true;
+    m_bus.SetRetryCount(1);
+    AddLog("before splash");
+    m_ui.ShowSplash();
+    LoadSystemOptions(*m_corsys, *m_voiceIni, m_options, m_profile.optionKeys,
+                      [this] { LoadSQLLogin(*m_corsys, m_login); });
+
+    // 11-13: the run schedule, then the rest of the splash's time.
+    const QDeadlineTimer splashEnd(kSplashTime);
+    if (m_options.Schedule && m_clock.SecondsOfDay() > m_options.ScheduleEnd) {
+        m_ui.ShowMessage(BoxIcon::Exclamation, QString::fromLatin1(kScheduleRefusal));
+        m_ui.UnloadSplash();
+        return false;
+    }
+    while (m_ui.SplashLoaded() && !splashEnd.hasExpired()) {
+        WaitFor(QDeadlineTimer(std::min<qint64>(kSplashStep.count(), splashEnd.remainingTime())));
+        m_ui.SetSplashStatus(static_cast<float>(splashEnd.remainingTime()) / 1000.0f);
+    }
+
+    // 14-16.
+    AddLog("---System Initialize..");
+    LoadCommSettings(*m_corsys, m_comm);
+    if (!LoadVniTables(m_programFolder, m_vni))
+        m_ui.ShowMessage(BoxIcon::None, QString::fromLatin1(kVniLoadErrorText));
+    AddLog("before DBOpen..");
+    if (!OpenTheDatabase())
+        return false;
+    LoadUniVni(m_programFolder, m_uni);
+
+    // 17-20: the main window, the engine, its day and its tables.
+    BuildEngine();
+    AddLog("before Load frmMain..");
+    m_ui.LoadMainWindow(*this);
+    m_engine->seams.objectMap = m_ui.ObjectMap();
+    m_engine->seams.progress = m_ui.Progress();
+    AddLog("before Execute autoDelete..");
+    AutoDeleteArchive(*m_engine);
+    AddLog("before Check Renew..");
+    CheckRenew(*m_engine, *m_corsys, true, {});
+    AddLog("before Init Qman..");
+    InitQman(*m_engine);
+    m_bus.ResetSequenceTable();
+    int16_t next = 0;
+    if (RestoreTickets(*m_engine, next))
+        m_run.GlobalTicketNo = next;
+
+    // 21-26: the port, the servers, the announcer.
+    OpenBusPort();
+    AddLog("before NetInit..");
+    if (!m_clients->NetInit()) {
+        AddLog("Client server cannot listen: " + m_clients->ListenErrorText().toLocal8Bit(), 16);
+        m_ui.ShowMessage(BoxIcon::Exclamation, QString::fromLatin1(kServerBusyText));
+    }
+    AddLog("Graphic Setup..");
+    AddLog("before frmmain.Show..");
+    m_ui.ShowMainWindow();
+    m_ui.StartVoiceServer(*m_voiceServer);
+    m_ui.UnloadSplash();
+    if (m_options.VoiceMode == VoiceTransport::Undecided)
+        m_options.VoiceMode = VoiceModeFromVersion(GetFileProductVersion(
+            QDir(m_programFolder).filePath(QLatin1String(kAnnouncerProgram))));
+    m_dispatcher->SetVoiceMode(m_options.VoiceMode);
+    StartAnnouncer();
+
+    // 27-29.
+    if (m_port.PortOpenOk()) {
+        AddLog("Initialize system..");
+        RunInitQObjects();
+    } else {
+        AddLog("No COM to Initialize system.");
+    }
+    LoadSchedule(*m_engine, *m_corsys);
+    AddLog("End initialize.");
+    // Closed while it started (a close request to its window channel): it ends here.
+    if (m_shutDown)
+        return false;
+    m_loop->Start();
+    return true;
+}
+
+bool MainProgram::SingleInstance()
+{
+    switch (m_instance.Listen(m_cmd.InstanceTitle)) {
+    case WindowChannel::ListenResult::Listening:
+        return true;
+    case WindowChannel::ListenResult::TitleTaken: {
+        // The running one comes to the front; this one ends once the request is out.
+        WindowMessagePoster poster;
+        if (poster.PostWindowMessage(m_cmd.InstanceTitle, {kWindowShowRequest, 0}))
+            WaitUntil([&poster] { return poster.InFlight() == 0; }, QDeadlineTimer(kPostTimeout),
+                      &poster, &WindowMessagePoster::AllThrough);
+        m_exitCode = 0;
+        return false;
+    }
+    case WindowChannel::ListenResult::Failed:
+        break;
+    }
+    AddLog("Single instance check failed: " + m_instance.ErrorText().toLocal8Bit(), 48);
+    return true;
+}
+
+void MainProgram::OnInstanceMessage(int32_t wParam, int32_t lParam)
+{
+    Q_UNUSED(lParam);
+    if (wParam == kWindowShowRequest) {
+        AddLog("Brought to the front by a second start");
+        m_ui.BringToFront();
+    } else if (wParam == kWindowCloseRequest)
+        RequestClose();
+}
+
+void MainProgram::StopOldAnnouncer()
+{
+    m_voiceServer = std::make_unique<VoiceServer>(LoadPeerAllowList(*m_corsys), m_cmd.VoicePort);
+    m_dispatcher = std::make_unique<VoiceDispatcher>(*m_tables, m_options.VoiceMode, *m_voiceServer,
+                                                     m_cmd.AnnouncerMessageWindow);
+    if (m_oldAnnouncer.Watch(m_cmd.AnnouncerWindow))
+        m_dispatcher->KillVoiceProgram(m_cmd.AnnouncerWindow);
+}
+
+void MainProgram::StartAnnouncer()
+{
+    // An announcer asked to close at start must be gone, or the new one would find its
+    // window and end at once.
+    if (!m_oldAnnouncer.WaitGone())
+        AddLog("The announcer left running did not end; a new one is started all the same", 48);
+    const QString program = QDir(m_programFolder).filePath(QLatin1String(kAnnouncerProgram));
+    if (!RunApp(program, AnnouncerArguments(m_cmd)))
+        AddLog("The announcer could not be started: " + QFile::encodeName(program), 48);
+}
+
+bool MainProgram::OpenTheDatabase()
+{
+    m_db = std::make_unique<Database>(m_dataPath, m_clock);
+    if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt(*m_corsys)))
+        return true;
+    m_ui.ShowMessage(BoxIcon::Critical, QString::fromLatin1(kDatabaseError));
+    m_exitCode = kExitDatabase;
+    return false;
+}
+
+void MainProgram::BuildEngine()
+{
+    m_engine.reset(
+        new QueueEngine{*m_tables, m_run, m_options, m_bus, *m_db, m_clock, &m_vni, {}, m_profile});
+    m_engine->seams.announcer = m_dispatcher.get();
+    m_clients = std::make_unique<ClientServer>(*m_engine, m_uni, LoadPeerAllowList(*m_corsys),
+                                               m_cmd.ClientPort);
+    MainLoopParts parts;
+    parts.corsys = m_corsys.get();
+    parts.clients = m_clients.get();
+    parts.port = &m_port;
+    parts.initQObjects = [this] { RunInitQObjects(); };
+    parts.shutdown = [this] { Shutdown(); };
+    m_loop = std::make_unique<MainLoop>(*m_engine, std::move(parts));
+}
+
+void MainProgram::OpenBusPort()
+{
+    const bool opened = m_port.OpenPort(m_comm);
+    if (!opened)
+        m_ui.ShowMessage(BoxIcon::Critical, m_port.LastErrorText());
+    SetCommStatus(m_comm.Device, m_comm.Baud, opened);
+}
+
+void MainProgram::RunInitQObjects()
+{
+    const InitResult result = InitQObjects(*m_engine, m_dataPath, m_initPauses);
+    m_ui.InitDone(result);
+    m_loop->Wake();
+}
+
+void MainProgram::SetCommStatus(const QByteArray &portName, const QByteArray &speed, bool connected)
+{
+    if (CommStatusView *view = m_ui.CommStatus())
+        view->SetCommStatus(portName, speed, connected);
+    if (m_loop)
+        m_loop->SetTimer1Running(connected);
+}
+
+void MainProgram::SetQueueStarted(bool started)
+{
+    m_run.QueueStarted = started;
+    m_bus.SetRetryCount(1);
+    if (m_loop)
+        m_loop->Wake();
+}
+
+void MainProgram::RequestClose()
+{
+    m_run.QueueStarted = false;
+    // After the exchange under way, or at the latest after kCloseWait.
+    m_bus.RunWhenFree([this] { Shutdown(); });
+    QTimer::singleShot(kCloseWait, this, &MainProgram::Shutdown);
+}
+
+void MainProgram::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_run.Terminate = true;
+    if (m_loop)
+        m_loop->Stop();
+    if (m_dispatcher)
+        m_dispatcher->AnnounceClosing();
+    if (m_clients)
+        m_clients->StopNet();
+    if (m_db)
+        m_db->CloseDatabase();
+    m_ui.CloseWindows();
+    AddLog("---System Terminate---");
+    emit Ended();
+}
+
+} // namespace hall

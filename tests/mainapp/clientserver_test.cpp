@@ -1,0 +1,479 @@
+// The client server against real connections on 127.0.0.1, on the seeded hall with a few
+// networked objects added: registration by type, the slots, messages split and bundled,
+// bad messages, keys and kiosk tickets posted past a bus exchange, the network service
+// pass, the rebuild of the tables, and the limits (33rd connection, message cap, peers).
+#include "mainapp/clientserver.h"
+
+#include "engine/qman/qmaninit.h"
+#include "engine/queue/infotable.h"
+#include "engine/queue/tablelookups.h"
+#include "engine/vni/univni.h"
+#include "tests/engine/qman/enginefixture.h"
+#include "tests/mainapp/linkclient.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using hall::test::Engine;
+using hall::test::LinkClient;
+namespace seeded = hall::test::seeded;
+
+// The objects the tests add, by d_Number; indexes as the loader gives them (d_Id order).
+constexpr int16_t DisplayPc = 10; // d_Type 4, number 70 (0x46): shows counter 1's calls
+constexpr int16_t Kiosk = 11;     // d_Type 7, number 35 (0x23): services A and B
+constexpr int16_t NetHub = 12;    // d_Type 10, number 80 (0x50)
+constexpr int16_t HubMember = 13; // counter behind the network hub, number 21: service B
+constexpr int16_t PublicPc = 14;  // d_Type 4, number 0: the "P" clients
+
+class ClientServerTest : public hall::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(QStringLiteral(
+            R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name",
+                   "d_Number", "d_VoiceLocal", "d_HubId")
+               VALUES (11, 1, 101, 4, 'Display PC', 70, 1, 0),
+                      (12, 1, 102, 7, 'Kiosk', 35, 1, 0),
+                      (13, 1, 103, 10, 'Net hub', 80, 1, 0),
+                      (14, 1, 10, 0, 'Hub member', 21, 1, 13),
+                      (15, 1, 104, 4, 'Public', 0, 1, 0))"));
+        Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                               VALUES (7, 12, 1, 1), (8, 12, 2, 2), (9, 14, 2, 1))"));
+        Exec(QStringLiteral(R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id")
+                               VALUES (11, 1, 2))"));
+        ASSERT_TRUE(hall::InitQman(engine));
+        ASSERT_EQ(tables->QObjectCount, 15);
+        ASSERT_EQ(Object(Kiosk).d_Number, 35);
+        ASSERT_EQ(Object(NetHub).d_Number, 80);
+        server = std::make_unique<hall::ClientServer>(engine, uni, hall::PeerAllowList{}, 0);
+        ASSERT_TRUE(server->NetInit());
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        EngineFixture::TearDown();
+    }
+
+    std::unique_ptr<LinkClient> Connect()
+    {
+        return std::make_unique<LinkClient>(server->ServerPort());
+    }
+
+    // A client registered as workstation `hexNumber`, its "a" answer taken.
+    std::unique_ptr<LinkClient> Registered(const QByteArray &hexNumber, const QByteArray &name)
+    {
+        auto client = Connect();
+        client->Send("A" + hexNumber + "any name||");
+        EXPECT_EQ(client->Next(), "a" + name);
+        return client;
+    }
+
+    // Waits until the posted work of the handlers has run.
+    bool PostedWorkDone()
+    {
+        return QTest::qWaitFor([this] { return bus.PendingWork() == 0; }, hall::test::kLinkWaitMs);
+    }
+
+    hall::UniVniTable uni;
+    std::unique_ptr<hall::ClientServer> server;
+};
+
+class ClientServerDbTest : public ClientServerTest
+{
+};
+
+} // namespace
+
+TEST_P(ClientServerTest, RegistrationAnswersByTheObjectsType)
+{
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0001----");
+    const int16_t slot = server->GetClientIdx(12);
+    ASSERT_EQ(slot, 1);
+    const hall::ClientSlot &c = server->Client(slot);
+    EXPECT_EQ(c.QObjectIdx, seeded::SoftCounter);
+    EXPECT_EQ(c.Type, 6);
+    EXPECT_FALSE(c.Ready); // a software counter is ready only after "W"
+    EXPECT_EQ(Object(seeded::SoftCounter).ClientIdx, slot);
+    EXPECT_TRUE(LogText().contains("Register Client: index:1,wks:12,Name:Soft counter,"
+                                   "Address:127.0.0.1"));
+
+    // A counter serving a ticket gives its number.
+    Object(HubMember).CurTicket.TicketNo = 27;
+    auto member = Registered("15", "Hub member");
+    EXPECT_EQ(member->Next(), "J00000027");
+
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    EXPECT_TRUE(LogText().contains("Send Sched 'kY' to Kiosk"));
+
+    Object(DisplayPc).Active = false;
+    auto display = Registered("46", "Display PC");
+    EXPECT_TRUE(display->NothingElse());
+    EXPECT_TRUE(Object(DisplayPc).Active);
+    EXPECT_TRUE(server->Client(server->GetClientIdx(70)).Ready);
+}
+
+TEST_P(ClientServerTest, AnUnknownNumberIsLoggedInItsOwnFileAndClosed)
+{
+    auto client = Connect();
+    client->Send("A63Some\x01"
+                 "body||");
+    EXPECT_TRUE(client->WaitClosed());
+    QFile file(m_log.LogFilePath(0x63));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The control character the client sent is not logged.
+    EXPECT_TRUE(file.readAll().contains(
+        "Register Client: index:1,wks:99,Name:Somebody, not found in countertable"));
+    EXPECT_EQ(server->GetClientIdx(99), -1);
+    EXPECT_FALSE(server->CtrlLoaded(1));
+
+    // "P" with no object numbered 0 (deleted here) is no failure of the connection.
+    Exec(QStringLiteral(R"(DELETE FROM "Display" WHERE "d_Number" = 0)"));
+    ASSERT_TRUE(hall::InitQman(engine));
+    auto pub = Connect();
+    pub->Send("P||");
+    EXPECT_TRUE(pub->NothingElse());
+    EXPECT_TRUE(pub->IsConnected());
+}
+
+TEST_P(ClientServerTest, AWorkstationRegisteringAgainTakesOverFromItsOldConnection)
+{
+    auto first = Registered("0C", "Soft counter");
+    EXPECT_EQ(first->Next(), "J0000----");
+    auto second = Registered("0C", "Soft counter");
+    EXPECT_EQ(second->Next(), "J0000----");
+    EXPECT_TRUE(first->WaitClosed());
+    EXPECT_EQ(server->GetClientIdx(12), 2);
+    EXPECT_EQ(Object(seeded::SoftCounter).ClientIdx, 2);
+    EXPECT_TRUE(LogText().contains("wks:12 taken over by index:2,Address:127.0.0.1"));
+
+    // Again on the same connection: it keeps it.
+    second->Send("A0Cagain||");
+    EXPECT_EQ(second->Next(), "aSoft counter");
+    EXPECT_EQ(second->Next(), "J0000----");
+    EXPECT_TRUE(second->IsConnected());
+    EXPECT_EQ(server->GetClientIdx(12), 2);
+}
+
+TEST_P(ClientServerTest, MessagesSplitOrBundledAreEachHandledOnceWhole)
+{
+    auto client = Connect();
+    client->Send("A0");
+    client->Send("Cna");
+    client->Send("me||F||H");
+    EXPECT_EQ(client->Next(), "aSoft counter");
+    EXPECT_EQ(client->Next(), "J0000----");
+    EXPECT_EQ(client->Next().left(4), "f015");
+    client->Send("||");
+    EXPECT_EQ(client->Next().left(4), "h015");
+    EXPECT_EQ(client->Next(), "g004"
+                              "0000"
+                              "0000"
+                              "0000"
+                              "0000");
+    // An empty message and an unknown letter are dropped unanswered.
+    client->Send("||Zed||");
+    EXPECT_TRUE(client->NothingElse());
+}
+
+TEST_P(ClientServerTest, ABadMessageIsLoggedAndTheNextOnesInTheSameReadAreHandled)
+{
+    auto hub = Registered("50", "Net hub");
+    hub->Send("O0x1e||F||L01||L99||R||");
+    EXPECT_EQ(hub->Next().left(4), "f015");
+    // Counter 1 has no information table; no object has number 0x99.
+    EXPECT_EQ(hub->Next(), "");
+    EXPECT_EQ(hub->Next(), "rS004"
+                           ";\r\n;\r\n;\r\n;\r\n");
+    EXPECT_EQ(hub->Next().left(5), "rC015");
+    const QByteArray log = LogText();
+    EXPECT_TRUE(log.contains("Winsock Data Err,OnOUHubKey: the member number is not a number"));
+    EXPECT_TRUE(log.contains("Winsock Data Err,SendMainDspInfo: object 1 has no information"));
+
+    // "I" on a connection that is no queue object.
+    auto stranger = Connect();
+    stranger->Send("I1||W||");
+    EXPECT_EQ(stranger->Next(), "w");
+    EXPECT_TRUE(LogText().contains("Winsock Data Err,parseHubStatus: the connection has no"));
+}
+
+TEST_P(ClientServerTest, MainDisplayInformationAndHubStatus)
+{
+    Object(DisplayPc).InfTbl->AddItem(1, 27, 2);
+    auto display = Registered("46", "Display PC");
+    display->Send("L46||");
+    EXPECT_EQ(display->Next(), "l0001" + Object(DisplayPc).InfTbl->GetStrInf(0));
+
+    auto hub = Registered("50", "Net hub");
+    hub->Send("I1||");
+    EXPECT_TRUE(hub->NothingElse());
+    EXPECT_TRUE(Object(HubMember).Alive);
+    // A status of another length than the member count changes nothing.
+    hub->Send("I00||");
+    EXPECT_TRUE(hub->NothingElse());
+    EXPECT_TRUE(Object(HubMember).Alive);
+    hub->Send("I0||");
+    EXPECT_TRUE(hub->NothingElse());
+    EXPECT_FALSE(Object(HubMember).Alive);
+}
+
+TEST_P(ClientServerTest, AKeyArrivingDuringABusExchangeIsHandledAfterIt)
+{
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0001----");
+
+    hall::test::EmulatedUnit &unit = AddUnit(1, hall::test::UnitKind::CounterKeypad);
+    hall::test::Answer held = hall::test::Answer::Reply("0");
+    held.held = true;
+    unit.QueueAnswer(held);
+    // The reply comes once the key is in (and posted); until then the exchange waits.
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (bus.PendingWork() > 0) {
+            release.stop();
+            emulator.ReleaseHeld();
+        }
+    });
+    release.start(5);
+    soft->Send("Oe||");
+    QByteArray reply;
+    ASSERT_TRUE(bus.SendCommand(1, 'Q', {}, reply, std::chrono::seconds(10), 1));
+    // The exchange has ended; the key has not run yet.
+    EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 0);
+    EXPECT_EQ(soft->Next(), "H0101");
+    EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 101);
+    EXPECT_GE(seams.dispatches, 1);
+}
+
+TEST_P(ClientServerTest, ANetworkHubKeysOnlyForItsOwnCounters)
+{
+    Issue(seeded::B, 201, 8 * 3600.0f);
+    auto hub = Registered("50", "Net hub");
+    hub->Send("O001e||"); // counter 1 is on the bus, not behind this hub
+    hub->Send("O021e||");
+    EXPECT_EQ(hub->Next(), "H0210201");
+    EXPECT_EQ(Object(HubMember).CurTicket.TicketNo, 201);
+    EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 0);
+    EXPECT_TRUE(LogText().contains("OnOUHubKey: counter 1 is not behind hub 80; key dropped"));
+
+    // A main-display PC's key is ignored.
+    auto display = Registered("46", "Display PC");
+    display->Send("Oe||");
+    EXPECT_TRUE(display->NothingElse());
+    EXPECT_TRUE(PostedWorkDone());
+}
+
+TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
+{
+    Exec(QStringLiteral(
+        R"(INSERT INTO "Printer" ("PrinterID", "Type", "pos_Left", "pos_Top", "pos_Width",
+               "pos_Height", "content", "font_Name", "font_Size", "font_Bold", "font_Italic",
+               "color_Back", "color_Front", "color_Transparent", "ticketID", "ServiceId",
+               "IddleTime")
+           VALUES (35, 1, 10, 20, 300, 40, 'Hi', 'Arial', 12, 1, 0, 255, 0, 1, NULL, 1, 30))"));
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+
+    kiosk->Send("S||");
+    const QByteArray s = kiosk->Next();
+    EXPECT_EQ(s.size(), 1 + 3 + 2 * 519);
+    EXPECT_EQ(s.left(12), "s002"
+                          "001"
+                          "00"
+                          "01"
+                          "5");
+
+    kiosk->Send("T||");
+    EXPECT_EQ(kiosk->Next(), QByteArray("t1\x10"
+                                        "10\x10"
+                                        "20\x10"
+                                        "300\x10"
+                                        "40\x10"
+                                        "48006900\x10"
+                                        "Arial\x10"
+                                        "12\x10"
+                                        "1\x10"
+                                        "0\x10"
+                                        "255\x10"
+                                        "0\x10"
+                                        "1\x10"
+                                        "\x10"
+                                        "1\x10"
+                                        "30\x11"));
+
+    // Service A offers its own next number (101); the single series reserves 1.
+    run.GlobalTicketNo = 1;
+    kiosk->Send("U01||");
+    EXPECT_EQ(kiosk->Next(), "u"
+                             "0065"
+                             "0000"
+                             "0000");
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Object(Kiosk).TDSvcIdx, seeded::A);
+    EXPECT_EQ(Object(Kiosk).TDTicketNo, 1);
+
+    kiosk->Send("V0100010||");
+    EXPECT_EQ(kiosk->Next(), "v");
+    const hall::QService &a = Service(seeded::A);
+    ASSERT_EQ(a.NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(a.NormalQ).TicketNo, 1);
+    EXPECT_EQ(
+        Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 1 AND "ServiceId" = 1)").toInt(),
+        1);
+
+    // A service no one has: no answer, nothing reserved; a ticket for it: nothing stored.
+    kiosk->Send("U77||V7700020||");
+    EXPECT_TRUE(kiosk->NothingElse());
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
+}
+
+TEST_P(ClientServerTest, ATicketOnAnUnregisteredConnectionIsNotStored)
+{
+    auto stranger = Connect();
+    stranger->Send("V0100010||");
+    EXPECT_TRUE(stranger->NothingElse());
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 0);
+}
+
+TEST_P(ClientServerTest, TheNetworkServiceSendsStatusTextsAndLeavesBusUnitsToTheScan)
+{
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0001----");
+    Object(seeded::SoftCounter).LastPoll = 0;
+    Object(seeded::Counter1).LastPoll = 0;
+    run.SilentSeconds = 50;
+    server->QManagingN();
+    EXPECT_EQ(soft->Next(), "Q0001");
+    EXPECT_TRUE(Object(seeded::SoftCounter).Alive);
+    EXPECT_EQ(run.SilentSeconds, 0);
+    EXPECT_EQ(Object(seeded::Counter1).LastPoll, 0.0f);
+    EXPECT_GT(Object(seeded::SoftCounter).LastPoll, 0.0f);
+    ASSERT_TRUE(server->TimeUntilNetworkDue().has_value());
+
+    // Not again within 15 s while the text stays the same.
+    m_clock.Advance(std::chrono::milliseconds(300));
+    server->QManagingN();
+    EXPECT_TRUE(soft->NothingElse());
+}
+
+TEST_P(ClientServerTest, AfterARebuildRegisteredClientsAreServedWithoutReconnecting)
+{
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0000----");
+    ASSERT_TRUE(hall::InitQman(engine)); // fresh objects: no client links
+    EXPECT_EQ(Object(seeded::SoftCounter).ClientIdx, 1);
+    Object(seeded::SoftCounter).LastPoll = 0;
+    server->QManagingN();
+    EXPECT_EQ(soft->Next(), "Q0000");
+    EXPECT_FALSE(LogText().contains("ERR: Client:"));
+}
+
+TEST_P(ClientServerTest, AnInconsistentSlotIsLoggedAtMostOnceAMinute)
+{
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0000----");
+    Object(seeded::SoftCounter).ClientIdx = -1;
+    for (int i = 0; i < 3; ++i)
+        server->QManagingN();
+    const QByteArray line = "ERR: Client:Soft counter have no link in Counter Table";
+    EXPECT_EQ(LogText().count(line), 1);
+    QFile own(m_log.LogFilePath(12));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll().count(line), 1);
+    m_clock.Advance(hall::kClientErrorLogInterval);
+    server->QManagingN();
+    EXPECT_EQ(LogText().count(line), 2);
+}
+
+TEST_P(ClientServerTest, TheScheduleStateReachesKiosksInAnySlot)
+{
+    auto first = Connect(); // slot 1, never registers
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0000----");
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    EXPECT_EQ(server->GetClientIdx(35), 3);
+    run.IssuingInhibited = true;
+    server->SendTDTXSchedulers();
+    EXPECT_EQ(kiosk->Next(), "kN");
+    EXPECT_TRUE(soft->NothingElse());
+
+    EXPECT_TRUE(server->NetSendCommand(12, "I", "Back soon"));
+    EXPECT_EQ(soft->Next(), "IBack soon");
+    EXPECT_FALSE(server->NetSendCommand(99, "I", "nobody"));
+}
+
+TEST_P(ClientServerTest, ThirtyTwoSlotsAndWhoGivesWayToANewConnection)
+{
+    std::vector<std::unique_ptr<LinkClient>> clients;
+    for (int i = 0; i < hall::kClientSlots - 1; ++i) {
+        clients.push_back(Connect());
+        clients.back()->Send("P||");
+        ASSERT_EQ(clients.back()->Next(), "a");
+    }
+    // Slot 32 holds a connection that never registers.
+    auto idle = Connect();
+    EXPECT_TRUE(idle->NothingElse());
+    EXPECT_TRUE(server->CtrlLoaded(32));
+    // No slot is free: the unregistered connection gives way.
+    auto late = Connect();
+    EXPECT_TRUE(idle->WaitClosed());
+    late->Send("P||");
+    EXPECT_EQ(late->Next(), "a");
+    EXPECT_EQ(server->Client(32).Number, 0);
+    EXPECT_EQ(server->Client(32).QObjectIdx, PublicPc);
+    // Every slot registered: a 33rd connection is not taken.
+    auto refused = Connect();
+    EXPECT_TRUE(refused->WaitClosed());
+    // The lowest slot of workstation 0 is the one the engine reaches.
+    EXPECT_EQ(server->GetClientIdx(0), 1);
+
+    // A peer that goes frees its slot; the next connection takes it.
+    clients[4].reset();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !server->CtrlLoaded(5); }, 10000));
+    EXPECT_FALSE(server->Client(5).Registered);
+    auto next = Connect();
+    next->Send("P||");
+    EXPECT_EQ(next->Next(), "a");
+    EXPECT_TRUE(server->Client(5).Registered);
+}
+
+TEST_P(ClientServerTest, AnEndlessMessageIsCutOffAndAStrangerIsRefused)
+{
+    auto client = Connect();
+    client->Send(QByteArray(hall::kMaxClientPending + 1, 'x'));
+    EXPECT_TRUE(client->WaitClosed());
+    EXPECT_TRUE(LogText().contains("Winsock Data Err, unfinished message over 65536 bytes, "
+                                   "connection closed: index:1,Address:127.0.0.1"));
+
+    hall::PeerAllowList others;
+    others.FromInterfaces = false;
+    others.Subnets.append({QHostAddress(QStringLiteral("10.0.0.0")), 8});
+    hall::ClientServer strict(engine, uni, others, 0);
+    ASSERT_TRUE(strict.NetInit());
+    LinkClient stranger(strict.ServerPort());
+    EXPECT_TRUE(stranger.WaitClosed());
+    EXPECT_TRUE(LogText().contains("Client refused, address not allowed: 127.0.0.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, ClientServerTest, testing::Values(Engine::Sqlite),
+                         hall::test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ClientServerDbTest,
+                         testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);

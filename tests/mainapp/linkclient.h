@@ -1,0 +1,72 @@
+// A client of the client server in the tests: a TCP connection that sends raw text and
+// takes the "||"-ended messages the server sends back, one by one.
+#pragma once
+
+#include "engine/shared/linkmessages.h"
+#include "tests/support/printers.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace hall::test {
+
+inline constexpr int kLinkWaitMs = 10000;
+
+class LinkClient
+{
+public:
+    explicit LinkClient(quint16 port)
+    {
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, kLinkWaitMs));
+    }
+
+    void Send(const QByteArray &text)
+    {
+        m_socket.write(text);
+        m_socket.flush();
+    }
+
+    // The next whole message the server sent (without "||"), waiting for it; a message
+    // that does not come fails the test and reads as "<nothing>".
+    QByteArray Next(int ms = kLinkWaitMs)
+    {
+        const bool got = QTest::qWaitFor(
+            [&] {
+                m_messages += SplitLinkMessages(m_pending, m_socket.readAll());
+                return !m_messages.isEmpty();
+            },
+            ms);
+        if (!got) {
+            ADD_FAILURE() << "no message came";
+            return "<nothing>";
+        }
+        return m_messages.takeFirst();
+    }
+
+    // The next message is the answer "w" to a "W" sent now: whatever the server sent
+    // before it came first, so this shows that nothing else came.
+    bool NothingElse()
+    {
+        Send("W||");
+        return Next() == "w";
+    }
+
+    bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    bool WaitClosed(int ms = kLinkWaitMs)
+    {
+        return QTest::qWaitFor([this] { return !IsConnected(); }, ms);
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_pending;
+    QList<QByteArray> m_messages;
+};
+
+} // namespace hall::test

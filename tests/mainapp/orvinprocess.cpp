@@ -1,0 +1,179 @@
+// The real Orvin program on a small hall of the test's own.
+#include "tests/mainapp/orvinprocess.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbwork.h"
+#include "engine/db/sqllogin.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/inifile.h"
+#include "engine/shared/logwriter.h"
+#include "engine/shared/windowchannel.h"
+#include "mainapp/announcerstart.h"
+#include "tests/support/uniquename.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace hall::test {
+
+namespace {
+
+const QString kOrvin = QStringLiteral(HALL_ORVIN);
+
+// A port no one listens on now.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+void Exec(Database &db, const char *sql)
+{
+    QSqlQuery query(db.Connection());
+    EXPECT_TRUE(query.exec(QString::fromLatin1(sql))) << sql;
+}
+
+} // namespace
+
+OrvinHall::OrvinHall()
+    : m_instance(UniqueName(QStringLiteral("Orvin"))),
+      m_announcer(UniqueName(QStringLiteral("Sonvik"))),
+      m_announcerMessages(UniqueName(QStringLiteral("ZEL_SONVIK"))), m_clientPort(FreePort()),
+      m_voicePort(FreePort())
+{
+    m_dataPath = m_dir.File(QStringLiteral("base/Pelmora/Zel-Orv"));
+    EXPECT_TRUE(QDir().mkpath(m_dataPath));
+    QFile::setPermissions(m_dataPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(m_emulator.IsOpen());
+    m_emulator.AddUnit(1, UnitKind::CounterKeypad);
+    m_dispenser = &m_emulator.AddUnit(32, UnitKind::TicketDispenser);
+    m_emulator.AddUnit(40, UnitKind::MainDisplay);
+    WriteSettings();
+    SeedDatabase();
+}
+
+OrvinHall::~OrvinHall()
+{
+    for (const auto &process : m_processes) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(kOrvinWaitMs);
+        }
+    }
+    // An announcer left behind (its Orvin was killed) is asked to end.
+    AnnouncerWatch watch;
+    if (watch.Watch(m_announcer)) {
+        m_poster.PostWindowMessage(m_announcer, {kWindowCloseRequest, 0});
+        EXPECT_TRUE(watch.WaitGone(std::chrono::milliseconds(kOrvinWaitMs)));
+    }
+}
+
+void OrvinHall::WriteSettings()
+{
+    const IniFile corsys(QDir(m_dataPath).filePath(QStringLiteral("Corsys.ini")));
+    EXPECT_TRUE(corsys.WriteIni("Comm", "Device", m_emulator.DevicePath()));
+    EXPECT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
+    m_dir.Write(QStringLiteral("voice.ini"),
+                "[Client]\nServer=127.0.0.1\nPort=" + QByteArray::number(m_voicePort) +
+                    "\nName=local\n[Language]\nFirst=Vietnamese\nSecond=None\nThird=None\n");
+}
+
+void OrvinHall::SeedDatabase()
+{
+    SqlLogin login;
+    LoadSQLLogin(IniFile(QDir(m_dataPath).filePath(QStringLiteral("Corsys.ini"))), login);
+    Database db(m_dataPath, DefaultClock());
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    Exec(db, R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Series", "q_Limit", "q_route", "q_On",
+                    "q_Name", "q_Button", "q_disablenewticket")
+                VALUES (1, 1, 0, 0, 0, 1, 'Savings', 65, 0))");
+    Exec(db, R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name",
+                    "d_Number", "d_VoiceLocal", "d_HubId")
+                VALUES (1, 1, 1, 0, 'Counter 1', 1, 1, 0),
+                       (2, 1, 32, 1, 'Dispenser', 50, 1, 0),
+                       (3, 1, 40, 2, 'Main display', 2, 1, 0),
+                       (4, 1, 100, 6, 'Counter 12', 12, 1, 0))");
+    Exec(db, R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                VALUES (1, 1, 1, 1), (2, 4, 1, 1))");
+    Exec(db, R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order")
+                VALUES (1, 0, 1), (2, 0, 2), (3, 0, 3))");
+    Exec(db, R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id")
+                VALUES (3, 1, 2), (3, 4, 1))");
+    db.CloseDatabase();
+}
+
+QStringList OrvinHall::Arguments() const
+{
+    return {QStringLiteral("noroam"),
+            QStringLiteral("--shared-base"),
+            m_dir.File(QStringLiteral("base")),
+            QStringLiteral("--client-port"),
+            QString::number(m_clientPort),
+            QStringLiteral("--voice-port"),
+            QString::number(m_voicePort),
+            QStringLiteral("--instance"),
+            m_instance,
+            QStringLiteral("--announcer-window"),
+            m_announcer,
+            QStringLiteral("--announcer-message-window"),
+            m_announcerMessages,
+            QStringLiteral("--announcer-arg"),
+            QStringLiteral("--ini"),
+            QStringLiteral("--announcer-arg"),
+            m_dir.File(QStringLiteral("voice.ini")),
+            QStringLiteral("--announcer-arg"),
+            QStringLiteral("--record"),
+            QStringLiteral("--announcer-arg"),
+            m_dir.File(QStringLiteral("spoken.txt"))};
+}
+
+QProcess &OrvinHall::Start()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(kOrvin);
+    process->setArguments(Arguments());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    EXPECT_TRUE(process->waitForStarted(kOrvinWaitMs));
+    m_processes.push_back(std::move(process));
+    return *m_processes.back();
+}
+
+QList<QByteArray> OrvinHall::Log() const
+{
+    const LogWriter writer(m_dataPath, DefaultClock());
+    QFile file(writer.LogFilePath());
+    QList<QByteArray> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("##");
+        if (at >= 0)
+            lines.append(line.mid(at + 2).trimmed());
+    }
+    return lines;
+}
+
+bool OrvinHall::WaitLogged(const QByteArray &line, int count, int ms)
+{
+    return QTest::qWaitFor([&] { return Log().count(line) >= count; }, ms);
+}
+
+bool OrvinHall::Close()
+{
+    return m_poster.PostWindowMessage(m_instance, {kWindowCloseRequest, 0});
+}
+
+bool OrvinHall::AnnouncerGone(int ms)
+{
+    return QTest::qWaitFor([this] { return !FindWindowChannel(m_announcer); }, ms);
+}
+
+} // namespace hall::test

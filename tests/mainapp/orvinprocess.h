@@ -1,0 +1,69 @@
+// The real Orvin program run by a test: its own shared-base folder (started with "noroam"),
+// ports, window names and announcer settings; the emulated units of a small hall on a
+// pseudo-terminal; the log read back; and the end of any announcer it started.
+#pragma once
+
+#include "engine/shared/windowchannel.h"
+#include "tests/support/busemulator.h"
+#include "tests/support/testdir.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+namespace hall::test {
+
+inline constexpr int kOrvinWaitMs = 60000;
+
+// A small hall: service "Savings" (q_Number 1); a keypad at address 1 (counter 1), a
+// dispenser at address 32 (number 50), a main display at address 40 (number 2), all in
+// the scan plan; the software counter "Counter 12" (number 12). Counter 1 and counter 12
+// serve Savings; the display shows both.
+class OrvinHall
+{
+public:
+    OrvinHall();
+    ~OrvinHall();
+    OrvinHall(const OrvinHall &) = delete;
+    OrvinHall &operator=(const OrvinHall &) = delete;
+
+    // Starts one Orvin on this hall; it runs until it ends or the hall goes.
+    QProcess &Start();
+    // Waits until the log holds `line` `count` times.
+    bool WaitLogged(const QByteArray &line, int count = 1, int ms = kOrvinWaitMs);
+    // The messages of the log (without their time), in order.
+    QList<QByteArray> Log() const;
+    // Posts the close request to the running Orvin's main window channel.
+    bool Close();
+    // True once the announcer this hall's Orvin started has ended.
+    bool AnnouncerGone(int ms = kOrvinWaitMs);
+
+    quint16 ClientPort() const { return m_clientPort; }
+    BusEmulator &Emulator() { return m_emulator; }
+    EmulatedUnit &Dispenser() { return *m_dispenser; }
+    const QString &InstanceTitle() const { return m_instance; }
+
+private:
+    void WriteSettings();
+    void SeedDatabase();
+    QStringList Arguments() const;
+
+    TestDir m_dir;
+    QString m_dataPath;
+    QString m_instance;
+    QString m_announcer;
+    QString m_announcerMessages;
+    quint16 m_clientPort = 0;
+    quint16 m_voicePort = 0;
+    BusEmulator m_emulator;
+    EmulatedUnit *m_dispenser = nullptr;
+    WindowMessagePoster m_poster;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+} // namespace hall::test

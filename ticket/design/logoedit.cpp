@@ -1,0 +1,49 @@
+// The logo editor's rules.
+#include "ticket/design/logoedit.h"
+
+#include "ticket/design/zoomedpicture.h"
+
+#include <cmath>
+
+namespace hall {
+
+namespace {
+
+constexpr int kPenGrey = 127;
+constexpr int kPenWhite = 255;
+
+} // namespace
+
+int ChangePosition(int twips)
+{
+    return static_cast<int>(std::floor(static_cast<double>(twips) / kTwipsPerDot));
+}
+
+QString PixelPropText(int x, int y)
+{
+    return QStringLiteral("X=%1,Y=%2").arg(x).arg(y);
+}
+
+QRgb PenColour(Qt::MouseButtons buttons)
+{
+    const int g = buttons == Qt::LeftButton ? kPenGrey : kPenWhite;
+    return qRgb(g, g, g);
+}
+
+Bitmap24 NewLogoBitmap()
+{
+    Bitmap24 bitmap;
+    bitmap.width = kLogoEditorLimits.maxWidth;
+    bitmap.height = kLogoEditorLimits.maxHeight;
+    bitmap.rowBytes = BitmapRowBytes(bitmap.width);
+    bitmap.pixels = QByteArray(qsizetype(bitmap.height) * bitmap.rowBytes, char(0xFF));
+    return bitmap;
+}
+
+bool LogoFits(const Bitmap24 &bitmap)
+{
+    return bitmap.width <= kLogoEditorLimits.maxWidth &&
+           bitmap.height <= kLogoEditorLimits.maxHeight;
+}
+
+} // namespace hall
