@@ -17,6 +17,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/ui/frmsystray.h"
+#include "engine/ui/devicetestwindows.h"
 #include "engine/vni/univni.h"
 #include "mainapp/mainwindowrules.h"
 #include "mainapp/statusgrids.h"
@@ -73,9 +74,6 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     m_ui->mnUser->setVisible(false);
     m_ui->mnChat->setEnabled(false);
     m_ui->mnWeb->setVisible(false);
-    // The windows that come with their own work: greyed until they are there.
-    m_ui->mnTicketForm->setEnabled(false);
-    m_ui->Command1->setEnabled(false);
     m_ui->cmdStart->setStyleSheet(kStoppedStyle);
 
     AddLog("----- Init picObjs & lblInfo..");
@@ -83,8 +81,9 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
         new ObjectMapWidget(m_parts.engine.tables, m_parts.engine.bus, m_parts.uniVni, m_ui->views);
     m_map->setObjectName(QStringLiteral("Picture1"));
     m_ui->viewsLayout->insertWidget(0, m_map);
-    m_map->findChild<QWidget *>(QStringLiteral("cmdForm"))->setEnabled(false);
     connect(m_map, &ObjectMapWidget::PcPressed, this, &frmMain::OnPcPressed);
+    // The map's "Form" opens the designer without the password.
+    connect(m_map, &ObjectMapWidget::FormClicked, this, &frmMain::ShowTicketDesigner);
     AddLog("----- Init lnTrucks..");
     AddLog("----- Init Scrolling..");
 
@@ -134,6 +133,8 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     m_ui->Frame3->hide();
     m_ui->fraMess->hide();
 
+    m_deviceTest =
+        std::make_unique<DeviceTestWindows>(m_parts.engine, m_parts.comm, m_parts.uniVni, this);
     m_timer2.setInterval(kMapRefresh);
     ConnectControls();
     ConnectMenus();
@@ -197,6 +198,10 @@ void frmMain::ConnectControls()
             RefreshView();
     });
     connect(m_ui->cmdAply, &QPushButton::clicked, this, &frmMain::OnApplyClicked);
+    connect(m_ui->Command1, &QPushButton::clicked, this, [this] {
+        if (m_deviceTest)
+            m_deviceTest->ShowTestWindow();
+    });
     // The units' initialisation looks at the flag between its units.
     connect(m_ui->cmdMsgCancel, &QPushButton::clicked, this,
             [this] { m_parts.engine.run.InitCancelled = true; });
@@ -379,8 +384,10 @@ void frmMain::OnPcPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifier
         modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (button == Qt::RightButton && held != Qt::NoModifier)
         m_ui->txtLog1->setVisible(m_ui->txtLog1->isHidden());
-    // Shift and Ctrl with the left button open the device test window and the simulators,
-    // which this program does not have yet.
+    else if (button == Qt::LeftButton && held == Qt::ShiftModifier && m_deviceTest)
+        m_deviceTest->ShowTestWindow();
+    else if (button == Qt::LeftButton && held == Qt::ControlModifier && m_deviceTest)
+        m_deviceTest->ShowSimulators();
 }
 
 void frmMain::OnTablesRebuilt()

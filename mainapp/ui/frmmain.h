@@ -30,6 +30,7 @@ class frmMain;
 namespace hall {
 
 class BusPort;
+class DeviceTestWindows;
 class CorbaseRegistry;
 class IniFile;
 class LinkGridModel;
@@ -37,6 +38,7 @@ class ObjectMapWidget;
 class SqlLoginPrompt;
 class StatusGridModel;
 class frmAbout;
+class frmDesignTicket;
 class frmEditQueue;
 class frmMessage;
 class frmQueue;
@@ -48,6 +50,7 @@ struct QueueEngine;
 struct SqlLogin;
 struct SystemOptions;
 struct UniVniTable;
+struct VniTables;
 
 // What the main window asks of the program that runs it.
 class MainWindowHost
@@ -77,6 +80,7 @@ struct MainWindowParts
     QString dataPath;
     QString programFolder; // the VNI tables, the help file
     const UniVniTable &uniVni;
+    const VniTables &vni;        // the printer glyphs of the ticket designer
     SqlLogin &login;             // the settings the database was opened with
     SqlLoginPrompt &loginPrompt; // the one login window of the run
     CorbaseRegistry &corbase;
@@ -138,6 +142,8 @@ public:
     ObjectMapWidget *Map() const { return m_map; }
     frmEditQueue *QueueWindow() const;
     frmStatisticSQL *ReportWindow() const;
+    frmDesignTicket *DesignWindow() const;
+    DeviceTestWindows &DeviceTest() { return *m_deviceTest; }
 
 protected:
     bool eventFilter(::QObject *watched, QEvent *event) override;
@@ -173,6 +179,8 @@ private:
     void OnSystemPlanning();
     void OnOperatorList();
     void OnCommunicationPort();
+    void OnTicketForm();
+    void ShowTicketDesigner();
     void OnSendConfig();
     void OnVniFont();
     void OnScheduler();
@@ -207,6 +215,8 @@ private:
     QPointer<frmMessage> m_message;
     QPointer<frmQueue> m_queueSetup;
     QPointer<frmAbout> m_about;
+    QPointer<frmDesignTicket> m_design;
+    std::unique_ptr<DeviceTestWindows> m_deviceTest;
 };
 
 } // namespace hall

@@ -15,6 +15,7 @@
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/ui/aboutinfo.h"
 #include "engine/shared/ui/frmabout.h"
+#include "engine/ui/devicetestwindows.h"
 #include "engine/ui/frmvoiceclient.h"
 #include "engine/ui/sqlloginprompt.h"
 #include "engine/vni/univni.h"
@@ -37,6 +38,7 @@
 #include "setup/ui/maintenancebox.h"
 #include "setup/ui/queuetabs.h"
 #include "setup/ui/sendconfig.h"
+#include "ticket/ui/frmdesignticket.h"
 #include "ticket/ui/frmrptreview.h"
 #include "ticket/ui/frmstatisticsql.h"
 
@@ -90,6 +92,7 @@ void frmMain::ConnectMenus()
     on(m_ui->mnDataBase, &frmMain::OnSystemPlanning);
     on(m_ui->mnUser, &frmMain::OnOperatorList);
     on(m_ui->mnSetpoty, &frmMain::OnCommunicationPort);
+    on(m_ui->mnTicketForm, &frmMain::OnTicketForm);
     on(m_ui->mnSendConfig, &frmMain::OnSendConfig);
     on(m_ui->mnVNIFont, &frmMain::OnVniFont);
     on(m_ui->mnScheduler, &frmMain::OnScheduler);
@@ -115,6 +118,11 @@ frmStatisticSQL *frmMain::ReportWindow() const
     return m_report;
 }
 
+frmDesignTicket *frmMain::DesignWindow() const
+{
+    return m_design;
+}
+
 bool frmMain::PasswordGate()
 {
     // A fresh prompt for every gated command: an accepted password is asked again.
@@ -124,6 +132,8 @@ bool frmMain::PasswordGate()
 void frmMain::Unload()
 {
     m_timer2.stop();
+    // The test window hands the raw traffic view back as it closes.
+    m_deviceTest.reset();
     m_parts.engine.bus.SetRawTrafficView({});
     RemoveSysTray();
     // The statistics window leaves the Corbase registry when it closes.
@@ -209,6 +219,21 @@ void frmMain::OnCommunicationPort()
     frmSetPort(PortTarget{m_parts.comm, m_parts.corsys, m_parts.port, m_parts.host.CommStatus()},
                this)
         .exec();
+}
+
+void frmMain::OnTicketForm()
+{
+    if (!PasswordGate())
+        return;
+    ShowTicketDesigner();
+}
+
+void frmMain::ShowTicketDesigner()
+{
+    if (!m_design)
+        m_design = new frmDesignTicket(m_parts.engine, m_parts.options, m_parts.corsys, m_parts.vni,
+                                       m_parts.uniVni, m_parts.dataPath, m_parts.pauses, this);
+    m_design->exec();
 }
 
 void frmMain::OnSendConfig()

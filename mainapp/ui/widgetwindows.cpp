@@ -123,8 +123,8 @@ void WidgetWindows::LoadMainWindow(MainProgram &program)
     m_host = std::make_unique<ProgramHost>(program, *this);
     m_main = std::make_unique<frmMain>(MainWindowParts{
         program.Engine(), program.Options(), program.Port(), program.Comm(), program.Corsys(),
-        program.DataPath(), program.ProgramFolder(), program.UniVni(), program.Login(), *m_login,
-        program.Corbase(), *m_host, UnitPauses{}, m_fileVersion});
+        program.DataPath(), program.ProgramFolder(), program.UniVni(), program.Vni(),
+        program.Login(), *m_login, program.Corbase(), *m_host, UnitPauses{}, m_fileVersion});
     ::QObject::connect(&program.Loop(), &MainLoop::Timer1Ticked, m_main.get(),
                        &frmMain::Timer1Tick);
 }

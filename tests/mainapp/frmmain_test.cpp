@@ -12,8 +12,13 @@
 #include "engine/shared/password.h"
 #include "engine/shared/ui/frmabout.h"
 #include "engine/shared/ui/frmsystray.h"
+#include "engine/ui/devicetestwindows.h"
+#include "engine/ui/frmsimou.h"
+#include "engine/ui/frmsimtd.h"
+#include "engine/ui/frmtest.h"
 #include "engine/ui/frmvoiceclient.h"
 #include "engine/ui/sqlloginprompt.h"
+#include "engine/vni/vnitables.h"
 #include "engine/voice/voiceserver.h"
 #include "mainapp/clientserver.h"
 #include "mainapp/mainloop.h"
@@ -33,6 +38,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
+#include "ticket/ui/frmdesignticket.h"
 #include "ticket/ui/frmrptreview.h"
 #include "ticket/ui/frmstatisticsql.h"
 
@@ -123,7 +129,7 @@ protected:
     {
         window = std::make_unique<frmMain>(hall::MainWindowParts{
             engine, options, port, comm, corsys, m_dir.Path(), hall::test::ProgramFolder(), uniVni,
-            login, loginPrompt, corbase, host, hall::UnitPauses::NoPauses(), u"6.10.8.4"_s});
+            vni, login, loginPrompt, corbase, host, hall::UnitPauses::NoPauses(), u"6.10.8.4"_s});
         host.view = window.get();
         engine.seams.objectMap = window->ObjectMap();
         window->SetupObjectPictures();
@@ -145,6 +151,7 @@ protected:
     hall::IniFile corsys{m_dir.File(u"Corsys.ini"_s)};
     hall::CommSettings comm;
     hall::SqlLogin login;
+    hall::VniTables vni; // no glyphs: nothing here compiles a form
     hall::SqlLoginPrompt loginPrompt{corsys};
     hall::CorbaseRegistry corbase;
     FakeHost host{run, bus};
@@ -645,6 +652,36 @@ TEST_P(MainWindow, MenusOpenTheirWindows)
     ASSERT_NE(report, nullptr);
     Action(u"mnuViewReport"_s)->trigger();
     EXPECT_EQ(window->ReportWindow(), report);
+
+    // The ticket designer: behind the password from the menu, without it from the map.
+    {
+        int prompts = 0;
+        DialogAnswerer<frmPassword> password([&](frmPassword &prompt) {
+            ++prompts;
+            QTest::keyClick(prompt.findChild<QLineEdit *>(u"Text1"_s), Qt::Key_Return);
+        });
+        DialogAnswerer<hall::frmDesignTicket> design([](hall::frmDesignTicket &w) { w.close(); });
+        Action(u"mnTicketForm"_s)->trigger();
+        EXPECT_EQ(prompts, 1);
+        EXPECT_EQ(design.Shown(), 1) << "an empty Psd takes the empty entry";
+        window->Map()->findChild<QPushButton *>(u"cmdForm"_s)->click();
+        EXPECT_EQ(prompts, 1);
+        EXPECT_EQ(design.Shown(), 2);
+    }
+    // The device test window from its button and from Shift and a click on the PC; the
+    // simulators from Ctrl and a click.
+    Child<QPushButton>(u"Command1"_s)->click();
+    QWidget *test = window->DeviceTest().TestWindow();
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    test->close();
+    QTest::mouseClick(window->Map()->PcPicture(), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(window->DeviceTest().TestWindow(), test);
+    EXPECT_TRUE(test->isVisible());
+    EXPECT_EQ(window->DeviceTest().TicketSimulator(), nullptr);
+    QTest::mouseClick(window->Map()->PcPicture(), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_NE(window->DeviceTest().TicketSimulator(), nullptr);
+    ASSERT_NE(window->DeviceTest().KeypadSimulator(), nullptr);
 
     Action(u"mnActiveQAlls"_s)->trigger();
     EXPECT_EQ(boxes.Texts().last(), u"All queue objects are marked as active."_s);
