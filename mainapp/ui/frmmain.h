@@ -31,6 +31,7 @@ namespace hall {
 
 class BusPort;
 class DeviceTestWindows;
+struct DesignerParts;
 class CorbaseRegistry;
 class IniFile;
 class LinkGridModel;
@@ -38,7 +39,6 @@ class ObjectMapWidget;
 class SqlLoginPrompt;
 class StatusGridModel;
 class frmAbout;
-class frmDesignTicket;
 class frmEditQueue;
 class frmMessage;
 class frmQueue;
@@ -142,7 +142,6 @@ public:
     ObjectMapWidget *Map() const { return m_map; }
     frmEditQueue *QueueWindow() const;
     frmStatisticSQL *ReportWindow() const;
-    frmDesignTicket *DesignWindow() const;
     DeviceTestWindows &DeviceTest() { return *m_deviceTest; }
 
 protected:
@@ -181,6 +180,7 @@ private:
     void OnCommunicationPort();
     void OnTicketForm();
     void ShowTicketDesigner();
+    DesignerParts DesignParts() const;
     void OnSendConfig();
     void OnVniFont();
     void OnScheduler();
@@ -215,7 +215,6 @@ private:
     QPointer<frmMessage> m_message;
     QPointer<frmQueue> m_queueSetup;
     QPointer<frmAbout> m_about;
-    QPointer<frmDesignTicket> m_design;
     std::unique_ptr<DeviceTestWindows> m_deviceTest;
 };
 

@@ -118,11 +118,6 @@ frmStatisticSQL *frmMain::ReportWindow() const
     return m_report;
 }
 
-frmDesignTicket *frmMain::DesignWindow() const
-{
-    return m_design;
-}
-
 bool frmMain::PasswordGate()
 {
     // A fresh prompt for every gated command: an accepted password is asked again.
@@ -223,17 +218,22 @@ void frmMain::OnCommunicationPort()
 
 void frmMain::OnTicketForm()
 {
-    if (!PasswordGate())
-        return;
-    ShowTicketDesigner();
+    OpenTicketDesigner(
+        DesignParts(),
+        [this](QWidget *parent) { return PasswordAccepted(m_parts.options, parent); }, this);
 }
 
 void frmMain::ShowTicketDesigner()
 {
-    if (!m_design)
-        m_design = new frmDesignTicket(m_parts.engine, m_parts.options, m_parts.corsys, m_parts.vni,
-                                       m_parts.uniVni, m_parts.dataPath, m_parts.pauses, this);
-    m_design->exec();
+    // The map's "Form" asks no password.
+    OpenTicketDesigner(
+        DesignParts(), [](QWidget *) { return true; }, this);
+}
+
+DesignerParts frmMain::DesignParts() const
+{
+    return {m_parts.engine, m_parts.options,  m_parts.corsys, m_parts.vni,
+            m_parts.uniVni, m_parts.dataPath, m_parts.pauses};
 }
 
 void frmMain::OnSendConfig()
