@@ -204,13 +204,11 @@ TEST_P(TestWindow, TheContinuousPollRunsBetweenTheScansExchangesUntilStop)
         return Answer::Reply("1003?" +
                              QByteArray::number(++printed, 16).toUpper().rightJustified(4, '0'));
     });
-    // The scan as the main loop drives it: a step from the event loop whenever one may run.
+    // The scan walks from the event loop, as the main loop drives it: a step whenever one
+    // may start (never inside a wait or while the window's poll holds the bus).
     QTimer scan;
-    QObject::connect(&scan, &QTimer::timeout, [this] {
-        if (hall::ScanStepAllowed(engine))
-            hall::ScanCycle(engine);
-    });
-    scan.start(5ms);
+    QObject::connect(&scan, &QTimer::timeout, [this] { hall::ScanCycle(engine); });
+    scan.start(5);
     // Time passes for the scan: its units keep coming due.
     QTimer clockTick;
     QObject::connect(&clockTick, &QTimer::timeout, [this] { m_clock.Advance(250ms); });
