@@ -20,6 +20,7 @@
 #include "tests/support/testdir.h"
 #include "tests/support/uniquename.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -117,6 +118,7 @@ TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
         EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("cmdStart"))->text(),
                   QStringLiteral("STOP"));
         EXPECT_EQ(program.Engine().seams.objectMap, window->ObjectMap());
+        QCoreApplication::processEvents(); // the layout after the progress frame went
         hall::test::SaveScreenshot(window, QStringLiteral("frmMain-started"));
 
         // The close box stops the queue and ends the program once the bus is free.
