@@ -184,7 +184,14 @@ void frmMain::ConnectControls()
             this, m_ui->cboModems, m_ui->cboBaud,
             PortTarget{m_parts.comm, m_parts.corsys, m_parts.port, m_parts.host.CommStatus()});
     });
-    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QWidget::hide);
+    // "&Close" leaves the window to the tray icon; without a notification area nothing could
+    // bring a hidden window back, so it only minimises.
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, [this] {
+        if (frmSysTray::Available())
+            hide();
+        else
+            showMinimized();
+    });
     connect(m_ui->TabStrip1, &QTabBar::currentChanged, this, &frmMain::OnTabChanged);
     connect(m_ui->chkStatus, &QCheckBox::toggled, this, [this](bool ticked) {
         if (ticked)

@@ -549,10 +549,16 @@ TEST_P(MainWindow, ExitCloseAndTray)
               u"Exit Orvin will stop your queue system, are you sure you want to continue?"_s);
     EXPECT_EQ(host.closeRequests, 0);
 
-    // Without a notification area a minimised window stays in the task bar.
+    // Without a notification area a minimised window stays in the task bar, and "&Close"
+    // only minimises it.
     window->showMinimized();
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
+    window->showNormal();
+    Child<QPushButton>(u"cmdCancel"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
 
     run.QueueStarted = false;
     Action(u"mnExit"_s)->trigger();
