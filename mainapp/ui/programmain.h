@@ -1,0 +1,13 @@
+// The body of main() that Orvin and Orvinsql share: the command line, the application,
+// the windows and the start routine, run under the program's profile.
+#pragma once
+
+namespace hall {
+
+struct ProgramProfile;
+
+// Runs the main program whose profile is `profile`; `version` is its --version answer.
+// Returns the process's exit code.
+int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const char *version);
+
+} // namespace hall
