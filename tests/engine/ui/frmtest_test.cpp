@@ -7,7 +7,7 @@
 #include "engine/ui/frmsimou.h"
 #include "engine/ui/frmsimtd.h"
 
-#include "engine/qman/scandriver.h"
+#include "engine/qman/scancycle.h"
 #include "engine/qman/ticketpoll.h"
 #include "engine/queue/runstate.h"
 #include "tests/setup/hallwindowfixture.h"
@@ -204,8 +204,11 @@ TEST_P(TestWindow, TheContinuousPollRunsBetweenTheScansExchangesUntilStop)
         return Answer::Reply("1003?" +
                              QByteArray::number(++printed, 16).toUpper().rightJustified(4, '0'));
     });
-    hall::ScanDriver driver(engine);
-    driver.Start();
+    // The scan walks from the event loop, as the main loop drives it: a step whenever one
+    // may start (never inside a wait or while the window's poll holds the bus).
+    QTimer scan;
+    QObject::connect(&scan, &QTimer::timeout, [this] { hall::ScanCycle(engine); });
+    scan.start(5);
     // Time passes for the scan: its units keep coming due.
     QTimer clockTick;
     QObject::connect(&clockTick, &QTimer::timeout, [this] { m_clock.Advance(250ms); });
@@ -246,7 +249,7 @@ TEST_P(TestWindow, TheContinuousPollRunsBetweenTheScansExchangesUntilStop)
     Click("cmdPoolTD");
     Click("cmdCancel");
     EXPECT_FALSE(window->findChild<hall::TicketPoll *>()->IsRunning());
-    driver.Stop();
+    scan.stop();
 }
 
 TEST_P(TestWindow, TheLogBoxKeepsTheLatestTrafficAndADoubleClickEmptiesIt)
