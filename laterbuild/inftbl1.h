@@ -17,11 +17,8 @@ public:
 
     // Row n - 1 first, row 0 (counter 1) last: bit k of the mask marks the (k + 1)-th line
     // from the end, as in clsInfTbl.
+    // Stored as shown (GetStrInfS).
     QByteArray GetStrInf(int16_t mainDisplayType) const override;
-    QByteArray GetStrInfS(int16_t mainDisplayType) const override
-    {
-        return GetStrInf(mainDisplayType);
-    }
 
     // Counter c's call replaces row c - 1 and sets mask bit c - 1 (bit 15 never: counters
     // from 16 up leave the mask). A counter above n changes nothing, not even the changed

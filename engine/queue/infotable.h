@@ -55,8 +55,12 @@ public:
     virtual void Init(int16_t n) = 0;
     // The display text: n lines of kInfoItemSize bytes, never separated.
     virtual QByteArray GetStrInf(int16_t mainDisplayType) const = 0;
-    // The text kept in Display.LastInfo and read back by AddStringItems.
-    virtual QByteArray GetStrInfS(int16_t mainDisplayType) const = 0;
+    // The text kept in Display.LastInfo and read back by AddStringItems; the display text
+    // unless a style keeps more.
+    virtual QByteArray GetStrInfS(int16_t mainDisplayType) const
+    {
+        return GetStrInf(mainDisplayType);
+    }
     // Records a call.
     virtual void AddItem(int16_t counterNo, int16_t ticket, int16_t direction) = 0;
     // Rebuilds the lines from a stored text; the table is then changed with no new lines.
@@ -95,10 +99,6 @@ public:
 
     // n items of 7 bytes, oldest line first.
     QByteArray GetStrInf(int16_t mainDisplayType) const override;
-    QByteArray GetStrInfS(int16_t mainDisplayType) const override
-    {
-        return GetStrInf(mainDisplayType);
-    }
 
     // Overwrites the oldest line with a call and marks it new; at most 15 lines are marked.
     void AddItem(int16_t counterNo, int16_t ticket, int16_t direction) override;

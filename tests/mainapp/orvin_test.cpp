@@ -75,13 +75,16 @@ std::unique_ptr<LinkClient> CounterTwelve(const OrvinHall &hall, const QByteArra
 
 } // namespace
 
-TEST(Orvin, AnswersItsVersion)
+TEST(Orvin, BothEditionsAnswerTheirVersion)
 {
-    QProcess process;
-    process.start(QStringLiteral(HALL_ORVIN), {QStringLiteral("--version")});
-    ASSERT_TRUE(process.waitForFinished(kOrvinWaitMs));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput().trimmed(), HALL_ORVIN_VERSION);
+    for (const char *program : {HALL_ORVIN, HALL_ORVINSQL}) {
+        SCOPED_TRACE(program);
+        QProcess process;
+        process.start(QString::fromLatin1(program), {QStringLiteral("--version")});
+        ASSERT_TRUE(process.waitForFinished(kOrvinWaitMs));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput().trimmed(), HALL_ORVIN_VERSION);
+    }
 }
 
 TEST(Orvin, StartsServesTheHallAndTheClientsAndEndsOnItsClose)
@@ -163,6 +166,11 @@ struct EditionCase
     QByteArray shown;     // after counters 1, 2, 3 and 2 again call tickets 1 to 4
 };
 
+void PrintTo(const EditionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class Editions : public ::testing::TestWithParam<EditionCase>
 {
 protected:
@@ -210,15 +218,6 @@ protected:
 
 } // namespace
 
-TEST(Orvinsql, AnswersItsVersion)
-{
-    QProcess process;
-    process.start(QStringLiteral(HALL_ORVINSQL), {QStringLiteral("--version")});
-    ASSERT_TRUE(process.waitForFinished(kOrvinWaitMs));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput().trimmed(), HALL_ORVIN_VERSION);
-}
-
 TEST_P(Editions, TheMainDisplayShowsTheCallsInTheStyleOfTheEdition)
 {
     QProcess &program = hall.Start();
@@ -232,14 +231,17 @@ TEST_P(Editions, TheMainDisplayShowsTheCallsInTheStyleOfTheEdition)
         kOrvinWaitMs))
         << DisplayFrames().last().constData();
 
-    // Started again, the display gets the same text, with no line marked new.
+    // Started again, the display gets its empty first contents, then from the first
+    // refresh the same text, with no line marked new.
     ASSERT_TRUE(hall.Close());
     ASSERT_TRUE(program.waitForFinished(kOrvinWaitMs));
     const qsizetype before = DisplayFrames().size();
     QProcess &again = hall.Start();
     ASSERT_TRUE(hall.WaitLogged("End initialize.", 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DisplayFrames().size() > before; }, kOrvinWaitMs));
-    EXPECT_EQ(DisplayFrames().at(before), "0000" + shown);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return DisplayFrames().size() >= before + 2; }, kOrvinWaitMs));
+    EXPECT_EQ(DisplayFrames().at(before), "0000;<<<;<;;<<<;<;;<<<;<;");
+    EXPECT_EQ(DisplayFrames().at(before + 1), "0000" + shown);
 
     ASSERT_TRUE(hall.Close());
     ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
