@@ -32,6 +32,7 @@ CfgProgram::CfgProgram(QString programFolder, ProgramProfile profile, const Cloc
       m_tables(std::make_unique<HallTables>()), m_db(m_folder, clock),
       m_bus(m_port, clock), m_engine{*m_tables, m_run,  m_options, m_bus,    m_db,
                                      clock,     &m_vni, {},        m_profile},
+      m_runner(m_bus, m_run), m_uploads(m_engine, m_runner, m_folder), m_hubs(m_engine, m_runner),
       m_voiceWindow(QString::fromLatin1(kVoiceMessageWindow))
 {
     SetLogWriter(&m_log);

@@ -5,6 +5,9 @@
 // Shutdown. Windows are reached through CfgStartView, so the start runs headless in tests.
 #pragma once
 
+#include "cfgprog/deviceupload.h"
+#include "cfgprog/hubconfig.h"
+#include "cfgprog/unitrunner.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/bus/commsettings.h"
@@ -95,6 +98,8 @@ public:
     QString HelpFilePath() const;
     const IniFile &Corsys() const { return m_corsys; }
     const SystemOptions &Options() const { return m_options; }
+    // The hub options dialog changes FromToval for the run.
+    SystemOptions &Options() { return m_options; }
     RunState &Run() { return m_run; }
     HallTables &Tables() { return *m_tables; }
     Database &Db() { return m_db; }
@@ -105,6 +110,10 @@ public:
     const UniVniTable &UniVni() const { return m_uniVni; }
     QueueEngine &Engine() { return m_engine; }
     const ProgramProfile &Profile() const { return m_profile; }
+    // The runs of sends over many units: one at a time for the whole program.
+    UnitRunner &Runner() { return m_runner; }
+    DeviceUploads &Uploads() { return m_uploads; }
+    HubSetup &Hubs() { return m_hubs; }
 
 private:
     QString m_folder;
@@ -123,6 +132,9 @@ private:
     VniTables m_vni;
     UniVniTable m_uniVni;
     QueueEngine m_engine;
+    UnitRunner m_runner;
+    DeviceUploads m_uploads;
+    HubSetup m_hubs;
     WindowMessagePoster m_poster;
     QString m_voiceWindow;
     bool m_ended = false;

@@ -1,6 +1,8 @@
 // The configuration program's windows at start and end.
 #include "cfgprog/ui/cfgwindows.h"
 
+#include "cfgprog/ui/cfgboxes.h"
+#include "cfgprog/ui/cfgcommands.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
 #include "engine/shared/ui/frmabout.h"
@@ -40,6 +42,13 @@ CommStatusView &CfgWindows::LoadMainWindow()
         m_main = std::make_unique<frmMain>(m_program->Engine().clock);
         m_main->SetCloseHandler([this] { m_program->Shutdown(); });
         m_main->SetAboutHandler([this] { ShowAbout(); });
+        m_commands = std::make_unique<CfgCommands>(*m_program);
+        m_commands->SetBoxParent(m_main.get());
+        m_main->SetCommands(*m_commands);
+        UnitRunner &runner = m_program->Runner();
+        connect(&runner, &UnitRunner::RunningChanged, m_main.get(), [this, &runner](bool running) {
+            m_main->ShowRunning(running, runner.Cancellable());
+        });
     }
     const HallTables &tables = m_program->Tables();
     m_main->ShowHall(m_databaseFile, tables.ServiceCount, tables.QObjectCount,
@@ -49,7 +58,7 @@ CommStatusView &CfgWindows::LoadMainWindow()
 
 void CfgWindows::ShowCritical(const QString &text)
 {
-    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
+    ShowCfgBox(nullptr, QMessageBox::Critical, text);
 }
 
 void CfgWindows::ShowQueueWindow()

@@ -14,6 +14,7 @@
 
 namespace hall {
 
+class CfgCommands;
 class frmMain;
 class frmQueue;
 
@@ -44,6 +45,8 @@ public:
     bool ReloadConfiguration();
 
     frmMain *MainWindow() const { return m_main.get(); }
+    // The menu commands that send to the units; made with the main window.
+    CfgCommands *Commands() const { return m_commands.get(); }
     frmQueue *QueueWindow() const { return m_queue.get(); }
 
     // The dialog's caption and filter.
@@ -55,6 +58,7 @@ private:
     std::function<void()> m_quit;
     CfgProgram *m_program = nullptr;
     QString m_databaseFile;
+    std::unique_ptr<CfgCommands> m_commands;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmQueue> m_queue;
 };

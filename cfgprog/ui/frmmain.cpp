@@ -1,6 +1,7 @@
 // The configuration program's main window: load lines, status bar, tray icon, close.
 #include "cfgprog/ui/frmmain.h"
 
+#include "cfgprog/ui/cfgcommands.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/ui/frmsystray.h"
@@ -34,6 +35,7 @@ frmMain::frmMain(const Clock &clock, QWidget *parent)
         statusBar()->addWidget(panel);
     }
     AddLog("----- Init Menu status..");
+    m_ui->fraMess->hide();
     connect(m_ui->mnExit, &QAction::triggered, this, &QWidget::close);
     connect(m_ui->mnAbout, &QAction::triggered, this, [this] {
         if (m_onAbout)
@@ -84,6 +86,38 @@ void frmMain::ShowFromTray()
     showNormal();
     raise();
     activateWindow();
+}
+
+void frmMain::SetCommands(CfgCommands &commands)
+{
+    const struct
+    {
+        QAction *action;
+        void (CfgCommands::*command)();
+    } menus[] = {
+        {m_ui->mnuLoadPrinterCfg, &CfgCommands::OnLoadPrinterConfig},
+        {m_ui->mnuLoadVNIFont, &CfgCommands::OnLoadVniFont},
+        {m_ui->mnuReset, &CfgCommands::OnResetSystem},
+        {m_ui->mnSetServiceCfg, &CfgCommands::OnSetServiceConfig},
+        {m_ui->mnVNIFontZR, &CfgCommands::OnVniFontZR},
+        {m_ui->mnVNIFont, &CfgCommands::OnVniFont},
+        {m_ui->mnTDTime, &CfgCommands::OnPrinterTime},
+        {m_ui->mnSetHub, &CfgCommands::OnSetHub},
+        {m_ui->mnSetHubCounter, &CfgCommands::OnHubCounterOptions},
+        {m_ui->mnHubTime, &CfgCommands::OnHubTime},
+    };
+    for (const auto &menu : menus)
+        connect(menu.action, &QAction::triggered, &commands, menu.command);
+    connect(m_ui->cmdMsgCancel, &QPushButton::clicked, &commands, &CfgCommands::OnCancel);
+}
+
+void frmMain::ShowRunning(bool running, bool cancellable)
+{
+    // Every command of these menus starts bus exchanges.
+    m_ui->mnSetup->menuAction()->setEnabled(!running);
+    m_ui->mnCommand->menuAction()->setEnabled(!running);
+    m_ui->fraMess->setVisible(running);
+    m_ui->cmdMsgCancel->setEnabled(running && cancellable);
 }
 
 void frmMain::ShowHall(const QString &databaseFile, int services, int objects, int planEntries)

@@ -1,7 +1,10 @@
 // The configuration program's main window "Zel-Queue Management System", as it stands
-// until its map, port panel and menus arrive: loaded hidden at start, reached from its tray
-// icon (shown at once where there is no notification area), with the link status in its
-// status bar, the working database and the size of the hall. Closing it ends the program.
+// until its map, port panel and full menus arrive: loaded hidden at start, reached from its
+// tray icon (shown at once where there is no notification area), with the link status in
+// its status bar, the working database and the size of the hall, the commands that send to
+// the units (&Setup, and for now the queue window's &Commands), and the progress panel
+// "Initialization system " with its Cancel while such a run lasts. Closing it ends the
+// program.
 #pragma once
 
 #include "engine/bus/commstatus.h"
@@ -19,6 +22,7 @@ class frmMain;
 
 namespace hall {
 
+class CfgCommands;
 class Clock;
 class frmSysTray;
 
@@ -37,6 +41,13 @@ public:
     void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
     // Runs for Help, About.
     void SetAboutHandler(std::function<void()> handler) { m_onAbout = std::move(handler); }
+
+    // Wires the menus that send to the units, and the progress panel's Cancel.
+    // `commands` must outlive the window.
+    void SetCommands(CfgCommands &commands);
+    // A run of sends started or ended: its menus are disabled meanwhile, and the progress
+    // panel shows, its Cancel enabled for a run that can be cancelled.
+    void ShowRunning(bool running, bool cancellable);
 
     // The working database file and the hall's counts.
     void ShowHall(const QString &databaseFile, int services, int objects, int planEntries);

@@ -6,6 +6,7 @@
 #include "engine/qman/engine.h"
 #include "engine/qman/objectsend.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/vni/vnitables.h"
@@ -24,11 +25,8 @@ const QString kFontFileName = QStringLiteral("VNI-ZR.bin");
 
 bool SendFontCommand(QueueEngine &e, int16_t i, char letter, const QByteArray &data)
 {
-    if (!IsLoadedObject(e.tables, i))
-        return false;
     QByteArray reply;
-    return e.bus.SendPrinterCommand(QObjectRoute(e.tables, i), letter, data, reply, kCommandTimeout,
-                                    1);
+    return SendPrinterCommand(e, i, letter, data, reply, kCommandTimeout, 1);
 }
 
 // What the upload sends: the glyph records, or the file's bytes. False with the reason
@@ -36,7 +34,7 @@ bool SendFontCommand(QueueEngine &e, int16_t i, char letter, const QByteArray &d
 bool FontBytes(const QueueEngine &e, const QString &programFolder, QByteArray &bytes,
                FontUploadError &error)
 {
-    if (e.options.PrinterType != kFontFilePrinterType) {
+    if (!UsesFontFile(e)) {
         if (!e.vni || e.vni->glyphs.Count() < kVniGlyphCount) {
             error = FontUploadError::NoGlyphTable;
             return false;
@@ -63,6 +61,13 @@ bool FontBytes(const QueueEngine &e, const QString &programFolder, QByteArray &b
 }
 
 } // namespace
+
+bool UsesFontFile(const QueueEngine &e)
+{
+    if (e.profile.printerModelFromMenu)
+        return e.run.PrinterZR;
+    return e.options.PrinterType == kFontFilePrinterType;
+}
 
 QByteArray FontUploadErrorText(FontUploadError error)
 {
@@ -99,7 +104,7 @@ bool SendVNITable(QueueEngine &e, int16_t i, const QString &programFolder, const
     QByteArray bytes;
     if (!FontBytes(e, programFolder, bytes, failure))
         return fail();
-    const bool fromFile = e.options.PrinterType == kFontFilePrinterType;
+    const bool fromFile = UsesFontFile(e);
     const int chunk = fromFile ? kFontFileChunkBytes : kGlyphsPerChunk * kVniRecordSize;
 
     // No handler's exchange may land between the commands of the upload.
@@ -110,7 +115,7 @@ bool SendVNITable(QueueEngine &e, int16_t i, const QString &programFolder, const
         if (!SendVNIBlock(e, i, bytes.mid(p, chunk)))
             return fail();
         if (fromFile)
-            e.bus.Pause(pauses.afterFontChunk);
+            UnitPause(e.bus, pauses, pauses.afterFontChunk);
     }
     if (!SendFontCommand(e, i, kFontEndLetter, {}))
         return fail();

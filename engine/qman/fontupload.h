@@ -1,6 +1,6 @@
-// The printer font upload: the 134 VNI letter glyphs of VNIl.dat, or for printers of
-// PrinterType 2 the file VNI-ZR.bin of the program folder byte for byte, sent to a
-// dispenser as "G", escaped chunks "J" and "T".
+// The printer font upload: the 134 VNI letter glyphs of VNIl.dat, or for the printers that
+// take it (PrinterType 2; in the configuration program PrinterZR) the file VNI-ZR.bin of
+// the program folder byte for byte, sent to a dispenser as "G", escaped chunks "J" and "T".
 #pragma once
 
 #include "engine/qman/unitsequences.h"
@@ -17,7 +17,7 @@ struct QueueEngine;
 // Glyph records per "J" chunk, and file bytes per chunk.
 inline constexpr int kGlyphsPerChunk = 8;
 inline constexpr int kFontFileChunkBytes = 128;
-// The PrinterType whose printers take VNI-ZR.bin.
+// The PrinterType whose printers take VNI-ZR.bin (UsesFontFile).
 inline constexpr int32_t kFontFilePrinterType = 2;
 
 enum class FontUploadError {
@@ -29,6 +29,10 @@ enum class FontUploadError {
 };
 // The message a window shows for a failure (NoAnswer: none, the question says it).
 QByteArray FontUploadErrorText(FontUploadError error);
+
+// Whether the printers take VNI-ZR.bin rather than the glyph table: PrinterType 2, or
+// where the printer model is chosen from a menu, RunState::PrinterZR.
+bool UsesFontFile(const QueueEngine &e);
 
 // Escapes `records` and sends them with "J"; true when the dispenser answered.
 bool SendVNIBlock(QueueEngine &e, int16_t i, const QByteArray &records);

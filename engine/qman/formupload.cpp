@@ -29,11 +29,8 @@ constexpr int kUploadAttempts = 2;
 
 bool SendUpload(QueueEngine &e, int16_t i, char letter, const QByteArray &data)
 {
-    if (!IsLoadedObject(e.tables, i))
-        return false;
     QByteArray reply;
-    return e.bus.SendPrinterCommand(QObjectRoute(e.tables, i), letter, data, reply, kCommandTimeout,
-                                    kUploadAttempts);
+    return SendPrinterCommand(e, i, letter, data, reply, kCommandTimeout, kUploadAttempts);
 }
 
 bool SendChunk(QueueEngine &e, int16_t i, char letter, const QByteArray &buffer, int first,
@@ -204,7 +201,7 @@ bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool with
     FormUploadSteps steps(e, i, form, withLogo, interactive, pauses);
     while (const std::optional<std::chrono::milliseconds> pause = steps.Step()) {
         if (pause->count() > 0)
-            e.bus.Pause(*pause);
+            UnitPause(e.bus, pauses, *pause);
     }
     if (error)
         *error = steps.Error();

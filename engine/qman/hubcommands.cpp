@@ -8,6 +8,7 @@
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/hubtable.h"
 #include "engine/queue/reachability.h"
 #include "engine/queue/waitingcounts.h"
 #include "engine/shared/convert.h"
@@ -25,6 +26,9 @@ constexpr char kDisplayLetter = 'H';
 constexpr char kStatusLetter = 'V';
 constexpr char kWriteConfigLetter = 'W';
 constexpr char kLoadConfigLetter = 'L';
+constexpr char kScanLetter = 'J';
+constexpr char kScanStop = '0';
+constexpr char kScanStart = '1';
 constexpr int kSlotBase = '0'; // slots, counts and types travel as the value + 48
 constexpr int kDisplayDigits = 4;
 constexpr char kMemberOnline = '1';
@@ -116,6 +120,19 @@ bool SendHubConfig(QueueEngine &e, int16_t h, char letter)
                              1);
 }
 
+bool SendHubScan(QueueEngine &e, int16_t i, char state)
+{
+    if (!IsLoadedObject(e.tables, i) || e.tables.QObjects[i].d_Hubid == 0)
+        return false;
+    int16_t hub = -1;
+    int16_t slot = -1;
+    if (!IsCounterOnHub(e.tables, i, hub, slot))
+        return false;
+    QByteArray reply;
+    return e.bus.SendCommand(e.tables.QObjects[hub].d_Address, kScanLetter, QByteArray(1, state),
+                             reply, kCommandTimeout, 1);
+}
+
 } // namespace
 
 QByteArray BuildHubQueryData(const QueueEngine &e, int16_t h)
@@ -200,6 +217,16 @@ bool WriteHubConfig(QueueEngine &e, int16_t h)
 bool LoadHubConfig(QueueEngine &e, int16_t h)
 {
     return SendHubConfig(e, h, kLoadConfigLetter);
+}
+
+bool ScanOff(QueueEngine &e, int16_t i)
+{
+    return SendHubScan(e, i, kScanStop);
+}
+
+bool ScanOn(QueueEngine &e, int16_t i)
+{
+    return SendHubScan(e, i, kScanStart);
 }
 
 } // namespace hall

@@ -39,4 +39,10 @@ void ReadHubStatus(QueueEngine &e, int16_t h);
 bool WriteHubConfig(QueueEngine &e, int16_t h);
 bool LoadHubConfig(QueueEngine &e, int16_t h);
 
+// The hub in front of object `i` stops ("J" "0") or starts again ("J" "1") polling its own
+// units, 0.8 s, one attempt. False, nothing sent, for a unit on the bus itself (d_Hubid 0)
+// and for one missing from its hub's member row; else whether the hub answered.
+bool ScanOff(QueueEngine &e, int16_t i);
+bool ScanOn(QueueEngine &e, int16_t i);
+
 } // namespace hall

@@ -4,6 +4,7 @@
 #include "engine/bus/busframe.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/hubtable.h"
 
 namespace hall {
 
@@ -27,6 +28,19 @@ UnitRoute QObjectRoute(const HallTables &tables, int16_t q)
         route.hubAddress = hub.d_Address;
     }
     return route;
+}
+
+bool SendPrinterCommand(QueueEngine &e, int16_t i, char letter, const QByteArray &data,
+                        QByteArray &reply, std::chrono::milliseconds timeout, int attempts)
+{
+    if (!IsLoadedObject(e.tables, i))
+        return false;
+    const UnitRoute route = QObjectRoute(e.tables, i);
+    int16_t hub = -1;
+    int16_t slot = -1;
+    if (route.behindHub && e.profile.anyHubMember && !IsCounterOnHub(e.tables, i, hub, slot))
+        return false;
+    return e.bus.SendPrinterCommand(route, letter, data, reply, timeout, attempts);
 }
 
 bool SendToQObject(QueueEngine &e, int16_t q, char letter, const QByteArray &data,

@@ -23,6 +23,14 @@ inline constexpr int kPollAttempts = 1;
 // loaded object (HubIdx -1) is behind no usable hub.
 UnitRoute QObjectRoute(const HallTables &tables, int16_t q);
 
+// The dispensers' send routine for tables, forms and fonts: `letter` + `data` to object
+// `i`, or through the hub it sits behind as "N" + its address character + letter + data,
+// waiting the hub's time-out (kHubTimeout) whatever `timeout` says; the hub's reply loses its
+// sixth character. False, nothing sent, for an object not loaded, behind a hub that is not
+// on the bus, or (in the configuration program) missing from its hub's member row.
+bool SendPrinterCommand(QueueEngine &e, int16_t i, char letter, const QByteArray &data,
+                        QByteArray &reply, std::chrono::milliseconds timeout, int attempts);
+
 // `letter` + `data` to object `q`; true when it answered, `reply` then holds the reply with
 // the unit's fields at the positions of a direct reply. False, nothing sent, behind a hub
 // that is not on the bus.

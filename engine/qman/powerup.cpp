@@ -151,7 +151,7 @@ bool PowerUpAll(QueueEngine &e, const UnitPauses &pauses)
     Bus::Hold hold(e.bus);
     QByteArray reply;
     e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(e.clock), reply, kCommandTimeout, 1);
-    e.bus.Pause(pauses.afterResetBroadcast);
+    UnitPause(e.bus, pauses, pauses.afterResetBroadcast);
     bool ok = true;
     for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i) {
         if (e.tables.QObjects[i].d_Type == DeviceType::BusHub)
@@ -190,8 +190,13 @@ SystemResetResult SystemReset(QueueEngine &e,
     if (!confirm || !confirm(kSystemResetQuestion))
         return SystemResetResult::Refused;
     PowerUpAll(e, pauses);
+    return ResetQueues(e) ? SystemResetResult::Done : SystemResetResult::DatabaseFailed;
+}
+
+bool ResetQueues(QueueEngine &e)
+{
     if (!ClearTickets(e.db))
-        return SystemResetResult::DatabaseFailed;
+        return false;
     RingInit(e.tables.AnnounceRing);
     for (int16_t s = 0; s < std::min<int16_t>(e.tables.ServiceCount, kServiceSlots); ++s) {
         QService &service = e.tables.QServices[s];
@@ -199,15 +204,15 @@ SystemResetResult SystemReset(QueueEngine &e,
         RingInit(service.EmergencyQ);
         service.NextTicketNo = service.q_Series + 1;
     }
-    for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i) {
+    for (int16_t i = 0; e.profile.resetClearsCounters && i < LoadedObjectCount(e.tables); ++i) {
         hall::QObject &object = e.tables.QObjects[i];
         RingInit(object.EmergencyQ);
         RingInit(object.NormalQ);
         object.CurTicket.TicketNo = 0;
         object.CurTicket.SvcIdx = kUnknownServiceIdx;
     }
-    e.run.GlobalTicketNo = 1;
-    return SystemResetResult::Done;
+    e.run.GlobalTicketNo = e.profile.singleSeriesAfterReset;
+    return true;
 }
 
 void ActivateAllQObjects(QueueEngine &e)

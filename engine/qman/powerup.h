@@ -49,12 +49,17 @@ inline constexpr char kSystemResetQuestion[] =
     "Reset system? All tickets of today will be deleted and every queue emptied.";
 
 // After `confirm`(kSystemResetQuestion) says Yes (an empty function says No): PowerUpAll,
-// the day's tickets deleted (ClearTickets), then every ring emptied, every counter's ticket
-// cleared, every service's next number q_Series + 1 and GlobalTicketNo 1. A database
-// failure stops before the rings are touched, so the queues still match the database.
+// then ResetQueues.
 SystemResetResult SystemReset(QueueEngine &e,
                               const std::function<bool(const QByteArray &question)> &confirm,
                               const UnitPauses &pauses = {});
+
+// The queues after a system reset: the day's tickets deleted (ClearTickets), then
+// AnnounceRing and every service's rings emptied, every service's next number q_Series + 1,
+// GlobalTicketNo the profile's singleSeriesAfterReset, and with its resetClearsCounters
+// every counter's rings emptied and its ticket cleared. False when the database failed:
+// nothing in memory is touched then, so the queues still match the database.
+bool ResetQueues(QueueEngine &e);
 
 // Every unit that is not online is marked Active: it will be tried again.
 void ActivateAllQObjects(QueueEngine &e);

@@ -2,8 +2,10 @@
 #include "engine/qman/printerconfig.h"
 
 #include "engine/bus/bus.h"
+#include "engine/bus/busframe.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/hubcommands.h"
 #include "engine/qman/objectsend.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/waitingcounts.h"
@@ -58,12 +60,18 @@ bool WriteConfigLog(const QString &dataFolder, const QByteArray &text)
     return SaveFileAtomically(FindFileNoCase(dataFolder, kConfigLogName), text);
 }
 
-bool SendToDispenser(QueueEngine &e, const UnitRoute &route, char letter, const QByteArray &data,
-                     int attempts)
+bool SendToDispenser(QueueEngine &e, int16_t i, char letter, const QByteArray &data, int attempts)
 {
     QByteArray reply;
     // Through a hub the command waits the hub's time-out.
-    return e.bus.SendPrinterCommand(route, letter, data, reply, kCommandTimeout, attempts);
+    return SendPrinterCommand(e, i, letter, data, reply, kCommandTimeout, attempts);
+}
+
+// The "M" records go out unstuffed, as the dispensers read them: an STX or ETX in a name or
+// text would cut the frame on the line.
+bool CutsTheFrame(const QByteArray &record)
+{
+    return record.contains(kStx) || record.contains(kEtx);
 }
 
 } // namespace
@@ -140,21 +148,29 @@ bool SendPrinterConfig(QueueEngine &e, int16_t i, bool interactive, const QStrin
     WriteConfigLog(dataFolder, PrinterConfigText(e.tables, counters));
 
     Bus::Hold hold(e.bus);
-    const UnitRoute route = QObjectRoute(e.tables, i);
-    if (!SendToDispenser(e, route, kButtonTableLetter, ButtonTableData(e.tables, interactive), 1))
+    // The hub in front of the dispenser stops polling while the tables go through it.
+    const bool pauseHub = e.profile.hubScanPause;
+    if (pauseHub)
+        ScanOff(e, i);
+    if (!SendToDispenser(e, i, kButtonTableLetter, ButtonTableData(e.tables, interactive), 1))
         AddLog("Error on set btn table", 48);
-    e.bus.Pause(pauses.afterButtonTable);
-    SendToDispenser(e, route, kServiceTableStartLetter, {}, 1);
+    UnitPause(e.bus, pauses, pauses.afterButtonTable);
+    SendToDispenser(e, i, kServiceTableStartLetter, {}, 1);
     for (int16_t s = 0; s < ServiceCount(e.tables); ++s) {
-        if (!SendToDispenser(e, route, kServiceLetter, ServiceTableData(e.tables, s, counters[s]),
-                             kServiceAttempts))
+        const QByteArray record = ServiceTableData(e.tables, s, counters[s]);
+        if (CutsTheFrame(record) ||
+            !SendToDispenser(e, i, kServiceLetter, record, kServiceAttempts))
             AddLog("Error on set service table", 48);
     }
-    if (interactive && !SendToDispenser(e, route, kServiceTableEndLetter, {}, kServiceAttempts)) {
+    if (interactive && !SendToDispenser(e, i, kServiceTableEndLetter, {}, kServiceAttempts)) {
         AddLog("Error on set service table", 48);
+        if (pauseHub)
+            ScanOn(e, i);
         return false;
     }
-    e.bus.Pause(pauses.afterServiceTable);
+    UnitPause(e.bus, pauses, pauses.afterServiceTable);
+    if (pauseHub)
+        ScanOn(e, i);
     return true;
 }
 

@@ -1,9 +1,18 @@
 // The loop of the uploads to every dispenser.
 #include "engine/qman/unitsequences.h"
 
+#include "engine/bus/bus.h"
 #include "engine/queue/halltables.h"
 
 namespace hall {
+
+void UnitPause(Bus &bus, const UnitPauses &pauses, std::chrono::milliseconds duration)
+{
+    if (pauses.recorder)
+        pauses.recorder->Paused(duration);
+    else
+        bus.Pause(duration);
+}
 
 QByteArray UploadFailedQuestion(const HallTables &tables, const QByteArray &what, int16_t i)
 {

@@ -12,7 +12,17 @@
 
 namespace hall {
 
+class Bus;
 struct HallTables;
+
+// Takes the pauses of a sequence in place of waiting them, so a test sees how long each one
+// is and where it falls among the exchanges.
+class PauseRecorder
+{
+public:
+    virtual ~PauseRecorder() = default;
+    virtual void Paused(std::chrono::milliseconds duration) = 0;
+};
 
 struct UnitPauses
 {
@@ -22,6 +32,8 @@ struct UnitPauses
     std::chrono::milliseconds afterForm{700};           // after the form's "V"
     std::chrono::milliseconds beforeLogo{2000};         // before the logo block's "X"
     std::chrono::milliseconds afterFontChunk{10};       // after each chunk of VNI-ZR.bin
+    // When set, every pause is handed to it and not waited.
+    PauseRecorder *recorder = nullptr;
 
     static constexpr UnitPauses NoPauses()
     {
@@ -30,6 +42,9 @@ struct UnitPauses
                 milliseconds{0}, milliseconds{0}, milliseconds{0}};
     }
 };
+
+// One pause of a held sequence: Bus::Pause, or the recorder's when there is one.
+void UnitPause(Bus &bus, const UnitPauses &pauses, std::chrono::milliseconds duration);
 
 // Asked when the upload to one dispenser of many failed: `problem` is what went wrong
 // (empty when there is nothing to add), `question` the system's Yes/No question. True

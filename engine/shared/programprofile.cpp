@@ -22,6 +22,10 @@ ProgramProfile MakeProgramProfile(Program program)
     profile.routedSeriesFromOne = false;
     profile.serviceDisplaysAllTypes = true;
     profile.scanPlanRequired = true;
+    profile.hubScanPause = true;
+    profile.printerModelFromMenu = true;
+    profile.resetClearsCounters = false;
+    profile.singleSeriesAfterReset = 1001;
     return profile;
 }
 

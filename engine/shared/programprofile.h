@@ -51,7 +51,8 @@ struct ProgramProfile
     InfoTableFactory makeInfoTable = nullptr;
     // Hub membership as the configuration program keeps it: bus hubs (d_Type 3) only, each
     // with every object that names it as a member, and every object that names a hub
-    // reaching it. Otherwise bus and network hubs with their counter units as members, and
+    // reaching it, but only from its member row: a unit left out of a full hub is sent
+    // nothing. Otherwise bus and network hubs with their counter units as members, and
     // only units that can sit on a bus hub reaching one.
     bool anyHubMember = false;
     // The scan plan keeps the units behind a hub too (no queue runs over it).
@@ -67,6 +68,16 @@ struct ProgramProfile
     bool serviceDisplaysAllTypes = false;
     // Building the tables (InitQman) succeeds only when the scan plan has an entry.
     bool scanPlanRequired = false;
+    // The hub in front of a dispenser stops polling its units ("J" "0") while the dispenser
+    // takes its tables, and starts again ("J" "1") after.
+    bool hubScanPause = false;
+    // The printer model is the one chosen in a menu (RunState's PrinterZR, PrinterT81,
+    // PortDB25); otherwise [options] PrinterType.
+    bool printerModelFromMenu = false;
+    // A system reset also empties the counters' own rings and clears their current tickets.
+    bool resetClearsCounters = true;
+    // The next number of the single ticket series after a system reset.
+    int16_t singleSeriesAfterReset = 1;
 
     // The slot a service lookup by number answers when no loaded service has the number.
     // (63 is the pseudo-service's slot, 64 the table's size: kUnknownServiceIdx and

@@ -1,10 +1,12 @@
 // The configuration program's windows at start and end, offscreen: the database dialog
 // (its filter, its folder, Cancel), the main window loaded with its lines and link status,
 // the queue configuration window with its later tabs over the running engine, the box of a
-// file that does not open, and the end that closing the queue configuration window brings.
+// file that does not open, the end that closing the queue configuration window brings, and
+// a run of sends from its menus.
 #include "cfgprog/ui/cfgwindows.h"
 
 #include "cfgprog/ui/frmmain.h"
+#include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
 #include "engine/shared/programprofile.h"
 #include "setup/ui/frmqueue.h"
@@ -20,6 +22,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -199,5 +204,47 @@ TEST_F(CfgWindowsTest, AReloadWarnsOncePerServiceAddedSinceTheStart)
     EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
     EXPECT_EQ(program.Tables().ServiceCount, 2);
     EXPECT_EQ(program.Tables().QServices[0].q_Name, "Deposits");
+    program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
+{
+    emulator.AddUnit(10, hall::test::UnitKind::CounterKeypad);
+    emulator.AddUnit(20, hall::test::UnitKind::MainDisplay);
+    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    ASSERT_TRUE(program.Main());
+    hall::frmMain *main = windows.MainWindow();
+    ASSERT_NE(main, nullptr);
+    auto *reset = main->findChild<QAction *>(QStringLiteral("mnuReset"));
+    auto *setup = main->findChild<QMenu *>(QStringLiteral("mnSetup"));
+    auto *commands = main->findChild<QMenu *>(QStringLiteral("mnCommand"));
+    auto *panel = main->findChild<QWidget *>(QStringLiteral("fraMess"));
+    auto *cancel = main->findChild<QPushButton *>(QStringLiteral("cmdMsgCancel"));
+    ASSERT_TRUE(reset && setup && commands && panel && cancel);
+    EXPECT_FALSE(panel->isVisible());
+
+    // Yes to the question; the power-up then runs unit by unit from the event loop.
+    hall::test::BoxAnswerer boxes{QMessageBox::Yes};
+    reset->trigger();
+    ASSERT_EQ(boxes.Texts(), QStringList{QString::fromLatin1(hall::kSystemResetQuestion)});
+    ASSERT_TRUE(program.Runner().Running());
+    EXPECT_FALSE(setup->menuAction()->isEnabled());
+    EXPECT_FALSE(commands->menuAction()->isEnabled());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(cancel->isEnabled());
+    // Cancelled before the first unit: only the broadcast goes out, and the day is reset.
+    cancel->click();
+    // (The layout is settled without running the posted steps.)
+    main->centralWidget()->layout()->activate();
+    hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain_running"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes().size() == 2; }, 10000));
+    EXPECT_EQ(boxes.Texts().last(), QStringLiteral("System reset done. Please restart Orvin."));
+    EXPECT_EQ(boxes.Boxes().last().icon, QMessageBox::Information);
+    ASSERT_EQ(emulator.Frames().size(), 1);
+    EXPECT_EQ(emulator.Frames().at(0).at(5), 'R'); // to every unit
+    EXPECT_EQ(program.Run().GlobalTicketNo, 1001);
+    EXPECT_TRUE(setup->menuAction()->isEnabled());
+    EXPECT_TRUE(commands->menuAction()->isEnabled());
+    EXPECT_FALSE(panel->isVisible());
     program.Shutdown();
 }

@@ -60,6 +60,12 @@ QByteArray Unescape(const QByteArray &data)
     return bytes;
 }
 
+// The configuration program's HUB configuration block: two length digits, then its name.
+bool IsHubBlock(const QByteArray &data)
+{
+    return data.mid(2, 7) == "Pelmora";
+}
+
 bool IsDispenser(UnitKind kind)
 {
     return kind == UnitKind::TicketDispenser || kind == UnitKind::AskingDispenser;
@@ -175,8 +181,28 @@ Answer EmulatedUnit::Take(const ReceivedCommand &command)
 void EmulatedUnit::Learn(const ReceivedCommand &command)
 {
     if (m_kind == UnitKind::Hub) {
-        if (command.letter == 'W' || command.letter == 'L')
+        switch (command.letter) {
+        case 'L':
+            if (IsHubBlock(command.data)) {
+                m_hubBlock = Unescape(command.data);
+                break;
+            }
+            [[fallthrough]];
+        case 'W':
             m_hubConfig = command.data;
+            break;
+        case 'K':
+            m_hubOption = command.data;
+            break;
+        case 'U':
+            m_hubClock = command.data;
+            break;
+        case 'J':
+            m_hubScanStopped = command.data == "0";
+            break;
+        default:
+            break;
+        }
         return;
     }
     if (m_kind == UnitKind::PowerUnit) {
@@ -319,6 +345,27 @@ EmulatedUnit *BusEmulator::Unit(int address)
 {
     const auto it = m_units.find(address);
     return it == m_units.end() ? nullptr : it->second.get();
+}
+
+QList<QByteArray> BusEmulator::Heard() const
+{
+    QList<QByteArray> heard;
+    for (const QByteArray &frame : m_frames)
+        heard.append(QByteArray::number(static_cast<unsigned char>(frame.at(1)) - 48) + ":" +
+                     frame.mid(5, frame.size() - 8));
+    return heard;
+}
+
+QList<ReceivedCommand> BusEmulator::Received(int address, char letter) const
+{
+    QList<ReceivedCommand> found;
+    const auto it = m_units.find(address);
+    if (it == m_units.end())
+        return found;
+    for (const ReceivedCommand &c : it->second->Received())
+        if (c.letter == letter)
+            found.append(c);
+    return found;
 }
 
 void BusEmulator::SendRaw(const QByteArray &bytes)

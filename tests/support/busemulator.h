@@ -109,6 +109,15 @@ public:
     // type and address characters); empty before. With no queued answer or responder, a
     // hub answers "V" with "1" for each of its slots.
     const QByteArray &HubConfig() const { return m_hubConfig; }
+    // Hubs: the HUB configuration block of the configuration program (an "L" whose data
+    // names it after two length digits), de-escaped; it leaves the member list as it was.
+    // Empty before one.
+    const QByteArray &HubBlock() const { return m_hubBlock; }
+    // Hubs: the last option "K" and clock "U" data; whether the last "J" stopped its
+    // polling ("0"; "1" starts it again).
+    const QByteArray &HubOption() const { return m_hubOption; }
+    const QByteArray &HubClock() const { return m_hubClock; }
+    bool HubScanStopped() const { return m_hubScanStopped; }
     // Dispensers: what the answered uploads taught it.
     const UploadRecord &Uploads() const { return m_uploads; }
     // Power units: the supply was last switched on ("G" "77") or off ("T" "68"); on
@@ -134,6 +143,10 @@ private:
     std::map<int, std::unique_ptr<EmulatedUnit>> m_members;
     QList<int> m_counterOrder; // addresses of the counter members, in the order added
     QByteArray m_hubConfig;
+    QByteArray m_hubBlock;
+    QByteArray m_hubOption;
+    QByteArray m_hubClock;
+    bool m_hubScanStopped = false;
     UploadRecord m_uploads;
     bool m_powerOn = true;
 };
@@ -169,6 +182,10 @@ public:
 
     EmulatedUnit &AddUnit(int address, UnitKind kind);
     EmulatedUnit *Unit(int address);
+    // Each frame from the program as "<address>:<letter><data>", in order.
+    QList<QByteArray> Heard() const;
+    // The commands with `letter` that unit `address` received (none for a unit not added).
+    QList<ReceivedCommand> Received(int address, char letter) const;
 
     // Every frame from the program (broadcasts too), ACK bytes, and all raw bytes.
     const QList<QByteArray> &Frames() const { return m_frames; }

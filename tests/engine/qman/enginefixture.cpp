@@ -59,23 +59,12 @@ void EngineFixture::KeepOnly(std::initializer_list<int16_t> alive)
 
 QList<QByteArray> EngineFixture::Heard() const
 {
-    QList<QByteArray> heard;
-    for (const QByteArray &frame : emulator.Frames())
-        heard.append(QByteArray::number(static_cast<unsigned char>(frame.at(1)) - 48) + ":" +
-                     frame.mid(5, frame.size() - 8));
-    return heard;
+    return emulator.Heard();
 }
 
 QList<ReceivedCommand> EngineFixture::Received(int address, char letter) const
 {
-    QList<ReceivedCommand> found;
-    EmulatedUnit *unit = const_cast<BusEmulator &>(emulator).Unit(address);
-    if (!unit)
-        return found;
-    for (const ReceivedCommand &c : unit->Received())
-        if (c.letter == letter)
-            found.append(c);
-    return found;
+    return emulator.Received(address, letter);
 }
 
 TicketItem EngineFixture::Issue(int16_t s, int16_t number, float issueTime, bool emergency)
