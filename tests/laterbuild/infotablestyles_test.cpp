@@ -154,6 +154,22 @@ TEST(InfTbl3, CounterCallingAgainLeavesItsEarlierLine)
                                   "0014021");
 }
 
+TEST(InfTbl3, AddItemDepTakesNothingOut)
+{
+    clsInfTbl3 table = Make<clsInfTbl3>(3);
+    for (const auto &[counter, ticket] : {std::pair{1, 10}, {2, 11}, {3, 12}, {2, 13}})
+        table.AddItemDep(static_cast<int16_t>(counter), static_cast<int16_t>(ticket), 1);
+    EXPECT_EQ(table.GetStrInf(0), "0011021"
+                                  "0012031"
+                                  "0013021");
+    EXPECT_EQ(table.InfNewRows(), 15);
+    EXPECT_EQ(table.GetStrInfS(0), "0010011"
+                                   "0011021"
+                                   "0012031"
+                                   "0013021"
+                                   ":0");
+}
+
 TEST(InfTbl3, CountersInTurnShowWhatTheRingShows)
 {
     const std::initializer_list<std::pair<int, int>> calls = {{1, 10}, {2, 11}, {3, 12},

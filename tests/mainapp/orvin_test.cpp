@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 using hall::test::Answer;
-using hall::test::EmulatedUnit;
 using hall::test::kOrvinWaitMs;
 using hall::test::LinkClient;
 using hall::test::OrvinHall;
@@ -189,31 +188,29 @@ protected:
                        VALUES (5, 0, 4), (6, 0, 5))",
                    R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id")
                        VALUES (3, 5, 1), (3, 6, 3))"});
-        keypads = {hall.Emulator().Unit(1), &hall.Emulator().AddUnit(2, UnitKind::CounterKeypad),
-                   &hall.Emulator().AddUnit(3, UnitKind::CounterKeypad)};
+        hall.Emulator().AddUnit(2, UnitKind::CounterKeypad);
+        hall.Emulator().AddUnit(3, UnitKind::CounterKeypad);
     }
 
-    // Counter `counter`'s keypad presses Next; returns once the counter showed the call.
-    void Next(int counter)
-    {
-        EmulatedUnit &keypad = *keypads[counter - 1];
-        const qsizetype before = Frames(keypad, 'H').size();
-        keypad.QueueAnswer(Answer::Reply("0e0000"));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return Frames(keypad, 'H').size() > before; }, kOrvinWaitMs));
-    }
-    static QList<QByteArray> Frames(const EmulatedUnit &unit, char letter)
+    // What unit `address` was sent with "H".
+    QList<QByteArray> Shows(int address)
     {
         QList<QByteArray> data;
-        for (const hall::test::ReceivedCommand &c : unit.Received())
-            if (c.letter == letter)
-                data.append(c.data);
+        for (const hall::test::ReceivedCommand &c : hall.Emulator().Received(address, 'H'))
+            data.append(c.data);
         return data;
     }
-    QList<QByteArray> DisplayFrames() { return Frames(*hall.Emulator().Unit(40), 'H'); }
+    // The keypad of counter `counter` (at that address) presses Next; returns once the
+    // counter showed the call.
+    void Next(int counter)
+    {
+        const qsizetype before = Shows(counter).size();
+        hall.Emulator().Unit(counter)->QueueAnswer(Answer::Reply("0e0000"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(counter).size() > before; }, kOrvinWaitMs));
+    }
+    QList<QByteArray> DisplayFrames() { return Shows(40); }
 
     OrvinHall hall{QString::fromLatin1(GetParam().program)};
-    std::vector<EmulatedUnit *> keypads;
 };
 
 } // namespace
