@@ -4,6 +4,7 @@
 #include "cfgprog/ui/cfgwindows.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/programprofile.h"
+#include "engine/shared/programstart.h"
 
 #include <QApplication>
 
@@ -21,11 +22,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
     // The main window stays hidden behind its tray icon: the program ends by Shutdown only.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Everything lives in the program folder; HALL_PROGRAM_DIR names another one for a run
-    // from elsewhere.
-    QString folder = qEnvironmentVariable("HALL_PROGRAM_DIR");
-    if (folder.isEmpty())
-        folder = QApplication::applicationDirPath();
+    // Everything lives in the program folder.
+    const QString folder = hall::ProgramFolder();
 
     hall::CfgWindows windows([] { QCoreApplication::exit(0); });
     hall::CfgProgram program(folder, hall::MakeProgramProfile(hall::Program::Orvincfg),

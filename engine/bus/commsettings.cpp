@@ -73,6 +73,19 @@ bool PortDevicePath(const QByteArray &device, QString &path)
     return false;
 }
 
+bool IsPortDevicePath(const QByteArray &device)
+{
+    QString path;
+    return !device.toUpper().startsWith("COM") && PortDevicePath(device, path);
+}
+
+QString PortText(const QByteArray &device, int number)
+{
+    if (IsPortDevicePath(device))
+        return QFile::decodeName(device);
+    return QStringLiteral("COM%1").arg(number);
+}
+
 int BaudRate(const QByteArray &baud)
 {
     double value = 0;

@@ -31,6 +31,12 @@ int PortNumber(const QByteArray &device);
 // path that leaves those folders ("/dev/pts/../sda").
 bool PortDevicePath(const QByteArray &device, QString &path);
 
+// A port name that is a device path ("/dev/ttyUSB0") rather than a "COMn" name, and one
+// PortDevicePath opens.
+bool IsPortDevicePath(const QByteArray &device);
+// A port as the windows show it: a device path as it stands, else "COM" and `number`.
+QString PortText(const QByteArray &device, int number);
+
 // The speed as a number: blanks around it removed, a positive whole number; 0 when not.
 int BaudRate(const QByteArray &baud);
 

@@ -1,5 +1,5 @@
 // The database file lock (flock on the lock file), the durable copy, the fold of a left
-// write-ahead log.
+// write-ahead log, the compaction.
 #include "engine/db/dbfile.h"
 
 #include <QAtomicInteger>
@@ -10,8 +10,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -49,6 +51,51 @@ bool CopyAll(QFile &in, QSaveFile &out, QString &failure)
             return false;
         }
     }
+}
+
+bool RemoveJournalCompanions(const QString &file, QString &failure)
+{
+    for (const char *suffix : kJournalSuffixes) {
+        QFile companion(file + QLatin1String(suffix));
+        if (companion.exists() && !companion.remove()) {
+            failure = Describe(companion.fileName(), companion.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs `statement` with `bound` on a connection of its own to the SQLite file `file`; the
+// connection is gone when this returns.
+bool ExecOnOwnConnection(const QString &file, const QString &statement, const QVariantList &bound,
+                         QString &failure)
+{
+    static QAtomicInteger<int> counter;
+    QString reason;
+    const QString name = QStringLiteral("hall-dbfile-%1").arg(counter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            reason = Describe(file, db.lastError().text());
+        } else {
+            QSqlQuery query(db);
+            if (!query.prepare(statement)) {
+                reason = Describe(file, query.lastError().text());
+            } else {
+                for (const QVariant &value : bound)
+                    query.addBindValue(value);
+                if (!query.exec())
+                    reason = Describe(file, query.lastError().text());
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!reason.isEmpty())
+        failure = reason;
+    return reason.isEmpty();
 }
 
 } // namespace
@@ -128,13 +175,9 @@ bool CopyDatabaseFile(const QString &source, const QString &target, QString &fai
         out.cancelWriting();
         return false;
     }
-    for (const char *suffix : kJournalSuffixes) {
-        QFile companion(target + QLatin1String(suffix));
-        if (companion.exists() && !companion.remove()) {
-            failure = Describe(companion.fileName(), companion.errorString());
-            out.cancelWriting();
-            return false;
-        }
+    if (!RemoveJournalCompanions(target, failure)) {
+        out.cancelWriting();
+        return false;
     }
     if (!out.commit()) {
         failure = Describe(target, out.errorString());
@@ -148,26 +191,44 @@ bool CheckpointDatabaseFile(const QString &file, QString &failure)
     const QString wal = file + QStringLiteral("-wal");
     if (!QFile::exists(wal))
         return true;
-    static QAtomicInteger<int> counter;
-    const QString name = QStringLiteral("hall-checkpoint-%1").arg(counter.fetchAndAddRelaxed(1));
+    // Opening recovers the log; TRUNCATE writes all of it into the file.
+    if (!ExecOnOwnConnection(file, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, failure))
+        return false;
+    if (QFile::exists(wal) && QFileInfo(wal).size() > 0) {
+        failure = Describe(wal, QStringLiteral("the write-ahead log is still there"));
+        return false;
+    }
+    return true;
+}
+
+bool CompactDatabaseFile(const QString &source, const QString &target, QString &failure)
+{
+    return ExecOnOwnConnection(source, QStringLiteral("VACUUM INTO ?"), {target}, failure);
+}
+
+bool ReplaceDatabaseFile(const QString &replacement, const QString &target, QString &failure)
+{
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            failure = Describe(file, db.lastError().text());
-        } else {
-            // Opening recovers the log; TRUNCATE writes all of it into the file.
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-                failure = Describe(file, query.lastError().text());
-            query.finish();
-            db.close();
+        // SQLite does not flush the file VACUUM INTO writes; it must be on the disk before
+        // it takes the target's place.
+        QFile file(replacement);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failure = Describe(replacement, file.errorString());
+            return false;
+        }
+        if (::fsync(file.handle()) != 0) {
+            failure = Describe(replacement, qt_error_string(errno));
+            return false;
         }
     }
-    QSqlDatabase::removeDatabase(name);
-    if (failure.isEmpty() && QFile::exists(wal) && QFileInfo(wal).size() > 0)
-        failure = Describe(wal, QStringLiteral("the write-ahead log is still there"));
-    return failure.isEmpty();
+    if (!RemoveJournalCompanions(target, failure))
+        return false;
+    if (std::rename(QFile::encodeName(replacement).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        failure = Describe(target, qt_error_string(errno));
+        return false;
+    }
+    return true;
 }
 
 } // namespace hall

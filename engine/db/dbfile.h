@@ -1,6 +1,7 @@
 // Database files as files: the lock that tells the holders of a database file from a tool
-// that replaces it, the copy of one database file over another, and the fold of a
-// write-ahead log left beside a file into it. No connection of the program's here.
+// that replaces it, the copy of one database file over another, the fold of a write-ahead
+// log left beside a file into it, and the compacted copy of a file that then takes its
+// place. No connection of the program's here.
 //
 // The lock is an advisory lock on a lock file beside the database file ("Corbase.mdb.lock"
 // beside "Corbase.mdb"), taken without waiting. Every program that opens the file holds it
@@ -55,5 +56,19 @@ bool CopyDatabaseFile(const QString &source, const QString &target, QString &fai
 // into it (the log is removed when the connection closes). True when there is nothing left
 // beside the file; false with `failure`. The caller holds the file's lock exclusively.
 bool CheckpointDatabaseFile(const QString &file, QString &failure);
+
+// Writes a compacted copy of the SQLite file `source` to `target`, a path where no file is
+// (SQLite's VACUUM INTO, the path bound as a value), on a connection of its own that is
+// gone when this returns. Opening the source applies a journal a crash left beside it. The
+// copy is not flushed to disk: ReplaceDatabaseFile does that. The caller holds the
+// source's lock exclusively, and removes `target` after a failure.
+bool CompactDatabaseFile(const QString &source, const QString &target, QString &failure);
+
+// Puts the finished database file `replacement` in the place of `target` in one step: it
+// is flushed to disk, the target's journal companions are removed, and it is renamed over
+// the target (rename(2): there is always one whole file under the target's name). On
+// failure `failure` names the file and the reason, and the target's content is as it was.
+// Both files are in one folder; the caller holds the target's lock exclusively.
+bool ReplaceDatabaseFile(const QString &replacement, const QString &target, QString &failure);
 
 } // namespace hall

@@ -4,6 +4,7 @@
 #include "engine/shared/convert.h"
 #include "engine/shared/wait.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,6 +73,12 @@ QByteArray GetFileProductVersion(const QString &path, std::chrono::milliseconds 
         return FirstLine(versionFile.read(kVersionAnswerMax));
     QByteArray version;
     return AskVersion(path, timeout, version) ? version : kNoVersion;
+}
+
+QString ProgramFolder()
+{
+    const QString folder = qEnvironmentVariable("HALL_PROGRAM_DIR");
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
 } // namespace hall

@@ -1,5 +1,6 @@
-// Starting another program of the hall, and asking it its version. Programs are started
-// from an argument vector, never through a shell, so no path or word is ever interpreted.
+// Starting another program of the hall, asking it its version, and the folder a program
+// runs from. Programs are started from an argument vector, never through a shell, so no
+// path or word is ever interpreted.
 #pragma once
 
 #include <QByteArray>
@@ -27,5 +28,10 @@ inline constexpr std::chrono::milliseconds kVersionAnswerTimeout{2000};
 // The wait for the answer runs a local event loop, so events may be handled during it.
 QByteArray GetFileProductVersion(const QString &path,
                                  std::chrono::milliseconds timeout = kVersionAnswerTimeout);
+
+// The program folder, where a program keeps Corsys.ini and its other files: the folder of
+// the running binary, or the one HALL_PROGRAM_DIR names for a run from elsewhere. Call it
+// once the application object exists.
+QString ProgramFolder();
 
 } // namespace hall

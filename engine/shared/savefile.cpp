@@ -8,16 +8,22 @@
 
 namespace hall {
 
-bool SaveFileAtomically(const QString &path, const QByteArray &bytes)
+bool SaveFileAtomically(const QString &path, const QByteArray &bytes, QString &failure)
 {
     QSaveFile file(path);
-    const bool ok =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok) {
-        AddLog("Can't write " + QDir::toNativeSeparators(path).toUtf8() + ": " +
-               file.errorString().toUtf8());
-    }
-    return ok;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    failure = QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
+    return false;
+}
+
+bool SaveFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QString failure;
+    if (SaveFileAtomically(path, bytes, failure))
+        return true;
+    AddLog("Can't write " + failure.toUtf8());
+    return false;
 }
 
 } // namespace hall

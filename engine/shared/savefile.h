@@ -11,5 +11,8 @@ namespace hall {
 // old one. A failure is logged once (the path and the system's reason) and gives false;
 // the old file is then left as it was.
 bool SaveFileAtomically(const QString &path, const QByteArray &bytes);
+// The same, not logged: on failure `failure` names the file and the system's reason, for a
+// program that shows it instead (one without a log).
+bool SaveFileAtomically(const QString &path, const QByteArray &bytes, QString &failure);
 
 } // namespace hall

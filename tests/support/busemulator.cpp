@@ -4,15 +4,9 @@
 #include "engine/bus/busframe.h"
 #include "engine/bus/framereceiver.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 #include <utility>
 
 namespace hall::test {
@@ -315,18 +309,7 @@ QList<QByteArray> UnitFrameReader::Feed(const QByteArray &chunk)
 
 BusEmulator::BusEmulator()
 {
-    termios raw{};
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B9600);
-    char name[128] = {};
-    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
-        m_master = m_slave = -1;
-        return;
-    }
-    m_devicePath = QByteArray(name);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &BusEmulator::OnReadable);
+    connect(&m_line, &RawPty::BytesArrived, this, &BusEmulator::OnBytesArrived);
 }
 
 BusEmulator::~BusEmulator()
@@ -370,18 +353,7 @@ QList<ReceivedCommand> BusEmulator::Received(int address, char letter) const
 
 void BusEmulator::SendRaw(const QByteArray &bytes)
 {
-    if (m_master < 0)
-        return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
+    m_line.Write(bytes);
 }
 
 void BusEmulator::ReleaseHeld()
@@ -393,31 +365,16 @@ void BusEmulator::ReleaseHeld()
 
 void BusEmulator::SwitchOff()
 {
-    delete m_notifier;
-    m_notifier = nullptr;
-    if (m_master >= 0)
-        ::close(m_master);
-    if (m_slave >= 0)
-        ::close(m_slave);
-    m_master = m_slave = -1;
+    m_line.Close();
 }
 
-void BusEmulator::OnReadable()
+void BusEmulator::OnBytesArrived(const QByteArray &chunk)
 {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        const QByteArray chunk(buffer, n);
-        m_bytes.append(chunk);
-        if (m_echo)
-            SendRaw(chunk);
-        for (const QByteArray &frame : m_reader.Feed(chunk))
-            Handle(frame);
-    }
+    m_bytes.append(chunk);
+    if (m_echo)
+        SendRaw(chunk);
+    for (const QByteArray &frame : m_reader.Feed(chunk))
+        Handle(frame);
 }
 
 void BusEmulator::Handle(const QByteArray &frame)

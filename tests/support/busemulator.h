@@ -6,6 +6,8 @@
 // queueing answers or setting a responder.
 #pragma once
 
+#include "tests/support/rawpty.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -14,8 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-
-class QSocketNotifier;
 
 namespace hall::test {
 
@@ -176,9 +176,9 @@ public:
     BusEmulator(const BusEmulator &) = delete;
     BusEmulator &operator=(const BusEmulator &) = delete;
 
-    bool IsOpen() const { return m_master >= 0; }
+    bool IsOpen() const { return m_line.IsOpen(); }
     // The pseudo-terminal the program opens, as a [Comm] Device value.
-    QByteArray DevicePath() const { return m_devicePath; }
+    QByteArray DevicePath() const { return m_line.DevicePath(); }
 
     EmulatedUnit &AddUnit(int address, UnitKind kind);
     EmulatedUnit *Unit(int address);
@@ -211,14 +211,11 @@ signals:
     void FrameHandled();
 
 private:
-    void OnReadable();
+    void OnBytesArrived(const QByteArray &chunk);
     void Handle(const QByteArray &frame);
     void Send(const ReceivedCommand &command, int address, const Answer &answer);
 
-    int m_master = -1;
-    int m_slave = -1;
-    QByteArray m_devicePath;
-    QSocketNotifier *m_notifier = nullptr;
+    RawPty m_line;
     UnitFrameReader m_reader;
     std::map<int, std::unique_ptr<EmulatedUnit>> m_units;
     QList<QByteArray> m_frames;

@@ -6,8 +6,6 @@
 #include "engine/shared/inifile.h"
 #include "tools/orvdiag/qcomm.h"
 
-#include <QFile>
-
 #include <cstdint>
 #include <limits>
 
@@ -15,15 +13,12 @@ namespace hall {
 
 bool DiagPortSettings::IsDevicePath() const
 {
-    QString path;
-    return !Device.toUpper().startsWith("COM") && PortDevicePath(Device, path);
+    return IsPortDevicePath(Device);
 }
 
 QString DiagPortSettings::PortText() const
 {
-    if (IsDevicePath())
-        return QFile::decodeName(Device);
-    return QStringLiteral("COM%1").arg(PortNumber);
+    return hall::PortText(Device, PortNumber);
 }
 
 DiagPortSettings ReadDiagPortSettings(const IniFile &ini)

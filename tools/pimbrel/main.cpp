@@ -1,0 +1,26 @@
+// Pimbrel: the printer logo uploader. One window; closing it ends the program. No
+// command-line options; --version answers the version, as every program of the hall does.
+#include "engine/shared/clock.h"
+#include "engine/shared/programstart.h"
+#include "tools/pimbrel/frmmain.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts(HALL_PROGRAM_VERSION);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pimbrel"));
+    QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
+    // Corsys.ini and logo1.bin sit in the program folder.
+    hall::pimbrel::frmMain window(hall::ProgramFolder(), hall::DefaultClock());
+    window.Start();
+    window.show();
+    return QApplication::exec();
+}
