@@ -5,5 +5,6 @@
 
 int main(int argc, char **argv)
 {
-    return hall::RunMainProgram(argc, argv, hall::MakeOrvinsqlProfile(), HALL_PROGRAM_VERSION);
+    return hall::RunMainProgram(argc, argv, hall::MakeOrvinsqlProfile(), HALL_PROGRAM_VERSION,
+                                HALL_PROGRAM_FILE_VERSION);
 }

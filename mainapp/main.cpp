@@ -6,5 +6,5 @@
 int main(int argc, char **argv)
 {
     return hall::RunMainProgram(argc, argv, hall::MakeProgramProfile(hall::Program::Orvin),
-                                HALL_PROGRAM_VERSION);
+                                HALL_PROGRAM_VERSION, HALL_PROGRAM_FILE_VERSION);
 }

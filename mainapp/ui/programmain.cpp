@@ -22,7 +22,8 @@ const char *ProgramName(Program program)
 
 } // namespace
 
-int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const char *version)
+int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const char *version,
+                   const char *fileVersion)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -43,14 +44,15 @@ int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const c
     // The program ends through Shutdown, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    WidgetWindows windows;
-    MainProgram program(QCoreApplication::applicationDirPath(), cmd, profile, windows,
-                        DefaultClock());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    WidgetWindows windows(programFolder, QString::fromLatin1(fileVersion));
+    MainProgram program(programFolder, cmd, profile, windows, DefaultClock());
     ::QObject::connect(&program, &MainProgram::Ended, &app, &QCoreApplication::quit,
                        Qt::QueuedConnection);
-    if (!program.Main())
-        return program.ExitCode();
-    return QApplication::exec();
+    const int exitCode = program.Main() ? QApplication::exec() : program.ExitCode();
+    // The windows show the program's parts: they go first.
+    windows.DeleteWindows();
+    return exitCode;
 }
 
 } // namespace hall

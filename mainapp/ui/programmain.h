@@ -6,8 +6,10 @@ namespace hall {
 
 struct ProgramProfile;
 
-// Runs the main program whose profile is `profile`; `version` is its --version answer.
-// Returns the process's exit code.
-int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const char *version);
+// Runs the main program whose profile is `profile`; `version` is its --version answer,
+// `fileVersion` the numeric file version its splash and about box show. Returns the
+// process's exit code.
+int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const char *version,
+                   const char *fileVersion);
 
 } // namespace hall
