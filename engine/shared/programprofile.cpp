@@ -7,6 +7,8 @@ ProgramProfile MakeProgramProfile(Program program)
 {
     ProgramProfile profile;
     profile.program = program;
+    if (program == Program::Orvinsql)
+        profile.optionKeys = OptionKeySet::LaterMainProgram;
     if (program != Program::Orvincfg)
         return profile;
     profile.optionKeys = OptionKeySet::ConfigProgram;
