@@ -7,6 +7,10 @@ ProgramProfile MakeProgramProfile(Program program)
 {
     ProgramProfile profile;
     profile.program = program;
+    if (program == Program::Orvinsql) {
+        profile.operatorDescriptions = true;
+        profile.fourDigitWorkstations = true;
+    }
     if (program != Program::Orvincfg)
         return profile;
     profile.optionKeys = OptionKeySet::ConfigProgram;
