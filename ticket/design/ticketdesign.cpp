@@ -30,8 +30,6 @@ constexpr char kTicketDigitsKey[] = "m_TicketDigits "; // the trailing blank is 
 constexpr char kPrinterTypeKey[] = "PrinterType";
 constexpr char kTicket[] = "Ticket";
 constexpr char kLastFormKey[] = "LastForm";
-constexpr double kDoubleAbove = 10;
-constexpr double kTripleAbove = 20;
 
 int16_t ReadSetting(const IniFile &corsys, const char *key, int fallback, int low, int high)
 {
@@ -67,12 +65,29 @@ QString PrinterErrorText(const QString &name)
     return QStringLiteral("Set ticket form to printer #%1 error!").arg(name);
 }
 
-QStringList TicketFieldCaptions()
+DesignProfile MainDesignProfile()
+{
+    return {};
+}
+
+DesignProfile CfgDesignProfile()
+{
+    DesignProfile profile;
+    profile.lastFieldCaption = QStringLiteral("Time/Service Ticket Number (7)");
+    profile.printerFlags = true;
+    profile.busDispensersOnly = true;
+    profile.files = FormFileSet::FormOnly;
+    profile.removeOwnForms = false;
+    profile.pauseHubs = true;
+    return profile;
+}
+
+QStringList TicketFieldCaptions(const DesignProfile &profile)
 {
     return {QStringLiteral("Service Name (0)"),    QStringLiteral("Service Desc (1)"),
             QStringLiteral("Current Calling (2)"), QStringLiteral("Ticket Number (3)"),
             QStringLiteral("Date Vietnam (4)"),    QStringLiteral("Time (5)"),
-            QStringLiteral("Date English (6)"),    QStringLiteral("Time wait ")};
+            QStringLiteral("Date English (6)"),    profile.lastFieldCaption};
 }
 
 QString FieldToken(int number)
@@ -109,16 +124,27 @@ int GetColorIndex(QRgb colour)
     return 0;
 }
 
-int SizeIndex(double points)
+int SizeIndex(double points, const FormProfile &printer)
 {
-    if (points > kTripleAbove)
+    switch (printer.SizeCommand(points)) {
+    case kTripleSize:
         return 2;
-    if (points > kDoubleAbove)
+    case kDoubleSize:
         return 1;
-    return 0;
+    case kDoubleWidthSize:
+        return kDoubleWidthButton;
+    default:
+        return 0;
+    }
 }
 
-SelectionFormats GetCurrentFormats(const QTextCursor &cursor)
+bool HasDoubleWidth(const FormProfile &printer)
+{
+    return std::any_of(printer.sizeSteps.begin(), printer.sizeSteps.end(),
+                       [](const SizeStep &step) { return step.command == kDoubleWidthSize; });
+}
+
+SelectionFormats GetCurrentFormats(const QTextCursor &cursor, const FormProfile &printer)
 {
     SelectionFormats shown;
     const QTextDocument *document = cursor.document();
@@ -126,7 +152,7 @@ SelectionFormats GetCurrentFormats(const QTextCursor &cursor)
         const RunFormat run = RunFormatOf(cursor.charFormat());
         shown.colour = GetColorIndex(run.colour);
         shown.effect = run.bold ? 1 : 0;
-        shown.size = SizeIndex(run.halfPoints / 2.0);
+        shown.size = SizeIndex(run.halfPoints / 2.0, printer);
         shown.alignment = int(LayoutAlignmentOf(cursor.blockFormat().alignment()));
         return shown;
     }
@@ -143,7 +169,7 @@ SelectionFormats GetCurrentFormats(const QTextCursor &cursor)
             const RunFormat run = RunFormatOf(fragment.charFormat());
             colour.Add(GetColorIndex(run.colour));
             effect.Add(run.bold ? 1 : 0);
-            size.Add(SizeIndex(run.halfPoints / 2.0));
+            size.Add(SizeIndex(run.halfPoints / 2.0, printer));
         }
     }
     shown.colour = colour.value;
@@ -191,23 +217,23 @@ bool SaveLastForm(const IniFile &corsys, const QString &path)
 
 FormCompilation CompileDesign(const QString &name, const QString &dataPath, const VniTables &tables,
                               const UniVniTable &uniVni, const QTextDocument &document,
-                              int32_t printerType, const TicketOptions &ticket,
-                              const QByteArray &previousLogoBlock)
+                              const FormProfile &printer, FormFileSet files,
+                              const TicketOptions &ticket, const QByteArray &previousLogoBlock)
 {
     FormOptions options;
-    options.profile = PrinterTypeProfile(printerType);
+    options.profile = printer;
     options.ticketCopies = ticket.TicketCopies;
     options.ticketDigits = ticket.TicketDigits;
     options.logoFolder = LayoutFolder(dataPath);
     options.previousLogoBlock = previousLogoBlock;
     options.names = &uniVni;
-    return CompileForm(name, dataPath, tables, DocumentFormInput(document, uniVni), options);
+    return CompileForm(name, dataPath, tables, DocumentFormInput(document, uniVni), options, files);
 }
 
-QStringList UnreachableLogoNames(const QString &text, int32_t printerType)
+QStringList UnreachableLogoNames(const QString &text, const FormProfile &printer)
 {
     QStringList names;
-    if (PrinterTypeProfile(printerType).glyphs == GlyphPrinting::None)
+    if (printer.glyphs == GlyphPrinting::None)
         return names;
     static const QRegularExpression token(QStringLiteral(R"(\$BMP\(([^)]*)\))"));
     for (const QRegularExpressionMatch &m : token.globalMatch(text)) {

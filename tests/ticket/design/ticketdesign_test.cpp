@@ -186,13 +186,13 @@ TEST(TicketDesign, VietnameseLogoNamesReachOnlyPrintersThatTakeTextAsItIs)
     document.setPlainText(LogoToken(name) + LogoToken(QStringLiteral("logo.bmp")));
     for (const int32_t kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
-        const FormCompilation result =
-            CompileDesign(QString(), dir.Path(), test::GeneratedVniTables(),
-                          test::GeneratedUniVni(), document, kind, {}, {});
+        const FormCompilation result = CompileDesign(
+            QString(), dir.Path(), test::GeneratedVniTables(), test::GeneratedUniVni(), document,
+            PrinterTypeProfile(kind), FormFileSet::FormAndWorkFiles, {}, {});
         ASSERT_TRUE(result.ok);
         // The compiler turns the letters of the name into glyphs for kinds 0 and 1.
         EXPECT_EQ(result.form.LogoCount, kind == 2 ? 2 : 1);
-        EXPECT_EQ(UnreachableLogoNames(document.toPlainText(), kind),
+        EXPECT_EQ(UnreachableLogoNames(document.toPlainText(), PrinterTypeProfile(kind)),
                   kind == 2 ? QStringList() : QStringList{name});
     }
     EXPECT_EQ(UnreachableLogoText(name),
