@@ -7,8 +7,11 @@ ProgramProfile MakeProgramProfile(Program program)
 {
     ProgramProfile profile;
     profile.program = program;
-    if (program == Program::Orvinsql)
+    if (program == Program::Orvinsql) {
         profile.optionKeys = OptionKeySet::LaterMainProgram;
+        profile.operatorDescriptions = true;
+        profile.fourDigitWorkstations = true;
+    }
     if (program != Program::Orvincfg)
         return profile;
     profile.optionKeys = OptionKeySet::ConfigProgram;

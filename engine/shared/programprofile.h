@@ -78,6 +78,13 @@ struct ProgramProfile
     bool resetClearsCounters = true;
     // The next number of the single ticket series after a system reset.
     int16_t singleSeriesAfterReset = 1;
+    // The later build's schema: its opens bring the database up to it (Users.UserDesc,
+    // Message.MsgText at 128: engine/db/laterschema.h), and the operator list shows and
+    // edits each operator's description.
+    bool operatorDescriptions = false;
+    // Registration "A" names the workstation with four hexadecimal digits, a signed 16-bit
+    // number that can name any object's d_Number; otherwise two.
+    bool fourDigitWorkstations = false;
 
     // The slot a service lookup by number answers when no loaded service has the number.
     // (63 is the pseudo-service's slot, 64 the table's size: kUnknownServiceIdx and
