@@ -67,6 +67,14 @@ if ! HALL_SCREENSHOT_DIR=$shots xvfb-run -a -s "-screen 0 1024x768x24" \
     echo "=== The window tests under Xvfb failed or left no picture of the main window" >&2
     exit 1
 fi
+# The configuration program's main window with its map at work.
+if ! HALL_SCREENSHOT_DIR=$shots xvfb-run -a -s "-screen 0 1024x768x24" \
+    build/bin/cfgprog_ui_tests --gtest_filter='CfgMainWindow.*' \
+    >"$log" 2>&1 || [ ! -s "$shots/orvincfg_frmMain_map.png" ]; then
+    cat "$log"
+    echo "=== The configuration program's window tests under Xvfb failed or left no picture" >&2
+    exit 1
+fi
 rm -f "$log"
 echo "$(ls "$shots" | wc -l) pictures in build/screenshots"
 

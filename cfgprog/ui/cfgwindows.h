@@ -4,6 +4,7 @@
 // window, whose closing runs the program's Shutdown.
 #pragma once
 
+#include "cfgprog/busecho.h"
 #include "cfgprog/cfgprogram.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 namespace hall {
 
 class CfgCommands;
+class DeviceTestWindows;
 class frmMain;
 class frmQueue;
 
@@ -44,7 +46,17 @@ public:
     // read (logged, and shown).
     bool ReloadConfiguration();
 
+    // &Setup, &Database: the queue configuration window, modal.
+    void OpenQueueSetup();
+    // The device test window "Test", not modal.
+    void OpenTestWindow();
+    // Where the bus's received traffic is echoed for the whole run (EchoBusTraffic, set when
+    // the main window loads): the queue configuration window's log box. Tests give their
+    // own sink; an empty one restores the window's.
+    void SetTrafficSink(TrafficSink sink);
+
     frmMain *MainWindow() const { return m_main.get(); }
+    DeviceTestWindows *TestWindows() const { return m_test.get(); }
     // The menu commands that send to the units; made with the main window.
     CfgCommands *Commands() const { return m_commands.get(); }
     frmQueue *QueueWindow() const { return m_queue.get(); }
@@ -53,14 +65,16 @@ public:
     static QString DatabaseFilter();
 
 private:
-    void ShowAbout();
+    void LoadQueueWindow();
+    void EchoTraffic(const QString &text);
 
     std::function<void()> m_quit;
     CfgProgram *m_program = nullptr;
-    QString m_databaseFile;
     std::unique_ptr<CfgCommands> m_commands;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmQueue> m_queue;
+    std::unique_ptr<DeviceTestWindows> m_test;
+    TrafficSink m_trafficSink;
 };
 
 } // namespace hall
