@@ -7,6 +7,15 @@ ProgramProfile MakeProgramProfile(Program program)
 {
     ProgramProfile profile;
     profile.program = program;
+    if (program == Program::Orvinsql) {
+        profile.stampServedTypesOnly = true;
+        profile.restoreServiceCurTicket = true;
+        profile.logoMaxWidth = 640;
+        profile.laterDesignerLists = true;
+        profile.displayTestControls = true;
+        profile.drawnSimulatorKeys = true;
+        profile.vniPairMapColumn = true;
+    }
     if (program != Program::Orvincfg)
         return profile;
     profile.optionKeys = OptionKeySet::ConfigProgram;

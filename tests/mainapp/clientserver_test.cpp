@@ -372,6 +372,33 @@ TEST_P(ClientServerTest, TheNetworkServiceSendsStatusTextsAndLeavesBusUnitsToThe
     EXPECT_TRUE(soft->NothingElse());
 }
 
+TEST_P(ClientServerTest, TheLaterBuildStampsOnlyNetworkObjectsAndServesANewClientInTheSpacing)
+{
+    engine.profile = hall::MakeProgramProfile(hall::Program::Orvinsql);
+    const float now = engine.SecondsOfDay();
+    for (int16_t q = 0; q < tables->QObjectCount; ++q)
+        Object(q).LastPoll = now;
+    Object(seeded::Counter1).LastPoll = 0;    // a bus unit the walk has not reached lately
+    Object(seeded::SoftCounter).LastPoll = 0; // its client is not connected
+    const int dispatches = seams.dispatches;
+    server->QManagingN();
+    // The bus unit costs a dispatch and keeps its stamp for the walk; the unregistered
+    // counter is stamped all the same.
+    EXPECT_EQ(Object(seeded::Counter1).LastPoll, 0.0f);
+    EXPECT_EQ(Object(seeded::SoftCounter).LastPoll, now);
+    EXPECT_EQ(seams.dispatches, dispatches + 2);
+    EXPECT_FALSE(server->TimeUntilNetworkDue().has_value()); // nothing makes the loop due
+
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0000----");
+    const std::optional<std::chrono::milliseconds> due = server->TimeUntilNetworkDue();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_LE(*due, std::chrono::milliseconds(201));
+    m_clock.Advance(*due);
+    server->QManagingN();
+    EXPECT_EQ(soft->Next(), "Q0000");
+}
+
 TEST_P(ClientServerTest, AfterARebuildRegisteredClientsAreServedWithoutReconnecting)
 {
     auto soft = Registered("0C", "Soft counter");

@@ -67,12 +67,16 @@ QString PrinterErrorText(const QString &name)
     return QStringLiteral("Set ticket form to printer #%1 error!").arg(name);
 }
 
-QStringList TicketFieldCaptions()
+QStringList TicketFieldCaptions(const ProgramProfile &profile)
 {
-    return {QStringLiteral("Service Name (0)"),    QStringLiteral("Service Desc (1)"),
-            QStringLiteral("Current Calling (2)"), QStringLiteral("Ticket Number (3)"),
-            QStringLiteral("Date Vietnam (4)"),    QStringLiteral("Time (5)"),
-            QStringLiteral("Date English (6)"),    QStringLiteral("Time wait ")};
+    QStringList captions{QStringLiteral("Service Name (0)"),    QStringLiteral("Service Desc (1)"),
+                         QStringLiteral("Current Calling (2)"), QStringLiteral("Ticket Number (3)"),
+                         QStringLiteral("Date Vietnam (4)"),    QStringLiteral("Time (5)"),
+                         QStringLiteral("Date English (6)")};
+    // The later build no longer offers it; a layout holding its token compiles as ever.
+    if (!profile.laterDesignerLists)
+        captions.append(QStringLiteral("Time wait "));
+    return captions;
 }
 
 QString FieldToken(int number)
@@ -95,9 +99,12 @@ QStringList LogoFiles(const QString &folder)
     return names;
 }
 
-QStringList PrinterTypeNames()
+QStringList PrinterTypeNames(const ProgramProfile &profile)
 {
-    return {QStringLiteral("BIRCH, BIXOLON"), QStringLiteral("EPSON"), QStringLiteral("ZONERICH")};
+    // The same families in both builds; the later names the second one's second maker.
+    return {QStringLiteral("BIRCH, BIXOLON"),
+            profile.laterDesignerLists ? QStringLiteral("EPSON,CITIZEN") : QStringLiteral("EPSON"),
+            QStringLiteral("ZONERICH")};
 }
 
 int GetColorIndex(QRgb colour)
@@ -192,10 +199,10 @@ bool SaveLastForm(const IniFile &corsys, const QString &path)
 FormCompilation CompileDesign(const QString &name, const QString &dataPath, const VniTables &tables,
                               const UniVniTable &uniVni, const QTextDocument &document,
                               int32_t printerType, const TicketOptions &ticket,
-                              const QByteArray &previousLogoBlock)
+                              const QByteArray &previousLogoBlock, const LogoLimits &logoLimits)
 {
     FormOptions options;
-    options.profile = PrinterTypeProfile(printerType);
+    options.profile = PrinterTypeProfile(printerType, logoLimits);
     options.ticketCopies = ticket.TicketCopies;
     options.ticketDigits = ticket.TicketDigits;
     options.logoFolder = LayoutFolder(dataPath);

@@ -4,6 +4,7 @@
 // the compile of the layout and the texts of the send.
 #pragma once
 
+#include "engine/shared/programprofile.h"
 #include "ticket/forms/formcompiler.h"
 
 #include <QList>
@@ -37,8 +38,8 @@ inline const QString kSendErrors = QStringLiteral("There're errors on setting ti
 // "Set ticket form to printer #" + name + " error!"
 QString PrinterErrorText(const QString &name);
 
-// The fields a layout can hold, in the list's order: field n is the token "$VAR(n)".
-QStringList TicketFieldCaptions();
+// The fields the program's list offers, in order: field n is the token "$VAR(n)".
+QStringList TicketFieldCaptions(const ProgramProfile &profile = {});
 QString FieldToken(int number);
 // "$BMP(" + file name + ")": a logo picture of the data folder's Data.
 QString LogoToken(const QString &fileName);
@@ -47,7 +48,7 @@ QString LogoToken(const QString &fileName);
 QStringList LogoFiles(const QString &folder);
 
 // The printer kinds of the list, index = PrinterType.
-QStringList PrinterTypeNames();
+QStringList PrinterTypeNames(const ProgramProfile &profile = {});
 
 // The colour swatches (black, red, grey) and the font sizes (Normal, Double, Triple).
 inline constexpr std::array<QRgb, 3> kSwatchColours{qRgb(0, 0, 0), qRgb(255, 0, 0),
@@ -99,7 +100,8 @@ bool SaveLastForm(const IniFile &corsys, const QString &path);
 FormCompilation CompileDesign(const QString &name, const QString &dataPath, const VniTables &tables,
                               const UniVniTable &uniVni, const QTextDocument &document,
                               int32_t printerType, const TicketOptions &ticket,
-                              const QByteArray &previousLogoBlock);
+                              const QByteArray &previousLogoBlock,
+                              const LogoLimits &logoLimits = {});
 
 // Logo names in the text that a printer of that kind cannot find: for the kinds that print
 // Vietnamese letters as glyphs the compiler turns the letters of a name into glyph

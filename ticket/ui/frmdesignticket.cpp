@@ -8,6 +8,7 @@
 #include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
 #include "setup/dispenserchoice.h"
+#include "ticket/design/logoedit.h"
 #include "ticket/forms/layoutdocument.h"
 #include "ticket/forms/layoutfile.h"
 #include "ticket/ui/datafiledialog.h"
@@ -195,7 +196,7 @@ void frmDesignTicket::LoadLastForm()
 
 void frmDesignTicket::FillLists()
 {
-    const QStringList fields = TicketFieldCaptions();
+    const QStringList fields = TicketFieldCaptions(m_engine.profile);
     for (int n = 0; n < fields.size(); ++n)
         m_ui->lstFields->AddToken(fields[n], FieldToken(n));
     for (const QString &logo : LogoFiles(LayoutFolder(m_dataPath)))
@@ -203,7 +204,7 @@ void frmDesignTicket::FillLists()
     for (const PrinterChoice &choice : PrinterChoices(m_engine.tables, m_uniVni))
         m_ui->cboPrinters->addItem(choice.text, int(choice.number));
     m_ui->cboPrinters->setCurrentIndex(0);
-    m_ui->cboPrinterType->addItems(PrinterTypeNames());
+    m_ui->cboPrinterType->addItems(PrinterTypeNames(m_engine.profile));
     m_ui->cboPrinterType->setCurrentIndex(
         m_options.PrinterType >= 0 && m_options.PrinterType < m_ui->cboPrinterType->count()
             ? m_options.PrinterType
@@ -260,7 +261,7 @@ bool frmDesignTicket::Compile(const QString &name)
         messages.append(UnreachableLogoText(logo));
     const FormCompilation result =
         CompileDesign(name, m_dataPath, m_vni, m_uniVni, document, m_options.PrinterType, m_ticket,
-                      m_form.LogoDefinitionBlock);
+                      m_form.LogoDefinitionBlock, ProgramLogoLimits(m_engine.profile));
     messages.append(result.Messages());
     if (!messages.isEmpty())
         QMessageBox::warning(this, BoxTitle(), messages.join(QLatin1Char('\n')));
@@ -423,7 +424,7 @@ void frmDesignTicket::Save()
 
 void frmDesignTicket::EditLogo()
 {
-    frmEditLogo editor(m_corsys, m_dataPath, this);
+    frmEditLogo editor(m_corsys, m_dataPath, ProgramLogoLimits(m_engine.profile), this);
     editor.exec();
 }
 
