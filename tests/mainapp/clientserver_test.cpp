@@ -394,7 +394,8 @@ TEST_P(ClientServerTest, TheLaterBuildStampsOnlyNetworkObjectsAndServesANewClien
     const std::optional<std::chrono::milliseconds> due = server->TimeUntilNetworkDue();
     ASSERT_TRUE(due.has_value());
     EXPECT_LE(*due, std::chrono::milliseconds(201));
-    m_clock.Advance(*due);
+    // The stamps are float seconds of the day: a few milliseconds past the spacing.
+    m_clock.Advance(std::chrono::milliseconds(210));
     server->QManagingN();
     EXPECT_EQ(soft->Next(), "Q0000");
 }

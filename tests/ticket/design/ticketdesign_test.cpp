@@ -258,8 +258,9 @@ TEST(TicketDesign, TheLaterBuildTakesLogosUpTo640DotsAndNamesItsOwnLists)
             EXPECT_GE(block.size() - at, 4 + c.width * 16);
             records[isLater] = block;
         }
-        if (!c.baseHead.isEmpty())
+        if (!c.baseHead.isEmpty()) {
             EXPECT_EQ(records[true], records[false]);
+        }
     }
     EXPECT_EQ(
         LogoTooLargeText(ProgramLogoLimits(later)),
