@@ -4,13 +4,19 @@
 // pass, the rebuild of the tables, and the limits (33rd connection, message cap, peers).
 #include "mainapp/clientserver.h"
 
+#include "mainapp/clientpayloads.h"
+
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/vni/univni.h"
+#include "engine/vni/univnidb.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/mainapp/linkclient.h"
 
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -339,6 +345,40 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
     kiosk->Send("U77||V7700020||");
     EXPECT_TRUE(kiosk->NothingElse());
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
+}
+
+TEST_P(ClientServerTest, TheLaterBuildsKioskGetsNamesConvertedByVNIvowelMap)
+{
+    // A UniVni.zdb whose two pair lists give "e\xE4" different characters.
+    const QString folder = m_dir.File(QStringLiteral("later"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString connection = QStringLiteral("kiosk-univni-writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(folder + QStringLiteral("/UniVni.zdb"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE UniVni (UVowels TEXT, VNIvowels BLOB, VNIvowelMap BLOB)")));
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO UniVni VALUES (?, ?, ?)")));
+        q.addBindValue(QStringLiteral(u"\u1EC7\u00EA"));
+        q.addBindValue(QByteArray("caption\r\ne\xE4  001"));
+        q.addBindValue(QByteArray("caption\r\ne\xE4  002"));
+        ASSERT_TRUE(q.exec());
+    }
+    QSqlDatabase::removeDatabase(connection);
+    ASSERT_TRUE(hall::LoadUniVni(folder, uni, hall::UniVniPairColumn::VNIvowelMap));
+    Service(seeded::A).q_Name = "Vie\xE4t";
+
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    kiosk->Send("S||");
+    const QByteArray s = kiosk->Next();
+    const auto encoded = [](const QString &text) {
+        return hall::HexEncodeText(hall::Utf16Field(text, int(text.size())));
+    };
+    EXPECT_TRUE(s.contains(encoded(QStringLiteral(u"Vi\u00EAt")))) << s.constData();
+    EXPECT_FALSE(s.contains(encoded(QStringLiteral(u"Vi\u1EC7t"))));
 }
 
 TEST_P(ClientServerTest, ATicketOnAnUnregisteredConnectionIsNotStored)
