@@ -31,13 +31,14 @@ int main(int argc, char **argv)
     // The program ends through Shutdown, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    hall::WidgetWindows windows;
-    hall::MainProgram program(QCoreApplication::applicationDirPath(), cmd,
-                              hall::MakeProgramProfile(hall::Program::Orvin), windows,
-                              hall::DefaultClock());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    hall::WidgetWindows windows(programFolder, QStringLiteral(HALL_PROGRAM_FILE_VERSION));
+    hall::MainProgram program(programFolder, cmd, hall::MakeProgramProfile(hall::Program::Orvin),
+                              windows, hall::DefaultClock());
     QObject::connect(&program, &hall::MainProgram::Ended, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    if (!program.Main())
-        return program.ExitCode();
-    return QApplication::exec();
+    const int exitCode = program.Main() ? QApplication::exec() : program.ExitCode();
+    // The windows show the program's parts: they go first.
+    windows.DeleteWindows();
+    return exitCode;
 }

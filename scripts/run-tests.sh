@@ -52,6 +52,24 @@ cmake --build build -j "$jobs"
 echo "=== Tests (g++)"
 (cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)
 
+# Pictures of the windows on a virtual display, kept in the build folder for a person to
+# look at (CI keeps build/screenshots as an artifact): the main window with a running hall,
+# the splash, and the main window of a program started in the test process.
+echo "=== Screenshots (Xvfb)"
+shots=$root/build/screenshots
+rm -rf "$shots"
+mkdir -p "$shots"
+log=$(mktemp)
+if ! HALL_SCREENSHOT_DIR=$shots xvfb-run -a -s "-screen 0 1024x768x24" \
+    build/bin/mainapp_ui_tests --gtest_filter='Engines/MainWindow.*/Sqlite:frmSplash.*:WidgetWindows.*' \
+    >"$log" 2>&1 || [ ! -s "$shots/frmMain-running.png" ]; then
+    cat "$log"
+    echo "=== The window tests under Xvfb failed or left no picture of the main window" >&2
+    exit 1
+fi
+rm -f "$log"
+echo "$(ls "$shots" | wc -l) pictures in build/screenshots"
+
 echo "=== Build (clang, ASan + UBSan, fuzz targets)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DHALL_SANITIZE=ON -DHALL_FUZZ=ON -DHALL_BENCH=OFF -DHALL_TESTS=ON >/dev/null

@@ -109,4 +109,17 @@ QStringList PortListNames()
     return names;
 }
 
+QStringList BaudRateNames()
+{
+    return {QStringLiteral("300"),   QStringLiteral("600"),   QStringLiteral("1200"),
+            QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
+            QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+            QStringLiteral("115200")};
+}
+
+int BaudRateIndex(const QByteArray &baud)
+{
+    return static_cast<int>(BaudRateNames().indexOf(QString::fromLatin1(baud.trimmed())));
+}
+
 } // namespace hall

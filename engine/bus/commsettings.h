@@ -45,5 +45,9 @@ QByteArray LineSettings(const QByteArray &baud);
 
 // Port names for the windows' lists: COM1..COM8, then the serial devices of the machine.
 QStringList PortListNames();
+// The speeds the windows' lists offer, in order: 300 to 115200.
+QStringList BaudRateNames();
+// The entry of `baud` (blanks around it ignored) in BaudRateNames(); -1 when it is none.
+int BaudRateIndex(const QByteArray &baud);
 
 } // namespace hall

@@ -91,6 +91,55 @@ std::optional<int32_t> Key16(const Row &row, const char *name)
                   std::numeric_limits<int16_t>::max());
 }
 
+// Every service-counter link, each object's by q_priority, or in stored order for the
+// configuration program.
+QString LinksQuery(const ProgramProfile &profile)
+{
+    return QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
+                             ORDER BY "d_Id", )") +
+           (profile.storedOrder ? QStringLiteral(R"("ID")")
+                                : QStringLiteral(R"("q_priority" NULLS FIRST, "ID")"));
+}
+
+// The services `object` serves, from the rows of LinksQuery naming its d_Id, in the
+// query's order: links to services not loaded are left out, but the first link still
+// names the object's own service (ServiceId; -1 without links); a 65th link is dropped and
+// logged.
+void FillServiceLinks(const HallTables &tables, const ProgramProfile &profile,
+                      hall::QObject &object, const std::vector<Row> &links)
+{
+    object.ServiceId = -1;
+    int16_t k = 0;
+    bool first = true;
+    for (const Row &link : links) {
+        if (ValueInt(Col(link, "d_Id"), 0) != object.d_id)
+            continue;
+        const QVariant qId = Col(link, "q_Id");
+        if (first)
+            object.ServiceId = ValueInt(qId, -1);
+        first = false;
+        if (qId.isNull())
+            continue;
+        if (k == kMaxServiceLinks) {
+            AddLog("Load database: display counter '" + object.d_name + "' has more than " +
+                       QByteArray::number(kMaxServiceLinks) + " service links; service " +
+                       QByteArray::number(ValueInt(qId, 0)) + " is left out.",
+                   48);
+            continue;
+        }
+        const int priority = std::clamp(ValueInt(Col(link, "q_priority"), 1), 0, kMaxPriority);
+        for (int16_t s = 0; s < tables.ServiceCount && s < profile.ServiceSlots(); ++s) {
+            if (tables.QServices[s].q_Id == ValueInt(qId, 0)) {
+                object.SvcList[k] = static_cast<uint8_t>(s);
+                object.SvcPriority[k] = static_cast<uint8_t>(priority);
+                ++k;
+                break;
+            }
+        }
+    }
+    object.SvcCount = k;
+}
+
 // The settings of a Queue row that LoadServices and ReloadServices share.
 void FillServiceSettings(QService &service, const Row &row)
 {
@@ -243,12 +292,7 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
     {
         DbWork work(db, "LoadCounters");
         ReadRows(work, QStringLiteral(R"(SELECT * FROM "Display" ORDER BY "d_Id")"), displays);
-        ReadRows(work,
-                 QStringLiteral(R"(SELECT "d_Id", "q_Id", "q_priority" FROM "Queue-Display"
-                                   ORDER BY "d_Id", )") +
-                     (profile.storedOrder ? QStringLiteral(R"("ID")")
-                                          : QStringLiteral(R"("q_priority" NULLS FIRST, "ID")")),
-                 links);
+        ReadRows(work, LinksQuery(profile), links);
         // Called at the counter: marked called, or passed there and waiting again.
         ReadRows(work, QStringLiteral(R"(SELECT "DisplayId", COUNT("TicketNo") FROM "rData"
                                    WHERE "Announced" = 1 OR "Action" IN (2, 6)
@@ -311,37 +355,7 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
             object.InfTbl->SetName(name);
         }
 
-        // Service links in the query's order; links to services not loaded are left out,
-        // but the first link still names the counter's own service.
-        int16_t k = 0;
-        bool first = true;
-        for (const Row &link : links) {
-            if (ValueInt(Col(link, "d_Id"), 0) != *dId)
-                continue;
-            const QVariant qId = Col(link, "q_Id");
-            if (first)
-                object.ServiceId = ValueInt(qId, -1);
-            first = false;
-            if (qId.isNull())
-                continue;
-            if (k == kMaxServiceLinks) {
-                AddLog("Load database: display counter '" + name + "' has more than " +
-                           QByteArray::number(kMaxServiceLinks) + " service links; service " +
-                           QByteArray::number(ValueInt(qId, 0)) + " is left out.",
-                       48);
-                continue;
-            }
-            const int priority = std::clamp(ValueInt(Col(link, "q_priority"), 1), 0, kMaxPriority);
-            for (int16_t s = 0; s < tables.ServiceCount && s < profile.ServiceSlots(); ++s) {
-                if (tables.QServices[s].q_Id == ValueInt(qId, 0)) {
-                    object.SvcList[k] = static_cast<uint8_t>(s);
-                    object.SvcPriority[k] = static_cast<uint8_t>(priority);
-                    ++k;
-                    break;
-                }
-            }
-        }
-        object.SvcCount = k;
+        FillServiceLinks(tables, profile, object, links);
         const auto it = servedToday.find(*dId);
         object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
         if (IsDispenserType(object.d_Type))
@@ -353,6 +367,21 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         }
     }
     count = n;
+    return true;
+}
+
+bool LoadServiceCounterLinks(Database &db, HallTables &tables, const ProgramProfile &profile)
+{
+    std::vector<Row> links;
+    {
+        DbWork work(db, "LoadServiceCounterLinks");
+        ReadRows(work, LinksQuery(profile), links);
+        if (!work.Commit())
+            return false;
+    }
+    for (int16_t i = 0; i < LoadedObjectCount(tables); ++i)
+        FillServiceLinks(tables, profile, tables.QObjects[i], links);
+    MapQObjectServices(tables);
     return true;
 }
 

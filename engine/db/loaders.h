@@ -54,6 +54,12 @@ bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &optio
 bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options,
                   const ProgramProfile &profile, int16_t &count);
 
+// The service-counter links of every loaded object read again in place (its services in
+// LoadCounters' order with their priorities, its own service), then each object's service
+// index found again; everything else of the objects stays. False (logged, nothing
+// changed) when the links cannot be read.
+bool LoadServiceCounterLinks(Database &db, HallTables &tables, const ProgramProfile &profile);
+
 // The polling order from ScanPlan rows, in Order: the main programs leave out the units
 // behind a hub (their hub polls them), the configuration program keeps every row. Rows
 // naming an object that is not loaded are dropped ("Error in Scan Plan Table"); so it runs

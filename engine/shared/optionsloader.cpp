@@ -104,8 +104,11 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     ini.Flag("ReadData", "Auto", o.ReadDataAuto);
 
     // Kept as stored (a hash, or a legacy scrambled value): only CheckPassword reads it.
-    if (main)
+    if (main) {
         ini.Read("Setup", "Psd", o.Psd);
+        ini.Read("Setup", "MasterPsd1", o.MasterPsd1);
+        ini.Read("Setup", "MasterPsd2", o.MasterPsd2);
+    }
     ini.Number("Setup", "HourPerDay", o.HourPerDay);
 
     ini.Flag("options", "ActiveClients", o.ActiveClients);

@@ -26,8 +26,10 @@ struct SystemOptions
     bool ReadDataAuto = true;
 
     // [Setup]
-    QByteArray Psd; // administrator password as stored: a salted hash, or
-                    // a legacy scrambled value (compare with CheckPassword)
+    QByteArray Psd;        // administrator password as stored: a salted hash, or
+                           // a legacy scrambled value (compare with CheckPassword)
+    QByteArray MasterPsd1; // the two master passwords, hashed as Psd; empty: none
+    QByteArray MasterPsd2;
     int16_t HourPerDay = 8;
 
     // [options]

@@ -1,50 +1,218 @@
-// The main window.
+// The main window: its load, controls, views, timers and tray icon. The menu commands are
+// in frmmainmenus.cpp.
 #include "mainapp/ui/frmmain.h"
 
 #include "ui_frmmain.h"
 
+#include "engine/bus/bus.h"
+#include "engine/bus/busport.h"
+#include "engine/bus/commsettings.h"
+#include "engine/db/loaders.h"
+#include "engine/db/lookups.h"
+#include "engine/db/servicelinks.h"
+#include "engine/qman/counterdisplay.h"
+#include "engine/qman/engine.h"
+#include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/clock.h"
-#include "mainapp/mainprogram.h"
+#include "engine/shared/logwriter.h"
+#include "engine/shared/ui/frmsystray.h"
+#include "engine/ui/devicetestwindows.h"
+#include "engine/vni/univni.h"
+#include "mainapp/mainwindowrules.h"
+#include "mainapp/statusgrids.h"
+#include "mainapp/ui/objectmapview.h"
+#include "mainapp/ui/statusgridmodels.h"
+#include "mainapp/ui/unitpictures.h"
+#include "setup/ui/maintenancebox.h"
+#include "setup/ui/portchoice.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 
 namespace hall {
 
 namespace {
 
-constexpr int kPanelWidth = 120;
-const QString kStoppedStyle = QStringLiteral("background-color: rgb(208, 63, 63);");
-const QString kStartedStyle = QStringLiteral("background-color: rgb(63, 160, 63);");
+// Timer2's interval in each view: the object map blinks, the grids are read again.
+constexpr std::chrono::milliseconds kMapRefresh{250};
+constexpr std::chrono::milliseconds kGridRefresh{3000};
+constexpr std::chrono::milliseconds kLinkGridRefresh{5000};
+constexpr std::chrono::milliseconds kBalloonTimeout{30000};
+constexpr int kPanelWidth = 110;
+constexpr int kPanelPadding = 8;
+
+const QString kViewSystem = QStringLiteral("system");
+const QString kViewQueue = QStringLiteral("queue");
+const QString kViewCounter = QStringLiteral("Counter");
+const QString kStoppedStyle = QStringLiteral("background-color: rgb(208, 63, 63); color: white; "
+                                             "font-weight: bold;");
+const QString kStartedStyle = QStringLiteral("background-color: rgb(63, 160, 63); color: white; "
+                                             "font-weight: bold;");
+
+const QString kTrayWebKey = QStringLiteral("web");
+// The maker's web page, a text of the build (HALL_MAKER_WEB_ADDRESS); none: the tray's
+// entry is greyed.
+const QString kMakerWebAddress = QStringLiteral(HALL_MAKER_WEB_ADDRESS);
 
 } // namespace
 
-frmMain::frmMain(MainProgram &program, QWidget *parent)
-    : QMainWindow(parent), m_ui(new Ui::frmMain), m_program(program)
+frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
+    : QMainWindow(parent), m_ui(new Ui::frmMain), m_parts(parts)
 {
+    AddLog("---Start load frMain");
     m_ui->setupUi(this);
+    // Entries that are never chosen in this program.
+    m_ui->mnRestore->setEnabled(false);
+    m_ui->mnUser->setVisible(false);
+    m_ui->mnChat->setEnabled(false);
+    m_ui->mnWeb->setVisible(false);
+    m_ui->cmdStart->setStyleSheet(kStoppedStyle);
+
+    AddLog("----- Init picObjs & lblInfo..");
+    m_map =
+        new ObjectMapWidget(m_parts.engine.tables, m_parts.engine.bus, m_parts.uniVni, m_ui->views);
+    m_map->setObjectName(QStringLiteral("Picture1"));
+    m_ui->viewsLayout->insertWidget(0, m_map);
+    connect(m_map, &ObjectMapWidget::PcPressed, this, &frmMain::OnPcPressed);
+    // The map's "Form" opens the designer without the password.
+    connect(m_map, &ObjectMapWidget::FormClicked, this, &frmMain::ShowTicketDesigner);
+    AddLog("----- Init lnTrucks..");
+    AddLog("----- Init Scrolling..");
+
+    AddLog("----- Init COM..");
     m_portPanel = new QLabel(this);
     m_speedPanel = new QLabel(this);
     m_linkPanel = new QLabel(this);
     m_timePanel = new QLabel(this);
+    m_portPanel->setObjectName(QStringLiteral("CommStatus"));
+    m_speedPanel->setObjectName(QStringLiteral("Baudrate"));
+    m_linkPanel->setObjectName(QStringLiteral("Connected"));
+    m_timePanel->setObjectName(QStringLiteral("TimeConnect"));
     for (QLabel *panel : {m_portPanel, m_speedPanel, m_linkPanel, m_timePanel}) {
         panel->setMinimumWidth(kPanelWidth);
         panel->setFrameShape(QFrame::StyledPanel);
         m_ui->StatusBar->addWidget(panel);
     }
+    // The time connected in full: "yyyy-MM-dd HH:mm:ss" and the panel's frame.
+    m_timePanel->setMinimumWidth(std::max(
+        kPanelWidth,
+        m_timePanel->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
+            2 * m_timePanel->frameWidth() + kPanelPadding));
+    m_linkPanel->setPixmap(LinkPixmap(false));
+    FillPortLists(m_ui->cboModems, m_ui->cboBaud, m_parts.comm);
+
+    m_ui->TabStrip1->addTab(QStringLiteral("System"));
+    m_ui->TabStrip1->setTabData(0, kViewSystem);
+    m_ui->TabStrip1->addTab(QStringLiteral("Status"));
+    m_ui->TabStrip1->setTabData(1, kViewQueue);
+    m_ui->TabStrip1->addTab(QStringLiteral("Management"));
+    m_ui->TabStrip1->setTabData(2, kViewCounter);
+    m_ui->TabStrip1->setExpanding(false);
+
+    m_queueGrid = new StatusGridModel(QueueGridColumns(), this);
+    m_counterGrid = new StatusGridModel(CounterGridColumns(), this);
+    m_linkGrid = new LinkGridModel(this);
+    m_ui->TDBGrid1->setModel(m_queueGrid);
+    m_ui->TDBGrid2->setModel(m_counterGrid);
+    m_ui->TDBGrid3->setModel(m_linkGrid);
+    for (QTableView *grid : {m_ui->TDBGrid1, m_ui->TDBGrid2, m_ui->TDBGrid3}) {
+        grid->setSelectionMode(QAbstractItemView::NoSelection);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    SizeGridColumns(m_ui->TDBGrid1, m_queueGrid->Columns());
+    SizeGridColumns(m_ui->TDBGrid2, m_counterGrid->Columns());
+    m_ui->Frame2->hide();
+    m_ui->Frame3->hide();
     m_ui->fraMess->hide();
-    ShowQueueState(false);
-    connect(m_ui->cmdStart, &QPushButton::clicked, this, &frmMain::OnStartClicked);
-    connect(m_ui->cmdMsgCancel, &QPushButton::clicked, this,
-            [this] { m_program.Run().InitCancelled = true; });
+
+    m_deviceTest =
+        std::make_unique<DeviceTestWindows>(m_parts.engine, m_parts.comm, m_parts.uniVni, this);
+    m_timer2.setInterval(kMapRefresh);
+    ConnectControls();
+    ConnectMenus();
+
+    AddLog("----- Init Menu status..");
+    SetMenuStatus(m_parts.engine.run.QueueStarted);
+    AddLog("----- Load Systray..");
+    LoadSysTray();
+
+    // The engine's hook and the bus's traffic view may be called after the window is
+    // gone: each holds a guarded pointer.
+    QPointer<frmMain> self(this);
+    m_parts.engine.seams.tablesRebuilt.Add([self] {
+        if (self)
+            self->OnTablesRebuilt();
+    });
+    m_parts.engine.bus.SetRawTrafficView([self](const QByteArray &bytes) {
+        if (self)
+            self->AddLog1(bytes);
+    });
+    m_viewKey = kViewSystem;
+    AddLog("----- Load Done.");
 }
 
 frmMain::~frmMain()
 {
+    m_parts.engine.bus.SetRawTrafficView({});
+    RemoveSysTray();
     delete m_ui;
+}
+
+ObjectMapView *frmMain::ObjectMap()
+{
+    return m_map;
+}
+
+void frmMain::SetupObjectPictures()
+{
+    m_map->SetupObjectPictures();
+}
+
+void frmMain::ConnectControls()
+{
+    connect(m_ui->cmdStart, &QPushButton::clicked, this, &frmMain::OnStartClicked);
+    connect(m_ui->cmdOK, &QPushButton::clicked, this, [this] {
+        ApplyPortChoice(
+            this, m_ui->cboModems, m_ui->cboBaud,
+            PortTarget{m_parts.comm, m_parts.corsys, m_parts.port, m_parts.host.CommStatus()});
+    });
+    // "&Close" leaves the window to the tray icon; without a notification area nothing could
+    // bring a hidden window back, so it only minimises.
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, [this] {
+        if (frmSysTray::Available())
+            hide();
+        else
+            showMinimized();
+    });
+    connect(m_ui->TabStrip1, &QTabBar::currentChanged, this, &frmMain::OnTabChanged);
+    connect(m_ui->chkStatus, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (ticked)
+            m_timer2.start();
+        else
+            m_timer2.stop();
+    });
+    connect(&m_timer2, &QTimer::timeout, this, &frmMain::OnTimer2);
+    connect(m_ui->cmdRefreshQ, &QPushButton::clicked, this, [this] {
+        if (m_viewKey != kViewSystem)
+            RefreshView();
+    });
+    connect(m_ui->cmdAply, &QPushButton::clicked, this, &frmMain::OnApplyClicked);
+    connect(m_ui->Command1, &QPushButton::clicked, this, [this] {
+        if (m_deviceTest)
+            m_deviceTest->ShowTestWindow();
+    });
+    // The units' initialisation looks at the flag between its units.
+    connect(m_ui->cmdMsgCancel, &QPushButton::clicked, this,
+            [this] { m_parts.engine.run.InitCancelled = true; });
+    m_ui->txtLog1->viewport()->installEventFilter(this);
 }
 
 void frmMain::SetCommStatus(const QByteArray &portName, const QByteArray &speed, bool connected)
@@ -52,15 +220,19 @@ void frmMain::SetCommStatus(const QByteArray &portName, const QByteArray &speed,
     if (!portName.isEmpty())
         m_portPanel->setText(QString::fromLocal8Bit(portName));
     if (!speed.isEmpty())
-        m_speedPanel->setText(QString::fromLocal8Bit(speed));
-    m_linkPanel->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not connected"));
-    m_timePanel->setText(connected ? DefaultClock().Now().toString(QStringLiteral("HH:mm:ss"))
-                                   : QString());
+        m_speedPanel->setText(QString::fromLatin1(speed));
+    m_linked = connected;
+    m_linkPanel->setPixmap(LinkPixmap(connected));
+    m_linkPanel->setToolTip(connected ? QStringLiteral("Connected")
+                                      : QStringLiteral("Not connected"));
+    m_timePanel->setText(
+        connected ? m_parts.engine.clock.Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  : QString());
 }
 
 void frmMain::presetGauge(int16_t first, int16_t last)
 {
-    m_ui->ProgressBar1->setRange(first, std::max<int>(last, 1));
+    m_ui->ProgressBar1->setRange(first, std::max<int>(last, first + 1));
     m_ui->ProgressBar1->setValue(first);
     m_ui->fraMess->show();
 }
@@ -76,10 +248,44 @@ void frmMain::closeGauge()
     m_ui->fraMess->hide();
 }
 
+bool frmMain::ProgressShown() const
+{
+    return !m_ui->fraMess->isHidden();
+}
+
 void frmMain::ShowQueueState(bool started)
 {
     m_ui->cmdStart->setText(started ? QStringLiteral("STOP") : QStringLiteral("START"));
     m_ui->cmdStart->setStyleSheet(started ? kStartedStyle : kStoppedStyle);
+    SetMenuStatus(started);
+}
+
+void frmMain::SetMenuStatus(bool started)
+{
+    // While the queue runs the main loop polls: every command that talks to the units, and
+    // every configuration editor, waits until it is stopped.
+    m_ui->mnSetup->menuAction()->setEnabled(!started);
+    m_ui->mnDBmaintenance->setEnabled(!started);
+    m_ui->mnRestore->setEnabled(false);
+    m_ui->mnSetWeight->setEnabled(false);
+    m_ui->mnInitHub->setEnabled(HubOnBusLoaded(m_parts.engine.tables));
+}
+
+void frmMain::OnStartClicked()
+{
+    const bool started = !m_parts.engine.run.QueueStarted;
+    m_parts.host.SetQueueStarted(started);
+    ShowQueueState(started);
+}
+
+void frmMain::Timer1Tick()
+{
+    m_map->Timer1Tick();
+}
+
+void frmMain::AddLog1(const QByteArray &bytes)
+{
+    m_ui->txtLog1->setPlainText(AddLog1Text(m_ui->txtLog1->toPlainText(), bytes));
 }
 
 QString frmMain::StatusText(int panel) const
@@ -88,23 +294,210 @@ QString frmMain::StatusText(int panel) const
     return panel >= 0 && panel < 4 ? panels[panel]->text() : QString();
 }
 
-bool frmMain::ProgressShown() const
+void frmMain::OnTabChanged(int tab)
 {
-    return m_ui->fraMess->isVisible();
+    m_viewKey = m_ui->TabStrip1->tabData(tab).toString();
+    m_map->setVisible(m_viewKey == kViewSystem);
+    m_ui->Frame2->setVisible(m_viewKey == kViewQueue);
+    m_ui->Frame3->setVisible(m_viewKey == kViewCounter);
+    if (m_viewKey == kViewSystem) {
+        m_timer2.setInterval(kMapRefresh);
+    } else if (m_viewKey == kViewQueue) {
+        m_timer2.setInterval(kGridRefresh);
+        RefreshView();
+    } else if (m_viewKey == kViewCounter) {
+        m_timer2.setInterval(kLinkGridRefresh);
+        RefreshView();
+    }
 }
 
-void frmMain::OnStartClicked()
+void frmMain::OnTimer2()
 {
-    const bool started = !m_program.Run().QueueStarted;
-    m_program.SetQueueStarted(started);
-    ShowQueueState(started);
+    if (m_viewKey == kViewSystem)
+        RefreshObjectsView(m_parts.engine);
+    else
+        RefreshView();
+}
+
+void frmMain::RefreshView()
+{
+    if (m_viewKey == kViewQueue)
+        RefreshStatusGrids();
+    else if (m_viewKey == kViewCounter)
+        FillServiceCounterGrid();
+}
+
+void frmMain::RefreshStatusGrids()
+{
+    const HallTables &tables = m_parts.engine.tables;
+    const auto toUnicode = [this](const QByteArray &vni) {
+        return VniToUnicode(m_parts.uniVni, vni);
+    };
+    m_queueGrid->SetRows(QueueStatusRows(tables, toUnicode, [this](int32_t qId) {
+        return GetServiceDisplays(m_parts.engine.db, qId);
+    }));
+    SizeGridRows(m_ui->TDBGrid1, m_queueGrid->MaxLines());
+    m_counterGrid->SetRows(CounterStatusRows(tables, toUnicode));
+    SizeGridRows(m_ui->TDBGrid2, m_counterGrid->MaxLines());
+}
+
+void frmMain::FillServiceCounterGrid()
+{
+    m_linkGrid->SetGrid(ServiceCounterLinks(m_parts.engine.tables, [this](const QByteArray &vni) {
+        return VniToUnicode(m_parts.uniVni, vni);
+    }));
+    std::vector<StatusGridColumn> columns{{QString(), kLinkNameTwips}};
+    for (int c = 1; c < m_linkGrid->columnCount(); ++c)
+        columns.push_back({QString(), kLinkColumnTwips});
+    SizeGridColumns(m_ui->TDBGrid3, columns);
+    SizeGridRows(m_ui->TDBGrid3, 1);
+}
+
+void frmMain::InitStatusGrids()
+{
+    m_queueGrid->SetRows({});
+    m_counterGrid->SetRows({});
+    m_linkGrid->SetGrid({});
+    RefreshView();
+}
+
+void frmMain::OnApplyClicked()
+{
+    if (!m_linkGrid->Filled())
+        return;
+    if (!AskYesNo(this, QStringLiteral("Are you sure you want to change Service - Counter "
+                                       "relation?")))
+        return;
+    QueueEngine &e = m_parts.engine;
+    if (!SaveServiceCounterLinks(e.db, LinkGridIds(m_linkGrid->Grid()))) {
+        ShowCritical(this, QStringLiteral("The service-counter links could not be saved; "
+                                          "nothing was changed. See the log."));
+        return;
+    }
+    if (!LoadServiceCounterLinks(e.db, e.tables, e.profile)) {
+        ShowCritical(this, QStringLiteral("The links were saved but could not be read back; the "
+                                          "hall serves the old ones until the next start."));
+        return;
+    }
+    // The counters' waiting counts and the clients' service lists follow the new links.
+    e.run.WaitingChanged = true;
+    FillServiceCounterGrid();
+    ShowInformation(this, QStringLiteral("Done."));
+}
+
+void frmMain::OnPcPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (button == Qt::RightButton && held != Qt::NoModifier)
+        m_ui->txtLog1->setVisible(m_ui->txtLog1->isHidden());
+    else if (button == Qt::LeftButton && held == Qt::ShiftModifier && m_deviceTest)
+        m_deviceTest->ShowTestWindow();
+    else if (button == Qt::LeftButton && held == Qt::ControlModifier && m_deviceTest)
+        m_deviceTest->ShowSimulators();
+}
+
+void frmMain::OnTablesRebuilt()
+{
+    // The pictures follow the objects' new indexes, the grids their new rows.
+    SetupObjectPictures();
+    InitStatusGrids();
+    SetMenuStatus(m_parts.engine.run.QueueStarted);
+}
+
+bool frmMain::eventFilter(::QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->txtLog1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        m_ui->txtLog1->clear();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::RequestExit()
+{
+    if (m_parts.engine.run.QueueStarted) {
+        ShowExclamation(this, QStringLiteral("Please Stop Queue first"));
+        return;
+    }
+    m_parts.host.RequestClose();
+}
+
+void frmMain::LoadSysTray()
+{
+    m_frmSysTray = std::make_unique<frmSysTray>(QIcon(TrayPixmap()));
+    m_frmSysTray->AddMenuItem(QStringLiteral("&Open Orvin"), QStringLiteral("open"), true);
+    m_frmSysTray->AddMenuItem(QStringLiteral("-"), QString(), false);
+    const int web = m_frmSysTray->AddMenuItem(QStringLiteral("&Zel Website"), kTrayWebKey, false);
+    m_frmSysTray->Menu()->actions().at(web)->setEnabled(!kMakerWebAddress.isEmpty());
+    m_frmSysTray->AddMenuItem(QStringLiteral("-"), QString(), false);
+    m_frmSysTray->AddMenuItem(QStringLiteral("&Exit"), QStringLiteral("close"), false);
+    m_frmSysTray->SetToolTip(QStringLiteral("Zel Queue System"));
+    connect(m_frmSysTray.get(), &frmSysTray::MenuClick, this, &frmMain::OnTrayMenuClick);
+    connect(m_frmSysTray.get(), &frmSysTray::SysTrayDoubleClick, this, &frmMain::ShowFromTray);
+    connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseDown, this, &frmMain::OnTrayMouseDown);
+}
+
+void frmMain::RemoveSysTray()
+{
+    m_frmSysTray.reset();
+}
+
+void frmMain::ShowFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void frmMain::OnTrayMenuClick(int, const QString &key)
+{
+    if (key == QLatin1String("open")) {
+        ShowFromTray();
+    } else if (key == kTrayWebKey) {
+        OpenWebPage();
+    } else if (key == QLatin1String("close")) {
+        if (AskYesNo(this, QStringLiteral("Exit Orvin will stop your queue system, are you sure "
+                                          "you want to continue?")))
+            RequestExit();
+    }
+}
+
+void frmMain::OnTrayMouseDown(int button)
+{
+    if (button == 2)
+        m_frmSysTray->ShowMenu();
+    else if (button == 1)
+        m_frmSysTray->ShowBalloonTip(QStringLiteral("Zel Automatic Queue System."),
+                                     QStringLiteral("Zel Orvin"), QSystemTrayIcon::Information,
+                                     static_cast<int>(kBalloonTimeout.count()));
+}
+
+void frmMain::OpenWebPage()
+{
+    if (kMakerWebAddress.isEmpty())
+        return;
+    if (!QDesktopServices::openUrl(QUrl(kMakerWebAddress))) {
+        QMessageBox::warning(this, QStringLiteral("URL Failed"),
+                             QStringLiteral("Web Page not Opened"));
+    }
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimised, the window leaves the task bar for the tray icon; without a notification
+    // area it only minimises, or nothing could bring it back.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && frmSysTray::Available())
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    // Never refused: closing the window ends the program, even while the queue runs.
+    // Never refused: the close box ends the program, even while the queue runs.
     event->accept();
-    m_program.RequestClose();
+    RemoveSysTray();
+    m_parts.host.RequestClose();
 }
 
 } // namespace hall

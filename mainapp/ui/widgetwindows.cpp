@@ -1,19 +1,49 @@
 // The program's windows.
 #include "mainapp/ui/widgetwindows.h"
 
+#include "engine/qman/engine.h"
+#include "engine/qman/unitsequences.h"
 #include "engine/ui/frmvoiceclient.h"
 #include "engine/ui/sqlloginprompt.h"
 #include "mainapp/initqobjects.h"
+#include "mainapp/mainloop.h"
 #include "mainapp/mainprogram.h"
 #include "mainapp/ui/frmmain.h"
 #include "mainapp/ui/frmqs.h"
+#include "mainapp/ui/frmsplash.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace hall {
 
-WidgetWindows::WidgetWindows() = default;
+namespace {
+
+// What the main window asks of the running program.
+class ProgramHost final : public MainWindowHost
+{
+public:
+    ProgramHost(MainProgram &program, const WidgetWindows &windows)
+        : m_program(program), m_windows(windows)
+    {
+    }
+    void SetQueueStarted(bool started) override { m_program.SetQueueStarted(started); }
+    void RequestClose() override { m_program.RequestClose(); }
+    // The program's view: the window's panels, and Timer1 while the port is open.
+    CommStatusView &CommStatus() override { return m_program; }
+    frmVoiceClient *VoiceClients() override { return m_windows.VoiceClients(); }
+
+private:
+    MainProgram &m_program;
+    const WidgetWindows &m_windows;
+};
+
+} // namespace
+
+WidgetWindows::WidgetWindows(QString programFolder, QString fileVersion)
+    : m_programFolder(std::move(programFolder)), m_fileVersion(std::move(fileVersion))
+{
+}
 
 WidgetWindows::~WidgetWindows() = default;
 
@@ -56,6 +86,28 @@ void WidgetWindows::UnloadStartupCheck()
     m_check.reset();
 }
 
+void WidgetWindows::ShowSplash()
+{
+    m_splash = std::make_unique<frmSplash>(m_programFolder, m_fileVersion);
+    m_splash->show();
+}
+
+bool WidgetWindows::SplashLoaded() const
+{
+    return m_splash && m_splash->Loaded();
+}
+
+void WidgetWindows::SetSplashStatus(float secondsLeft)
+{
+    if (SplashLoaded())
+        m_splash->SetStatus(secondsLeft);
+}
+
+void WidgetWindows::UnloadSplash()
+{
+    m_splash.reset();
+}
+
 LoginPrompt *WidgetWindows::SqlPrompt(const IniFile &corsys)
 {
     // One login window for the whole run.
@@ -67,7 +119,14 @@ LoginPrompt *WidgetWindows::SqlPrompt(const IniFile &corsys)
 void WidgetWindows::LoadMainWindow(MainProgram &program)
 {
     m_program = &program;
-    m_main = std::make_unique<frmMain>(program);
+    SqlPrompt(program.Corsys());
+    m_host = std::make_unique<ProgramHost>(program, *this);
+    m_main = std::make_unique<frmMain>(MainWindowParts{
+        program.Engine(), program.Options(), program.Port(), program.Comm(), program.Corsys(),
+        program.DataPath(), program.ProgramFolder(), program.UniVni(), program.Vni(),
+        program.Login(), *m_login, program.Corbase(), *m_host, UnitPauses{}, m_fileVersion});
+    ::QObject::connect(&program.Loop(), &MainLoop::Timer1Ticked, m_main.get(),
+                       &frmMain::Timer1Tick);
 }
 
 CommStatusView *WidgetWindows::CommStatus()
@@ -77,7 +136,7 @@ CommStatusView *WidgetWindows::CommStatus()
 
 ObjectMapView *WidgetWindows::ObjectMap()
 {
-    return nullptr;
+    return m_main ? m_main->ObjectMap() : nullptr;
 }
 
 InitProgressView *WidgetWindows::Progress()
@@ -87,8 +146,11 @@ InitProgressView *WidgetWindows::Progress()
 
 void WidgetWindows::ShowMainWindow()
 {
-    if (m_main)
-        m_main->show();
+    if (!m_main)
+        return;
+    // The pictures follow the objects the start has loaded.
+    m_main->SetupObjectPictures();
+    m_main->show();
 }
 
 void WidgetWindows::BringToFront()
@@ -102,8 +164,11 @@ void WidgetWindows::BringToFront()
 
 void WidgetWindows::InitDone(const InitResult &result)
 {
-    if (m_main && result.started)
-        m_main->ShowQueueState(true);
+    static_cast<void>(result);
+    // The start button and the menus as the run left the queue ("&Init Hub" follows the
+    // loaded hubs).
+    if (m_main)
+        m_main->ShowQueueState(m_program->Run().QueueStarted);
 }
 
 void WidgetWindows::StartVoiceServer(VoiceServer &server)
@@ -115,10 +180,24 @@ void WidgetWindows::StartVoiceServer(VoiceServer &server)
 
 void WidgetWindows::CloseWindows()
 {
-    m_voiceClients.reset();
+    // Hidden now; deleted once the program's event loop is over (DeleteWindows), since this
+    // may run from a handler of the main window itself.
     m_check.reset();
+    m_splash.reset();
+    if (m_voiceClients)
+        m_voiceClients->hide();
     if (m_main)
-        m_main->hide();
+        m_main->Unload();
+}
+
+void WidgetWindows::DeleteWindows()
+{
+    m_voiceClients.reset();
+    m_main.reset();
+    m_host.reset();
+    m_login.reset();
+    m_splash.reset();
+    m_check.reset();
 }
 
 } // namespace hall

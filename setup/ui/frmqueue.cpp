@@ -124,6 +124,9 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
 
 frmQueue::~frmQueue()
 {
+    // Focus leaves the window's widgets while its base class destroys them: the handler
+    // must not run on a window half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     delete m_ui;
 }
 

@@ -5,6 +5,12 @@
 
 namespace hall {
 
+void ShowMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kMainProgramTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 void ShowExclamation(QWidget *parent, const QString &text)
 {
     QMessageBox::warning(parent, kMainProgramTitle, text);

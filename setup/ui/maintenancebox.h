@@ -12,8 +12,9 @@ namespace hall {
 // The title every message box of the main program carries.
 inline const QString kMainProgramTitle = QStringLiteral("Orvin");
 
-// A refusal or a warning (the exclamation icon), an error (critical), a report of success
-// (information); each with an OK button.
+// A message without an icon, a refusal or a warning (the exclamation icon), an error
+// (critical), a report of success (information); each with an OK button.
+void ShowMessage(QWidget *parent, const QString &text);
 void ShowExclamation(QWidget *parent, const QString &text);
 void ShowCritical(QWidget *parent, const QString &text);
 void ShowInformation(QWidget *parent, const QString &text);

@@ -1,20 +1,35 @@
-// The main program's windows so far, offscreen: the start-up checker's progress text, and
-// the main window's start button, progress frame, port panels and close.
+// The main program's windows, offscreen: the start-up checker's progress text, and the
+// windows of a program started in the test process: the splash during the start, the main
+// window it shows with the port and the queue as the start left them, and the close.
+#include "mainapp/ui/widgetwindows.h"
+
+#include "engine/qman/engine.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/clock.h"
-#include "mainapp/mainprogram.h"
-
+#include "engine/shared/inifile.h"
 #include "engine/shared/programprofile.h"
-#include "mainapp/programwindows.h"
+#include "mainapp/mainprogram.h"
 #include "mainapp/ui/frmmain.h"
 #include "mainapp/ui/frmqs.h"
-#include "mainapp/ui/widgetwindows.h"
+#include "mainapp/ui/frmsplash.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/busemulator.h"
 #include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/testdir.h"
+#include "tests/support/uniquename.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -36,52 +51,82 @@ TEST(frmQS, ShowsTheProgressAndAnErrorInRed)
     EXPECT_FALSE(window.IsLoaded());
 }
 
-TEST(frmMain, StartButtonProgressAndPortPanels)
+namespace {
+
+using namespace std::chrono_literals;
+
+// The start's splash time, which a closed splash cuts short.
+constexpr auto kSplashTime = 5000ms;
+
+} // namespace
+
+TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
 {
-    hall::WidgetWindows windows;
-    hall::MainProgram program(QString(), {}, hall::MakeProgramProfile(hall::Program::Orvin),
-                              windows, hall::DefaultClock());
-    hall::frmMain window(program);
-    window.show();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zel-Queue Management System"));
-    QPushButton *start = window.findChild<QPushButton *>(QStringLiteral("cmdStart"));
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->text(), QStringLiteral("START"));
-    EXPECT_FALSE(window.ProgressShown());
+    // A program folder with the VNI tables and nothing else (no announcer to start); the
+    // bus on an emulated line with no unit.
+    hall::test::TestDir dir;
+    for (const char *file : {"VNIl.dat", "VCODE.dat", "VNI-ZR.bin", "UniVni.zdb"}) {
+        const QString name = QString::fromLatin1(file);
+        ASSERT_TRUE(QFile::copy(QDir(hall::test::ProgramFolder()).filePath(name), dir.File(name)))
+            << file;
+    }
+    hall::test::BusEmulator emulator;
+    {
+        const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
+        ASSERT_TRUE(corsys.WriteIni("Comm", "Device", emulator.DevicePath()));
+        ASSERT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
+    }
+    hall::OrvinCommandLine cmd;
+    cmd.ClientPort = 0;
+    cmd.VoicePort = 0;
+    cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
+    cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
+    cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("SonvikMsg"));
 
-    window.SetCommStatus("/dev/ttyUSB0", "9600", true);
-    EXPECT_EQ(window.StatusText(0), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(window.StatusText(1), QStringLiteral("9600"));
-    EXPECT_EQ(window.StatusText(2), QStringLiteral("Connected"));
-    // An empty name and speed leave their panels.
-    window.SetCommStatus({}, {}, false);
-    EXPECT_EQ(window.StatusText(0), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(window.StatusText(2), QStringLiteral("Not connected"));
-    EXPECT_TRUE(window.StatusText(3).isEmpty());
+    hall::test::BoxAnswerer boxes;
+    hall::WidgetWindows windows(dir.Path(), QStringLiteral("6.10.8.4"));
+    {
+        hall::MainProgram program(dir.Path(), cmd, hall::MakeProgramProfile(hall::Program::Orvin),
+                                  windows, hall::DefaultClock());
+        program.SetInitPauses(hall::InitPauses::NoPauses());
+        QSignalSpy ended(&program, &hall::MainProgram::Ended);
 
-    window.presetGauge(0, 10);
-    window.UpdateGauge(4);
-    EXPECT_TRUE(window.ProgressShown());
-    const QProgressBar *bar = window.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->value(), 4);
-    hall::test::SaveScreenshot(&window, QStringLiteral("frmMain"));
-    QPushButton *cancel = window.findChild<QPushButton *>(QStringLiteral("cmdMsgCancel"));
-    ASSERT_NE(cancel, nullptr);
-    cancel->click();
-    EXPECT_TRUE(program.Run().InitCancelled);
-    window.closeGauge();
-    EXPECT_FALSE(window.ProgressShown());
+        // The splash is up during the start; a key on it ends its wait.
+        QString splashVersion;
+        QTimer::singleShot(50ms, [&] {
+            hall::frmSplash *splash = windows.Splash();
+            if (!splash || !splash->Loaded())
+                return;
+            splashVersion = splash->findChild<QLabel *>(QStringLiteral("lblVersion"))->text();
+            QTest::keyClick(splash, Qt::Key_Escape);
+        });
+        QElapsedTimer started;
+        started.start();
+        ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
+        EXPECT_EQ(splashVersion, QStringLiteral("Version 6.10.8-build4"));
+        EXPECT_LT(started.elapsed(), kSplashTime.count()) << "the closed splash ends its wait";
+        EXPECT_EQ(windows.Splash(), nullptr) << "unloaded once the main window is shown";
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
 
-    start->click();
-    EXPECT_TRUE(program.Run().QueueStarted);
-    EXPECT_EQ(start->text(), QStringLiteral("STOP"));
-    start->click();
-    EXPECT_FALSE(program.Run().QueueStarted);
-    EXPECT_EQ(start->text(), QStringLiteral("START"));
+        hall::frmMain *window = windows.MainWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Zel-Queue Management System"));
+        EXPECT_EQ(window->StatusText(0), QString::fromLatin1(emulator.DevicePath()));
+        EXPECT_TRUE(window->LinkShown());
+        EXPECT_TRUE(program.Run().QueueStarted) << "the units' initialisation started it";
+        EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("cmdStart"))->text(),
+                  QStringLiteral("STOP"));
+        EXPECT_EQ(program.Engine().seams.objectMap, window->ObjectMap());
+        QCoreApplication::processEvents(); // the layout after the progress frame went
+        hall::test::SaveScreenshot(window, QStringLiteral("frmMain-started"));
 
-    // Closing the window stops the queue and ends the program.
-    program.SetQueueStarted(true);
-    window.close();
-    EXPECT_FALSE(program.Run().QueueStarted);
+        // The close box stops the queue and ends the program once the bus is free.
+        window->close();
+        EXPECT_FALSE(program.Run().QueueStarted);
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
+        EXPECT_FALSE(window->isVisible());
+        // The windows go before the program's parts.
+        windows.DeleteWindows();
+    }
 }

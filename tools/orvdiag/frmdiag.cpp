@@ -3,6 +3,7 @@
 
 #include "ui_frmdiag.h"
 
+#include "engine/bus/commsettings.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
@@ -28,8 +29,6 @@ constexpr int kLastSub = 31; // the sub list: 0..31
 constexpr int kListedPorts = 8;
 constexpr int kDefaultLines = 3; // "Set Main Display" with no line count chosen
 constexpr int kPictureSize = 14;
-const char *const kSpeeds[] = {"300",  "600",   "1200",  "2400",  "4800",
-                               "9600", "19200", "38400", "57600", "115200"};
 const char *const kLineCounts[] = {"3", "6", "9"};
 
 void FillNumbers(QComboBox *box, int first, int last)
@@ -151,8 +150,7 @@ void frmDiag::FillLists()
     FillNumbers(m_ui->cboHub, kFirstHub, kLastHub);
     m_ui->cboHub->setEditText(QStringLiteral("cboHub"));
     m_ui->cboBaud->clear();
-    for (const char *speed : kSpeeds)
-        m_ui->cboBaud->addItem(QLatin1String(speed));
+    m_ui->cboBaud->addItems(BaudRateNames());
     m_ui->cboBaud->setCurrentIndex(-1);
     m_ui->cboModems->clear();
     for (int n = 1; n <= kListedPorts; ++n)

@@ -9,14 +9,19 @@ namespace {
 
 constexpr int kVersionParts = 3; // major, minor, revision
 
+// Part `i` of a dotted version as a plain number; a missing part reads 0.
+int VersionPart(const QStringList &given, int i)
+{
+    return i < given.size() ? given.at(i).trimmed().toInt() : 0;
+}
+
 QString VersionNumbers(const QString &version)
 {
     const QStringList given = version.split(QLatin1Char('.'));
     QStringList parts;
     for (int i = 0; i < kVersionParts; ++i) {
         // "08" is 8: each part is a number, its leading zeros dropped.
-        const int number = i < given.size() ? given.at(i).trimmed().toInt() : 0;
-        parts.append(QString::number(number));
+        parts.append(QString::number(VersionPart(given, i)));
     }
     return parts.join(QLatin1Char('.'));
 }
@@ -26,6 +31,13 @@ QString VersionNumbers(const QString &version)
 QString AboutVersionText(const QString &version)
 {
     return QStringLiteral("Version ") + VersionNumbers(version);
+}
+
+QString VersionBuildText(const QString &fileVersion)
+{
+    const QStringList given = fileVersion.split(QLatin1Char('.'));
+    return AboutVersionText(fileVersion) + QStringLiteral("-build") +
+           QString::number(VersionPart(given, kVersionParts));
 }
 
 QString BuildInfoText(const QString &version, int printerType)

@@ -9,6 +9,10 @@ namespace hall {
 // numbers: "6.08.0008" gives "Version 6.8.8"; a missing part reads 0.
 QString AboutVersionText(const QString &version);
 
+// The version and build of a numeric file version "a.b.c.d": "Version a.b.c-build" + d,
+// each part a plain decimal number ("6.10.8.4" gives "Version 6.10.8-build4").
+QString VersionBuildText(const QString &fileVersion);
+
 // The hidden build information (Shift and a click on the logo): the version line, the
 // counter line and the printer model by PrinterType (0 BIRCH, 1 EPSON, 2 ZONERICH), CR LF
 // between the lines.

@@ -4,11 +4,11 @@
 #include "ui_frmabout.h"
 
 #include "engine/shared/ui/aboutinfo.h"
+#include "engine/shared/ui/productlogo.h"
 #include "engine/shared/ui/sysinfo.h"
 
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 
 #include <iterator>
@@ -17,30 +17,7 @@ namespace hall {
 
 namespace {
 
-constexpr int kLogoSize = 64;
 constexpr int kTitlePointSize = 16;
-constexpr int kShadowOffset = 2; // the second title lies behind the first as its shadow
-
-// The logo: a ticket with a number on it.
-QPixmap LogoPixmap()
-{
-    QPixmap pixmap(kLogoSize, kLogoSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 3));
-    painter.setBrush(QColor(0xe8, 0xf0, 0xfa));
-    painter.drawRoundedRect(QRectF(6, 10, 52, 44), 6, 6);
-    painter.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 2, Qt::DashLine));
-    painter.drawLine(QPointF(20, 12), QPointF(20, 52));
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(22);
-    painter.setFont(font);
-    painter.setPen(QColor(0x1f, 0x4e, 0x8c));
-    painter.drawText(QRectF(22, 10, 34, 44), Qt::AlignCenter, QStringLiteral("12"));
-    return pixmap;
-}
 
 } // namespace
 
@@ -50,20 +27,10 @@ frmAbout::frmAbout(const QString &title, const QString &version, QWidget *parent
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("About ") + title);
     m_ui->lblVersion->setText(AboutVersionText(version));
-    m_ui->Image1->setPixmap(LogoPixmap());
+    m_ui->Image1->setPixmap(ProductLogoPixmap());
     m_ui->Image1->installEventFilter(this);
 
-    QFont titleFont = m_ui->lblTitle_0->font();
-    titleFont.setPointSize(kTitlePointSize);
-    titleFont.setBold(true);
-    m_ui->lblTitle_0->setFont(titleFont);
-    m_ui->lblTitle_1->setFont(titleFont);
-    m_ui->lblTitle_1->setContentsMargins(kShadowOffset, kShadowOffset, 0, 0);
-    QPalette shadow = m_ui->lblTitle_1->palette();
-    shadow.setColor(QPalette::WindowText, palette().color(QPalette::Mid));
-    m_ui->lblTitle_1->setPalette(shadow);
-    m_ui->lblTitle_0->setContentsMargins(0, 0, kShadowOffset, kShadowOffset);
-    m_ui->lblTitle_0->raise();
+    ShowShadowTitle(m_ui->lblTitle_0, m_ui->lblTitle_1, kTitlePointSize);
 
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cmdSysInfo, &QPushButton::clicked, this, &frmAbout::OnSysInfoClicked);
@@ -87,6 +54,19 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmAbout::SetVersionText(const QString &text)
+{
+    m_ui->lblVersion->setText(text);
+    setFixedSize(sizeHint());
+}
+
+void frmAbout::SetFeatureText(const QString &text)
+{
+    m_ui->lblFeature->setText(text);
+    m_ui->lblFeature->setVisible(!text.isEmpty());
+    setFixedSize(sizeHint());
 }
 
 void frmAbout::SetMakerLines(const QStringList &lines)

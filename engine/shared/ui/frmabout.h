@@ -26,6 +26,11 @@ public:
     void SetPrinterType(int printerType) { m_printerType = printerType; }
     // Whether Shift and a click on the logo show the build information (on until set).
     void SetBuildInfoShown(bool shown) { m_buildInfoShown = shown; }
+    // The version label in place of "Version a.b.c" (a program that shows its build and
+    // more lines under it).
+    void SetVersionText(const QString &text);
+    // The line of what the program works with under the version; none until set.
+    void SetFeatureText(const QString &text);
     // The maker's lines under the version, at most three; the box shows no others.
     void SetMakerLines(const QStringList &lines);
 

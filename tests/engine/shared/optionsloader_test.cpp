@@ -115,6 +115,8 @@ TEST_F(OptionsLoader, EmptyFileGivesTheDefaultsAndTheOptionLines)
     EXPECT_EQ(o.ResetAt, "000000");
     EXPECT_EQ(o.FromYear, "2");
     EXPECT_TRUE(o.Psd.isEmpty());
+    EXPECT_TRUE(o.MasterPsd1.isEmpty()) << "no master password unless one is set";
+    EXPECT_TRUE(o.MasterPsd2.isEmpty());
     EXPECT_EQ(o.VoiceMode, VoiceTransport::Undecided);
 }
 
@@ -142,6 +144,8 @@ TEST_F(OptionsLoader, EveryKeyIsReadUnderItsOwnName)
         {"ReadData", "interval", "9", [](O o) { EXPECT_EQ(o.ReadDataInterval, 9); }},
         {"ReadData", "Auto", "no", [](O o) { EXPECT_FALSE(o.ReadDataAuto); }},
         {"Setup", "Psd", "stored-hash", [](O o) { EXPECT_EQ(o.Psd, "stored-hash"); }},
+        {"Setup", "MasterPsd1", "hash-1", [](O o) { EXPECT_EQ(o.MasterPsd1, "hash-1"); }},
+        {"Setup", "MasterPsd2", "hash-2", [](O o) { EXPECT_EQ(o.MasterPsd2, "hash-2"); }},
         {"Setup", "HourPerDay", "10", [](O o) { EXPECT_EQ(o.HourPerDay, 10); }},
         {"options", "ActiveClients", "yes", [](O o) { EXPECT_TRUE(o.ActiveClients); }},
         {"options", "WakeupTime", "20", [](O o) { EXPECT_EQ(o.WakeupTime, 20); }},

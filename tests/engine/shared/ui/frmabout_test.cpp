@@ -39,6 +39,13 @@ TEST(About, VersionLabelShowsPlainNumbers)
     }
 }
 
+TEST(About, VersionWithBuildReadsTheFourthPart)
+{
+    EXPECT_EQ(hall::VersionBuildText(u"6.10.8.4"_s), u"Version 6.10.8-build4"_s);
+    EXPECT_EQ(hall::VersionBuildText(u"6.08.0.012"_s), u"Version 6.8.0-build12"_s);
+    EXPECT_EQ(hall::VersionBuildText(u"6.8"_s), u"Version 6.8.0-build0"_s);
+}
+
 TEST(About, BuildInformationNamesThePrinter)
 {
     const QString head = u"Zel-Orvin version: 6.8.8\r\n-SOFT COUNTER\r\n"_s;
@@ -82,6 +89,20 @@ TEST(About, MakerLinesAndNoBuildInformationWhereTheProgramHasNone)
     BoxAnswerer boxes;
     QTest::mouseClick(about.findChild<QLabel *>(u"Image1"_s), Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST(About, VersionAndFeatureLinesOfTheMainProgram)
+{
+    frmAbout about(u"Orvin"_s, u"6.10.8.4"_s);
+    QLabel *feature = about.findChild<QLabel *>(u"lblFeature"_s);
+    ASSERT_NE(feature, nullptr);
+    EXPECT_TRUE(feature->isHidden()) << "none until set";
+    about.SetVersionText(u"Version 6.10.8-build4\nNET support"_s);
+    about.SetFeatureText(u"Database: SQLite"_s);
+    EXPECT_EQ(about.findChild<QLabel *>(u"lblVersion"_s)->text(),
+              u"Version 6.10.8-build4\nNET support"_s);
+    EXPECT_EQ(feature->text(), u"Database: SQLite"_s);
+    EXPECT_FALSE(feature->isHidden());
 }
 
 TEST(About, SystemInfoStartsTheFirstToolFoundOrSaysItIsUnavailable)

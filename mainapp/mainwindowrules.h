@@ -1,0 +1,28 @@
+// The small rules of the main window, callable without it: the raw traffic pane, the
+// information frame's countdown, the menu entries that depend on the loaded units.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace hall {
+
+struct HallTables;
+
+// The raw traffic pane is emptied before an append once it holds more than this.
+inline constexpr int kRawTrafficLimit = 300;
+// The pane after `bytes` arrived: emptied first when it held more than kRawTrafficLimit
+// characters, then the bytes appended as one running text (no line breaks added), each
+// control byte shown by its visible symbol so the pane keeps one character per byte.
+QString AddLog1Text(const QString &pane, const QByteArray &bytes);
+
+// One tick of the information frame's countdown (seconds; -1 pinned): counts a positive
+// value down; true when the frame, shown, is to be hidden now (the countdown is 0).
+bool InfoCountdownTick(int16_t &countdown, bool frameShown);
+
+// Whether a hub on the bus is loaded: "&Init Hub" has something to do.
+bool HubOnBusLoaded(const HallTables &tables);
+
+} // namespace hall
