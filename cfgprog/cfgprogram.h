@@ -106,6 +106,8 @@ public:
     BusPort &Port() { return m_port; }
     Bus &BusLine() { return m_bus; }
     const CommSettings &Comm() const { return m_comm; }
+    // "Set COM Port" changes the settings for the run.
+    CommSettings &Comm() { return m_comm; }
     const VniTables &Vni() const { return m_vni; }
     const UniVniTable &UniVni() const { return m_uniVni; }
     QueueEngine &Engine() { return m_engine; }

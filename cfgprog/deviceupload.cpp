@@ -29,6 +29,10 @@ UnitPauses CfgUnitPauses()
     pauses.afterButtonTable = milliseconds{200};
     pauses.afterServiceTable = milliseconds{5000};
     pauses.afterFontChunk = milliseconds{10};
+    // A form alone needs no pause; its logos wait 10 s before and 5 s after.
+    pauses.afterForm = milliseconds{0};
+    pauses.beforeLogo = milliseconds{10000};
+    pauses.afterLogo = milliseconds{5000};
     return pauses;
 }
 

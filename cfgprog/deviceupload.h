@@ -22,7 +22,8 @@ namespace hall {
 struct QueueEngine;
 
 // The configuration program's pauses: 200 ms after the button table, 5 s after the service
-// table (before its hub polls again), 10 ms after each chunk of VNI-ZR.bin.
+// table (before its hub polls again), 10 ms after each chunk of VNI-ZR.bin; none after a
+// ticket form, 10 s before its logo block and 5 s after it.
 UnitPauses CfgUnitPauses();
 
 // Told the system reset's result once its run has ended.

@@ -1,7 +1,7 @@
 // Any bytes as what arrives from a client of the client server, in two arrivals cut where
 // the first byte says: the messages never change with the cut, the carry-over never holds
 // a whole message, and every message reads into its fields without a crash, each number
-// within its field's reach.
+// within its field's reach, in the registration of either edition.
 #include "engine/shared/convert.h"
 #include "engine/shared/linkmessages.h"
 #include "fuzz/linkarrivals.h"
@@ -28,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         // Two hex digits reach 255, four decimal digits 9999, three 999.
         if ((r.letter == 'A' || r.letter == 'L') && (r.number < 0 || r.number > 0xFF))
+            std::abort();
+        // The later build's registration: four hex digits, any 16-bit number, the name
+        // after them; every other message reads as in the main program.
+        const hall::ClientRequest later =
+            hall::ParseClientRequest(message, hall::kLongWorkstationDigits);
+        if (later.letter == 'A' ? later.name != message.mid(5)
+                                : later.number != r.number || later.name != r.name)
             std::abort();
         if ((r.letter == 'U' || r.letter == 'V') && (r.number < 0 || r.number > 99))
             std::abort();

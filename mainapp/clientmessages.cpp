@@ -8,9 +8,8 @@ namespace hall {
 namespace {
 
 // Character positions (0-based) and widths of the fields.
-constexpr qsizetype kNumberField = 1; // "A", "L"
+constexpr qsizetype kNumberField = 1; // "A", "L"; the name of "A" follows its number
 constexpr qsizetype kNumberWidth = 2;
-constexpr qsizetype kNameField = 3;
 constexpr qsizetype kServiceField = 1; // "U", "V"
 constexpr qsizetype kServiceWidth = 2;
 constexpr qsizetype kTicketField = 3; // "V"
@@ -21,7 +20,7 @@ constexpr qsizetype kMemberWidth = 3;
 
 } // namespace
 
-ClientRequest ParseClientRequest(const QByteArray &message)
+ClientRequest ParseClientRequest(const QByteArray &message, int workstationDigits)
 {
     ClientRequest r;
     if (message.isEmpty())
@@ -29,8 +28,8 @@ ClientRequest ParseClientRequest(const QByteArray &message)
     r.letter = message.at(0);
     switch (r.letter) {
     case 'A':
-        r.number = ClientHexField(message.mid(kNumberField, kNumberWidth));
-        r.name = message.mid(kNameField);
+        r.number = ClientHexField(message.mid(kNumberField, workstationDigits));
+        r.name = message.mid(kNumberField + workstationDigits);
         break;
     case 'L':
         r.number = ClientHexField(message.mid(kNumberField, kNumberWidth));

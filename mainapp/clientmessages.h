@@ -12,8 +12,8 @@ namespace hall {
 struct ClientRequest
 {
     char letter = 0;        // the first character; 0 for an empty message
-    int16_t number = 0;     // "A", "L": workstation or display number (2 hex digits);
-                            // "U", "V": service number (2 decimal digits)
+    int16_t number = 0;     // "A": workstation number (2 or 4 hex digits); "L": display
+                            // number (2 hex digits); "U", "V": service number (2 decimal)
     QByteArray name;        // "A": the name the client gave
     int16_t ticket = 0;     // "V": ticket number (4 decimal digits)
     bool emergency = false; // "V": "1" in character 8
@@ -24,6 +24,12 @@ struct ClientRequest
     QByteArray hubKey;
 };
 
-ClientRequest ParseClientRequest(const QByteArray &message);
+// The digits of the workstation number of "A": two, or in the later build four (read as a
+// signed 16-bit number, "FFFF" -1), with the name after them.
+inline constexpr int kWorkstationDigits = 2;
+inline constexpr int kLongWorkstationDigits = 4;
+
+ClientRequest ParseClientRequest(const QByteArray &message,
+                                 int workstationDigits = kWorkstationDigits);
 
 } // namespace hall

@@ -171,7 +171,7 @@ QByteArray BuildCounterQueuesPacket(const HallTables &tables)
     return out;
 }
 
-QByteArray BuildMainDisplayPacket(const clsInfTbl &table, int16_t mainDisplayType)
+QByteArray BuildMainDisplayPacket(const InfoTable &table, int16_t mainDisplayType)
 {
     return LastHexDigits(static_cast<uint16_t>(table.InfNewRows()), 4) +
            table.GetStrInf(mainDisplayType);

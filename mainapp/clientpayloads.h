@@ -18,7 +18,7 @@ namespace hall {
 struct HallTables;
 struct RunState;
 struct UniVniTable;
-class clsInfTbl;
+class InfoTable;
 
 // The record sizes of the status lists, after their three-digit count.
 inline constexpr int kCounterRecordSize = 54;       // "f"
@@ -46,7 +46,7 @@ QByteArray BuildServicesStatusPacket(const HallTables &tables);
 QByteArray BuildServiceQueuesPacket(const HallTables &tables);
 QByteArray BuildCounterQueuesPacket(const HallTables &tables);
 // "l": the new-lines mask and the lines of a main display's information table.
-QByteArray BuildMainDisplayPacket(const clsInfTbl &table, int16_t mainDisplayType);
+QByteArray BuildMainDisplayPacket(const InfoTable &table, int16_t mainDisplayType);
 // "s": the kiosk's services (the first SvcCount of object `q`'s links, or every service
 // when `q` is -1), names and descriptions in Unicode.
 QByteArray BuildTDTServicesPacket(const HallTables &tables, const UniVniTable &uni, int16_t q);

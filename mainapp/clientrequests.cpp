@@ -30,7 +30,9 @@ bool IsLoaded(const HallTables &t, int16_t q)
 
 bool ClientServer::Dispatch(int slot, const QByteArray &message, QByteArray &error)
 {
-    const ClientRequest r = ParseClientRequest(message);
+    const ClientRequest r =
+        ParseClientRequest(message, m_engine.profile.fourDigitWorkstations ? kLongWorkstationDigits
+                                                                           : kWorkstationDigits);
     const HallTables &t = m_engine.tables;
     const ClientSlot &client = t.ClientTable[slot];
     switch (r.letter) {

@@ -24,6 +24,14 @@ namespace hall {
 
 namespace {
 
+// The log file of a workstation's failed registration: its own for the numbers two digits
+// can name, else the day's main log (four digits would let any peer make tens of
+// thousands of files).
+int WorkstationLogFile(int16_t number)
+{
+    return number >= 0 && number <= 0xFF ? number : 0;
+}
+
 bool IsNetworkType(DeviceType type)
 {
     switch (type) {
@@ -213,7 +221,7 @@ bool ClientServer::RegisterClient(int slot, int16_t number, const QByteArray &na
     if (q < 0) {
         AddLog("Register Client: index:" + Num(slot) + ",wks:" + Num(number) +
                    ",Name:" + ClientNameForLog(name) + ", not found in countertable",
-               48, number);
+               48, WorkstationLogFile(number));
         return false;
     }
     // A connection that registers again under another number leaves its old object.

@@ -3,6 +3,7 @@
 
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
+#include "engine/db/laterschema.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/renew.h"
@@ -243,6 +244,8 @@ void MainProgram::StartAnnouncer()
 bool MainProgram::OpenTheDatabase()
 {
     m_db = std::make_unique<Database>(m_dataPath, m_clock);
+    if (m_profile.operatorDescriptions)
+        m_db->SetSchemaUpgrade(&UpgradeSchema);
     if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt(*m_corsys)))
         return true;
     m_ui.ShowMessage(BoxIcon::Critical, QString::fromLatin1(kDatabaseError));

@@ -16,16 +16,19 @@ QString PrinterFailText(const QString &name)
     return QStringLiteral("Set config to %1 fail.").arg(name);
 }
 
-std::vector<PrinterChoice> PrinterChoices(const HallTables &tables, const UniVniTable &uniVni)
+std::vector<PrinterChoice> PrinterChoices(const HallTables &tables, const UniVniTable &uniVni,
+                                          PrinterList list)
 {
     std::vector<PrinterChoice> choices{{printertext::kAll, kAllPrinters}};
     for (int16_t i = 0; i < LoadedObjectCount(tables); ++i) {
         const hall::QObject &object = tables.QObjects[i];
-        if (IsDispenserType(object.d_Type))
-            choices.push_back({QStringLiteral("%1 (%2)")
-                                   .arg(VniToUnicode(uniVni, object.d_name))
-                                   .arg(object.d_Address),
-                               i});
+        const QString name = VniToUnicode(uniVni, object.d_name);
+        if (list == PrinterList::BusDispensersByName) {
+            if (object.d_Type == DeviceType::BusDispenser)
+                choices.push_back({name, i});
+        } else if (IsDispenserType(object.d_Type)) {
+            choices.push_back({QStringLiteral("%1 (%2)").arg(name).arg(object.d_Address), i});
+        }
     }
     return choices;
 }

@@ -35,9 +35,15 @@ struct PrinterChoice
     int16_t number = kAllPrinters;
 };
 
-// "All", then every loaded ticket dispenser (d_Type 1 or 5) in table order as
-// name + " (" + address + ")" with its index.
-std::vector<PrinterChoice> PrinterChoices(const HallTables &tables, const UniVniTable &uniVni);
+enum class PrinterList {
+    AllWithAddress,      // every dispenser (d_Type 1 or 5) as name + " (" + address + ")"
+    BusDispensersByName, // the dispensers of d_Type 1 by name alone
+};
+
+// "All", then the loaded ticket dispensers the list kind names, in table order, each with
+// its index.
+std::vector<PrinterChoice> PrinterChoices(const HallTables &tables, const UniVniTable &uniVni,
+                                          PrinterList list = PrinterList::AllWithAddress);
 
 // The menu asks only when it lists more than one dispenser; otherwise it sends to all.
 bool AskForPrinter(const HallTables &tables);

@@ -377,8 +377,11 @@ ShownColumns DescribeMessagesGrid(GridProxy &proxy, const QSqlTableModel &model)
     return columns.Shown();
 }
 
-RecordsModel *MakeOperatorsModel(QObject *parent)
+RecordsModel *MakeOperatorsModel(QObject *parent, bool descriptions)
 {
+    if (descriptions)
+        return Records(
+            {col::DbId, col::UserId, col::UserName, col::UserDesc, kOperatorPasswordField}, parent);
     return Records({col::DbId, col::UserId, col::UserName, kOperatorPasswordField}, parent);
 }
 
@@ -388,6 +391,7 @@ ShownColumns DescribeOperatorsGrid(GridProxy &proxy, const RecordsModel &model)
     columns.Hide(col::DbId, Col("DbId", Kind::Number))
         .Show(col::UserId, Col("User ID", Kind::Number))
         .Show(col::UserName, Col("User Name", Kind::VniText))
+        .Show(col::UserDesc, Col("User Descripion", Kind::VniText))
         .Show(kOperatorPasswordField, Col("Password", Kind::Text));
     return columns.Shown();
 }

@@ -67,8 +67,9 @@ ShownColumns DescribeWeightsGrid(GridProxy &proxy, const QSqlTableModel &model);
 SetupTableModel *MakeMessagesModel(Database &db, QObject *parent);
 ShownColumns DescribeMessagesGrid(GridProxy &proxy, const QSqlTableModel &model);
 
-// The operators as ReadOperators (engine/db/users.h) gives them.
-RecordsModel *MakeOperatorsModel(QObject *parent);
+// The operators as ReadOperators (engine/db/users.h) gives them, with `descriptions` with
+// the description column "User Descripion" (so spelt in the later build).
+RecordsModel *MakeOperatorsModel(QObject *parent, bool descriptions = false);
 ShownColumns DescribeOperatorsGrid(GridProxy &proxy, const RecordsModel &model);
 
 } // namespace hall

@@ -3,9 +3,9 @@
 
 #include "cfgprog/ui/cfgboxes.h"
 #include "cfgprog/ui/cfgcommands.h"
+#include "cfgprog/ui/cfgdesignwindows.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
-#include "engine/shared/ui/frmabout.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/queuetabs.h"
@@ -42,6 +42,10 @@ CommStatusView &CfgWindows::LoadMainWindow()
         m_main = std::make_unique<frmMain>(m_program->Engine().clock);
         m_main->SetCloseHandler([this] { m_program->Shutdown(); });
         m_main->SetAboutHandler([this] { ShowAbout(); });
+        m_main->SetDesignerHandlers(
+            [this](DesignPrinter item) { ChooseDesignPrinter(m_program->Run(), item); },
+            [this] { OpenCfgTicketDesigner(*m_program, m_main.get()); });
+        m_main->SetMaintenanceHandler([this] { OpenCfgDataMaintenance(*m_program, m_main.get()); });
         m_commands = std::make_unique<CfgCommands>(*m_program);
         m_commands->SetBoxParent(m_main.get());
         m_main->SetCommands(*m_commands);
@@ -103,9 +107,7 @@ bool CfgWindows::ReloadConfiguration()
 
 void CfgWindows::ShowAbout()
 {
-    frmAbout about(QStringLiteral("Orvincfg"), QCoreApplication::applicationVersion(),
-                   m_main.get());
-    about.exec();
+    OpenCfgAbout(m_main.get());
 }
 
 } // namespace hall

@@ -88,6 +88,35 @@ void frmMain::ShowFromTray()
     activateWindow();
 }
 
+void frmMain::SetDesignerHandlers(std::function<void(DesignPrinter)> choose,
+                                  std::function<void()> open)
+{
+    const struct
+    {
+        QAction *action;
+        DesignPrinter item;
+    } items[] = {
+        {m_ui->mnDesignZR, DesignPrinter::ZoneRich},
+        {m_ui->mnDesignDB9, DesignPrinter::Db9Port},
+        {m_ui->mnDesignDB25, DesignPrinter::Db25Port},
+        {m_ui->mnDesignT81, DesignPrinter::EpsonT81},
+    };
+    for (const auto &item : items) {
+        connect(item.action, &QAction::triggered, this, [choose, open, printer = item.item] {
+            choose(printer);
+            open();
+        });
+    }
+    connect(m_ui->mnDesignBirch, &QMenu::aboutToShow, this,
+            [choose] { choose(DesignPrinter::BirchFamily); });
+    connect(m_ui->mnTicketForm, &QAction::triggered, this, [open] { open(); });
+}
+
+void frmMain::SetMaintenanceHandler(std::function<void()> handler)
+{
+    connect(m_ui->mnUtils, &QAction::triggered, this, [handler] { handler(); });
+}
+
 void frmMain::SetCommands(CfgCommands &commands)
 {
     const struct

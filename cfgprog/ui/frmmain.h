@@ -7,6 +7,7 @@
 // program.
 #pragma once
 
+#include "cfgprog/ui/cfgdesignwindows.h"
 #include "engine/bus/commstatus.h"
 
 #include <QMainWindow>
@@ -41,6 +42,12 @@ public:
     void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
     // Runs for Help, About.
     void SetAboutHandler(std::function<void()> handler) { m_onAbout = std::move(handler); }
+    // The designer's items: `choose` sets the printer flags of an item ("&Design Ticket
+    // Form": its printers, and opening "&SAMSUNG-BIRCH-EPSON Printers"), `open` opens the
+    // designer (after each printer item, and for "Ticket &Form" with the flags as they are).
+    void SetDesignerHandlers(std::function<void(DesignPrinter)> choose, std::function<void()> open);
+    // Runs for "&Data Maintenance".
+    void SetMaintenanceHandler(std::function<void()> handler);
 
     // Wires the menus that send to the units, and the progress panel's Cancel.
     // `commands` must outlive the window.

@@ -151,7 +151,11 @@ bool Database::TryOpen(const SqlLogin &login)
             return false;
         }
     }
-    return Prepare();
+    if (!Prepare())
+        return false;
+    if (m_schemaUpgrade != nullptr)
+        m_schemaUpgrade(*this);
+    return true;
 }
 
 bool Database::Prepare(const std::function<void(Database &)> &upgrade)

@@ -50,6 +50,13 @@ public:
     // false. The settings are never logged.
     bool OpenDatabase(SqlLogin &login, LoginPrompt *prompt);
 
+    // A program's own changes to the shared schema (the later build's UpgradeSchema), run by
+    // every OpenDatabase, a restore's included, once the schema scripts ran and before any
+    // routine reads a table. It reports through the log only and never stops the open.
+    // None by default; OpenFile never runs it.
+    using SchemaUpgrade = void (*)(Database &);
+    void SetSchemaUpgrade(SchemaUpgrade upgrade) { m_schemaUpgrade = upgrade; }
+
     enum class FileOpen {
         Existing, // never creates a file
         Create,   // makes a new file, refusing one that exists
@@ -117,6 +124,7 @@ private:
     QString m_connectionName;
     SqlDialect m_dialect = SqlDialect::Sqlite;
     bool m_reconnectable = false; // opened by OpenDatabase, not closed since
+    SchemaUpgrade m_schemaUpgrade = nullptr;
     bool m_outage = false;
     std::optional<std::chrono::milliseconds> m_lastReconnect; // monotonic
     std::vector<DbWork *> m_works;

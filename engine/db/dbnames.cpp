@@ -26,9 +26,11 @@ std::vector<DbColumn> TicketColumns()
             {col::vote}};
 }
 
-// Names that are not columns of a table: the views and the statistics' result columns.
-constexpr const char *kOtherNames[] = {tbl::alldata, tbl::Wdata, col::Vote,     col::mDay,
-                                       col::mHour,   col::mDate, col::Quantity, col::Temp};
+// Names that are not columns of a table the scripts make: the views, the statistics'
+// result columns, and what the later build's upgrade adds.
+constexpr const char *kOtherNames[] = {tbl::alldata,  tbl::Wdata,         col::Vote,     col::mDay,
+                                       col::mHour,    col::mDate,         col::Quantity, col::Temp,
+                                       col::UserDesc, tbl::MessageRebuild};
 
 std::vector<DbTable> BuildSchema()
 {

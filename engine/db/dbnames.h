@@ -28,6 +28,9 @@ inline constexpr char rData[] = "rData";
 inline constexpr char qData[] = "qData";
 inline constexpr char DisplayStatus[] = "DisplayStatus";
 inline constexpr char SchemaVersion[] = "SchemaVersion";
+// The copy of Message the later build's upgrade fills on SQLite (which cannot resize a
+// column) before it takes Message's place.
+inline constexpr char MessageRebuild[] = "Message_rebuild";
 // Views: today's tickets and the archive as one (the statistics read them).
 inline constexpr char alldata[] = "alldata";
 inline constexpr char Wdata[] = "Wdata";
@@ -78,6 +81,8 @@ inline constexpr char DbId[] = "DbId";
 inline constexpr char UserId[] = "UserId";
 inline constexpr char UserName[] = "UserName";
 inline constexpr char Psw[] = "Psw";
+// The operator's description, which only the later build adds (laterschema.h).
+inline constexpr char UserDesc[] = "UserDesc";
 // Printer
 inline constexpr char PrinterID[] = "PrinterID";
 inline constexpr char Type[] = "Type";
@@ -139,6 +144,9 @@ inline constexpr int kServiceListSize = 128; // q_Next, ticketChain
 inline constexpr int kVoicerNameSize = 16;   // d_VoicerId
 inline constexpr int kMessageTextSize = 64;  // MsgText (the later build widens it to 128)
 inline constexpr int kOperatorNameSize = 30; // UserName
+// The later build's columns (laterschema.h).
+inline constexpr int kLaterMessageTextSize = 128; // MsgText
+inline constexpr int kOperatorDescSize = 50;      // UserDesc
 
 // One column as the schema scripts declare it.
 struct DbColumn

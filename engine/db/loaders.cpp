@@ -350,7 +350,9 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         object.d_Hubid = Int32Or(row, "d_HubId", 0);
         if (object.d_Type == DeviceType::BusMainDisplay ||
             (profile.netDisplayTables && object.d_Type == DeviceType::NetMainDisplay)) {
-            object.InfTbl = std::make_shared<clsInfTbl>();
+            // The style is the later build's choice; the main program always has clsInfTbl.
+            object.InfTbl = profile.makeInfoTable ? profile.makeInfoTable(options.MainStyle)
+                                                  : std::make_shared<clsInfTbl>();
             object.InfTbl->Init(options.InfoNumLine);
             object.InfTbl->SetName(name);
         }

@@ -2,6 +2,7 @@
 #include "engine/db/users.h"
 
 #include "engine/db/database.h"
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/shared/password.h"
 
@@ -38,16 +39,18 @@ bool UserIdTaken(DbWork &work, int16_t userId, int32_t dbId, bool editing, bool 
 
 } // namespace
 
-bool ReadOperators(Database &db, std::vector<QSqlRecord> &rows)
+bool ReadOperators(Database &db, std::vector<QSqlRecord> &rows, bool descriptions)
 {
     rows.clear();
     DbWork work(db, "ReadOperators");
-    if (work.Exec(QStringLiteral(
-            R"(SELECT "DbId", "UserId", "UserName", "Psw" FROM "Users" ORDER BY "DbId")"))) {
+    if (work.Exec(QStringLiteral(R"(SELECT "DbId", "UserId", "UserName", %1"Psw" FROM "Users" )"
+                                 R"(ORDER BY "DbId")")
+                      .arg(descriptions ? QStringLiteral(R"("UserDesc", )") : QString()))) {
+        const QString psw = QString::fromLatin1(col::Psw);
         while (work.Query().next()) {
             QSqlRecord row = work.Query().record();
-            const bool set = !ValueBytes(row.value(3)).isEmpty();
-            row.remove(3);
+            const bool set = !ValueBytes(row.value(psw)).isEmpty();
+            row.remove(row.indexOf(psw));
             QSqlField mask(QString::fromLatin1(kOperatorPasswordField),
                            QMetaType(QMetaType::QString));
             mask.setValue(BytesValue(set ? kPasswordMask : QByteArray()));
@@ -71,7 +74,7 @@ bool CheckUserIdExists(Database &db, int16_t userId, int32_t dbId, bool editing,
 }
 
 OperatorWrite AddOperator(Database &db, int16_t userId, const QByteArray &name,
-                          const QByteArray &plain)
+                          const QByteArray &plain, const std::optional<QByteArray> &description)
 {
     DbWork work(db, "AddOperator");
     bool exists = false;
@@ -79,14 +82,19 @@ OperatorWrite AddOperator(Database &db, int16_t userId, const QByteArray &name,
         work.Commit();
         return OperatorWrite::DuplicateId;
     }
-    work.Exec(
-        QStringLiteral(R"(INSERT INTO "Users" ("UserId", "UserName", "Psw") VALUES (?, ?, ?))"),
-        {int(userId), BytesValue(name), StoredPassword(plain)});
+    if (description)
+        work.Exec(QStringLiteral(R"(INSERT INTO "Users" ("UserId", "UserName", "UserDesc", "Psw") )"
+                                 R"(VALUES (?, ?, ?, ?))"),
+                  {int(userId), BytesValue(name), BytesValue(*description), StoredPassword(plain)});
+    else
+        work.Exec(
+            QStringLiteral(R"(INSERT INTO "Users" ("UserId", "UserName", "Psw") VALUES (?, ?, ?))"),
+            {int(userId), BytesValue(name), StoredPassword(plain)});
     return work.Commit() ? OperatorWrite::Written : OperatorWrite::Failed;
 }
 
 OperatorWrite ChangeOperator(Database &db, int32_t dbId, int16_t userId, const QByteArray &name,
-                             const QByteArray &plain)
+                             const QByteArray &plain, const std::optional<QByteArray> &description)
 {
     DbWork work(db, "ChangeOperator");
     bool exists = false;
@@ -94,15 +102,18 @@ OperatorWrite ChangeOperator(Database &db, int32_t dbId, int16_t userId, const Q
         work.Commit();
         return OperatorWrite::DuplicateId;
     }
-    if (plain.isEmpty())
-        work.Exec(
-            QStringLiteral(R"(UPDATE "Users" SET "UserId" = ?, "UserName" = ? WHERE "DbId" = ?)"),
-            {int(userId), BytesValue(name), dbId});
-    else
-        work.Exec(
-            QStringLiteral(
-                R"(UPDATE "Users" SET "UserId" = ?, "UserName" = ?, "Psw" = ? WHERE "DbId" = ?)"),
-            {int(userId), BytesValue(name), StoredPassword(plain), dbId});
+    QString sets = QStringLiteral(R"("UserId" = ?, "UserName" = ?)");
+    QVariantList values{int(userId), BytesValue(name)};
+    if (description) {
+        sets += QStringLiteral(R"(, "UserDesc" = ?)");
+        values << BytesValue(*description);
+    }
+    if (!plain.isEmpty()) {
+        sets += QStringLiteral(R"(, "Psw" = ?)");
+        values << StoredPassword(plain);
+    }
+    values << dbId;
+    work.Exec(QStringLiteral(R"(UPDATE "Users" SET %1 WHERE "DbId" = ?)").arg(sets), values);
     const bool gone = work.Ok() && work.Query().numRowsAffected() == 0;
     if (!work.Commit())
         return OperatorWrite::Failed;

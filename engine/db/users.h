@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace hall {
@@ -18,10 +19,11 @@ class Database;
 // The field of ReadOperators' rows that tells whether a password is set.
 inline constexpr char kOperatorPasswordField[] = "Password";
 
-// Every operator, in DbId order: DbId, UserId, UserName (VNI bytes) and Password, which
+// Every operator, in DbId order: DbId, UserId, UserName (VNI bytes), with `descriptions`
+// UserDesc (VNI bytes; the later build's column, laterschema.h), and Password, which
 // holds "****" for a set password and is empty for none (the length of a hashed password
 // is not known). False (logged, `rows` empty) when the table cannot be read.
-bool ReadOperators(Database &db, std::vector<QSqlRecord> &rows);
+bool ReadOperators(Database &db, std::vector<QSqlRecord> &rows, bool descriptions = false);
 
 // Whether an operator already has number `userId`, in `exists`; when `editing`, operator
 // `dbId` itself does not count. False (logged) when it cannot be read.
@@ -30,14 +32,19 @@ bool CheckUserIdExists(Database &db, int16_t userId, int32_t dbId, bool editing,
 enum class OperatorWrite { Written, DuplicateId, Gone, Failed };
 
 // A new operator. `name` is VNI bytes (at most kOperatorNameSize); an empty `plain` stores
-// no password. DuplicateId, and nothing written, when another operator has `userId`.
+// no password; a `description` (VNI bytes, at most kOperatorDescSize) is stored in
+// UserDesc, which only the later build has. DuplicateId, and nothing written, when
+// another operator has `userId`.
 OperatorWrite AddOperator(Database &db, int16_t userId, const QByteArray &name,
-                          const QByteArray &plain);
+                          const QByteArray &plain,
+                          const std::optional<QByteArray> &description = std::nullopt);
 // Operator `dbId` takes number `userId`, `name` and, unless `plain` is empty, the new
-// password; an empty `plain` keeps the stored one. DuplicateId as for AddOperator (its own
-// number is no duplicate); Gone, and nothing written, when the row is no longer there.
+// password; an empty `plain` keeps the stored one; a `description` replaces the stored one.
+// DuplicateId as for AddOperator (its own number is no duplicate); Gone, and nothing
+// written, when the row is no longer there.
 OperatorWrite ChangeOperator(Database &db, int32_t dbId, int16_t userId, const QByteArray &name,
-                             const QByteArray &plain);
+                             const QByteArray &plain,
+                             const std::optional<QByteArray> &description = std::nullopt);
 // Deletes operator `dbId`; a row no longer there is no failure.
 bool DeleteOperator(Database &db, int32_t dbId);
 

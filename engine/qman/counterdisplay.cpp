@@ -132,6 +132,11 @@ void ShowKeyResult(QueueEngine &e, int16_t q, const TicketItem &result, bool lin
 
 void AddInfoQueue(QueueEngine &e, int16_t q, int16_t n)
 {
+    if (q < 0 || q >= kQObjectSlots) {
+        AddLog("AddInfoQueue_err: counter index " + QByteArray::number(q) + " is outside 0.." +
+               QByteArray::number(kQObjectSlots - 1));
+        return;
+    }
     const hall::QObject &counter = e.tables.QObjects[q];
     const int16_t count = std::min<int16_t>(e.tables.QObjectCount, kQObjectSlots);
     for (int16_t j = 0; j < count; ++j) {
@@ -142,11 +147,14 @@ void AddInfoQueue(QueueEngine &e, int16_t q, int16_t n)
         if (dir != 0)
             display.InfTbl->AddItem(counter.d_Number, n, dir);
     }
+    // One display's stored copy failing does not keep the call from the others' copies:
+    // the call is already in every table.
     for (int16_t j = 0; j < count; ++j) {
         const hall::QObject &display = e.tables.QObjects[j];
-        if (IsMainDisplay(display.d_Type) && display.InfTbl)
-            SetDisplayLastInfo(e.db, display.d_id,
-                               display.InfTbl->GetStrInf(e.options.MainDisplayType));
+        if (IsMainDisplay(display.d_Type) && display.InfTbl &&
+            !SetDisplayLastInfo(e.db, display.d_id,
+                                display.InfTbl->GetStrInfS(e.options.MainDisplayType)))
+            AddLog("AddInfoQueue_err: LastInfo of display '" + display.d_name + "' not written");
     }
 }
 

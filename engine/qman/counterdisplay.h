@@ -43,7 +43,9 @@ void SendTransferFail(QueueEngine &e, int16_t q);
 void ShowKeyResult(QueueEngine &e, int16_t q, const TicketItem &result, bool linkForMinusTwo);
 
 // Adds the call of ticket `n` at counter `q` to every main display with an Info-Direction
-// row for the counter, then stores every main display's table text in its LastInfo.
+// row for the counter, then stores every main display's stored text (GetStrInfS) in its
+// LastInfo. A counter index outside the object table, or a LastInfo that cannot be
+// written, is logged "AddInfoQueue_err:"; the other displays are still written.
 void AddInfoQueue(QueueEngine &e, int16_t q, int16_t n);
 
 // Redraws every loaded object's indicator on the object map (blank while the queue is

@@ -161,12 +161,12 @@ std::optional<std::chrono::milliseconds> FormUploadSteps::Step()
         if (!m_chunksSent)
             return Fail(FormUploadError::FormData, true);
         if (!m_withLogo || !m_interactive || m_form.LogoCount <= 0) {
-            m_stage = Stage::AfterForm;
+            m_stage = Stage::Settle;
             return m_pauses.afterForm;
         }
         m_stage = Stage::LogoStart;
         return m_pauses.afterForm + m_pauses.beforeLogo;
-    case Stage::AfterForm:
+    case Stage::Settle:
         return Succeed();
     case Stage::LogoStart:
         if (!SendLogoStart(m_e, m_i))
@@ -186,7 +186,8 @@ std::optional<std::chrono::milliseconds> FormUploadSteps::Step()
     case Stage::LogoEnd:
         if (!SendLogoEnd(m_e, m_i))
             return Fail(FormUploadError::LogoEnd, false);
-        return Succeed();
+        m_stage = Stage::Settle;
+        return m_pauses.afterLogo;
     case Stage::Ended:
         break;
     }

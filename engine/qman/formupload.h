@@ -68,7 +68,7 @@ private:
         FormStart,
         FormData,
         FormEnd,
-        AfterForm,
+        Settle, // the pause after the last command; the upload has succeeded
         LogoStart,
         LogoData,
         LogoEnd,

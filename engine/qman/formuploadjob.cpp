@@ -3,6 +3,7 @@
 
 #include "engine/bus/bus.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/hubcommands.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/wait.h"
@@ -14,8 +15,10 @@
 namespace hall {
 
 FormUploadJob::FormUploadJob(QueueEngine &e, TicketForm form, bool withLogo,
-                             const UnitPauses &pauses, ::QObject *parent)
-    : ::QObject(parent), m_e(e), m_form(std::move(form)), m_withLogo(withLogo), m_pauses(pauses)
+                             const UnitPauses &pauses, const FormUploadRules &rules,
+                             ::QObject *parent)
+    : ::QObject(parent), m_e(e), m_form(std::move(form)), m_withLogo(withLogo), m_pauses(pauses),
+      m_rules(rules)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &FormUploadJob::Resume);
@@ -109,8 +112,21 @@ void FormUploadJob::RunStep()
         StartDispenser(next);
         return;
     }
+    if (m_hubPausePending) {
+        // Whether the hub answered or not, the upload goes on.
+        m_hubPausePending = false;
+        ScanOff(m_e, m_target);
+        Arm(std::chrono::milliseconds{0});
+        return;
+    }
     if (const std::optional<std::chrono::milliseconds> pause = m_steps->Step()) {
-        Arm(*pause);
+        // A recorder takes the pause in place of the timer.
+        if (m_pauses.recorder != nullptr && pause->count() > 0) {
+            m_pauses.recorder->Paused(*pause);
+            Arm(std::chrono::milliseconds{0});
+        } else {
+            Arm(*pause);
+        }
         return;
     }
     EndDispenser();
@@ -119,7 +135,8 @@ void FormUploadJob::RunStep()
 int16_t FormUploadJob::NextDispenser(int16_t after) const
 {
     for (int16_t i = std::max<int16_t>(0, after + 1); i < LoadedObjectCount(m_e.tables); ++i) {
-        if (IsDispenserType(m_e.tables.QObjects[i].d_Type))
+        const DeviceType type = m_e.tables.QObjects[i].d_Type;
+        if (m_rules.busDispensersOnly ? type == DeviceType::BusDispenser : IsDispenserType(type))
             return i;
     }
     return -1;
@@ -130,6 +147,7 @@ void FormUploadJob::StartDispenser(int16_t i)
     m_target = i;
     m_e.run.UploadTarget = i;
     m_steps = std::make_unique<FormUploadSteps>(m_e, i, m_form, m_withLogo, true, m_pauses);
+    m_hubPausePending = m_rules.pauseHub;
     Arm(std::chrono::milliseconds{0});
 }
 
@@ -137,6 +155,9 @@ void FormUploadJob::EndDispenser()
 {
     if (m_e.run.UploadTarget == m_target)
         m_e.run.UploadTarget = -1;
+    // Resumed before the question, so an answer No leaves no hub paused.
+    if (m_rules.pauseHub)
+        ScanOn(m_e, m_target);
     if (m_steps->Ok()) {
         m_uploaded.append(m_target);
     } else {
@@ -156,6 +177,7 @@ void FormUploadJob::Finish()
 {
     m_timer.stop();
     m_steps.reset();
+    m_hubPausePending = false;
     if (m_target >= 0 && m_e.run.UploadTarget == m_target)
         m_e.run.UploadTarget = -1;
     m_running = false;

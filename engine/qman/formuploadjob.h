@@ -18,6 +18,16 @@
 
 namespace hall {
 
+// How a program runs its uploads, beyond the pauses.
+struct FormUploadRules
+{
+    // Only dispensers of d_Type 1 take forms: one of d_Type 5 is left out of a run to all.
+    bool busDispensersOnly = false;
+    // The hub in front of each dispenser stops polling (ScanOff) for its upload and starts
+    // again (ScanOn) once it has ended, before any question about it.
+    bool pauseHub = false;
+};
+
 class FormUploadJob final : public ::QObject
 {
     Q_OBJECT
@@ -25,7 +35,7 @@ class FormUploadJob final : public ::QObject
 public:
     // `e` must outlive the job. The form is the job's own copy.
     FormUploadJob(QueueEngine &e, TicketForm form, bool withLogo, const UnitPauses &pauses = {},
-                  ::QObject *parent = nullptr);
+                  const FormUploadRules &rules = {}, ::QObject *parent = nullptr);
     ~FormUploadJob() override;
     FormUploadJob(const FormUploadJob &) = delete;
     FormUploadJob &operator=(const FormUploadJob &) = delete;
@@ -33,8 +43,8 @@ public:
     // An interactive upload to dispenser `i`; Finished when it has ended. False, with
     // nothing started, while the job runs.
     bool Start(int16_t i);
-    // Interactive uploads to every dispenser (d_Type 1 or 5) in table order; after a
-    // failure `ask` gets the failure's text and "Set ticket form to printer #<d_name>
+    // Interactive uploads to every dispenser (d_Type 1 or 5, or 1 by the rules) in table order;
+    // after a failure `ask` gets the failure's text and "Set ticket form to printer #<d_name>
     // error! Do you want to continue?", and No ends the job. False while the job runs.
     bool StartAll(AskToContinue ask);
 
@@ -68,6 +78,7 @@ private:
     TicketForm m_form;
     bool m_withLogo;
     UnitPauses m_pauses;
+    FormUploadRules m_rules;
     QTimer m_timer;
     bool m_running = false;
     bool m_all = false;
@@ -75,6 +86,7 @@ private:
     bool m_resumeAfterWait = false;
     int16_t m_target = -1;
     std::unique_ptr<FormUploadSteps> m_steps;
+    bool m_hubPausePending = false; // the target's ScanOff is the next exchange
     QList<int16_t> m_uploaded;
     FormUploadError m_lastError = FormUploadError::None;
     bool m_failed = false;

@@ -31,6 +31,7 @@ struct UnitPauses
     std::chrono::milliseconds afterServiceTable{1700};  // after the closing "N"
     std::chrono::milliseconds afterForm{700};           // after the form's "V"
     std::chrono::milliseconds beforeLogo{2000};         // before the logo block's "X"
+    std::chrono::milliseconds afterLogo{0};             // after the logo block's "Z"
     std::chrono::milliseconds afterFontChunk{10};       // after each chunk of VNI-ZR.bin
     // When set, every pause is handed to it and not waited.
     PauseRecorder *recorder = nullptr;
@@ -38,7 +39,7 @@ struct UnitPauses
     static constexpr UnitPauses NoPauses()
     {
         using std::chrono::milliseconds;
-        return {milliseconds{0}, milliseconds{0}, milliseconds{0},
+        return {milliseconds{0}, milliseconds{0}, milliseconds{0}, milliseconds{0},
                 milliseconds{0}, milliseconds{0}, milliseconds{0}};
     }
 };

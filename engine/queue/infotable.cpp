@@ -17,6 +17,7 @@ QByteArray Field(int value, int width)
     return text.right(width);
 }
 
+// The leading number of a field; a number outside 16 bits keeps the value it had.
 int16_t NumberAt(const QByteArray &item, qsizetype from, qsizetype length, int16_t keep)
 {
     int16_t value = keep;
@@ -27,70 +28,74 @@ int16_t NumberAt(const QByteArray &item, qsizetype from, qsizetype length, int16
 
 } // namespace
 
+QByteArray InfoLineText(const InfoRow &row, int16_t mainDisplayType)
+{
+    static const QByteArray kFillerType0 = ";<<<;<;";
+    static const QByteArray kFillerOther = QByteArray(6, '\x16') + '\x1b';
+    if (row.ticket == 0)
+        return mainDisplayType == 0 ? kFillerType0 : kFillerOther;
+    return Field(row.ticket, 4) + Field(row.counterNo, 2) + Field(row.direction, 1);
+}
+
+InfoRow ReadInfoLine(const QByteArray &item, const InfoRow &keep)
+{
+    return InfoRow{NumberAt(item, 4, 2, keep.counterNo), NumberAt(item, 0, 4, keep.ticket),
+                   NumberAt(item, 6, 1, keep.direction)};
+}
+
+void InfoTable::ClrDirty()
+{
+    m_dirty = false;
+    m_newRows = 0;
+}
+
+void InfoTable::MarkNewestRow()
+{
+    if (m_newRows >= kMaskTopBit)
+        m_newRows = static_cast<int16_t>(m_newRows - kMaskTopBit);
+    m_newRows = static_cast<int16_t>(m_newRows * 2 + 1);
+    m_dirty = true;
+}
+
+void InfoTable::MarkRestored()
+{
+    m_dirty = true;
+    m_newRows = 0;
+}
+
 void clsInfTbl::Init(int16_t n)
 {
-    m_rows.assign(n < 1 ? 1 : n, Row{});
+    m_rows.assign(n < 1 ? 1 : n, InfoRow{});
     m_currentRow = 0;
-}
-
-int16_t clsInfTbl::PrevRow(int16_t row) const
-{
-    return row < 1 ? static_cast<int16_t>(RowCount() - 1) : static_cast<int16_t>(row - 1);
-}
-
-int16_t clsInfTbl::NextRow(int16_t row) const
-{
-    return row >= RowCount() - 1 ? int16_t{0} : static_cast<int16_t>(row + 1);
 }
 
 QByteArray clsInfTbl::GetStrInf(int16_t mainDisplayType) const
 {
-    static const QByteArray kFillerType0 = ";<<<;<;";
-    static const QByteArray kFillerOther = QByteArray(6, '\x16') + '\x1b';
     QByteArray text;
     text.reserve(RowCount() * kInfoItemSize);
     // From the current row on, wrapping: oldest line to newest.
     int16_t row = m_currentRow;
     for (int16_t i = 0; i < RowCount(); ++i) {
-        const Row &r = m_rows[row];
-        if (r.ticket == 0)
-            text += mainDisplayType == 0 ? kFillerType0 : kFillerOther;
-        else
-            text += Field(r.ticket, 4) + Field(r.counterNo, 2) + Field(r.direction, 1);
-        row = NextRow(row);
+        text += InfoLineText(m_rows[row], mainDisplayType);
+        row = NextRingRow(row, RowCount());
     }
     return text;
 }
 
 void clsInfTbl::AddItem(int16_t counterNo, int16_t ticket, int16_t direction)
 {
-    m_rows[m_currentRow] = Row{counterNo, ticket, direction};
-    if (m_newRows >= kMaskTopBit)
-        m_newRows = static_cast<int16_t>(m_newRows - kMaskTopBit);
-    m_newRows = static_cast<int16_t>(m_newRows * 2 + 1);
-    m_dirty = true;
-    m_currentRow = NextRow(m_currentRow);
-}
-
-void clsInfTbl::ClrDirty()
-{
-    m_dirty = false;
-    m_newRows = 0;
+    m_rows[m_currentRow] = InfoRow{counterNo, ticket, direction};
+    MarkNewestRow();
+    m_currentRow = NextRingRow(m_currentRow, RowCount());
 }
 
 void clsInfTbl::AddStringItems(const QByteArray &text)
 {
     if (!text.isEmpty()) {
-        for (int16_t i = 0; i < RowCount(); ++i) {
-            const QByteArray item = text.mid(i * kInfoItemSize, kInfoItemSize);
-            Row &row = m_rows[i];
-            row.ticket = NumberAt(item, 0, 4, row.ticket);
-            row.counterNo = NumberAt(item, 4, 2, row.counterNo);
-            row.direction = NumberAt(item, 6, 1, row.direction);
-        }
+        for (int16_t i = 0; i < RowCount(); ++i)
+            m_rows[i] = ReadInfoLine(text.mid(i * kInfoItemSize, kInfoItemSize), m_rows[i]);
     }
-    m_dirty = true;
-    m_newRows = 0;
+    MarkRestored();
 }
 
 } // namespace hall

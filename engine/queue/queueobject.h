@@ -12,7 +12,7 @@
 
 namespace hall {
 
-class clsInfTbl;
+class InfoTable;
 
 // Column d_Type of Display. Any other value read from the database (8 included) is kept
 // as read and served by nothing.
@@ -87,7 +87,7 @@ struct QObject
     bool d_VoiceLocal = true;          // false: announced by the networked announcer d_VoicerId
     QByteArray d_VoicerId;             // trimmed and lower case
     bool StatusShown = true;           // false after a dispenser reported a changed status
-    std::shared_ptr<clsInfTbl> InfTbl; // main displays (types 2 and 4) only
+    std::shared_ptr<InfoTable> InfTbl; // main displays (types 2 and 4) only
     float LastPoll = 0.0f;             // seconds of the day of its last poll or network service
     int16_t HubStatusDelay = 0;        // seconds until a bus hub's member status is read again
     float NetLastSend = 0.0f;          // seconds of the day of the last status text to its client

@@ -81,7 +81,7 @@ private:
 // before the lines of the keys read after it.
 void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o, OptionKeySet keys)
 {
-    const bool main = keys == OptionKeySet::MainProgram;
+    const bool main = keys != OptionKeySet::ConfigProgram;
     QByteArray infoNumLine;
     if (ini.Read("System", "InfoNumLine", infoNumLine)) {
         // The seven-fold is the display's character-line count and must fit as well.
@@ -173,6 +173,8 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     ini.Number("options", "PriorityWeight", o.PriorityWeight);
     ini.Number("options", "PrinterType", o.PrinterType);
     ini.Flag("options", "SVRPriority", o.SVRPriority);
+    if (keys == OptionKeySet::LaterMainProgram)
+        ini.Number("System", "MainStyle", o.MainStyle);
 }
 
 QByteArray VoiceTypeText(VoiceTransport mode)
@@ -230,7 +232,7 @@ void LogSystemOptions(const SystemOptions &o, OptionKeySet keys)
     AddLog("SendConfigOnStart=" + YesNo(o.SendConfigOnStart));
     AddLog("SendConfigOnError=" + YesNo(o.SendConfigOnError));
     AddLog("RoutedSeries=" + YesNo(o.RoutedSeries));
-    if (keys == OptionKeySet::MainProgram)
+    if (keys != OptionKeySet::ConfigProgram)
         AddLog("OnePassForwardAndRoute=" + YesNo(o.OnePassForwardAndRoute));
 }
 

@@ -21,6 +21,7 @@ class IniFile;
 // The configuration program's set leaves out the keys of the running queue
 // (FinishNoNext, OnePassForwardAndRoute, HubPrinterDirect, PriorityWeight, PrinterType,
 // SVRPriority) and [Setup] Psd, which nothing there uses, and reads [options] FromToval.
+// The later build's set is the main program's with [System] MainStyle at its end.
 void LoadSystemOptions(const IniFile &corsys, const IniFile &voice, SystemOptions &options,
                        OptionKeySet keys, const std::function<void()> &loadSqlLogin = {});
 

@@ -8,6 +8,9 @@ ProgramProfile MakeProgramProfile(Program program)
     ProgramProfile profile;
     profile.program = program;
     if (program == Program::Orvinsql) {
+        profile.optionKeys = OptionKeySet::LaterMainProgram;
+        profile.operatorDescriptions = true;
+        profile.fourDigitWorkstations = true;
         profile.stampServedTypesOnly = true;
         profile.restoreServiceCurTicket = true;
         profile.logoMaxWidth = 640;

@@ -5,19 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace hall {
 
+class InfoTable;
+
+// Makes the information table of a main display for the style [System] MainStyle names.
+using InfoTableFactory = std::shared_ptr<InfoTable> (*)(int16_t mainStyle);
+
 enum class Program : uint8_t {
     Orvin,    // the main program
-    Orvinsql, // the later build of the main program
+    Orvinsql, // the later build of the main program: the same start routine and engine
     Orvincfg, // the configuration program: no queue runs, it works on a chosen file
 };
 
 // The Corsys.ini keys a program's option loader reads (and the option lines it logs).
 enum class OptionKeySet : uint8_t {
-    MainProgram,   // with the queue's own keys and the database login
-    ConfigProgram, // without them, with the hub option FromToval
+    MainProgram,      // with the queue's own keys and the database login
+    LaterMainProgram, // the main program's, then [System] MainStyle
+    ConfigProgram,    // without them, with the hub option FromToval
 };
 
 struct ProgramProfile
@@ -38,6 +45,10 @@ struct ProgramProfile
     bool byteObjectNumbers = false;
     // Main-display PCs (d_Type 4) get an information table as bus main displays do.
     bool netDisplayTables = true;
+    // The main displays' tables come from this, by [System] MainStyle; null gives every
+    // display a clsInfTbl. The engine knows no other style: the program that offers them
+    // sets it (MakeProgramProfile leaves it null).
+    InfoTableFactory makeInfoTable = nullptr;
     // Hub membership as the configuration program keeps it: bus hubs (d_Type 3) only, each
     // with every object that names it as a member, and every object that names a hub
     // reaching it, but only from its member row: a unit left out of a full hub is sent
@@ -67,6 +78,13 @@ struct ProgramProfile
     bool resetClearsCounters = true;
     // The next number of the single ticket series after a system reset.
     int16_t singleSeriesAfterReset = 1;
+    // The later build's schema: its opens bring the database up to it (Users.UserDesc,
+    // Message.MsgText at 128: engine/db/laterschema.h), and the operator list shows and
+    // edits each operator's description.
+    bool operatorDescriptions = false;
+    // Registration "A" names the workstation with four hexadecimal digits, a signed 16-bit
+    // number that can name any object's d_Number; otherwise two.
+    bool fourDigitWorkstations = false;
 
     // The later build's own rules (Orvinsql).
     // Each service loop stamps LastPoll only on the objects it serves: the scan walk the bus

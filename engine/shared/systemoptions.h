@@ -20,6 +20,8 @@ struct SystemOptions
     bool Schedule = false;        // run schedule: refuse to start after End, end at End
     float ScheduleEnd = 86400.0f; // [System] End, seconds since midnight
     bool HubPrinterDirect = true;
+    int16_t MainStyle = 0; // style of the main displays' information tables; read at start
+                           // by the later build only (OptionKeySet::LaterMainProgram)
 
     // [ReadData]
     int16_t ReadDataInterval = 5; // raised to 2 when below

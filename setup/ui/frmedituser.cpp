@@ -13,29 +13,37 @@ namespace hall {
 
 namespace {
 
-// Accepts a name whose stored VNI bytes fit the column (a letter may take two).
-class StorableName : public QValidator
+// Accepts a text whose stored VNI bytes fit its column (a letter may take two).
+class StorableText : public QValidator
 {
 public:
-    StorableName(const UniVniTable &uniVni, QObject *parent) : QValidator(parent), m_uniVni(uniVni)
+    StorableText(const UniVniTable &uniVni, int size, QObject *parent)
+        : QValidator(parent), m_uniVni(uniVni), m_size(size)
     {
     }
     State validate(QString &input, int &) const override
     {
-        return UnicodeToVni(m_uniVni, input).size() <= kOperatorNameSize ? Acceptable : Invalid;
+        return UnicodeToVni(m_uniVni, input).size() <= m_size ? Acceptable : Invalid;
     }
 
 private:
     const UniVniTable &m_uniVni;
+    int m_size;
 };
 
 } // namespace
 
-frmEditUser::frmEditUser(const UniVniTable &uniVni, QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::frmEditUser), m_uniVni(uniVni)
+frmEditUser::frmEditUser(const UniVniTable &uniVni, QWidget *parent, bool descriptions)
+    : QDialog(parent), m_ui(new Ui::frmEditUser), m_uniVni(uniVni), m_descriptions(descriptions)
 {
     m_ui->setupUi(this);
-    m_ui->txtUserName->setValidator(new StorableName(uniVni, this));
+    m_ui->txtUserName->setValidator(new StorableText(uniVni, kOperatorNameSize, this));
+    // The box takes 30 characters, as the name's, though the column holds 50 bytes.
+    m_ui->txtDesc->setValidator(new StorableText(uniVni, kOperatorDescSize, this));
+    m_ui->Label4->setVisible(descriptions);
+    m_ui->txtDesc->setVisible(descriptions);
+    if (!descriptions)
+        resize(width(), minimumSizeHint().height());
     connect(m_ui->cmdAdd, &QPushButton::clicked, this, [this] {
         m_editResult = 1;
         accept();
@@ -48,10 +56,11 @@ frmEditUser::~frmEditUser()
     delete m_ui;
 }
 
-void frmEditUser::SetTexts(const QString &userId, const QString &name)
+void frmEditUser::SetTexts(const QString &userId, const QString &name, const QString &description)
 {
     m_ui->txtUserId->setText(userId);
     m_ui->txtUserName->setText(name);
+    m_ui->txtDesc->setText(description);
     m_ui->txtUserPsw->clear();
 }
 
@@ -63,6 +72,13 @@ QString frmEditUser::UserIdText() const
 QByteArray frmEditUser::NameBytes() const
 {
     return UnicodeToVni(m_uniVni, m_ui->txtUserName->text());
+}
+
+std::optional<QByteArray> frmEditUser::DescriptionBytes() const
+{
+    if (!m_descriptions)
+        return std::nullopt;
+    return UnicodeToVni(m_uniVni, m_ui->txtDesc->text());
 }
 
 QByteArray frmEditUser::PasswordText() const

@@ -19,11 +19,12 @@
 
 namespace hall {
 
-frmUser::frmUser(Database &db, const UniVniTable &uniVni, QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::frmUser), m_db(db), m_uniVni(uniVni)
+frmUser::frmUser(Database &db, const UniVniTable &uniVni, QWidget *parent, bool descriptions)
+    : QDialog(parent), m_ui(new Ui::frmUser), m_db(db), m_uniVni(uniVni),
+      m_descriptions(descriptions)
 {
     m_ui->setupUi(this);
-    m_users = MakeOperatorsModel(this);
+    m_users = MakeOperatorsModel(this, descriptions);
     m_proxy = new GridProxy(uniVni, this);
     m_proxy->setSourceModel(m_users);
     QTableView *list = m_ui->hFlxUsers;
@@ -54,7 +55,7 @@ void frmUser::LoadUserGrid()
 {
     const int row = std::max(CurrentRow(m_ui->hFlxUsers), 0);
     std::vector<QSqlRecord> rows;
-    if (!ReadOperators(m_db, rows))
+    if (!ReadOperators(m_db, rows, m_descriptions))
         ShowCritical(this, usertext::kReadFailed);
     m_users->SetRows(std::move(rows));
     m_ui->hFlxUsers->resizeColumnsToContents();
@@ -64,7 +65,7 @@ void frmUser::LoadUserGrid()
 frmEditUser &frmUser::EditDialog()
 {
     if (m_edit == nullptr)
-        m_edit = new frmEditUser(m_uniVni, this);
+        m_edit = new frmEditUser(m_uniVni, this, m_descriptions);
     return *m_edit;
 }
 
@@ -102,12 +103,13 @@ bool frmUser::Stored(OperatorWrite result)
 void frmUser::OnAdd()
 {
     frmEditUser &edit = EditDialog();
-    edit.SetTexts({}, {});
+    edit.SetTexts({}, {}, {});
     edit.exec();
     int16_t id = 0;
     if (edit.EditResult() != 1 || !TypedUserId(id))
         return;
-    if (!Stored(AddOperator(m_db, id, edit.NameBytes(), edit.PasswordText())))
+    if (!Stored(
+            AddOperator(m_db, id, edit.NameBytes(), edit.PasswordText(), edit.DescriptionBytes())))
         return;
     LoadUserGrid();
     SelectRow(m_ui->hFlxUsers, m_users->rowCount() - 1);
@@ -120,14 +122,19 @@ void frmUser::OnChange()
         return;
     const int32_t dbId = ValueInt(m_users->Value(row, Field(col::DbId)), 0);
     frmEditUser &edit = EditDialog();
-    edit.SetTexts(m_users->Value(row, Field(col::UserId)).toString(),
-                  m_proxy->index(row, m_users->fieldIndex(Field(col::UserName))).data().toString());
+    auto shown = [this, row](const char *field) {
+        const int column = m_users->fieldIndex(Field(field));
+        return column < 0 ? QString() : m_proxy->index(row, column).data().toString();
+    };
+    edit.SetTexts(m_users->Value(row, Field(col::UserId)).toString(), shown(col::UserName),
+                  shown(col::UserDesc));
     edit.exec();
     int16_t id = 0;
     if (edit.EditResult() != 1 || !TypedUserId(id))
         return;
     // Gone (deleted meanwhile): nothing written, and the list read again shows it.
-    if (Stored(ChangeOperator(m_db, dbId, id, edit.NameBytes(), edit.PasswordText())))
+    if (Stored(ChangeOperator(m_db, dbId, id, edit.NameBytes(), edit.PasswordText(),
+                              edit.DescriptionBytes())))
         LoadUserGrid();
 }
 

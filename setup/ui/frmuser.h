@@ -1,8 +1,9 @@
 // The window "Operator List": the counter operators of table Users, added, changed and
-// deleted one at a time through "Edit User". A set password shows as "****" (the stored
-// hash does not tell its length); on "&Change" an empty password box keeps the stored
-// one. The engine looks an operator up in the table at each transfer, so nothing needs
-// reading again when the window closes.
+// deleted one at a time through "Edit User"; in the later build each with its description
+// (Users.UserDesc, which only the later build's database has). A set password shows as "****" (the
+// stored hash does not tell its length); on "&Change" an empty password box keeps the stored one.
+// The engine looks an operator up in the table at each transfer, so nothing needs reading again
+// when the window closes.
 #pragma once
 
 #include <QDialog>
@@ -26,7 +27,9 @@ class frmUser : public QDialog
 
 public:
     // `db` and `uniVni` must outlive the window. Every showing reads the list afresh.
-    frmUser(Database &db, const UniVniTable &uniVni, QWidget *parent = nullptr);
+    // `descriptions`: the profile's operatorDescriptions.
+    frmUser(Database &db, const UniVniTable &uniVni, QWidget *parent = nullptr,
+            bool descriptions = false);
     ~frmUser() override;
 
     // Reads the operators into the list.
@@ -55,6 +58,7 @@ private:
     RecordsModel *m_users = nullptr;
     GridProxy *m_proxy = nullptr;
     frmEditUser *m_edit = nullptr;
+    bool m_descriptions = false;
 };
 
 } // namespace hall

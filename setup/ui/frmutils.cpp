@@ -24,8 +24,26 @@ const QString kDeleteFailed = QStringLiteral("Error in Date/Time format.");
 
 frmUtils::frmUtils(Database &db, const SqlLogin &login, SqlLoginPrompt &loginPrompt,
                    SystemOptions &options, const IniFile &corsys, QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::frmUtils), m_db(db), m_login(login), m_loginPrompt(loginPrompt),
-      m_options(options), m_corsys(corsys)
+    : QDialog(parent), m_ui(new Ui::frmUtils), m_db(db), m_login(&login),
+      m_loginPrompt(&loginPrompt), m_options(options), m_corsys(corsys)
+{
+    Build();
+    const QString location = DatabaseLocationText(login, m_db);
+    m_ui->lblDatabase->setText(location);
+    m_ui->lblDatabase->setToolTip(location);
+}
+
+frmUtils::frmUtils(Database &db, SystemOptions &options, const IniFile &corsys, QWidget *parent)
+    : QDialog(parent), m_ui(new Ui::frmUtils), m_db(db), m_options(options), m_corsys(corsys)
+{
+    Build();
+    m_ui->Label4->hide();
+    m_ui->lblDatabase->hide();
+    m_ui->cmdChange->hide();
+    adjustSize();
+}
+
+void frmUtils::Build()
 {
     m_ui->setupUi(this);
     connect(m_ui->optFromYear, &QRadioButton::toggled, this, &frmUtils::SetYearMode);
@@ -40,9 +58,6 @@ frmUtils::frmUtils(Database &db, const SqlLogin &login, SqlLoginPrompt &loginPro
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::close);
 
     LoadAutoDeleteSettings();
-    const QString location = DatabaseLocationText(m_login, m_db);
-    m_ui->lblDatabase->setText(location);
-    m_ui->lblDatabase->setToolTip(location);
 }
 
 frmUtils::~frmUtils()
@@ -78,7 +93,7 @@ void frmUtils::SetEditable(QLineEdit *edit, bool editable)
 void frmUtils::OnChangeClicked()
 {
     // lblDatabase keeps the database in use: new settings take effect at the next start.
-    if (m_loginPrompt.ShowLoginWindow(m_login))
+    if (m_loginPrompt != nullptr && m_loginPrompt->ShowLoginWindow(*m_login))
         ShowInformation(this,
                         QStringLiteral("Please restart program to new settings take effect."));
 }
@@ -121,7 +136,10 @@ void frmUtils::DeleteDays()
     // that is not one is reported even after No.
     const bool confirmed = AskYesNo(this, DayQuestion(*range, from, to));
     ArchiveSpan span;
-    if (!DayBounds(*range, from, to, m_db.clock().Now(), span)) {
+    // Without a login (the configuration program) "from" alone ends at today's midnight.
+    const QDateTime now = m_db.clock().Now();
+    const QDateTime end = m_login != nullptr ? now : QDateTime(now.date(), QTime(0, 0));
+    if (!DayBounds(*range, from, to, end, span)) {
         ShowExclamation(this, kDeleteFailed);
         return;
     }

@@ -29,12 +29,17 @@ public:
     // Corsys.ini. The settings are read when the window is made.
     frmUtils(Database &db, const SqlLogin &login, SqlLoginPrompt &loginPrompt,
              SystemOptions &options, const IniFile &corsys, QWidget *parent = nullptr);
+    // The configuration program's window on its working database: no database line, and
+    // a "from" day alone deletes up to the start of today.
+    frmUtils(Database &db, SystemOptions &options, const IniFile &corsys,
+             QWidget *parent = nullptr);
     ~frmUtils() override;
 
     // Puts the in-memory auto-delete settings into the boxes and selects the year mode.
     void LoadAutoDeleteSettings();
 
 private:
+    void Build();
     void SetYearMode(bool yearMode);
     void SetEditable(QLineEdit *edit, bool editable);
     void OnChangeClicked();
@@ -44,8 +49,8 @@ private:
 
     Ui::frmUtils *m_ui = nullptr;
     Database &m_db;
-    const SqlLogin &m_login;
-    SqlLoginPrompt &m_loginPrompt;
+    const SqlLogin *m_login = nullptr; // none: no database line
+    SqlLoginPrompt *m_loginPrompt = nullptr;
     SystemOptions &m_options;
     const IniFile &m_corsys;
 };

@@ -5,19 +5,26 @@
 // a run of sends from its menus.
 #include "cfgprog/ui/cfgwindows.h"
 
+#include "cfgprog/ui/frmcfgsetport.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
 #include "engine/shared/programprofile.h"
+#include "engine/shared/ui/frmabout.h"
 #include "setup/ui/frmqueue.h"
+#include "setup/ui/frmutils.h"
 #include "tests/cfgprog/cfgfolder.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/busemulator.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
+#include "ticket/ui/frmdesignticket.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -90,6 +97,12 @@ protected:
         windows.Attach(program);
     }
     QList<QByteArray> Log() const { return folder.LogLines(clock.Today().day()); }
+    // The start with Corbase.mdb chosen; the main window, or null when the start failed.
+    hall::frmMain *StartOnTheWorkingFile()
+    {
+        DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+        return program.Main() ? windows.MainWindow() : nullptr;
+    }
 
     hall::test::FakeClock clock;
     CfgFolder folder;
@@ -211,9 +224,7 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
 {
     emulator.AddUnit(10, hall::test::UnitKind::CounterKeypad);
     emulator.AddUnit(20, hall::test::UnitKind::MainDisplay);
-    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
-    ASSERT_TRUE(program.Main());
-    hall::frmMain *main = windows.MainWindow();
+    hall::frmMain *main = StartOnTheWorkingFile();
     ASSERT_NE(main, nullptr);
     auto *reset = main->findChild<QAction *>(QStringLiteral("mnuReset"));
     auto *setup = main->findChild<QMenu *>(QStringLiteral("mnSetup"));
@@ -246,5 +257,150 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
     EXPECT_TRUE(setup->menuAction()->isEnabled());
     EXPECT_TRUE(commands->menuAction()->isEnabled());
     EXPECT_FALSE(panel->isVisible());
+    program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, TheDesignerItemsSetThePrinterFlagsAndOpenTheDesigner)
+{
+    hall::frmMain *main = StartOnTheWorkingFile();
+    ASSERT_NE(main, nullptr);
+    hall::RunState &run = program.Run();
+    struct Opened
+    {
+        QByteArray head;
+        QStringList printers;
+    };
+    QList<Opened> opened;
+    hall::test::DialogAnswerer<hall::frmDesignTicket> designer([&](hall::frmDesignTicket &window) {
+        const auto *list = window.findChild<QComboBox *>(QStringLiteral("cboPrinters"));
+        QStringList printers;
+        for (int i = 0; i < list->count(); ++i)
+            printers << list->itemText(i);
+        opened.append({window.Printer().head, printers});
+        if (opened.size() == 1)
+            hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmDesignTicket"));
+        window.CloseDesign();
+    });
+    const QByteArray init = QByteArray::fromHex("1b40 1b7402");
+    const QByteArray spacing = QByteArray::fromHex("1b333c");
+    const struct
+    {
+        const char *item;
+        bool zr, t81, db25;
+        QByteArray head;
+    } cases[] = {
+        {"mnDesignDB25", false, false, true, init + spacing},
+        {"mnDesignT81", false, true, true, init},
+        {"mnDesignZR", true, false, true, spacing},
+        {"mnTicketForm", true, false, true, spacing}, // the flags as they stand
+        {"mnDesignDB9", false, false, false, init},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        auto *action = main->findChild<QAction *>(QString::fromLatin1(c.item));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        EXPECT_EQ(run.PrinterZR, c.zr);
+        EXPECT_EQ(run.PrinterT81, c.t81);
+        EXPECT_EQ(run.PortDB25, c.db25);
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_EQ(opened.last().head, c.head);
+    }
+    EXPECT_EQ(designer.Shown(), 5);
+    EXPECT_EQ(opened.first().printers.first(), QStringLiteral("All"));
+    // Opening the submenu of the other printers clears ZR and T81 and keeps the port.
+    run.PrinterZR = run.PrinterT81 = run.PortDB25 = true;
+    auto *birch = main->findChild<QMenu *>(QStringLiteral("mnDesignBirch"));
+    ASSERT_NE(birch, nullptr);
+    emit birch->aboutToShow();
+    EXPECT_FALSE(run.PrinterZR);
+    EXPECT_FALSE(run.PrinterT81);
+    EXPECT_TRUE(run.PortDB25);
+    program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, MaintenanceAndAboutAreTheProgramsOwn)
+{
+    hall::frmMain *main = StartOnTheWorkingFile();
+    ASSERT_NE(main, nullptr);
+    bool databaseShown = true;
+    hall::test::DialogAnswerer<hall::frmUtils> utils([&](hall::frmUtils &window) {
+        databaseShown = window.findChild<QLabel *>(QStringLiteral("lblDatabase"))->isVisible();
+        hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmUtils"));
+        window.close();
+    });
+    main->findChild<QAction *>(QStringLiteral("mnUtils"))->trigger();
+    EXPECT_EQ(utils.Shown(), 1);
+    EXPECT_FALSE(databaseShown);
+
+    // The version the program was built with, in plain decimals.
+    const QString built = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("6.08.0008"));
+    QString caption;
+    QString version;
+    hall::test::DialogAnswerer<hall::frmAbout> about([&](hall::frmAbout &window) {
+        caption = window.windowTitle();
+        version = window.findChild<QLabel *>(QStringLiteral("lblVersion"))->text();
+        hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmAbout"));
+        window.close();
+    });
+    main->findChild<QAction *>(QStringLiteral("mnAbout"))->trigger();
+    EXPECT_EQ(caption, QStringLiteral("About Orvincfg"));
+    EXPECT_EQ(version, QStringLiteral("Version 6.8.8"));
+    QCoreApplication::setApplicationVersion(built);
+    program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, SetPortHidesOnceThePortOpensAndStaysForAnotherChoice)
+{
+    hall::frmMain *main = StartOnTheWorkingFile();
+    ASSERT_NE(main, nullptr);
+    hall::frmCfgSetPort dialog(program.Comm(), program.Corsys(), program.Port(), *main, main);
+    dialog.show();
+    auto *ports = dialog.findChild<QComboBox *>(QStringLiteral("cboModems"));
+    auto *speeds = dialog.findChild<QComboBox *>(QStringLiteral("cboBaud"));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_NE(speeds, nullptr);
+    EXPECT_EQ(ports->currentText(), QString::fromLatin1(emulator.DevicePath()));
+    EXPECT_EQ(speeds->currentText(), QStringLiteral("9600"));
+    hall::test::SaveScreenshot(&dialog, QStringLiteral("orvincfg_frmSetPort"));
+
+    // No speed: the box, nothing changed.
+    speeds->setCurrentIndex(-1);
+    {
+        hall::test::BoxAnswerer boxes;
+        EXPECT_FALSE(dialog.Apply());
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList{QStringLiteral("Please select a Device and Baudrate!")});
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(program.Comm().Baud, "9600");
+
+    // A port that is not there: the box, the link down, the dialog open, the choice stored.
+    ports->setCurrentIndex(ports->findText(QStringLiteral("COM8")));
+    speeds->setCurrentIndex(speeds->findText(QStringLiteral("19200")));
+    {
+        hall::test::BoxAnswerer boxes;
+        EXPECT_FALSE(dialog.Apply());
+        EXPECT_EQ(boxes.Boxes().size(), 1);
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(program.Port().IsOpen());
+    QStringList texts;
+    for (const QLabel *label : main->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Not connected")));
+    EXPECT_TRUE(folder.Read(QStringLiteral("Corsys.ini")).contains("Baud=19200"));
+
+    // The emulator's port: open, shown, the dialog hidden.
+    ports->setCurrentIndex(ports->findText(QString::fromLatin1(emulator.DevicePath())));
+    speeds->setCurrentIndex(speeds->findText(QStringLiteral("9600")));
+    EXPECT_TRUE(dialog.Apply());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(program.Port().IsOpen());
+    texts.clear();
+    for (const QLabel *label : main->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Connected")));
     program.Shutdown();
 }

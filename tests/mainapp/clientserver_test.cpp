@@ -9,6 +9,7 @@
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
+#include "engine/shared/programprofile.h"
 #include "engine/vni/univni.h"
 #include "engine/vni/univnidb.h"
 #include "tests/engine/qman/enginefixture.h"
@@ -153,6 +154,59 @@ TEST_P(ClientServerTest, AnUnknownNumberIsLoggedInItsOwnFileAndClosed)
     pub->Send("P||");
     EXPECT_TRUE(pub->NothingElse());
     EXPECT_TRUE(pub->IsConnected());
+}
+
+// The workstation number of "A" in each edition: two hex digits in the main program, four
+// (a signed 16-bit number) in the later build, the name after them. The seeded software
+// counter is number 12, the public display PC 0; nothing is numbered 255 or -1.
+TEST_P(ClientServerTest, TheWorkstationNumberHasTheEditionsDigits)
+{
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    struct Case
+    {
+        hall::Program edition;
+        const char *message;
+        int16_t number;
+        const char *name; // the answer's name, or the line of a failure ("not found")
+    } cases[] = {
+        {hall::Program::Orvinsql, "A000CTest||", 12, "Soft counter"},
+        {hall::Program::Orvinsql, "A000cT||", 12, "Soft counter"},
+        {hall::Program::Orvinsql, "A000C||", 12, "Soft counter"},
+        // The old form: the name's first letters join the number while they are hex digits.
+        {hall::Program::Orvinsql, "A0CTest||", 12, "Soft counter"},
+        {hall::Program::Orvinsql, "A0Cabc||", 0x0CAB, "wks:3243,Name:c, not found"},
+        {hall::Program::Orvinsql, "A00ffSpare||", 255, "wks:255,Name:Spare, not found"},
+        {hall::Program::Orvinsql, "AFFFFGhost||", -1, "wks:-1,Name:Ghost, not found"},
+        {hall::Program::Orvin, "A0CTest||", 12, "Soft counter"},
+        {hall::Program::Orvin, "A000CTest||", 0, "Public"},
+        {hall::Program::Orvin, "AFFFFOld||", 255, "wks:255,Name:FFOld, not found"},
+    };
+    std::vector<std::unique_ptr<LinkClient>> clients;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        engine.profile = hall::MakeProgramProfile(c.edition);
+        auto client = Connect();
+        client->Send(c.message);
+        if (QByteArray(c.name).contains("not found")) {
+            EXPECT_TRUE(client->WaitClosed());
+            EXPECT_EQ(server->GetClientIdx(c.number), -1);
+            // The workstation's own log file only for what two digits can name.
+            const int file = c.number >= 0 && c.number <= 255 ? c.number : 0;
+            QFile log(m_log.LogFilePath(file));
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(log.readAll().contains(c.name));
+            if (file == 0) {
+                EXPECT_FALSE(QFile::exists(m_log.LogFilePath(c.number)));
+            }
+            continue;
+        }
+        EXPECT_EQ(client->Next(), QByteArray("a") + c.name);
+        if (c.number == 12) {
+            EXPECT_EQ(client->Next(), "J0001----");
+        }
+        EXPECT_NE(server->GetClientIdx(c.number), -1);
+        clients.push_back(std::move(client));
+    }
 }
 
 TEST_P(ClientServerTest, AWorkstationRegisteringAgainTakesOverFromItsOldConnection)
@@ -429,7 +483,7 @@ TEST_P(ClientServerTest, TheLaterBuildStampsOnlyNetworkObjectsAndServesANewClien
     EXPECT_EQ(seams.dispatches, dispatches + 2);
     EXPECT_FALSE(server->TimeUntilNetworkDue().has_value()); // nothing makes the loop due
 
-    auto soft = Registered("0C", "Soft counter");
+    auto soft = Registered("000C", "Soft counter"); // four digits in the later build
     EXPECT_EQ(soft->Next(), "J0000----");
     const std::optional<std::chrono::milliseconds> due = server->TimeUntilNetworkDue();
     ASSERT_TRUE(due.has_value());

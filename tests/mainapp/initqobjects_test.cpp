@@ -4,6 +4,7 @@
 #include "mainapp/initqobjects.h"
 
 #include "engine/bus/unitclock.h"
+#include "engine/qman/devicepolls.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/queue/ticketnumbers.h"
@@ -199,6 +200,12 @@ TEST_P(InitQObjectsTest, TheLaterBuildShowsTheLastRestoredTicketAsItsServicesNum
             EXPECT_EQ(engine.tables.QServices[s].CurTicket, marked) << s;
         EXPECT_EQ(engine.tables.QServices[hall::kUnknownServiceIdx].CurTicket.TicketNo,
                   later ? 0 : 99);
+        // The dispenser's next poll carries it as B's number now called (after the three
+        // offered numbers, one word a service).
+        ASSERT_TRUE(hall::PollPrinter(engine, seeded::Dispenser));
+        const QByteArray poll = Received(32, 'Q').last().data;
+        EXPECT_EQ(poll.mid(6 + 2 * seeded::B, 2),
+                  later ? QByteArray::fromHex("1f00") : QByteArray::fromHex("6300"));
     }
 }
 

@@ -83,10 +83,10 @@ protected:
     }
 
     // The program folder is the data folder (no "noroam"); it holds no announcer.
-    hall::MainProgram &Program()
+    hall::MainProgram &Program(hall::Program edition = hall::Program::Orvin)
     {
         program = std::make_unique<hall::MainProgram>(
-            dir.Path(), cmd, hall::MakeProgramProfile(hall::Program::Orvin), windows, clock);
+            dir.Path(), cmd, hall::MakeProgramProfile(edition), windows, clock);
         return *program;
     }
     QByteArray Log() const
@@ -134,6 +134,23 @@ TEST_F(MainProgramTest, APortThatDoesNotOpenLeavesTheQueueStoppedAndTheServersRu
     EXPECT_FALSE(p.Clients().IsListening());
     EXPECT_TRUE(p.Run().Terminate);
     EXPECT_TRUE(Log().trimmed().endsWith("---System Terminate---"));
+}
+
+// The main program's database, then the later build's start on it: only the later build
+// brings it to its own schema, once.
+TEST_F(MainProgramTest, OnlyTheLaterBuildsStartUpgradesTheSchema)
+{
+    constexpr char kAdded[] = "Add [UserDesc] field to [Users]";
+    constexpr char kWidened[] = "Change length field of [MsgText] to 128";
+    for (hall::Program edition :
+         {hall::Program::Orvin, hall::Program::Orvinsql, hall::Program::Orvinsql}) {
+        ASSERT_TRUE(Program(edition).Main());
+        program->Shutdown();
+        program.reset();
+        const bool later = edition == hall::Program::Orvinsql;
+        EXPECT_EQ(Log().count(kAdded), later ? 1 : 0);
+        EXPECT_EQ(Log().count(kWidened), later ? 1 : 0);
+    }
 }
 
 TEST_F(MainProgramTest, ASecondStartBringsTheFirstForwardAndEnds)

@@ -1,6 +1,8 @@
 // The real Orvin program on a small hall of its own: the start up to "End initialize.",
 // tickets from the emulated dispenser, a software counter over TCP, a second start, the
-// close; and a kill in the middle of the day, after which every ticket is back.
+// close; and a kill in the middle of the day, after which every ticket is back. Orvinsql
+// on the same hall: the main display's table in the style of [System] MainStyle, before
+// and after a restart.
 #include "tests/mainapp/linkclient.h"
 #include "tests/mainapp/orvinprocess.h"
 #include "tests/support/printers.h"
@@ -14,6 +16,7 @@ using hall::test::Answer;
 using hall::test::kOrvinWaitMs;
 using hall::test::LinkClient;
 using hall::test::OrvinHall;
+using hall::test::UnitKind;
 
 namespace {
 
@@ -71,13 +74,16 @@ std::unique_ptr<LinkClient> CounterTwelve(const OrvinHall &hall, const QByteArra
 
 } // namespace
 
-TEST(Orvin, AnswersItsVersion)
+TEST(Orvin, BothEditionsAnswerTheirVersion)
 {
-    QProcess process;
-    process.start(QStringLiteral(HALL_ORVIN), {QStringLiteral("--version")});
-    ASSERT_TRUE(process.waitForFinished(kOrvinWaitMs));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput().trimmed(), HALL_ORVIN_VERSION);
+    for (const char *program : {HALL_ORVIN, HALL_ORVINSQL}) {
+        SCOPED_TRACE(program);
+        QProcess process;
+        process.start(QString::fromLatin1(program), {QStringLiteral("--version")});
+        ASSERT_TRUE(process.waitForFinished(kOrvinWaitMs));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput().trimmed(), HALL_ORVIN_VERSION);
+    }
 }
 
 TEST(Orvin, StartsServesTheHallAndTheClientsAndEndsOnItsClose)
@@ -146,3 +152,117 @@ TEST(Orvin, KilledMidDayItStartsAgainWithEveryTicketBack)
     EXPECT_EQ(again.exitCode(), 0);
     EXPECT_TRUE(hall.AnnouncerGone());
 }
+
+namespace {
+
+// Orvin or Orvinsql on the small hall with two more keypads (counters 2 and 3) that the
+// main display shows, with a [System] MainStyle, and the display text four calls give.
+struct EditionCase
+{
+    const char *name;
+    const char *program;
+    QByteArray mainStyle; // empty: no key
+    QByteArray shown;     // after counters 1, 2, 3 and 2 again call tickets 1 to 4
+};
+
+void PrintTo(const EditionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Editions : public ::testing::TestWithParam<EditionCase>
+{
+protected:
+    void SetUp() override
+    {
+        hall.Setting("System", "InfoNumLine", "3");
+        if (!GetParam().mainStyle.isEmpty())
+            hall.Setting("System", "MainStyle", GetParam().mainStyle);
+        hall.Seed({R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name",
+                           "d_Number", "d_VoiceLocal", "d_HubId")
+                       VALUES (5, 1, 2, 0, 'Counter 2', 2, 1, 0),
+                              (6, 1, 3, 0, 'Counter 3', 3, 1, 0))",
+                   R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                       VALUES (3, 5, 1, 1), (4, 6, 1, 1))",
+                   R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order")
+                       VALUES (5, 0, 4), (6, 0, 5))",
+                   R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id")
+                       VALUES (3, 5, 1), (3, 6, 3))"});
+        hall.Emulator().AddUnit(2, UnitKind::CounterKeypad);
+        hall.Emulator().AddUnit(3, UnitKind::CounterKeypad);
+    }
+
+    // What unit `address` was sent with "H".
+    QList<QByteArray> Shows(int address)
+    {
+        QList<QByteArray> data;
+        for (const hall::test::ReceivedCommand &c : hall.Emulator().Received(address, 'H'))
+            data.append(c.data);
+        return data;
+    }
+    // The keypad of counter `counter` (at that address) presses Next; returns once the
+    // counter showed the call.
+    void Next(int counter)
+    {
+        const qsizetype before = Shows(counter).size();
+        hall.Emulator().Unit(counter)->QueueAnswer(Answer::Reply("0e0000"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(counter).size() > before; }, kOrvinWaitMs));
+    }
+    QList<QByteArray> DisplayFrames() { return Shows(40); }
+
+    OrvinHall hall{QString::fromLatin1(GetParam().program)};
+};
+
+} // namespace
+
+TEST_P(Editions, TheMainDisplayShowsTheCallsInTheStyleOfTheEdition)
+{
+    QProcess &program = hall.Start();
+    ASSERT_TRUE(hall.WaitLogged("End initialize."));
+    IssueTickets(hall, 4);
+    for (int counter : {1, 2, 3, 2})
+        Next(counter);
+    const QByteArray shown = GetParam().shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !DisplayFrames().isEmpty() && DisplayFrames().last().mid(4) == shown; },
+        kOrvinWaitMs))
+        << DisplayFrames().last().constData();
+
+    // Started again, the display gets its empty first contents, then from the first
+    // refresh the same text, with no line marked new.
+    ASSERT_TRUE(hall.Close());
+    ASSERT_TRUE(program.waitForFinished(kOrvinWaitMs));
+    const qsizetype before = DisplayFrames().size();
+    QProcess &again = hall.Start();
+    ASSERT_TRUE(hall.WaitLogged("End initialize.", 2));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return DisplayFrames().size() >= before + 2; }, kOrvinWaitMs));
+    EXPECT_EQ(DisplayFrames().at(before), "0000;<<<;<;;<<<;<;;<<<;<;");
+    EXPECT_EQ(DisplayFrames().at(before + 1), "0000" + shown);
+
+    ASSERT_TRUE(hall.Close());
+    ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(again.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, Editions,
+                         ::testing::Values(
+                             // The recent-call style keeps counter 1's call in view.
+                             EditionCase{"OrvinsqlStyle2", HALL_ORVINSQL, "2",
+                                         "0001012"
+                                         "0003033"
+                                         "0004021"},
+                             EditionCase{"OrvinsqlWithoutStyle",
+                                         HALL_ORVINSQL,
+                                         {},
+                                         "0002021"
+                                         "0003033"
+                                         "0004021"},
+                             // Orvin reads no style.
+                             EditionCase{"OrvinStyle2", HALL_ORVIN, "2",
+                                         "0002021"
+                                         "0003033"
+                                         "0004021"}),
+                         [](const ::testing::TestParamInfo<EditionCase> &info) {
+                             return info.param.name;
+                         });

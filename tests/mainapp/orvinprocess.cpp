@@ -41,8 +41,9 @@ void Exec(Database &db, const char *sql)
 
 } // namespace
 
-OrvinHall::OrvinHall()
-    : m_instance(UniqueName(QStringLiteral("Orvin"))),
+OrvinHall::OrvinHall(const QString &program)
+    : m_program(program.isEmpty() ? kOrvin : program),
+      m_instance(UniqueName(QStringLiteral("Orvin"))),
       m_announcer(UniqueName(QStringLiteral("Sonvik"))),
       m_announcerMessages(UniqueName(QStringLiteral("ZEL_SONVIK"))), m_clientPort(FreePort()),
       m_voicePort(FreePort())
@@ -84,28 +85,40 @@ void OrvinHall::WriteSettings()
                     "\nName=local\n[Language]\nFirst=Vietnamese\nSecond=None\nThird=None\n");
 }
 
-void OrvinHall::SeedDatabase()
+void OrvinHall::Setting(const char *section, const char *key, const QByteArray &value)
+{
+    const IniFile corsys(QDir(m_dataPath).filePath(QStringLiteral("Corsys.ini")));
+    EXPECT_TRUE(corsys.WriteIni(section, key, value));
+}
+
+void OrvinHall::Seed(std::initializer_list<const char *> statements)
 {
     SqlLogin login;
     LoadSQLLogin(IniFile(QDir(m_dataPath).filePath(QStringLiteral("Corsys.ini"))), login);
     Database db(m_dataPath, DefaultClock());
     ASSERT_TRUE(db.OpenDatabase(login, nullptr));
-    Exec(db, R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Series", "q_Limit", "q_route", "q_On",
+    for (const char *sql : statements)
+        Exec(db, sql);
+    db.CloseDatabase();
+}
+
+void OrvinHall::SeedDatabase()
+{
+    Seed({R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Series", "q_Limit", "q_route", "q_On",
                     "q_Name", "q_Button", "q_disablenewticket")
-                VALUES (1, 1, 0, 0, 0, 1, 'Savings', 65, 0))");
-    Exec(db, R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name",
+                VALUES (1, 1, 0, 0, 0, 1, 'Savings', 65, 0))",
+          R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name",
                     "d_Number", "d_VoiceLocal", "d_HubId")
                 VALUES (1, 1, 1, 0, 'Counter 1', 1, 1, 0),
                        (2, 1, 32, 1, 'Dispenser', 50, 1, 0),
                        (3, 1, 40, 2, 'Main display', 2, 1, 0),
-                       (4, 1, 100, 6, 'Counter 12', 12, 1, 0))");
-    Exec(db, R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
-                VALUES (1, 1, 1, 1), (2, 4, 1, 1))");
-    Exec(db, R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order")
-                VALUES (1, 0, 1), (2, 0, 2), (3, 0, 3))");
-    Exec(db, R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id")
-                VALUES (3, 1, 2), (3, 4, 1))");
-    db.CloseDatabase();
+                       (4, 1, 100, 6, 'Counter 12', 12, 1, 0))",
+          R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                VALUES (1, 1, 1, 1), (2, 4, 1, 1))",
+          R"(INSERT INTO "ScanPlan" ("d_Id", "d_HubId", "Order")
+                VALUES (1, 0, 1), (2, 0, 2), (3, 0, 3))",
+          R"(INSERT INTO "Info-Direction" ("inf_Id", "d_Id", "Dir_Id")
+                VALUES (3, 1, 2), (3, 4, 1))"});
 }
 
 QStringList OrvinHall::Arguments() const
@@ -136,7 +149,7 @@ QStringList OrvinHall::Arguments() const
 QProcess &OrvinHall::Start()
 {
     auto process = std::make_unique<QProcess>();
-    process->setProgram(kOrvin);
+    process->setProgram(m_program);
     process->setArguments(Arguments());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());

@@ -1,5 +1,5 @@
-// The real Orvin program run by a test: its own shared-base folder (started with "noroam"),
-// ports, window names and announcer settings; the emulated units of a small hall on a
+// The real Orvin (or Orvinsql) program run by a test: its own shared-base folder (started with
+// "noroam"), ports, window names and announcer settings; the emulated units of a small hall on a
 // pseudo-terminal; the log read back; and the end of any announcer it started.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 namespace hall::test {
@@ -27,10 +28,16 @@ inline constexpr int kOrvinWaitMs = 60000;
 class OrvinHall
 {
 public:
-    OrvinHall();
+    // `program`: the main program to run, Orvin when empty.
+    explicit OrvinHall(const QString &program = {});
     ~OrvinHall();
     OrvinHall(const OrvinHall &) = delete;
     OrvinHall &operator=(const OrvinHall &) = delete;
+
+    // Writes a Corsys.ini key before the program starts.
+    void Setting(const char *section, const char *key, const QByteArray &value);
+    // Runs statements on the hall's database (before the program starts).
+    void Seed(std::initializer_list<const char *> statements);
 
     // Starts one Orvin on this hall; it runs until it ends or the hall goes.
     QProcess &Start();
@@ -54,6 +61,7 @@ private:
     QStringList Arguments() const;
 
     TestDir m_dir;
+    QString m_program;
     QString m_dataPath;
     QString m_instance;
     QString m_announcer;

@@ -4,6 +4,7 @@
 
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/database.h"
+#include "engine/db/laterschema.h"
 #include "engine/db/sqllogin.h"
 #include "engine/shared/inifile.h"
 #include "tests/setup/corbasefiles.h"
@@ -212,10 +213,13 @@ TEST(RestoreBackup, ClosesEveryConnectionAndOpensAgainThoseThatWereOpen)
     registry.Join(closed);
     EXPECT_EQ(open.Messages(), QStringList({QStringLiteral("working")}));
 
+    // The later build's open upgrades the reopened database as it does at start.
+    db.SetSchemaUpgrade(&hall::UpgradeSchema);
     const hall::RestoreTarget target{dir.Path(), db, login, nullptr, registry};
     QString failure;
     ASSERT_TRUE(hall::RestoreBackup(target, 2, failure)) << failure.toStdString();
     EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(log.LinesStartingWith("Add [UserDesc] field to [Users]").size(), 1);
     EXPECT_EQ(open.CloseCount(), 1);
     EXPECT_EQ(open.Messages(), QStringList({QStringLiteral("backup 2")}));
     EXPECT_EQ(closed.CloseCount(), 1) << "a closed connection is left alone";

@@ -3,6 +3,7 @@
 #include "setup/ui/frmuser.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/laterschema.h"
 #include "engine/shared/password.h"
 #include "engine/vni/univni.h"
 #include "engine/vni/univnidb.h"
@@ -31,9 +32,17 @@ namespace {
 
 struct Typed
 {
+    Typed() = default;
+    Typed(QString id_, QString name_, QString password_, QString description_ = {})
+        : id(std::move(id_)), name(std::move(name_)), password(std::move(password_)),
+          description(std::move(description_))
+    {
+    }
+
     QString id;
     QString name;
     QString password;
+    QString description; // the later build's box
 };
 
 class OperatorWindow : public hall::test::DbFixture
@@ -65,15 +74,23 @@ protected:
             };
             if (seen != nullptr)
                 *seen = {box("txtUserId")->text(), box("txtUserName")->text(),
-                         box("txtUserPsw")->text()};
+                         box("txtUserPsw")->text(), box("txtDesc")->text()};
             box("txtUserId")->setText(typed.id);
             box("txtUserName")->setText(typed.name);
             box("txtUserPsw")->setText(typed.password);
+            box("txtDesc")->setText(typed.description);
             d.findChild<QPushButton *>(QString::fromLatin1(cancel ? "cmdSave" : "cmdAdd"))->click();
         });
         BoxAnswerer boxes({QMessageBox::Yes});
         window->findChild<QPushButton *>(QString::fromLatin1(button))->click();
         return boxes.Texts();
+    }
+    // The later build's window on a database its open brought up to date.
+    void UseDescriptions()
+    {
+        hall::UpgradeSchema(m_db);
+        window = std::make_unique<hall::frmUser>(m_db, uniVni, nullptr, true);
+        window->show();
     }
     QTableView *List() { return window->findChild<QTableView *>(QStringLiteral("hFlxUsers")); }
     int Count() { return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Users")")).toInt(); }
@@ -177,6 +194,78 @@ TEST_P(OperatorWindow, DeleteAsksWithTheNumberAndAnEmptyListDoesNothing)
     Exec(QStringLiteral(R"(INSERT INTO "Users" ("UserId", "UserName") VALUES (12, 'Chi'))"));
     window->findChild<QPushButton *>(QStringLiteral("cmdRefresh"))->click();
     EXPECT_EQ(list->model()->rowCount(), 2);
+}
+
+TEST_P(OperatorWindow, TheMainProgramsWindowHasNoDescription)
+{
+    Press("cmdAdd", {QStringLiteral("7"), QStringLiteral("An"), {}, QStringLiteral("ignored")});
+    QStringList captions;
+    for (int c = 0; c < List()->model()->columnCount(); ++c)
+        captions << List()->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_FALSE(captions.contains(QStringLiteral("User Descripion")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("User Name")));
+    auto *edit = window->findChild<frmEditUser *>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->findChild<QLineEdit *>(QStringLiteral("txtDesc"))->isVisibleTo(edit));
+    EXPECT_EQ(edit->DescriptionBytes(), std::nullopt);
+}
+
+TEST_P(OperatorWindow, TheLaterBuildListsAndEditsDescriptions)
+{
+    UseDescriptions();
+    EXPECT_TRUE(Press("cmdAdd", {QStringLiteral("7"), QStringLiteral("An"), QStringLiteral("12"),
+                                 QStringLiteral(u"Qu\u1EA7y 3")})
+                    .isEmpty());
+    Press("cmdAdd", {QStringLiteral("8"), QStringLiteral("Binh"), {}, {}});
+    QTableView *list = List();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(CellText(list, 0, "User ID"), QStringLiteral("7"));
+    EXPECT_EQ(CellText(list, 0, "User Name"), QStringLiteral("An"));
+    EXPECT_EQ(CellText(list, 0, "User Descripion"), QStringLiteral(u"Qu\u1EA7y 3"));
+    EXPECT_EQ(CellText(list, 0, "Password"), QStringLiteral("****"));
+    hall::test::SaveScreenshot(window.get(), QStringLiteral("frmUserDescriptions"));
+    EXPECT_EQ(hall::ValueBytes(
+                  Scalar(QStringLiteral(R"(SELECT "UserDesc" FROM "Users" WHERE "UserId" = 7)"))),
+              QByteArray("Qua\xE0y 3"));
+
+    // "&Change" shows the description and keeps the own number; another's is a duplicate.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    Typed seen;
+    EXPECT_TRUE(Press("cmdSave",
+                      {QStringLiteral("7"), QStringLiteral("An"), {}, QStringLiteral("Desk 4")},
+                      false, &seen)
+                    .isEmpty());
+    EXPECT_EQ(seen.description, QStringLiteral(u"Qu\u1EA7y 3"));
+    EXPECT_EQ(CellText(list, 0, "User Descripion"), QStringLiteral("Desk 4"));
+    EXPECT_EQ(
+        Press("cmdSave", {QStringLiteral("8"), QStringLiteral("An"), {}, QStringLiteral("Desk 5")}),
+        QStringList{hall::usertext::kDuplicate});
+    EXPECT_EQ(CellText(list, 0, "User Descripion"), QStringLiteral("Desk 4"));
+    EXPECT_EQ(
+        Press("cmdSave", {QStringLiteral("x"), QStringLiteral("An"), {}, QStringLiteral("Desk 5")}),
+        QStringList{hall::usertext::kInvalidId});
+
+    // "&Add" right after opens with every box empty.
+    EXPECT_TRUE(Press("cmdAdd", {QStringLiteral("9"), QStringLiteral("Chi"), {}, {}}, false, &seen)
+                    .isEmpty());
+    EXPECT_TRUE(seen.id.isEmpty() && seen.name.isEmpty() && seen.password.isEmpty() &&
+                seen.description.isEmpty());
+    EXPECT_EQ(CellText(list, 2, "User Descripion"), QString());
+}
+
+// The box takes 30 characters, and no more than the column's 50 stored bytes.
+TEST_P(OperatorWindow, TheDescriptionBoxTakesThirtyCharactersThatFitTheColumn)
+{
+    frmEditUser dialog(uniVni, nullptr, true);
+    dialog.show();
+    hall::test::SaveScreenshot(&dialog, QStringLiteral("frmEditUserDescription"));
+    auto *desc = dialog.findChild<QLineEdit *>(QStringLiteral("txtDesc"));
+    EXPECT_TRUE(desc->isVisible());
+    EXPECT_EQ(desc->maxLength(), 30);
+    desc->setFocus();
+    for (int i = 0; i < 30; ++i)
+        desc->insert(QStringLiteral(u"\u1EA7")); // two stored bytes each
+    EXPECT_EQ(dialog.DescriptionBytes()->size(), 50);
 }
 
 TEST_P(OperatorWindow, TheBoxesTakeTwoThirtyAndFourCharacters)

@@ -9,6 +9,7 @@
 #include "tests/engine/db/dbfixture.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/printers.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -324,3 +325,25 @@ TEST_P(MaintenanceWindow, ChangeLocationOpensTheOneLoginWindowWithWhatWasLastTyp
 INSTANTIATE_TEST_SUITE_P(Engines, MaintenanceWindow,
                          ::testing::Values(Engine::Sqlite, Engine::Postgresql),
                          hall::test::EngineName);
+
+TEST_P(MaintenanceWindow, TheConfigurationWindowHasNoDatabaseLineAndKeepsTodaysRows)
+{
+    m_window = std::make_unique<hall::frmUtils>(m_db, m_options, m_corsys);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    EXPECT_FALSE(Child<QLabel>(m_window.get(), "lblDatabase")->isVisible());
+    EXPECT_FALSE(Child<QPushButton>(m_window.get(), "cmdChange")->isVisible());
+    EXPECT_EQ(Child<QLineEdit>(m_window.get(), "txtDelYear")->text(), QStringLiteral("3"));
+    hall::test::SaveScreenshot(m_window.get(), QStringLiteral("frmUtils-cfg"));
+
+    // "From" alone ends at the start of today: the rows of today stay.
+    QTest::mouseClick(Child<QRadioButton>(m_window.get(), "optFromDate"), Qt::LeftButton);
+    FillArchiveSample();
+    Type("txtFromDate", QStringLiteral("01/03/2012"));
+    Type("txtToDate", QString());
+    EXPECT_EQ(Texts(Delete({Button::Yes})),
+              QStringList({QStringLiteral(
+                               "Are you sure you want to delete all data from 01/03/2012 to now?"),
+                           kDone}));
+    EXPECT_EQ(ArchiveIds(), QList<int>({1, 2, 3, 7, 8, 9}));
+}

@@ -8,6 +8,7 @@
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/ticketform.h"
+#include "ticket/design/logoedit.h"
 #include "ticket/forms/layoutdocument.h"
 
 #include <QDir>
@@ -30,8 +31,6 @@ constexpr char kTicketDigitsKey[] = "m_TicketDigits "; // the trailing blank is 
 constexpr char kPrinterTypeKey[] = "PrinterType";
 constexpr char kTicket[] = "Ticket";
 constexpr char kLastFormKey[] = "LastForm";
-constexpr double kDoubleAbove = 10;
-constexpr double kTripleAbove = 20;
 
 int16_t ReadSetting(const IniFile &corsys, const char *key, int fallback, int low, int high)
 {
@@ -67,15 +66,39 @@ QString PrinterErrorText(const QString &name)
     return QStringLiteral("Set ticket form to printer #%1 error!").arg(name);
 }
 
-QStringList TicketFieldCaptions(const ProgramProfile &profile)
+DesignProfile MainDesignProfile(const ProgramProfile &program)
+{
+    DesignProfile profile;
+    if (program.laterDesignerLists) {
+        // The later build no longer offers "Time wait "; it names the second family's
+        // second maker. Every index means what it means in the base.
+        profile.lastFieldCaption.clear();
+        profile.secondPrinterName = QStringLiteral("EPSON,CITIZEN");
+    }
+    profile.logoLimits = ProgramLogoLimits(program);
+    return profile;
+}
+
+DesignProfile CfgDesignProfile()
+{
+    DesignProfile profile;
+    profile.lastFieldCaption = QStringLiteral("Time/Service Ticket Number (7)");
+    profile.printerFlags = true;
+    profile.busDispensersOnly = true;
+    profile.files = FormFileSet::FormOnly;
+    profile.removeOwnForms = false;
+    profile.pauseHubs = true;
+    return profile;
+}
+
+QStringList TicketFieldCaptions(const DesignProfile &profile)
 {
     QStringList captions{QStringLiteral("Service Name (0)"),    QStringLiteral("Service Desc (1)"),
                          QStringLiteral("Current Calling (2)"), QStringLiteral("Ticket Number (3)"),
                          QStringLiteral("Date Vietnam (4)"),    QStringLiteral("Time (5)"),
                          QStringLiteral("Date English (6)")};
-    // The later build no longer offers it; a layout holding its token compiles as ever.
-    if (!profile.laterDesignerLists)
-        captions.append(QStringLiteral("Time wait "));
+    if (!profile.lastFieldCaption.isEmpty())
+        captions.append(profile.lastFieldCaption);
     return captions;
 }
 
@@ -99,11 +122,9 @@ QStringList LogoFiles(const QString &folder)
     return names;
 }
 
-QStringList PrinterTypeNames(const ProgramProfile &profile)
+QStringList PrinterTypeNames(const DesignProfile &profile)
 {
-    // The same families in both builds; the later names the second one's second maker.
-    return {QStringLiteral("BIRCH, BIXOLON"),
-            profile.laterDesignerLists ? QStringLiteral("EPSON,CITIZEN") : QStringLiteral("EPSON"),
+    return {QStringLiteral("BIRCH, BIXOLON"), profile.secondPrinterName,
             QStringLiteral("ZONERICH")};
 }
 
@@ -116,16 +137,27 @@ int GetColorIndex(QRgb colour)
     return 0;
 }
 
-int SizeIndex(double points)
+int SizeIndex(double points, const FormProfile &printer)
 {
-    if (points > kTripleAbove)
+    switch (printer.SizeCommand(points)) {
+    case kTripleSize:
         return 2;
-    if (points > kDoubleAbove)
+    case kDoubleSize:
         return 1;
-    return 0;
+    case kDoubleWidthSize:
+        return kDoubleWidthButton;
+    default:
+        return 0;
+    }
 }
 
-SelectionFormats GetCurrentFormats(const QTextCursor &cursor)
+bool HasDoubleWidth(const FormProfile &printer)
+{
+    return std::any_of(printer.sizeSteps.begin(), printer.sizeSteps.end(),
+                       [](const SizeStep &step) { return step.command == kDoubleWidthSize; });
+}
+
+SelectionFormats GetCurrentFormats(const QTextCursor &cursor, const FormProfile &printer)
 {
     SelectionFormats shown;
     const QTextDocument *document = cursor.document();
@@ -133,7 +165,7 @@ SelectionFormats GetCurrentFormats(const QTextCursor &cursor)
         const RunFormat run = RunFormatOf(cursor.charFormat());
         shown.colour = GetColorIndex(run.colour);
         shown.effect = run.bold ? 1 : 0;
-        shown.size = SizeIndex(run.halfPoints / 2.0);
+        shown.size = SizeIndex(run.halfPoints / 2.0, printer);
         shown.alignment = int(LayoutAlignmentOf(cursor.blockFormat().alignment()));
         return shown;
     }
@@ -150,7 +182,7 @@ SelectionFormats GetCurrentFormats(const QTextCursor &cursor)
             const RunFormat run = RunFormatOf(fragment.charFormat());
             colour.Add(GetColorIndex(run.colour));
             effect.Add(run.bold ? 1 : 0);
-            size.Add(SizeIndex(run.halfPoints / 2.0));
+            size.Add(SizeIndex(run.halfPoints / 2.0, printer));
         }
     }
     shown.colour = colour.value;
@@ -198,23 +230,23 @@ bool SaveLastForm(const IniFile &corsys, const QString &path)
 
 FormCompilation CompileDesign(const QString &name, const QString &dataPath, const VniTables &tables,
                               const UniVniTable &uniVni, const QTextDocument &document,
-                              int32_t printerType, const TicketOptions &ticket,
-                              const QByteArray &previousLogoBlock, const LogoLimits &logoLimits)
+                              const FormProfile &printer, FormFileSet files,
+                              const TicketOptions &ticket, const QByteArray &previousLogoBlock)
 {
     FormOptions options;
-    options.profile = PrinterTypeProfile(printerType, logoLimits);
+    options.profile = printer;
     options.ticketCopies = ticket.TicketCopies;
     options.ticketDigits = ticket.TicketDigits;
     options.logoFolder = LayoutFolder(dataPath);
     options.previousLogoBlock = previousLogoBlock;
     options.names = &uniVni;
-    return CompileForm(name, dataPath, tables, DocumentFormInput(document, uniVni), options);
+    return CompileForm(name, dataPath, tables, DocumentFormInput(document, uniVni), options, files);
 }
 
-QStringList UnreachableLogoNames(const QString &text, int32_t printerType)
+QStringList UnreachableLogoNames(const QString &text, const FormProfile &printer)
 {
     QStringList names;
-    if (PrinterTypeProfile(printerType).glyphs == GlyphPrinting::None)
+    if (printer.glyphs == GlyphPrinting::None)
         return names;
     static const QRegularExpression token(QStringLiteral(R"(\$BMP\(([^)]*)\))"));
     for (const QRegularExpressionMatch &m : token.globalMatch(text)) {

@@ -38,8 +38,40 @@ inline const QString kSendErrors = QStringLiteral("There're errors on setting ti
 // "Set ticket form to printer #" + name + " error!"
 QString PrinterErrorText(const QString &name);
 
+// Where one program's designer differs from the main program's.
+struct DesignProfile
+{
+    // The eighth field, "$VAR(7)"; empty: the list offers seven fields (a layout holding
+    // the token still compiles).
+    QString lastFieldCaption = QStringLiteral("Time wait ");
+    // The caption of printer family 1 in the PrinterType list.
+    QString secondPrinterName = QStringLiteral("EPSON");
+    // The largest logo the program's printers take: the editor's pictures and the compile.
+    LogoLimits logoLimits;
+    // The printer family: the PrinterType list of the window (the main program), or the
+    // printer flags of the run (RunState::PrinterZR, PrinterT81, PortDB25), read at each
+    // compile, with no list.
+    bool printerFlags = false;
+    // The dispenser list: every dispenser (d_Type 1 or 5) as name (address), or only those
+    // of d_Type 1 by name alone.
+    bool busDispensersOnly = false;
+    // Ticket<name>.bin alone, or with p2.bin and logo.bin.
+    FormFileSet files = FormFileSet::FormAndWorkFiles;
+    // After a send to all, each dispenser that took the form loses its own form file.
+    bool removeOwnForms = true;
+    // The hub in front of each dispenser stops polling during its upload.
+    bool pauseHubs = false;
+};
+
+// The main program's designer, by its profile (the later build: seven fields,
+// "EPSON,CITIZEN", 640-dot logos), and the configuration program's: "Time/Service Ticket
+// Number (7)", the printer flags, type-1 dispensers by name, Ticket<name>.bin alone, the
+// hubs paused around each upload.
+DesignProfile MainDesignProfile(const ProgramProfile &program = {});
+DesignProfile CfgDesignProfile();
+
 // The fields the program's list offers, in order: field n is the token "$VAR(n)".
-QStringList TicketFieldCaptions(const ProgramProfile &profile = {});
+QStringList TicketFieldCaptions(const DesignProfile &profile = {});
 QString FieldToken(int number);
 // "$BMP(" + file name + ")": a logo picture of the data folder's Data.
 QString LogoToken(const QString &fileName);
@@ -48,17 +80,23 @@ QString LogoToken(const QString &fileName);
 QStringList LogoFiles(const QString &folder);
 
 // The printer kinds of the list, index = PrinterType.
-QStringList PrinterTypeNames(const ProgramProfile &profile = {});
+QStringList PrinterTypeNames(const DesignProfile &profile = {});
 
-// The colour swatches (black, red, grey) and the font sizes (Normal, Double, Triple).
+// The colour swatches (black, red, grey) and the font sizes (Normal, Double, Triple,
+// D-Width); the last button is shown only for printers with a double-width size.
 inline constexpr std::array<QRgb, 3> kSwatchColours{qRgb(0, 0, 0), qRgb(255, 0, 0),
                                                     qRgb(192, 192, 192)};
-inline constexpr std::array<double, 3> kSizePoints{10, 16, 22};
+inline constexpr std::array<double, 4> kSizePoints{10, 16, 22, 12};
+inline constexpr int kDoubleWidthButton = 3;
 
 // The first swatch of that colour, else 0 (black).
 int GetColorIndex(QRgb colour);
-// The size button of a font size: 2 above 20 points, 1 above 10, else 0.
-int SizeIndex(double points);
+// The size button of a font size, by the size command the printer family gives it: 2
+// triple, 1 double, 3 double width, else 0. The main program's family: 2 above 20 points,
+// 1 above 10, else 0.
+int SizeIndex(double points, const FormProfile &printer = PrinterTypeProfile(0));
+// The family has a double-width size (the "D-Width" button).
+bool HasDoubleWidth(const FormProfile &printer);
 
 // The buttons a selection sets: each of colour, bold (0 Normal, 1 Bold), size and
 // alignment (0 left, 1 right, 2 centre) that has one value over the whole selection; for
@@ -70,7 +108,8 @@ struct SelectionFormats
     std::optional<int> size;
     std::optional<int> alignment;
 };
-SelectionFormats GetCurrentFormats(const QTextCursor &cursor);
+SelectionFormats GetCurrentFormats(const QTextCursor &cursor,
+                                   const FormProfile &printer = PrinterTypeProfile(0));
 
 // The two settings that end every compiled form.
 inline constexpr int kMinCopies = 1;
@@ -95,18 +134,18 @@ QString ReadLastForm(const IniFile &corsys);
 bool SaveLastForm(const IniFile &corsys, const QString &path);
 
 // The designer's compile of the document (CompileForm): `name` "" for every dispenser
-// (Ticket.bin), else a dispenser's d_Number. The logo block of the last compile is kept
-// when the layout places no logo.
+// (Ticket.bin), else a dispenser's d_Number; for the printer family `printer`, writing
+// `files` into `dataPath`. The logo block of the last compile is kept when the layout
+// places no logo.
 FormCompilation CompileDesign(const QString &name, const QString &dataPath, const VniTables &tables,
                               const UniVniTable &uniVni, const QTextDocument &document,
-                              int32_t printerType, const TicketOptions &ticket,
-                              const QByteArray &previousLogoBlock,
-                              const LogoLimits &logoLimits = {});
+                              const FormProfile &printer, FormFileSet files,
+                              const TicketOptions &ticket, const QByteArray &previousLogoBlock);
 
 // Logo names in the text that a printer of that kind cannot find: for the kinds that print
 // Vietnamese letters as glyphs the compiler turns the letters of a name into glyph
 // commands too, so only plain ASCII names reach the logo folder.
-QStringList UnreachableLogoNames(const QString &text, int32_t printerType);
+QStringList UnreachableLogoNames(const QString &text, const FormProfile &printer);
 QString UnreachableLogoText(const QString &name);
 
 // The dispenser entry of the list still names a loaded dispenser.

@@ -333,8 +333,8 @@ QString LayoutFolder(const QString &dataPath)
     return FindFileNoCase(dataPath, QStringLiteral("Data"));
 }
 
-FormCompilation CompileForm(const QString &name, const QString &dataPath, const VniTables &tables,
-                            const FormInput &layout, const FormOptions &options)
+FormCompilation CompileForm(const QString &name, const QString &folder, const VniTables &tables,
+                            const FormInput &layout, const FormOptions &options, FormFileSet files)
 {
     FormCompilation result = CompileTicketForm(tables, layout, options);
     if (!result.ok)
@@ -343,13 +343,16 @@ FormCompilation CompileForm(const QString &name, const QString &dataPath, const 
     {
         QString file;
         QByteArray bytes;
-    } files[] = {
-        {QStringLiteral("p2.bin"), result.form.TicketFormBuffer},
-        {QStringLiteral("logo.bin"), result.form.LogoDefinitionBlock},
-        {TicketFormFileName(name), TicketFormFileBytes(result.form)},
+        bool work;
+    } outputs[] = {
+        {QStringLiteral("p2.bin"), result.form.TicketFormBuffer, true},
+        {QStringLiteral("logo.bin"), result.form.LogoDefinitionBlock, true},
+        {TicketFormFileName(name), TicketFormFileBytes(result.form), false},
     };
-    for (const auto &f : files) {
-        if (!SaveFileAtomically(FindFileNoCase(dataPath, f.file), f.bytes))
+    for (const auto &f : outputs) {
+        if (f.work && files == FormFileSet::FormOnly)
+            continue;
+        if (!SaveFileAtomically(FindFileNoCase(folder, f.file), f.bytes))
             result.unwrittenFiles.append(f.file);
     }
     return result;

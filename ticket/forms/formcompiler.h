@@ -86,12 +86,17 @@ FormCompilation P2CompileNew(QByteArrayView source, qsizetype length, const Form
 // for a name that is not a bare file name or that leads out of the folder.
 QString FindLogoFile(const QString &logoFolder, const QString &name);
 
-// The designer's compile: CompileTicketForm, then p2.bin (the form), logo.bin (the logo
-// block as it now stands) and Ticket<name>.bin in the data folder, each replaced
-// atomically. A form that does not fit writes nothing. A file that cannot be written is
-// logged and listed in unwrittenFiles; the form stays good to send.
-FormCompilation CompileForm(const QString &name, const QString &dataPath, const VniTables &tables,
-                            const FormInput &layout, const FormOptions &options);
+// The files a compile leaves: the form file alone, or with the main program's work files.
+enum class FormFileSet { FormAndWorkFiles, FormOnly };
+
+// The designer's compile: CompileTicketForm, then Ticket<name>.bin (its length, little
+// endian, and the form) in `folder`, with FormAndWorkFiles also p2.bin (the form) and
+// logo.bin (the logo block as it now stands), each replaced atomically. A form that does
+// not fit writes nothing. A file that cannot be written is logged and listed in
+// unwrittenFiles; the form stays good to send.
+FormCompilation CompileForm(const QString &name, const QString &folder, const VniTables &tables,
+                            const FormInput &layout, const FormOptions &options,
+                            FormFileSet files = FormFileSet::FormAndWorkFiles);
 
 // The data folder's Data, where layouts and logo pictures lie.
 QString LayoutFolder(const QString &dataPath);

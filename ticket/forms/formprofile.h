@@ -27,6 +27,9 @@ struct SizeStep
 };
 
 inline constexpr uint8_t kNormalSize = 0x00;
+inline constexpr uint8_t kDoubleSize = 0x11;
+inline constexpr uint8_t kTripleSize = 0x22;
+inline constexpr uint8_t kDoubleWidthSize = 0x10;
 
 struct FormProfile
 {
@@ -44,5 +47,17 @@ struct FormProfile
 // The main program's printer kinds: 0 bit images, 1 the TCVN3 code pages, 2 VNI text as
 // it is; any other value as 0. Sizes above 20 points print triple, above 10 double.
 FormProfile PrinterTypeProfile(int32_t printerType, const LogoLimits &logoLimits = {});
+
+// The configuration program's printer flags (all off at its start).
+struct PrinterFlags
+{
+    bool zr = false;   // prints VNI text with a font of its own; CR LF after the closing logo
+    bool t81 = false;  // the TCVN3 code pages; no ESC 3 60 anywhere
+    bool db25 = false; // on its DB25 port: ESC 3 60 at the head (unless t81)
+};
+
+// The configuration program's printers: no ESC @ / ESC t 2 with zr; sizes above 20
+// points triple, above 12 double, above 10 double width only.
+FormProfile PrinterFlagsProfile(const PrinterFlags &flags, const LogoLimits &logoLimits = {});
 
 } // namespace hall

@@ -4,11 +4,11 @@
 #include "engine/qman/engine.h"
 #include "engine/qman/formuploadjob.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
 #include "setup/dispenserchoice.h"
-#include "ticket/design/logoedit.h"
 #include "ticket/forms/layoutdocument.h"
 #include "ticket/forms/layoutfile.h"
 #include "ticket/ui/datafiledialog.h"
@@ -77,10 +77,11 @@ void Show(QButtonGroup *group, const std::optional<int> &id)
 
 frmDesignTicket::frmDesignTicket(QueueEngine &engine, SystemOptions &options, const IniFile &corsys,
                                  const VniTables &vni, const UniVniTable &uniVni, QString dataPath,
-                                 const UnitPauses &pauses, QWidget *parent)
+                                 const UnitPauses &pauses, QWidget *parent,
+                                 const DesignProfile &profile)
     : QDialog(parent), m_ui(new Ui::frmDesignTicket), m_engine(engine), m_options(options),
       m_corsys(corsys), m_vni(vni), m_uniVni(uniVni), m_dataPath(std::move(dataPath)),
-      m_pauses(pauses)
+      m_pauses(pauses), m_profile(profile)
 {
     m_ui->setupUi(this);
     BuildMenus();
@@ -89,7 +90,7 @@ frmDesignTicket::frmDesignTicket(QueueEngine &engine, SystemOptions &options, co
     for (int k = 0; k < int(kSwatchColours.size()); ++k)
         m_optColor->button(k)->setIcon(Swatch(kSwatchColours[k]));
     m_optEffect = Group(this, {m_ui->optEffect0, m_ui->optEffect1});
-    m_optSize = Group(this, {m_ui->optSize0, m_ui->optSize1, m_ui->optSize2});
+    m_optSize = Group(this, {m_ui->optSize0, m_ui->optSize1, m_ui->optSize2, m_ui->optSize3});
     m_optAlign = Group(this, {m_ui->optAlign0, m_ui->optAlign1, m_ui->optAlign2});
 
     // Opening: the settings, the font, the last layout, the lists, the printer kind.
@@ -105,6 +106,15 @@ frmDesignTicket::frmDesignTicket(QueueEngine &engine, SystemOptions &options, co
     connect(m_ui->rtfPrintForm, &QTextEdit::textChanged, this, [this] { m_layoutModified = true; });
     connect(m_ui->rtfPrintForm, &QTextEdit::selectionChanged, this,
             &frmDesignTicket::GetCurrentFormats);
+    if (m_profile.printerFlags) {
+        // The run's printer flags choose the family: no list here; where the caret stands
+        // shows beside the file name.
+        m_ui->Label1->hide();
+        m_ui->cboPrinterType->hide();
+        connect(m_ui->rtfPrintForm, &QTextEdit::cursorPositionChanged, this, [this] {
+            m_ui->lblSelStart->setNum(m_ui->rtfPrintForm->textCursor().selectionStart());
+        });
+    }
     connect(m_ui->rtfPrintForm, &QTextEdit::cursorPositionChanged, this,
             &frmDesignTicket::GetCurrentFormats);
     connect(m_ui->cboPrinterType, &QComboBox::activated, this, [this](int index) {
@@ -124,6 +134,7 @@ frmDesignTicket::frmDesignTicket(QueueEngine &engine, SystemOptions &options, co
     connect(m_ui->cmdSend, &QPushButton::clicked, this, &frmDesignTicket::Send);
     connect(m_ui->cmdClose, &QPushButton::clicked, this, &frmDesignTicket::CloseDesign);
 
+    m_ui->optSize3->setVisible(HasDoubleWidth(Printer()));
     GetCurrentFormats();
     m_layoutModified = false;
 }
@@ -139,6 +150,14 @@ frmDesignTicket::~frmDesignTicket()
 LayoutEdit *frmDesignTicket::Layout() const
 {
     return m_ui->rtfPrintForm;
+}
+
+FormProfile frmDesignTicket::Printer() const
+{
+    if (!m_profile.printerFlags)
+        return PrinterTypeProfile(m_options.PrinterType, m_profile.logoLimits);
+    const RunState &run = m_engine.run;
+    return PrinterFlagsProfile({run.PrinterZR, run.PrinterT81, run.PortDB25}, m_profile.logoLimits);
 }
 
 bool frmDesignTicket::Sending() const
@@ -196,15 +215,17 @@ void frmDesignTicket::LoadLastForm()
 
 void frmDesignTicket::FillLists()
 {
-    const QStringList fields = TicketFieldCaptions(m_engine.profile);
+    const QStringList fields = TicketFieldCaptions(m_profile);
     for (int n = 0; n < fields.size(); ++n)
         m_ui->lstFields->AddToken(fields[n], FieldToken(n));
     for (const QString &logo : LogoFiles(LayoutFolder(m_dataPath)))
         m_ui->fileLogos->AddToken(logo, LogoToken(logo));
-    for (const PrinterChoice &choice : PrinterChoices(m_engine.tables, m_uniVni))
+    const PrinterList list = m_profile.busDispensersOnly ? PrinterList::BusDispensersByName
+                                                         : PrinterList::AllWithAddress;
+    for (const PrinterChoice &choice : PrinterChoices(m_engine.tables, m_uniVni, list))
         m_ui->cboPrinters->addItem(choice.text, int(choice.number));
     m_ui->cboPrinters->setCurrentIndex(0);
-    m_ui->cboPrinterType->addItems(PrinterTypeNames(m_engine.profile));
+    m_ui->cboPrinterType->addItems(PrinterTypeNames(m_profile));
     m_ui->cboPrinterType->setCurrentIndex(
         m_options.PrinterType >= 0 && m_options.PrinterType < m_ui->cboPrinterType->count()
             ? m_options.PrinterType
@@ -213,7 +234,8 @@ void frmDesignTicket::FillLists()
 
 void frmDesignTicket::GetCurrentFormats()
 {
-    const SelectionFormats shown = hall::GetCurrentFormats(m_ui->rtfPrintForm->textCursor());
+    const SelectionFormats shown =
+        hall::GetCurrentFormats(m_ui->rtfPrintForm->textCursor(), Printer());
     Show(m_optColor, shown.colour);
     Show(m_optEffect, shown.effect);
     Show(m_optSize, shown.size);
@@ -257,11 +279,12 @@ bool frmDesignTicket::Compile(const QString &name)
 {
     QStringList messages;
     const QTextDocument &document = *m_ui->rtfPrintForm->document();
-    for (const QString &logo : UnreachableLogoNames(document.toPlainText(), m_options.PrinterType))
+    const FormProfile printer = Printer();
+    for (const QString &logo : UnreachableLogoNames(document.toPlainText(), printer))
         messages.append(UnreachableLogoText(logo));
     const FormCompilation result =
-        CompileDesign(name, m_dataPath, m_vni, m_uniVni, document, m_options.PrinterType, m_ticket,
-                      m_form.LogoDefinitionBlock, ProgramLogoLimits(m_engine.profile));
+        CompileDesign(name, m_dataPath, m_vni, m_uniVni, document, printer, m_profile.files,
+                      m_ticket, m_form.LogoDefinitionBlock);
     messages.append(result.Messages());
     if (!messages.isEmpty())
         QMessageBox::warning(this, BoxTitle(), messages.join(QLatin1Char('\n')));
@@ -320,7 +343,10 @@ void frmDesignTicket::SendToAll(bool withLogo)
 
 void frmDesignTicket::StartUpload(int16_t target, bool all, bool withLogo)
 {
-    m_job = new FormUploadJob(m_engine, m_form, withLogo, m_pauses, this);
+    FormUploadRules rules;
+    rules.busDispensersOnly = m_profile.busDispensersOnly;
+    rules.pauseHub = m_profile.pauseHubs;
+    m_job = new FormUploadJob(m_engine, m_form, withLogo, m_pauses, rules, this);
     connect(m_job, &FormUploadJob::Finished, this, &frmDesignTicket::OnUploadFinished);
     m_sendTarget = all ? int16_t(-1) : target;
     SetSending(true);
@@ -341,7 +367,8 @@ void frmDesignTicket::OnUploadFinished(bool ok)
     m_job = nullptr;
     if (m_sendTarget < 0) {
         // Each dispenser that took this form drops its own, older one.
-        RemoveOwnForms(m_dataPath, m_engine.tables, job->Uploaded());
+        if (m_profile.removeOwnForms)
+            RemoveOwnForms(m_dataPath, m_engine.tables, job->Uploaded());
         if (ok)
             QMessageBox::information(this, BoxTitle(), designtext::kSetDone);
         else
@@ -424,7 +451,7 @@ void frmDesignTicket::Save()
 
 void frmDesignTicket::EditLogo()
 {
-    frmEditLogo editor(m_corsys, m_dataPath, ProgramLogoLimits(m_engine.profile), this);
+    frmEditLogo editor(m_corsys, m_dataPath, m_profile.logoLimits, this);
     editor.exec();
 }
 
@@ -469,7 +496,7 @@ bool OpenTicketDesigner(const DesignerParts &parts,
     if (!passwordAccepted || !passwordAccepted(parent))
         return false;
     frmDesignTicket window(parts.engine, parts.options, parts.corsys, parts.vni, parts.uniVni,
-                           parts.dataPath, parts.pauses, parent);
+                           parts.dataPath, parts.pauses, parent, parts.profile);
     window.exec();
     return true;
 }

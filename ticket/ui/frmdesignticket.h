@@ -42,9 +42,11 @@ public:
     // dispensers, its bus carries the uploads), the run's options (PrinterType changes at
     // once), Corsys.ini, the VNI tables. `dataPath` holds the form files and the Data
     // folder of layouts and logos; `pauses` are the units' pauses of the uploads.
+    // `profile` is the program's way of designing (the main program's by default).
     frmDesignTicket(QueueEngine &engine, SystemOptions &options, const IniFile &corsys,
                     const VniTables &vni, const UniVniTable &uniVni, QString dataPath,
-                    const UnitPauses &pauses = {}, QWidget *parent = nullptr);
+                    const UnitPauses &pauses = {}, QWidget *parent = nullptr,
+                    const DesignProfile &profile = {});
     ~frmDesignTicket() override;
 
     // The window's operations.
@@ -69,6 +71,8 @@ public:
     // The last compiled form (its logo block stays for the next compile).
     const TicketForm &CompiledForm() const { return m_form; }
     LayoutEdit *Layout() const;
+    // The printer family the next compile uses.
+    FormProfile Printer() const;
 
 signals:
     // An upload has ended and its messages have been shown.
@@ -105,6 +109,7 @@ private:
     const UniVniTable &m_uniVni;
     QString m_dataPath;
     UnitPauses m_pauses;
+    DesignProfile m_profile;
 
     QMenu *m_mnCommunication = nullptr;
     QAction *m_mnClose = nullptr;
@@ -133,6 +138,7 @@ struct DesignerParts
     const UniVniTable &uniVni;
     QString dataPath; // the form files and the Data folder of layouts and logos
     UnitPauses pauses;
+    DesignProfile profile = MainDesignProfile();
 };
 
 // The main window's way in, for "Ticket &Form" and the object map's "Form" alike: asks

@@ -55,32 +55,6 @@ public:
 class DatabaseOpen : public DbFixture
 {
 protected:
-    // The columns of `table` as the engine reports them, in order, each with its declared
-    // text size (0 for none). SQLite keeps the declared type as written.
-    QList<std::pair<QString, int>> ColumnsOf(const QString &table)
-    {
-        QList<std::pair<QString, int>> columns;
-        const QSqlDatabase conn = m_db.Connection();
-        if (GetParam() == Engine::Postgresql) {
-            const QSqlRecord record = conn.record(table);
-            for (int i = 0; i < record.count(); ++i) {
-                const QSqlField field = record.field(i);
-                const bool text = field.metaType().id() == QMetaType::QString;
-                columns.append({field.name(), text && field.length() > 0 ? field.length() : 0});
-            }
-            return columns;
-        }
-        QSqlQuery query(conn);
-        EXPECT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)));
-        static const QRegularExpression sized(QStringLiteral(R"(^VARCHAR\((\d+)\)$)"));
-        while (query.next()) {
-            const QRegularExpressionMatch match = sized.match(query.value(2).toString());
-            columns.append(
-                {query.value(1).toString(), match.hasMatch() ? match.captured(1).toInt() : 0});
-        }
-        return columns;
-    }
-
     // Settings that cannot open this engine's database, with a password to look for.
     SqlLogin BadLogin() const
     {

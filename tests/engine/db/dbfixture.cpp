@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace hall::test {
 
@@ -100,6 +103,30 @@ SqlLogin DbFixture::GoodLogin() const
     login.SqlUser = qgetenv("HALL_TEST_PG_USER");
     login.SqlDatabase = m_pgDatabase.toUtf8();
     return login;
+}
+
+QList<std::pair<QString, int>> DbFixture::ColumnsOf(const QString &table)
+{
+    QList<std::pair<QString, int>> columns;
+    const QSqlDatabase conn = m_db.Connection();
+    if (GetParam() == Engine::Postgresql) {
+        const QSqlRecord record = conn.record(table);
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField field = record.field(i);
+            const bool text = field.metaType().id() == QMetaType::QString;
+            columns.append({field.name(), text && field.length() > 0 ? field.length() : 0});
+        }
+        return columns;
+    }
+    QSqlQuery query(conn);
+    EXPECT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)));
+    static const QRegularExpression sized(QStringLiteral(R"(^VARCHAR\((\d+)\)$)"));
+    while (query.next()) {
+        const QRegularExpressionMatch match = sized.match(query.value(2).toString());
+        columns.append(
+            {query.value(1).toString(), match.hasMatch() ? match.captured(1).toInt() : 0});
+    }
+    return columns;
 }
 
 void DbFixture::Exec(const QString &sql, const QVariantList &values)

@@ -37,6 +37,9 @@ protected:
     void Exec(const QString &sql, const QVariantList &values = {});
     // The first column of the first row of a query.
     QVariant Scalar(const QString &sql, const QVariantList &values = {});
+    // The columns of `table` as the engine reports them, in order, each with its declared
+    // text size (0 for none). SQLite keeps the declared type as written.
+    QList<std::pair<QString, int>> ColumnsOf(const QString &table);
     // Everything the log writer wrote during the test.
     QByteArray LogText() const;
     // Empties qData and fills it with the sample of the archive deletes, each row on an

@@ -161,7 +161,7 @@ TEST_P(Loaders, CountersLoadWithLinksAndSkipDuplicateAddresses)
 
     const hall::QObject &main = tables->QObjects[1];
     ASSERT_NE(main.InfTbl, nullptr);
-    EXPECT_EQ(main.InfTbl->RowCount(), 4);
+    EXPECT_EQ(main.InfTbl->GetStrInf(0).size(), 4 * hall::kInfoItemSize);
     EXPECT_EQ(main.InfTbl->Name(), "Main");
 
     // First link to a disabled service: ServiceId set, link left out; priority 70 → 63.

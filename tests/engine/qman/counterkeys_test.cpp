@@ -78,7 +78,7 @@ TEST_P(CounterKeys, NextCallsTheOldestTicketOfTheFirstLevelAndTellsEveryone)
 
     // The main display pointed at counter 1 (which shares its d_Number) keeps its own
     // LastInfo, and gets the new table on its next poll.
-    hall::clsInfTbl &table = *Object(seeded::MainDisplay).InfTbl;
+    hall::InfoTable &table = *Object(seeded::MainDisplay).InfTbl;
     const QByteArray text = table.GetStrInf(0);
     EXPECT_TRUE(text.endsWith("0005012"));
     EXPECT_EQ(LastInfo(5), text);

@@ -102,6 +102,7 @@ QueueEngine &EngineFixture::Restart()
     restartedRun = RunState();
     restarted.reset(new QueueEngine{*restartedTables, restartedRun, options, bus, m_db, m_clock,
                                     nullptr, engine.seams});
+    restarted->profile = engine.profile;
     EXPECT_TRUE(InitQman(*restarted));
     int16_t next = 0;
     EXPECT_TRUE(RestoreTickets(*restarted, next));

@@ -126,7 +126,7 @@ protected:
                 int16_t call = 0);
     // The program started again on this database: fresh tables built as the start routine
     // builds them (InitQman, RestoreTickets into GlobalTicketNo, each counter's current
-    // ticket from RestoreCounterTicket), with the same bus and seams.
+    // ticket from RestoreCounterTicket), with the same bus, seams and profile.
     QueueEngine &Restart();
 
     BusEmulator emulator;

@@ -483,3 +483,35 @@ TEST_F(OptionsLoader, FromTovalIsANumberByItsLeadingDigits)
                                    : QByteArray("**** Options ****"));
     }
 }
+
+TEST_F(OptionsLoader, MainStyleIsReadByTheLaterBuildAlone)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray value;
+        int16_t expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"plain", "2", 2, false},
+        {"leading number", "2abc", 2, false},
+        {"no number", "fixed", 0, false},
+        {"half to even", "2.5", 2, false},
+        {"past 16 bits", "40000", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
+        const QByteArray ini = "[System]\nMainStyle=" + c.value + "\n";
+        const SystemOptions later = Load(ini, OptionKeySet::LaterMainProgram);
+        EXPECT_EQ(later.MainStyle, c.expected);
+        EXPECT_EQ(LogLines().contains("Invalid value in Corsys.ini: [System] MainStyle"),
+                  c.logged);
+        // The main program's keys are the same, OnePassForwardAndRoute logged among them.
+        EXPECT_TRUE(LogLines().contains("OnePassForwardAndRoute=yes"));
+        EXPECT_EQ(Load(ini, OptionKeySet::MainProgram).MainStyle, 0);
+        EXPECT_EQ(Load(ini, OptionKeySet::ConfigProgram).MainStyle, 0);
+    }
+    EXPECT_EQ(Load("[System]\nMainStyle=\n", OptionKeySet::LaterMainProgram).MainStyle, 0);
+}

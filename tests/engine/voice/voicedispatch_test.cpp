@@ -146,6 +146,9 @@ TEST_F(VoiceDispatchTest, ANamedAnnouncerGetsItsCountersWhateverTheMode)
 
 TEST_F(VoiceDispatchTest, CallsNobodyTakesAreLoggedAndDropped)
 {
+    // A client registered without a name is no announcer for a counter without one.
+    VoiceClient nameless(m_server.ServerPort());
+    ASSERT_TRUE(nameless.Register({}));
     auto dispatch = Dispatcher(VoiceTransport::Network);
     Call(5, kCounter5); // no client "hall2"
     Call(6, kCounter7); // no name at all
@@ -161,6 +164,8 @@ TEST_F(VoiceDispatchTest, CallsNobodyTakesAreLoggedAndDropped)
                   "Announcement:local Dispatch Error!", "Announcement. Invalid Ticket!",
                   "Announcement. Invalid Counter Index!", "Announcement. Invalid Counter Index!"}));
     EXPECT_TRUE(hall::RingIsEmpty(m_tables->AnnounceRing));
+    // The next thing it gets is the answer to a new registration: nothing came before.
+    EXPECT_TRUE(nameless.Register("later"));
 }
 
 TEST_F(VoiceDispatchTest, WithoutATransportCommonCallsAreDroppedSilently)

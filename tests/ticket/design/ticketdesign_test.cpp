@@ -187,13 +187,13 @@ TEST(TicketDesign, VietnameseLogoNamesReachOnlyPrintersThatTakeTextAsItIs)
     document.setPlainText(LogoToken(name) + LogoToken(QStringLiteral("logo.bmp")));
     for (const int32_t kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
-        const FormCompilation result =
-            CompileDesign(QString(), dir.Path(), test::GeneratedVniTables(),
-                          test::GeneratedUniVni(), document, kind, {}, {});
+        const FormCompilation result = CompileDesign(
+            QString(), dir.Path(), test::GeneratedVniTables(), test::GeneratedUniVni(), document,
+            PrinterTypeProfile(kind), FormFileSet::FormAndWorkFiles, {}, {});
         ASSERT_TRUE(result.ok);
         // The compiler turns the letters of the name into glyphs for kinds 0 and 1.
         EXPECT_EQ(result.form.LogoCount, kind == 2 ? 2 : 1);
-        EXPECT_EQ(UnreachableLogoNames(document.toPlainText(), kind),
+        EXPECT_EQ(UnreachableLogoNames(document.toPlainText(), PrinterTypeProfile(kind)),
                   kind == 2 ? QStringList() : QStringList{name});
     }
     EXPECT_EQ(UnreachableLogoText(name),
@@ -203,8 +203,8 @@ TEST(TicketDesign, VietnameseLogoNamesReachOnlyPrintersThatTakeTextAsItIs)
 
 TEST(TicketDesign, TheLaterBuildTakesLogosUpTo640DotsAndNamesItsOwnLists)
 {
-    const ProgramProfile base = MakeProgramProfile(Program::Orvin);
-    const ProgramProfile later = MakeProgramProfile(Program::Orvinsql);
+    const DesignProfile base = MainDesignProfile(MakeProgramProfile(Program::Orvin));
+    const DesignProfile later = MainDesignProfile(MakeProgramProfile(Program::Orvinsql));
 
     const QStringList fields = TicketFieldCaptions(later);
     ASSERT_EQ(fields.size(), 7);
@@ -236,18 +236,18 @@ TEST(TicketDesign, TheLaterBuildTakesLogosUpTo640DotsAndNamesItsOwnLists)
         document.setPlainText(LogoToken(name) + FieldToken(6) + FieldToken(7));
         QByteArray records[2];
         for (const bool isLater : {true, false}) {
-            const ProgramProfile &profile = isLater ? later : base;
+            const DesignProfile &profile = isLater ? later : base;
             const QByteArray &head = isLater ? c.laterHead : c.baseHead;
             const FormCompilation result = CompileDesign(
                 QString(), dir.Path(), test::GeneratedVniTables(), test::GeneratedUniVni(),
-                document, 0, {}, {}, ProgramLogoLimits(profile));
+                document, PrinterTypeProfile(0, profile.logoLimits), profile.files, {}, {});
             ASSERT_TRUE(result.ok);
             const QByteArray block = result.form.LogoDefinitionBlock;
             if (head.isEmpty()) {
                 EXPECT_EQ(result.form.LogoCount, 0);
                 ASSERT_EQ(result.logoWarnings.size(), 1);
-                EXPECT_TRUE(result.logoWarnings[0].Text().contains(
-                    LogoTooLargeText(ProgramLogoLimits(profile))));
+                EXPECT_TRUE(
+                    result.logoWarnings[0].Text().contains(LogoTooLargeText(profile.logoLimits)));
                 continue;
             }
             EXPECT_EQ(result.form.LogoCount, 1);
@@ -263,6 +263,6 @@ TEST(TicketDesign, TheLaterBuildTakesLogosUpTo640DotsAndNamesItsOwnLists)
         }
     }
     EXPECT_EQ(
-        LogoTooLargeText(ProgramLogoLimits(later)),
+        LogoTooLargeText(later.logoLimits),
         QStringLiteral("Logo must size smaller than 640 pixels width and 128 pixels height."));
 }

@@ -52,11 +52,12 @@ class DesignTicket : public hall::test::HallWindowFixture
 {
 protected:
     // The window as the main window opens it.
-    frmDesignTicket &Open(const hall::UnitPauses &pauses = hall::UnitPauses::NoPauses())
+    frmDesignTicket &Open(const hall::UnitPauses &pauses = hall::UnitPauses::NoPauses(),
+                          const hall::DesignProfile &profile = hall::MainDesignProfile())
     {
         window = std::make_unique<frmDesignTicket>(engine, options, corsys,
                                                    hall::test::GeneratedVniTables(), uniVni,
-                                                   m_dir.Path(), pauses);
+                                                   m_dir.Path(), pauses, nullptr, profile);
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -153,8 +154,8 @@ TEST_P(DesignTicket, DraggedTokensGoInAtTheCaretSelected)
 
 TEST_P(DesignTicket, TheLaterBuildOffersSevenFieldsAndNamesItsSecondPrinterFamily)
 {
-    engine.profile = hall::MakeProgramProfile(hall::Program::Orvinsql);
-    Open();
+    Open(hall::UnitPauses::NoPauses(),
+         hall::MainDesignProfile(hall::MakeProgramProfile(hall::Program::Orvinsql)));
     auto *fields = Child<QListWidget>("lstFields");
     ASSERT_EQ(fields->count(), 7);
     EXPECT_EQ(fields->item(6)->text(), QStringLiteral("Date English (6)"));
@@ -308,6 +309,58 @@ TEST_P(DesignTicket, AllWithNoDispenserWritesTicketBinAndSaysSetDone)
     ASSERT_TRUE(SendAndWait([&] { window->Send(); }));
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Set done.")});
     EXPECT_TRUE(FormFile(QStringLiteral("Ticket.bin")));
+}
+
+TEST_P(DesignTicket, TheConfigurationProfileListsCompilesAndSendsByItsOwnRules)
+{
+    hall::test::WriteLogo(m_dir, QStringLiteral("logo.bmp"), hall::test::LogoPicture(8, 8));
+    m_dir.Write(QStringLiteral("Ticket50.bin"), "an older form");
+    engine.run.PrinterZR = true;
+    Open(hall::UnitPauses::NoPauses(), hall::CfgDesignProfile());
+    EXPECT_EQ(Child<QListWidget>("lstFields")->item(7)->text(),
+              QStringLiteral("Time/Service Ticket Number (7)"));
+    EXPECT_EQ(Child<QListWidget>("fileLogos")->count(), 1);
+    EXPECT_FALSE(Child<QComboBox>("cboPrinterType")->isVisible());
+    // Dispensers of type 1 by name alone; the one that asks for its numbers is not served.
+    auto *printers = Child<QComboBox>("cboPrinters");
+    QStringList texts;
+    for (int i = 0; i < printers->count(); ++i)
+        texts << printers->itemText(i);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("All"), QStringLiteral("Dispenser"),
+                                  QStringLiteral("Hub dispenser")}));
+    EXPECT_EQ(printers->currentIndex(), 0);
+
+    // "D-Width" sets 12 points and shows again for them; the caret position shows.
+    auto *dWidth = Child<QRadioButton>("optSize3");
+    ASSERT_TRUE(dWidth->isVisible());
+    window->Layout()->insertPlainText(QStringLiteral("AB"));
+    window->Layout()->selectAll();
+    dWidth->click();
+    EXPECT_EQ(window->Layout()->textCursor().charFormat().fontPointSize(), 12);
+    Child<QRadioButton>("optSize0")->click();
+    window->GetCurrentFormats();
+    EXPECT_TRUE(Checked("optSize0"));
+    dWidth->click();
+    window->GetCurrentFormats();
+    EXPECT_TRUE(Checked("optSize3"));
+    window->Layout()->moveCursor(QTextCursor::End);
+    EXPECT_EQ(Child<QLabel>("lblSelStart")->text(), QStringLiteral("2"));
+    hall::test::SaveScreenshot(window.get(), QStringLiteral("frmDesignTicket-cfg"));
+
+    // The flags as they stand at the send: ZR, no head; the form file alone, the older
+    // forms left.
+    OnlyDispensers({});
+    BoxAnswerer boxes;
+    ASSERT_TRUE(SendAndWait([&] { window->Send(); }));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Set done.")});
+    const QByteArray form = window->CompiledForm().TicketFormBuffer;
+    EXPECT_TRUE(
+        form.mid(2).startsWith(QByteArray::fromHex("1b4530 1d2100 000000 1b6130 1d2110") + "AB"))
+        << form.toHex().toStdString();
+    EXPECT_TRUE(FormFile(QStringLiteral("Ticket.bin")));
+    EXPECT_FALSE(FormFile(QStringLiteral("p2.bin")));
+    EXPECT_FALSE(FormFile(QStringLiteral("logo.bin")));
+    EXPECT_TRUE(FormFile(QStringLiteral("Ticket50.bin")));
 }
 
 TEST_P(DesignTicket, AllRemovesTheOwnFormsOfTheDispensersThatTookIt)

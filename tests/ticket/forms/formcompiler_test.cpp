@@ -412,3 +412,147 @@ TEST(FormCompiler, VietnameseLogoNamesFindTheirFileThroughTheUnicodeTable)
     EXPECT_TRUE(result.logoWarnings.isEmpty());
     EXPECT_EQ(result.form.LogoCount, 1);
 }
+
+namespace {
+
+FormOptions FlagOptions(const PrinterFlags &flags, const TestDir *dir = nullptr)
+{
+    FormOptions options = Options(0, dir);
+    options.profile = PrinterFlagsProfile(flags);
+    options.ticketCopies = options.ticketDigits = 0;
+    return options;
+}
+
+} // namespace
+
+TEST(FormCompilerPrinterFlags, TheHeadFollowsTheFlags)
+{
+    const QByteArray init = QByteArray::fromHex("1b40 1b7402");
+    const QByteArray spacing = QByteArray::fromHex("1b333c");
+    const QByteArray formats = QByteArray::fromHex("1b4530 1d2100 000000 1b6130");
+    const QByteArray closing = QByteArray::fromHex("1b6d 0d0a 0d0a 30 30");
+    const struct
+    {
+        PrinterFlags flags;
+        QByteArray head;
+    } cases[] = {
+        {{}, init},
+        {{.zr = true}, {}},
+        {{.db25 = true}, init + spacing},
+        {{.t81 = true, .db25 = true}, init},
+        {{.zr = true, .db25 = true}, spacing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.head.toHex().toStdString());
+        const FormCompilation result =
+            CompileTicketForm(GeneratedVniTables(), {}, FlagOptions(c.flags));
+        ASSERT_TRUE(result.ok);
+        const QByteArray form = result.form.TicketFormBuffer;
+        EXPECT_EQ(form.mid(2), c.head + formats + closing);
+        EXPECT_TRUE(VerifyTicketFormChecksum(form));
+    }
+    // The plain form: 27 bytes, checksum high byte first.
+    const FormCompilation plain = CompileTicketForm(GeneratedVniTables(), {}, FlagOptions({}));
+    EXPECT_EQ(plain.form.TicketFormBuffer.size(), 27);
+    EXPECT_EQ(plain.form.TicketFormBuffer.left(2), QByteArray::fromHex("037c"));
+}
+
+TEST(FormCompilerPrinterFlags, SizesHaveADoubleWidthStep)
+{
+    const struct
+    {
+        double points;
+        char command;
+    } cases[] = {{10, 0x00}, {10.5, 0x10}, {12, 0x10}, {12.5, 0x11}, {20, 0x11}, {22, 0x22}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.points);
+        const FormCompilation result = CompileTicketForm(
+            GeneratedVniTables(), Chars("A", Format(false, c.points, 0, LayoutAlignment::Left)),
+            FlagOptions({}));
+        ASSERT_TRUE(result.ok);
+        const QByteArray body = Body(result);
+        const QByteArray expected =
+            c.command == 0 ? QByteArray("A") : QByteArray("\x1d\x21", 2) + c.command + 'A';
+        EXPECT_TRUE(body.startsWith(expected)) << body.toHex().toStdString();
+    }
+}
+
+TEST(FormCompilerPrinterFlags, LogoCommandsAndTextByFlags)
+{
+    TestDir dir;
+    WriteLogo(dir, QStringLiteral("logo.bmp"), LogoPicture(8, 8));
+    WriteLogo(dir, QStringLiteral("wide.bmp"), LogoPicture(16, 9));
+    const QByteArray closing = QByteArray::fromHex("1b6d 0d0a 0d0a 30 30");
+    const struct
+    {
+        PrinterFlags flags;
+        QByteArray secondLogo;
+        QByteArray end;
+    } cases[] = {
+        {{}, QByteArray::fromHex("1c700200 1b333c"), QByteArray::fromHex("1c700100")},
+        {{.t81 = true}, QByteArray::fromHex("1c700200"), QByteArray::fromHex("1c700100")},
+        {{.zr = true},
+         QByteArray::fromHex("1c700200 1b333c"),
+         QByteArray::fromHex("1c700100 0d0a")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.secondLogo.toHex().toStdString());
+        const FormCompilation two =
+            CompileTicketForm(GeneratedVniTables(), Chars("A$BMP(logo.bmp)B$BMP(wide.bmp)C"),
+                              FlagOptions(c.flags, &dir));
+        ASSERT_TRUE(two.ok);
+        EXPECT_TRUE(
+            two.form.TicketFormBuffer.endsWith("AB" + c.secondLogo + "C" + c.end + closing));
+        EXPECT_TRUE(two.form.LogoDefinitionBlock.startsWith("\x1c\x71\x02"));
+    }
+    // A name with a path places nothing and is reported.
+    const FormCompilation outside = CompileTicketForm(
+        GeneratedVniTables(), Chars("A$BMP(../logo.bmp)B"), FlagOptions({}, &dir));
+    ASSERT_TRUE(outside.ok);
+    EXPECT_EQ(outside.form.LogoCount, 0);
+    ASSERT_EQ(outside.logoWarnings.size(), 1);
+    EXPECT_EQ(outside.logoWarnings[0].status, LogoStatus::Missing);
+}
+
+TEST(FormCompilerPrinterFlags, VietnameseLettersByFlags)
+{
+    // á, ơ, x, Đ: glyph images, the code table with t81, the bytes as they are with zr.
+    const FormInput layout = Chars("a\xf9\xf4x\xd1");
+    const QByteArray closing = QByteArray::fromHex("1b6d 0d0a 0d0a 30 30");
+    const struct
+    {
+        PrinterFlags flags;
+        QByteArray body;
+    } cases[] = {
+        {{}, Glyph(0) + Glyph(44) + "x" + Glyph(133)},
+        {{.t81 = true}, QByteArray::fromHex("1b741eb8 1b741eac 78 1b741fa7")},
+        {{.zr = true, .t81 = true}, QByteArray::fromHex("61 f9 f4 78 d1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body.toHex().toStdString());
+        const FormCompilation result =
+            CompileTicketForm(GeneratedVniTables(), layout, FlagOptions(c.flags));
+        ASSERT_TRUE(result.ok);
+        EXPECT_TRUE(result.form.TicketFormBuffer.endsWith(c.body + closing));
+    }
+}
+
+TEST(FormCompilerPrinterFlags, TheFormFileAloneInTheGivenFolder)
+{
+    TestDir dir;
+    const struct
+    {
+        QString name;
+        QString file;
+    } cases[] = {{QString(), QStringLiteral("Ticket.bin")},
+                 {QStringLiteral("3"), QStringLiteral("Ticket3.bin")}};
+    for (const auto &c : cases) {
+        const FormCompilation result = CompileForm(c.name, dir.Path(), GeneratedVniTables(), {},
+                                                   FlagOptions({}), FormFileSet::FormOnly);
+        ASSERT_TRUE(result.ok);
+        const QByteArray length("\x1b\x00", 2);
+        EXPECT_EQ(dir.Read(c.file), length + result.form.TicketFormBuffer);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("p2.bin"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("logo.bin"))));
+}

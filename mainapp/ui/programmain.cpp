@@ -1,0 +1,58 @@
+// The shared body of the main programs' main().
+#include "mainapp/ui/programmain.h"
+
+#include "engine/shared/clock.h"
+#include "engine/shared/programprofile.h"
+#include "mainapp/mainprogram.h"
+#include "mainapp/orvincommandline.h"
+#include "mainapp/ui/widgetwindows.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace hall {
+
+namespace {
+
+const char *ProgramName(Program program)
+{
+    return program == Program::Orvinsql ? "Orvinsql" : "Orvin";
+}
+
+} // namespace
+
+int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const char *version,
+                   const char *fileVersion)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    OrvinCommandLine cmd;
+    QString error;
+    if (!ParseOrvinCommandLine(arguments, cmd, error)) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName(profile.program), qPrintable(error));
+        return 2;
+    }
+    if (cmd.Version) {
+        std::puts(version);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ProgramName(profile.program)));
+    // The program ends through Shutdown, not with its last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    WidgetWindows windows(programFolder, QString::fromLatin1(fileVersion));
+    MainProgram program(programFolder, cmd, profile, windows, DefaultClock());
+    ::QObject::connect(&program, &MainProgram::Ended, &app, &QCoreApplication::quit,
+                       Qt::QueuedConnection);
+    const int exitCode = program.Main() ? QApplication::exec() : program.ExitCode();
+    // The windows show the program's parts: they go first.
+    windows.DeleteWindows();
+    return exitCode;
+}
+
+} // namespace hall

@@ -1,0 +1,15 @@
+// The body of main() that Orvin and Orvinsql share: the command line, the application,
+// the windows and the start routine, run under the program's profile.
+#pragma once
+
+namespace hall {
+
+struct ProgramProfile;
+
+// Runs the main program whose profile is `profile`; `version` is its --version answer,
+// `fileVersion` the numeric file version its splash and about box show. Returns the
+// process's exit code.
+int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const char *version,
+                   const char *fileVersion);
+
+} // namespace hall
