@@ -13,7 +13,9 @@
 #include "mainapp/ui/unitpicturewidget.h"
 #include "tests/cfgprog/cfgwindowsfixture.h"
 #include "tests/support/boxanswerer.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/printers.h"
+#include "ticket/ui/frmdesignticket.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -350,6 +352,23 @@ TEST_F(CfgMainWindow, TheMenusAreThePartsOwn)
                                                          "active.")}));
     EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Information);
     EXPECT_TRUE(program.Tables().QObjects[0].Active);
+}
+
+TEST_F(CfgMainWindow, TicketFormOpensTheDesignerWithThePrinterFlagsAsTheyStand)
+{
+    hall::RunState &run = program.Run();
+    run.PrinterZR = true;
+    run.PrinterT81 = false;
+    run.PortDB25 = true;
+    QByteArray head;
+    hall::test::DialogAnswerer<hall::frmDesignTicket> designer([&](hall::frmDesignTicket &window) {
+        head = window.Printer().head;
+        window.CloseDesign();
+    });
+    Action("mnTicketForm")->trigger();
+    EXPECT_EQ(designer.Shown(), 1);
+    EXPECT_EQ(head, QByteArray::fromHex("1b333c")) << "the ZONE RICH printer's line spacing";
+    EXPECT_TRUE(run.PrinterZR);
 }
 
 TEST_F(CfgMainWindow, TheWebPageAndHelpGoToTheDesktopsHandler)
