@@ -5,7 +5,7 @@
 // a run of sends from its menus.
 #include "cfgprog/ui/cfgwindows.h"
 
-#include "cfgprog/ui/frmcfgsetport.h"
+#include "cfgprog/ui/cfgdesignwindows.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
@@ -13,6 +13,7 @@
 #include "engine/shared/programprofile.h"
 #include "engine/shared/ui/frmabout.h"
 #include "setup/ui/frmqueue.h"
+#include "setup/ui/frmsetport.h"
 #include "setup/ui/frmutils.h"
 #include "tests/cfgprog/cfgfolder.h"
 #include "tests/support/boxanswerer.h"
@@ -355,7 +356,8 @@ TEST_F(CfgWindowsTest, SetPortHidesOnceThePortOpensAndStaysForAnotherChoice)
 {
     hall::frmMain *main = StartOnTheWorkingFile();
     ASSERT_NE(main, nullptr);
-    hall::frmCfgSetPort dialog(program.Comm(), program.Corsys(), program.Port(), *main, main);
+    hall::frmSetPort dialog({program.Comm(), program.Corsys(), program.Port(), *main}, main,
+                            hall::CfgSetPortOptions());
     dialog.show();
     auto *ports = dialog.findChild<QComboBox *>(QStringLiteral("cboModems"));
     auto *speeds = dialog.findChild<QComboBox *>(QStringLiteral("cboBaud"));
