@@ -1,6 +1,7 @@
 // The configuration program's windows at start and end.
 #include "cfgprog/ui/cfgwindows.h"
 
+#include "cfgprog/hubconfig.h"
 #include "cfgprog/ui/cfgboxes.h"
 #include "cfgprog/ui/cfgcommands.h"
 #include "cfgprog/ui/cfgdesignwindows.h"
@@ -43,7 +44,7 @@ CommStatusView &CfgWindows::LoadMainWindow()
         m_main = std::make_unique<frmMain>(*m_program);
         m_main->SetCloseHandler([this] { m_program->Shutdown(); });
         m_main->SetQueueSetupHandler([this] { OpenQueueSetup(); });
-        m_main->SetTestWindowHandler([this] { OpenTestWindow(); });
+        m_main->SetTestWindowHandler([this] { ShowTestWindow(); });
         m_main->SetDesignerHandlers(
             [this](DesignPrinter item) { ChooseDesignPrinter(m_program->Run(), item); },
             [this] { OpenCfgTicketDesigner(*m_program, m_main.get()); });
@@ -108,14 +109,6 @@ void CfgWindows::OpenQueueSetup()
     m_queue->exec();
 }
 
-void CfgWindows::OpenTestWindow()
-{
-    if (!m_test)
-        m_test = std::make_unique<DeviceTestWindows>(m_program->Engine(), m_program->Comm(),
-                                                     m_program->UniVni(), m_main.get());
-    m_test->ShowTestWindow();
-}
-
 void CfgWindows::SetTrafficSink(TrafficSink sink)
 {
     m_trafficSink = std::move(sink);
@@ -129,10 +122,27 @@ void CfgWindows::EchoTraffic(const QString &text)
         m_main->AddLog1(text);
 }
 
+void CfgWindows::ShowTestWindow()
+{
+    if (!m_deviceTest) {
+        TestWindowProfile profile;
+        profile.configProgram = true;
+        profile.hubQueryData = GetHubQueryData;
+        m_deviceTest = std::make_unique<DeviceTestWindows>(
+            m_program->Engine(), m_program->Comm(), m_program->UniVni(), m_main.get(), profile);
+    }
+    m_deviceTest->ShowTestWindow();
+}
+
+frmTest *CfgWindows::TestWindow() const
+{
+    return m_deviceTest ? m_deviceTest->TestWindow() : nullptr;
+}
+
 void CfgWindows::EndProgram()
 {
-    // The test window gives the traffic view back as it goes.
-    m_test.reset();
+    // The test window gives the bus traffic back while the bus is still there.
+    m_deviceTest.reset();
     // The grids go before the database closes, so no model holds its connection.
     m_queue.reset();
     if (m_main)

@@ -1,7 +1,7 @@
 // The windows of one run of the configuration program, as its start and end reach them
 // (CfgStartView): the database file dialog, the main window, the queue configuration
-// window, the message boxes. Closing the queue configuration window closes the main
-// window, whose closing runs the program's Shutdown.
+// window, the device test window, the message boxes. Closing the queue configuration
+// window closes the main window, whose closing runs the program's Shutdown.
 #pragma once
 
 #include "cfgprog/busecho.h"
@@ -19,6 +19,7 @@ class CfgCommands;
 class DeviceTestWindows;
 class frmMain;
 class frmQueue;
+class frmTest;
 
 class CfgWindows : public ::QObject, public CfgStartView
 {
@@ -48,18 +49,22 @@ public:
 
     // &Setup, &Database: the queue configuration window, modal.
     void OpenQueueSetup();
-    // The device test window "Test", not modal.
-    void OpenTestWindow();
     // Where the bus's received traffic is echoed for the whole run (EchoBusTraffic, set when
     // the main window loads): the queue configuration window's log box. Tests give their
     // own sink; an empty one restores the window's.
     void SetTrafficSink(TrafficSink sink);
 
     frmMain *MainWindow() const { return m_main.get(); }
-    DeviceTestWindows *TestWindows() const { return m_test.get(); }
     // The menu commands that send to the units; made with the main window.
     CfgCommands *Commands() const { return m_commands.get(); }
     frmQueue *QueueWindow() const { return m_queue.get(); }
+
+    // The device test window "Test" with this program's buttons (TestWindowProfile), not
+    // modal: made on first use (after Main), loaded again when it was unloaded, raised.
+    // It goes when the program ends (EndProgram), giving the bus traffic back.
+    void ShowTestWindow();
+    // Null until first shown.
+    frmTest *TestWindow() const;
 
     // The dialog's caption and filter.
     static QString DatabaseFilter();
@@ -73,7 +78,7 @@ private:
     std::unique_ptr<CfgCommands> m_commands;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmQueue> m_queue;
-    std::unique_ptr<DeviceTestWindows> m_test;
+    std::unique_ptr<DeviceTestWindows> m_deviceTest;
     TrafficSink m_trafficSink;
 };
 

@@ -7,7 +7,6 @@
 #include "engine/bus/bus.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
-#include "engine/ui/devicetestwindows.h"
 #include "engine/ui/frmtest.h"
 #include "mainapp/ui/objectmapview.h"
 #include "mainapp/ui/unitpicturewidget.h"
@@ -102,16 +101,15 @@ TEST_F(CfgMainWindow, OnlyShiftWithALeftClickOnThePcOpensTheTestWindow)
         SCOPED_TRACE(testing::Message() << c.button << " " << c.keys);
         const bool logShown = !log->isHidden();
         QTest::mousePress(map->PcPicture(), c.button, c.keys, QPoint(20, 40));
-        const hall::frmTest *test =
-            windows.TestWindows() ? windows.TestWindows()->TestWindow() : nullptr;
+        const hall::frmTest *test = windows.TestWindow();
         EXPECT_EQ(test != nullptr && test->isVisible(), c.opens);
         EXPECT_EQ(!log->isHidden(), logShown != c.togglesLog);
     }
-    EXPECT_EQ(windows.TestWindows()->TestWindow()->windowTitle(), QStringLiteral("Test"));
+    EXPECT_EQ(windows.TestWindow()->windowTitle(), QStringLiteral("Test"));
     // The button "frmTest" opens the same window.
-    windows.TestWindows()->TestWindow()->hide();
+    windows.TestWindow()->hide();
     main->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    EXPECT_TRUE(windows.TestWindows()->TestWindow()->isVisible());
+    EXPECT_TRUE(windows.TestWindow()->isVisible());
 }
 
 TEST_F(CfgMainWindow, InitHubWarnsForEachSilentHubThenSaysDone)
