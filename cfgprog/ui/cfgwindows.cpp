@@ -4,11 +4,11 @@
 #include "cfgprog/ui/cfgboxes.h"
 #include "cfgprog/ui/cfgcommands.h"
 #include "cfgprog/ui/cfgdesignwindows.h"
+#include "cfgprog/ui/cfgqueuewindow.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
-#include "setup/ui/queuetabs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -46,9 +46,7 @@ CommStatusView &CfgWindows::LoadMainWindow()
             [this](DesignPrinter item) { ChooseDesignPrinter(m_program->Run(), item); },
             [this] { OpenCfgTicketDesigner(*m_program, m_main.get()); });
         m_main->SetMaintenanceHandler([this] { OpenCfgDataMaintenance(*m_program, m_main.get()); });
-        m_commands = std::make_unique<CfgCommands>(*m_program);
-        m_commands->SetBoxParent(m_main.get());
-        m_main->SetCommands(*m_commands);
+        m_main->SetCommands(Commands());
         UnitRunner &runner = m_program->Runner();
         connect(&runner, &UnitRunner::RunningChanged, m_main.get(), [this, &runner](bool running) {
             m_main->ShowRunning(running, runner.Cancellable());
@@ -65,13 +63,25 @@ void CfgWindows::ShowCritical(const QString &text)
     ShowCfgBox(nullptr, QMessageBox::Critical, text);
 }
 
-void CfgWindows::ShowQueueWindow()
+CfgCommands &CfgWindows::Commands()
 {
+    if (!m_commands) {
+        m_commands = std::make_unique<CfgCommands>(*m_program);
+        m_commands->SetBoxParent(m_main.get());
+    }
+    return *m_commands;
+}
+
+frmQueue *CfgWindows::LoadQueueWindow()
+{
+    if (m_ended)
+        return nullptr;
     if (!m_queue) {
-        m_queue =
-            std::make_unique<frmQueue>(m_program->Db(), m_program->UniVni(), m_program->Options());
-        InstallQueueTabs(*m_queue, m_program->Engine(), m_program->UniVni());
-        // Queued: the window is not deleted from inside its own close.
+        if (!m_main)
+            LoadMainWindow();
+        m_queue = MakeCfgQueueWindow(*m_program, Commands(), *m_main);
+        // Closing it ends the program. Queued: the window is not deleted from inside its
+        // own close.
         connect(
             m_queue.get(), &QDialog::finished, this,
             [this] {
@@ -80,12 +90,19 @@ void CfgWindows::ShowQueueWindow()
             },
             Qt::QueuedConnection);
     }
-    m_queue->show();
+    return m_queue.get();
+}
+
+void CfgWindows::ShowQueueWindow()
+{
+    if (frmQueue *queue = LoadQueueWindow())
+        queue->show();
 }
 
 void CfgWindows::EndProgram()
 {
     // The grids go before the database closes, so no model holds its connection.
+    m_ended = true;
     m_queue.reset();
     if (m_main)
         m_main->Unload();

@@ -48,12 +48,17 @@ public:
     // The menu commands that send to the units; made with the main window.
     CfgCommands *Commands() const { return m_commands.get(); }
     frmQueue *QueueWindow() const { return m_queue.get(); }
+    // The one queue configuration window, made (hidden) when it is not there yet: what
+    // reaches it before it is shown, such as the bus echo into its log box (AddLog1). Null
+    // once the program has ended (EndProgram deletes it).
+    frmQueue *LoadQueueWindow();
 
     // The dialog's caption and filter.
     static QString DatabaseFilter();
 
 private:
     void ShowAbout();
+    CfgCommands &Commands();
 
     std::function<void()> m_quit;
     CfgProgram *m_program = nullptr;
@@ -61,6 +66,7 @@ private:
     std::unique_ptr<CfgCommands> m_commands;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmQueue> m_queue;
+    bool m_ended = false;
 };
 
 } // namespace hall
