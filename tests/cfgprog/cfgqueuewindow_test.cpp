@@ -40,6 +40,14 @@ using hall::test::UnitKind;
 
 namespace {
 
+QStringList Texts(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromLatin1(text);
+    return list;
+}
+
 // The windows of the program, the working file chosen without its dialog.
 class Windows final : public hall::CfgWindows
 {
@@ -108,7 +116,8 @@ protected:
     {
         for (int row = 0; row < view->model()->rowCount(); ++row) {
             if (CellText(view, row, caption) == text) {
-                view->setCurrentIndex(view->model()->index(row, CaptionColumn(view, caption)));
+                view->setCurrentIndex(
+                    view->model()->index(row, CaptionColumn(view, QString::fromLatin1(caption))));
                 return true;
             }
         }
@@ -159,37 +168,39 @@ TEST_F(CfgQueueWindowTest, FourTabsWithTheConfigurationColumns)
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     EXPECT_EQ(titles,
-              (QStringList{"Setup Database", "Build Scan Plan", "Main Display", "HUB Assignment"}));
+              (Texts({"Setup Database", "Build Scan Plan", "Main Display", "HUB Assignment"})));
     EXPECT_FALSE(queue->isModal());
 
     auto *services = Child<QTableView>("TDBGridQueue");
     // "Series" only with MultiTicketSeries, which this Corsys.ini leaves off.
-    EXPECT_EQ(Captions(services), (QStringList{"ID", "Service Name", "Number", "Description",
-                                               "Button", "Active", "Route To", "Notes"}));
+    EXPECT_EQ(Captions(services), (Texts({"ID", "Service Name", "Number", "Description", "Button",
+                                          "Active", "Route To", "Notes"})));
     EXPECT_EQ(CellText(services, 0, "Active"), QStringLiteral("Yes"));
-    const QModelIndex name = services->model()->index(0, CaptionColumn(services, "Service Name"));
+    const QModelIndex name =
+        services->model()->index(0, CaptionColumn(services, QStringLiteral("Service Name")));
     EXPECT_EQ(name.data(Qt::BackgroundRole).value<QColor>(), QColor(230, 239, 235));
-    EXPECT_FALSE(services->model()->index(0, CaptionColumn(services, "ID")).flags() &
-                 Qt::ItemIsEditable);
+    EXPECT_FALSE(
+        services->model()->index(0, CaptionColumn(services, QStringLiteral("ID"))).flags() &
+        Qt::ItemIsEditable);
 
     auto *devices = Child<QTableView>("TDBGridDisplay");
     EXPECT_EQ(Captions(devices),
-              (QStringList{"Counter Name", "Number", "Address", "Type", "Active", "d_Id"}));
+              (Texts({"Counter Name", "Number", "Address", "Type", "Active", "d_Id"})));
     EXPECT_EQ(CellText(devices, 1, "Type"), QStringLiteral("Printer"));
     EXPECT_EQ(CellText(devices, 4, "Type"), QStringLiteral("Display"));
     EXPECT_EQ(Captions(Child<QTableView>("TDBGridPlan")),
-              (QStringList{"ID", "CounterID", "CounterName", "Order"}));
+              (Texts({"ID", "CounterID", "CounterName", "Order"})));
     // Bus hubs only, and as available the objects with d_HubId 0, their d_Id shown.
     auto *hubs = Child<QTableView>("TDBGridHUB");
     EXPECT_EQ(hubs->model()->rowCount(), 1);
     auto *free = Child<QTableView>("TDBGridCounters");
-    EXPECT_EQ(Captions(free), (QStringList{"Counter Name", "Number", "Address", "Active", "d_Id"}));
+    EXPECT_EQ(Captions(free), (Texts({"Counter Name", "Number", "Address", "Active", "d_Id"})));
     EXPECT_EQ(free->model()->rowCount(), 3);
 
     QStringList menus;
     for (QAction *menu : queue->findChild<QMenuBar *>()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, QStringList{"&Commands"});
+    EXPECT_EQ(menus, Texts({"&Commands"}));
 
     queue->resize(1000, 700);
     const char *shots[] = {"orvincfg_frmQueue_setup", "orvincfg_frmQueue_plan",
@@ -223,14 +234,15 @@ TEST_F(CfgQueueWindowTest, OnlyCounterUnitsAreLinkedAndEachOnce)
         BoxAnswerer boxes;
         Click("cmdNew");
         EXPECT_EQ(boxes.Texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
-        if (!c.box.isEmpty())
+        if (!c.box.isEmpty()) {
             EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
+        }
     }
     EXPECT_EQ(Db(QStringLiteral(R"(SELECT "d_Id" FROM "Queue-Display" WHERE "q_Id" = 2)")),
-              QStringList{"1"});
+              Texts({"1"}));
     EXPECT_TRUE(queue->ConfigChanged());
     auto *links = Child<QTableView>("TDBGridQD");
-    EXPECT_EQ(Captions(links), (QStringList{"ID", "Service Name", "Counter Name", "d_Id", "q_Id"}));
+    EXPECT_EQ(Captions(links), (Texts({"ID", "Service Name", "Counter Name", "d_Id", "q_Id"})));
     EXPECT_EQ(CellText(links, 0, "Counter Name"), QStringLiteral("Counter 3"));
 }
 
@@ -302,27 +314,33 @@ TEST_F(CfgQueueWindowTest, ThePlanTakesDevicesAtTheirNumbersAndBuildAutoTakesEve
     ASSERT_TRUE(SelectRow(list, "CounterName", QStringLiteral("Printer")));
     Click("cmdPlan0");
     EXPECT_EQ(Db(QStringLiteral(R"(SELECT "Order" FROM "ScanPlan" WHERE "d_Id" = 2)")),
-              (QStringList{"7", "7"}));
+              (Texts({"7", "7"})));
     EXPECT_EQ(plan->model()->rowCount(), 4);
 
     {
         BoxAnswerer no{QMessageBox::No};
         Click("cmdAuto");
-        EXPECT_EQ(no.Texts(),
-                  QStringList{"This will delete all scan list. Do you want to continue?"});
+        EXPECT_EQ(no.Texts(), Texts({"This will delete all scan list. Do you want to continue?"}));
     }
     EXPECT_EQ(plan->model()->rowCount(), 4);
-    BoxAnswerer yes{QMessageBox::Yes};
-    Click("cmdAuto");
+    {
+        BoxAnswerer yes{QMessageBox::Yes};
+        Click("cmdAuto");
+    }
     EXPECT_EQ(Db(QStringLiteral(R"(SELECT "d_Id" || ':' || "Order" FROM "ScanPlan"
                                    ORDER BY "ID")")),
-              (QStringList{"1:1", "2:2", "3:3", "4:4", "5:5"}));
+              (Texts({"1:1", "2:2", "3:3", "4:4", "5:5"})));
     ASSERT_EQ(plan->model()->rowCount(), 5);
     EXPECT_EQ(CellText(plan, 3, "CounterName"), QStringLiteral("Counter 5"));
 
-    Click("cmdPlan1"); // the current row (the first after a rebuild)
+    ASSERT_TRUE(SelectRow(plan, "CounterName", QStringLiteral("Printer")));
+    Click("cmdPlan1");
+    EXPECT_EQ(Db(QStringLiteral(R"(SELECT "d_Id" FROM "ScanPlan" ORDER BY "ID")")),
+              Texts({"1", "3", "4", "5"}));
     EXPECT_EQ(plan->model()->rowCount(), 4);
+    BoxAnswerer clear{QMessageBox::Yes};
     Click("cmdPlan2");
+    EXPECT_EQ(clear.Texts(), Texts({"Are you sure you want to delete all scan list?"}));
     EXPECT_EQ(plan->model()->rowCount(), 0);
     EXPECT_TRUE(Db(QStringLiteral(R"(SELECT "ID" FROM "ScanPlan")")).isEmpty());
 }
@@ -362,15 +380,15 @@ TEST_F(CfgQueueWindowTest, DirectionsShowTheBusUnitsAndUpdateWritesEveryCell)
     }
     const QString cells = QStringLiteral(R"(SELECT "inf_Id" || ':' || "d_Id" || ':' || "Dir_Id"
                                             FROM "Info-Direction" ORDER BY "inf_Id", "d_Id")");
-    EXPECT_EQ(Db(cells), QStringList{"5:1:2"});
+    EXPECT_EQ(Db(cells), Texts({"5:1:2"}));
 
     // Saved: one row per display and counter, zeros included.
     ASSERT_TRUE(
         folder.ExecOn(QStringLiteral("Corbase.mdb"), {QStringLiteral(R"(DROP TRIGGER "refuse")")}));
     BoxAnswerer boxes;
     Click("cmdUpdate");
-    EXPECT_EQ(boxes.Texts(), QStringList{"Update Done."});
-    EXPECT_EQ(Db(cells), (QStringList{"5:1:2", "5:4:0"}));
+    EXPECT_EQ(boxes.Texts(), Texts({"Update Done."}));
+    EXPECT_EQ(Db(cells), (Texts({"5:1:2", "5:4:0"})));
 
     // Without a main display only the closing row stands.
     ASSERT_TRUE(folder.ExecOn(QStringLiteral("Corbase.mdb"),
@@ -412,13 +430,13 @@ TEST_F(CfgQueueWindowTest, TheClockMenusSayWhetherEveryUnitTookTheTime)
         BoxAnswerer boxes;
         Item("mnHubTime")->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes().isEmpty(); }, 10000));
-        EXPECT_EQ(boxes.Texts(), QStringList{"done."});
+        EXPECT_EQ(boxes.Texts(), Texts({"done."}));
         EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Information);
     }
     BoxAnswerer boxes;
     Item("mnTDTime")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes().isEmpty(); }, 10000));
-    EXPECT_EQ(boxes.Texts(), QStringList{"Error on setting time to all objects."});
+    EXPECT_EQ(boxes.Texts(), Texts({"Error on setting time to all objects."}));
     EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
 
     // A silent hub.
@@ -427,7 +445,7 @@ TEST_F(CfgQueueWindowTest, TheClockMenusSayWhetherEveryUnitTookTheTime)
     BoxAnswerer silent;
     Item("mnHubTime")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !silent.Boxes().isEmpty(); }, 10000));
-    EXPECT_EQ(silent.Texts(), QStringList{"Error on setting time to HUB(s)."});
+    EXPECT_EQ(silent.Texts(), Texts({"Error on setting time to HUB(s)."}));
 }
 
 TEST_F(CfgQueueWindowTest, ARunOfSendsDisablesTheBusControls)
@@ -443,5 +461,5 @@ TEST_F(CfgQueueWindowTest, ARunOfSendsDisablesTheBusControls)
     EXPECT_TRUE(test->isEnabled());
     EXPECT_TRUE(commands->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes().isEmpty(); }, 5000));
-    EXPECT_EQ(boxes.Texts(), QStringList{"Set config to all HUBs OK."});
+    EXPECT_EQ(boxes.Texts(), Texts({"Set config to all HUBs OK."}));
 }
