@@ -106,6 +106,12 @@ public:
         Set(field, std::move(desc));
         return *this;
     }
+    // Shows a column of the proxy's own (GridProxy::SetExtraColumns).
+    ColumnList &ShowExtra(int column)
+    {
+        m_shown.push_back(column);
+        return *this;
+    }
     ShownColumns Shown() const { return m_shown; }
 
 private:
@@ -297,6 +303,11 @@ ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
     columns.Hide(col::q_Delay, Shaded(Col("DelayTime(s)", Kind::Number, true)))
         .Hide(col::q_Weight, Shaded(Col("Weight", Kind::Number, true)))
         .Show(col::q_Notes, Limited(Col("Notes", Kind::VniText, true), kServiceTextSize));
+    if (configColumns) {
+        // The configuration program's grid ends on its key again, under its field name.
+        proxy.SetExtraColumns({{Col("q_Id", Kind::Number), model.fieldIndex(Field(col::q_Id))}});
+        columns.ShowExtra(proxy.ExtraColumnIndex(0));
+    }
     return columns.Shown();
 }
 
@@ -313,8 +324,11 @@ ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model, 
     const GridColumn id = Col("d_Id", Kind::Number);
     if (configColumns) {
         // The configuration program keeps no voice settings of its own.
+        // Its "Notes" names d_Description, a field the table has never had: it stays empty.
+        proxy.SetExtraColumns({{Col("Notes", Kind::Text), -1}});
         columns.Hide(col::d_VoiceLocal, Col("LocalVoice", Kind::Check))
             .Hide(col::d_VoicerId, Col("VoicerName", Kind::Text))
+            .ShowExtra(proxy.ExtraColumnIndex(0))
             .Show(col::d_Id, id);
         return columns.Shown();
     }

@@ -78,6 +78,8 @@ HubPage::HubPage(Database &db, const UniVniTable &uniVni, bool busHubsOnly, QWid
     SetUpGrid(m_ui->TDBGridHUB, m_hubsProxy, DescribeHubListGrid(*m_hubsProxy, *m_hubs));
     SetUpGrid(m_ui->TDBGridCounters, m_availableProxy,
               DescribeHubFreeObjectsGrid(*m_availableProxy, *m_available, busHubsOnly));
+    // Its shown d_Id is narrow: stretched, it would push the list past its width.
+    m_ui->TDBGridCounters->horizontalHeader()->setStretchLastSection(!busHubsOnly);
     SetUpGrid(m_ui->TDBGridHubCounters, m_membersProxy,
               DescribeHubMembersGrid(*m_membersProxy, *m_members));
     m_availableProxy->SetDragSource(ObjectMimeType(), m_available->fieldIndex(Field(col::d_Id)));

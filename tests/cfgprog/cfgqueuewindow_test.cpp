@@ -174,8 +174,10 @@ TEST_F(CfgQueueWindowTest, FourTabsWithTheConfigurationColumns)
     auto *services = Child<QTableView>("TDBGridQueue");
     // "Series" only with MultiTicketSeries, which this Corsys.ini leaves off.
     EXPECT_EQ(Captions(services), (Texts({"ID", "Service Name", "Number", "Description", "Button",
-                                          "Active", "Route To", "Notes"})));
+                                          "Active", "Route To", "Notes", "q_Id"})));
     EXPECT_EQ(CellText(services, 0, "Active"), QStringLiteral("Yes"));
+    EXPECT_EQ(CellText(services, 1, "q_Id"), CellText(services, 1, "ID"));
+    EXPECT_EQ(CellText(services, 1, "q_Id"), QStringLiteral("2"));
     const QModelIndex name =
         services->model()->index(0, CaptionColumn(services, QStringLiteral("Service Name")));
     EXPECT_EQ(name.data(Qt::BackgroundRole).value<QColor>(), QColor(230, 239, 235));
@@ -185,8 +187,9 @@ TEST_F(CfgQueueWindowTest, FourTabsWithTheConfigurationColumns)
 
     auto *devices = Child<QTableView>("TDBGridDisplay");
     EXPECT_EQ(Captions(devices),
-              (Texts({"Counter Name", "Number", "Address", "Type", "Active", "d_Id"})));
+              (Texts({"Counter Name", "Number", "Address", "Type", "Active", "Notes", "d_Id"})));
     EXPECT_EQ(CellText(devices, 1, "Type"), QStringLiteral("Printer"));
+    EXPECT_EQ(CellText(devices, 1, "Notes"), QString());
     EXPECT_EQ(CellText(devices, 4, "Type"), QStringLiteral("Display"));
     EXPECT_EQ(Captions(Child<QTableView>("TDBGridPlan")),
               (Texts({"ID", "CounterID", "CounterName", "Order"})));
