@@ -16,9 +16,4 @@ void EchoBusTraffic(Bus &bus, TrafficSink sink)
         [sink = std::move(sink)](const QByteArray &bytes) { sink(ReadableBytes(bytes)); });
 }
 
-QString AppendTrafficLog(const QString &box, const QString &text)
-{
-    return (box.size() > kTrafficLogLimit ? QString() : box) + text;
-}
-
 } // namespace hall

@@ -26,6 +26,16 @@ bool IsOfKind(const QSqlRecord &row, bool (*kind)(DeviceType))
     return type >= 0 && type <= 0xFF && kind(static_cast<DeviceType>(type));
 }
 
+bool IsBusCounter(DeviceType type)
+{
+    return type == DeviceType::BusCounter;
+}
+
+bool IsBusMainDisplay(DeviceType type)
+{
+    return type == DeviceType::BusMainDisplay;
+}
+
 } // namespace
 
 ValueList DirectionNames()
@@ -38,20 +48,22 @@ ValueList DirectionNames()
 }
 
 bool BuildDirectionMatrix(const std::vector<QSqlRecord> &devices, const HallTables &tables,
-                          DirectionMatrix &matrix)
+                          DirectionMatrix &matrix, bool busOnly)
 {
     if (devices.empty())
         return false;
+    bool (*const isCounter)(DeviceType) = busOnly ? IsBusCounter : IsCounterType;
+    bool (*const isDisplay)(DeviceType) = busOnly ? IsBusMainDisplay : IsMainDisplayType;
     DirectionMatrix built;
     // Counters first, then displays, each pass in the order of the list.
     for (const QSqlRecord &row : devices) {
-        if (IsOfKind(row, IsCounterType)) {
+        if (IsOfKind(row, isCounter)) {
             built.counterIds.push_back(ValueInt(Value(row, col::d_Id), 0));
             built.counterNames.push_back(ValueBytes(Value(row, col::d_name)));
         }
     }
     for (const QSqlRecord &row : devices) {
-        if (IsOfKind(row, IsMainDisplayType)) {
+        if (IsOfKind(row, isDisplay)) {
             built.displayIds.push_back(ValueInt(Value(row, col::d_Id), 0));
             built.rowNames.push_back(ValueBytes(Value(row, col::d_name)));
         }

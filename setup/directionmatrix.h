@@ -53,9 +53,10 @@ struct DirectionMatrix
 // LoadDirectionGrid's build from `devices` (rows with d_Id, d_name, d_Type, in the order
 // given; switched-off ones take part): the counters (d_Type 0 and 6) become columns, the
 // main displays (d_Type 2 and 4) rows, then the closing row; each cell is the running
-// engine's FindInfoDirection. False with `matrix` untouched when there is no device at all.
+// engine's FindInfoDirection. With `busOnly` only the units on the bus: counters of d_Type
+// 0, displays of d_Type 2. False with `matrix` untouched when there is no device at all.
 bool BuildDirectionMatrix(const std::vector<QSqlRecord> &devices, const HallTables &tables,
-                          DirectionMatrix &matrix);
+                          DirectionMatrix &matrix, bool busOnly = false);
 
 // What a save writes: every row but the closing one, every counter column left to right.
 std::vector<InfoDirectionEntry> DirectionEntries(const DirectionMatrix &matrix);

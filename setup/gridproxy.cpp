@@ -40,8 +40,74 @@ void GridProxy::SetColumn(int column, GridColumn desc)
 
 const GridColumn *GridProxy::Column(int column) const
 {
+    if (IsExtra(column))
+        return &m_extras[static_cast<size_t>(column - SourceColumns())].desc;
     const auto it = m_columns.find(column);
     return it == m_columns.end() ? nullptr : &it->second;
+}
+
+int GridProxy::SourceColumns() const
+{
+    return sourceModel() == nullptr ? 0 : sourceModel()->columnCount();
+}
+
+bool GridProxy::IsExtra(int column) const
+{
+    return !m_extras.empty() && column >= SourceColumns() &&
+           column < SourceColumns() + static_cast<int>(m_extras.size());
+}
+
+void GridProxy::SetExtraColumns(std::vector<ExtraColumn> extras)
+{
+    beginResetModel();
+    m_extras = std::move(extras);
+    for (ExtraColumn &extra : m_extras)
+        extra.desc.editable = false;
+    endResetModel();
+}
+
+int GridProxy::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0; // a flat table
+    return QIdentityProxyModel::rowCount(parent);
+}
+
+int GridProxy::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return QIdentityProxyModel::columnCount(parent) + static_cast<int>(m_extras.size());
+}
+
+QModelIndex GridProxy::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!IsExtra(column))
+        return QIdentityProxyModel::index(row, column, parent);
+    if (parent.isValid() || row < 0 || row >= rowCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GridProxy::parent(const QModelIndex &child) const
+{
+    if (child.isValid() && IsExtra(child.column()))
+        return {};
+    return QIdentityProxyModel::parent(child);
+}
+
+QModelIndex GridProxy::sibling(int row, int column, const QModelIndex &idx) const
+{
+    if (IsExtra(column) || (idx.isValid() && IsExtra(idx.column())))
+        return index(row, column);
+    return QIdentityProxyModel::sibling(row, column, idx);
+}
+
+QModelIndex GridProxy::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (proxyIndex.isValid() && IsExtra(proxyIndex.column()))
+        return {};
+    return QIdentityProxyModel::mapToSource(proxyIndex);
 }
 
 void GridProxy::SetDragSource(const QString &mimeType, int keyColumn)
@@ -77,7 +143,14 @@ QVariant GridProxy::data(const QModelIndex &index, int role) const
     const GridColumn *desc = index.isValid() ? Column(index.column()) : nullptr;
     if (desc == nullptr)
         return QIdentityProxyModel::data(index, role);
-    const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+    QVariant value;
+    if (!IsExtra(index.column())) {
+        value = QIdentityProxyModel::data(index, Qt::EditRole);
+    } else if (const int mirror =
+                   m_extras[static_cast<size_t>(index.column() - SourceColumns())].mirrorOf;
+               mirror >= 0) {
+        value = QIdentityProxyModel::data(this->index(index.row(), mirror), Qt::EditRole);
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -149,6 +222,8 @@ bool GridProxy::setData(const QModelIndex &index, const QVariant &value, int rol
 
 Qt::ItemFlags GridProxy::flags(const QModelIndex &index) const
 {
+    if (index.isValid() && IsExtra(index.column()))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
     const GridColumn *desc = index.isValid() ? Column(index.column()) : nullptr;
     if (desc != nullptr) {

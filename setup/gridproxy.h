@@ -47,8 +47,20 @@ public:
     explicit GridProxy(const UniVniTable &uniVni, QObject *parent = nullptr);
 
     void SetColumn(int column, GridColumn desc);
-    // The description of source column `column`; null when it has none.
+    // The description of column `column`; null when it has none.
     const GridColumn *Column(int column) const;
+
+    // Columns after the source model's, read-only: each shows source column `mirrorOf`
+    // again, or nothing (-1) for a field the table does not have. Replaces the extra
+    // columns given before (a reset); set them once the source model is set.
+    struct ExtraColumn
+    {
+        GridColumn desc;
+        int mirrorOf = -1;
+    };
+    void SetExtraColumns(std::vector<ExtraColumn> extras);
+    // The proxy column of extra column `k`.
+    int ExtraColumnIndex(int k) const { return SourceColumns() + k; }
     // Rows can be dragged; the drag carries column `keyColumn` of the row, as decimal text,
     // under `mimeType`.
     void SetDragSource(const QString &mimeType, int keyColumn);
@@ -58,6 +70,12 @@ public:
     QVariant StoredText(int column, const QString &text) const;
     bool Fits(int column, const QString &text) const;
 
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -67,8 +85,12 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
 private:
+    int SourceColumns() const;
+    bool IsExtra(int column) const;
+
     const UniVniTable &m_uniVni;
     std::map<int, GridColumn> m_columns;
+    std::vector<ExtraColumn> m_extras;
     QString m_dragMime;
     int m_dragKeyColumn = -1;
 };

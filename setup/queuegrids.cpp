@@ -106,6 +106,12 @@ public:
         Set(field, std::move(desc));
         return *this;
     }
+    // Shows a column of the proxy's own (GridProxy::SetExtraColumns).
+    ColumnList &ShowExtra(int column)
+    {
+        m_shown.push_back(column);
+        return *this;
+    }
     ShownColumns Shown() const { return m_shown; }
 
 private:
@@ -122,6 +128,46 @@ private:
     ShownColumns m_shown;
 };
 
+// The read-only lists of devices: the name (shaded), the number, the address, whether it is
+// active, and its d_Id (hidden unless told).
+struct DeviceRowsGrid
+{
+    const char *name;
+    bool address;
+    bool active;
+    const char *id;
+    bool idShown = false;
+    bool activeAsYesNo = false;
+};
+
+ValueList YesNoNames()
+{
+    return {{0, QStringLiteral("No")}, {1, QStringLiteral("Yes")}};
+}
+
+GridColumn Active(bool yesNo, bool editable = false)
+{
+    return yesNo ? Choice("Active", YesNoNames(), editable) : Col("Active", Kind::Check, editable);
+}
+
+ShownColumns DescribeDeviceRows(GridProxy &proxy, const RecordsModel &model,
+                                const DeviceRowsGrid &grid)
+{
+    ColumnList columns(proxy, model);
+    columns.Show(col::d_name, Shaded(Col(grid.name, Kind::VniText)))
+        .Show(col::d_Number, Col("Number", Kind::Number));
+    if (grid.address)
+        columns.Show(col::d_Address, Col("Address", Kind::Number));
+    if (grid.active)
+        columns.Show(col::d_On, Active(grid.activeAsYesNo));
+    const GridColumn id = Col(grid.id, Kind::Number);
+    if (grid.idShown)
+        columns.Show(col::d_Id, id);
+    else
+        columns.Hide(col::d_Id, id);
+    return columns.Shown();
+}
+
 } // namespace
 
 ValueList DeviceTypeNames()
@@ -132,6 +178,14 @@ ValueList DeviceTypeNames()
             {6, QStringLiteral("Terminal")},    {7, QStringLiteral("Touch Kiosk")},
             {8, QStringLiteral("GSM Modem")},   {9, QStringLiteral("Tellvar")},
             {10, QStringLiteral("SoftHUB")}};
+}
+
+ValueList BusDeviceTypeNames()
+{
+    return {{0, QStringLiteral("Counter")},
+            {1, QStringLiteral("Printer")},
+            {2, QStringLiteral("Display")},
+            {3, QStringLiteral("Hub")}};
 }
 
 ValueList CounterTypeNames()
@@ -212,10 +266,15 @@ RecordsModel *MakeHubMembersModel(QObject *parent)
 }
 
 ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
-                                  bool multiTicketSeries)
+                                  bool multiTicketSeries, bool configColumns)
 {
     ColumnList columns(proxy, model);
-    columns.Hide(col::q_Id, Col("ID", Kind::Number))
+    const GridColumn id = Col("ID", Kind::Number);
+    if (configColumns)
+        columns.Show(col::q_Id, id);
+    else
+        columns.Hide(col::q_Id, id);
+    columns
         .Show(col::q_Name,
               Limited(Shaded(Col("Service Name", Kind::VniText, true)), kServiceTextSize))
         .Show(col::q_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
@@ -227,28 +286,73 @@ ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
         columns.Show(col::q_Series, series);
     else
         columns.Hide(col::q_Series, series);
-    columns.Show(col::q_Limit, Shaded(Col("NumTickets", Kind::Number, true)))
+    const GridColumn limit = Shaded(Col("NumTickets", Kind::Number, true));
+    if (configColumns)
+        columns.Hide(col::q_Limit, limit);
+    else
+        columns.Show(col::q_Limit, limit);
+    columns
         .Show(col::q_Button, Ranged(Shaded(Col("Button", Kind::Number, true), true), 0, kMaxByte))
-        .Show(col::q_On, Shaded(Col("Active", Kind::Check, true)))
-        .Show(col::q_route, Ranged(Shaded(Col("Route To", Kind::Number, true)), 0, kMaxInt16))
-        .Show(col::q_Next, Limited(Shaded(Col("Fwd To", Kind::Text, true)), kServiceListSize))
-        .Hide(col::q_Delay, Shaded(Col("DelayTime(s)", Kind::Number, true)))
+        .Show(col::q_On, Shaded(Active(configColumns, true)))
+        .Show(col::q_route, Ranged(Shaded(Col("Route To", Kind::Number, true)), 0, kMaxInt16));
+    const GridColumn next = Limited(Shaded(Col("Fwd To", Kind::Text, true)), kServiceListSize);
+    if (configColumns)
+        columns.Hide(col::q_Next, next);
+    else
+        columns.Show(col::q_Next, next);
+    columns.Hide(col::q_Delay, Shaded(Col("DelayTime(s)", Kind::Number, true)))
         .Hide(col::q_Weight, Shaded(Col("Weight", Kind::Number, true)))
         .Show(col::q_Notes, Limited(Col("Notes", Kind::VniText, true), kServiceTextSize));
+    if (configColumns) {
+        // The configuration program's grid ends on its key again, under its field name.
+        proxy.SetExtraColumns({{Col("q_Id", Kind::Number), model.fieldIndex(Field(col::q_Id))}});
+        columns.ShowExtra(proxy.ExtraColumnIndex(0));
+    }
     return columns.Shown();
 }
 
-ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model)
+ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model, bool configColumns)
 {
     ColumnList columns(proxy, model);
     columns.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText, true)))
         .Show(col::d_Number, Ranged(Shaded(Col("Number", Kind::Number, true), true), 0, kMaxInt16))
         .Show(col::d_Address, Ranged(Shaded(Col("Address", Kind::Number, true), true), 0, kMaxByte))
-        .Show(col::d_Type, Shaded(Choice("Type", DeviceTypeNames(), true), true))
-        .Show(col::d_On, Shaded(Col("Active", Kind::Check, true), true))
-        .Show(col::d_VoiceLocal, Col("LocalVoice", Kind::Check, true))
+        .Show(col::d_Type,
+              Shaded(Choice("Type", configColumns ? BusDeviceTypeNames() : DeviceTypeNames(), true),
+                     true))
+        .Show(col::d_On, Shaded(Active(configColumns, true), true));
+    const GridColumn id = Col("d_Id", Kind::Number);
+    if (configColumns) {
+        // The configuration program keeps no voice settings of its own.
+        // Its "Notes" names d_Description, a field the table has never had: it stays empty.
+        proxy.SetExtraColumns({{Col("Notes", Kind::Text), -1}});
+        columns.Hide(col::d_VoiceLocal, Col("LocalVoice", Kind::Check))
+            .Hide(col::d_VoicerId, Col("VoicerName", Kind::Text))
+            .ShowExtra(proxy.ExtraColumnIndex(0))
+            .Show(col::d_Id, id);
+        return columns.Shown();
+    }
+    columns.Show(col::d_VoiceLocal, Col("LocalVoice", Kind::Check, true))
         .Show(col::d_VoicerId, Limited(Col("VoicerName", Kind::Text, true), kVoicerNameSize))
-        .Hide(col::d_Id, Col("d_Id", Kind::Number));
+        .Hide(col::d_Id, id);
+    return columns.Shown();
+}
+
+ShownColumns DescribeLinksGrid(GridProxy &proxy, const RecordsModel &model, bool configColumns)
+{
+    // The configuration program shows every column of the links.
+    ColumnList columns(proxy, model);
+    const auto put = [&](const char *field, GridColumn desc) {
+        if (configColumns)
+            columns.Show(field, std::move(desc));
+        else
+            columns.Hide(field, std::move(desc));
+    };
+    put(col::ID, Col("ID", Kind::Number));
+    put(col::q_Name, Col("Service Name", Kind::VniText));
+    columns.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText)));
+    put(col::d_Id, Col("d_Id", Kind::Number));
+    put(col::q_Id, Col("q_Id", Kind::Number));
     return columns.Shown();
 }
 
@@ -289,11 +393,15 @@ ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &m
     return columns.Shown();
 }
 
-ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model)
+ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model, bool configColumns)
 {
     ColumnList columns(proxy, model);
-    columns.Hide(col::ID, Col("ID", Kind::Number))
-        .Show(col::d_Id, Shaded(Col("CounterID", Kind::Number), true))
+    const GridColumn id = Col("ID", Kind::Number);
+    if (configColumns)
+        columns.Show(col::ID, id);
+    else
+        columns.Hide(col::ID, id);
+    columns.Show(col::d_Id, Shaded(Col("CounterID", Kind::Number), true))
         .Show(col::d_name, Col("CounterName", Kind::VniText))
         .Show(col::Order, Ranged(Shaded(Col("Order", Kind::Number, true), true), 0, kMaxInt16));
     return columns.Shown();
@@ -301,42 +409,24 @@ ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model)
 
 ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    ColumnList columns(proxy, model);
-    columns.Show(col::d_name, Shaded(Col("CounterName", Kind::VniText)))
-        .Show(col::d_Number, Col("Number", Kind::Number))
-        .Show(col::d_Address, Col("Address", Kind::Number))
-        .Hide(col::d_Id, Col("CounterID", Kind::Number));
-    return columns.Shown();
+    return DescribeDeviceRows(proxy, model, {"CounterName", true, false, "CounterID"});
 }
 
 ShownColumns DescribeHubListGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    ColumnList columns(proxy, model);
-    columns.Show(col::d_name, Shaded(Col("Name", Kind::VniText)))
-        .Show(col::d_Number, Col("Number", Kind::Number))
-        .Show(col::d_Address, Col("Address", Kind::Number))
-        .Hide(col::d_Id, Col("ID", Kind::Number));
-    return columns.Shown();
+    return DescribeDeviceRows(proxy, model, {"Name", true, false, "ID"});
 }
 
-ShownColumns DescribeHubFreeObjectsGrid(GridProxy &proxy, const RecordsModel &model)
+ShownColumns DescribeHubFreeObjectsGrid(GridProxy &proxy, const RecordsModel &model,
+                                        bool configColumns)
 {
-    ColumnList columns(proxy, model);
-    columns.Show(col::d_name, Shaded(Col("Counter Name", Kind::VniText)))
-        .Show(col::d_Number, Col("Number", Kind::Number))
-        .Show(col::d_Address, Col("Address", Kind::Number))
-        .Show(col::d_On, Col("Active", Kind::Check))
-        .Hide(col::d_Id, Col("d_Id", Kind::Number));
-    return columns.Shown();
+    return DescribeDeviceRows(proxy, model,
+                              {"Counter Name", true, true, "d_Id", configColumns, configColumns});
 }
 
 ShownColumns DescribeHubMembersGrid(GridProxy &proxy, const RecordsModel &model)
 {
-    ColumnList columns(proxy, model);
-    columns.Show(col::d_name, Shaded(Col("Name", Kind::VniText)))
-        .Show(col::d_Number, Col("Number", Kind::Number))
-        .Hide(col::d_Id, Col("ID", Kind::Number));
-    return columns.Shown();
+    return DescribeDeviceRows(proxy, model, {"Name", false, false, "ID"});
 }
 
 ShownColumns DescribeWeightsGrid(GridProxy &proxy, const QSqlTableModel &model)

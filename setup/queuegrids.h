@@ -26,6 +26,8 @@ inline QString Field(const char *name)
 // names them.
 ValueList DeviceTypeNames();
 ValueList CounterTypeNames();
+// The bus devices the configuration program's devices grid names.
+ValueList BusDeviceTypeNames();
 
 // The source columns a grid shows, in the order shown; it hides every other.
 using ShownColumns = std::vector<int>;
@@ -44,18 +46,23 @@ RecordsModel *MakeHubListModel(QObject *parent);
 RecordsModel *MakeHubFreeObjectsModel(QObject *parent);
 RecordsModel *MakeHubMembersModel(QObject *parent);
 
-// Give `proxy` the column columns of a grid over `model`. "Series" is shown only with
-// [options] MultiTicketSeries on.
+// Give `proxy` the columns of a grid over `model`. "Series" is shown only with [options]
+// MultiTicketSeries on. With `configColumns` the configuration program's columns: the ids
+// shown, "Active" as "Yes"/"No", no ticket limit, forward list or voice settings.
 ShownColumns DescribeServicesGrid(GridProxy &proxy, const QSqlTableModel &model,
-                                  bool multiTicketSeries);
-ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model);
-ShownColumns DescribeLinksGrid(GridProxy &proxy, const RecordsModel &model);
+                                  bool multiTicketSeries, bool configColumns = false);
+ShownColumns DescribeDevicesGrid(GridProxy &proxy, const QSqlTableModel &model,
+                                 bool configColumns = false);
+ShownColumns DescribeLinksGrid(GridProxy &proxy, const RecordsModel &model,
+                               bool configColumns = false);
 ShownColumns DescribeCounterListGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeCounterServicesGrid(GridProxy &proxy, const RecordsModel &model);
-ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeScanPlanGrid(GridProxy &proxy, const RecordsModel &model,
+                                  bool configColumns = false);
 ShownColumns DescribeDeviceListGrid(GridProxy &proxy, const RecordsModel &model);
 ShownColumns DescribeHubListGrid(GridProxy &proxy, const RecordsModel &model);
-ShownColumns DescribeHubFreeObjectsGrid(GridProxy &proxy, const RecordsModel &model);
+ShownColumns DescribeHubFreeObjectsGrid(GridProxy &proxy, const RecordsModel &model,
+                                        bool configColumns = false);
 ShownColumns DescribeHubMembersGrid(GridProxy &proxy, const RecordsModel &model);
 
 // The services grid of the weights window: the services grid's columns, only the delay and

@@ -1,11 +1,13 @@
 // Rules of the queue configuration window.
 #include "setup/queuesetup.h"
 
+#include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/loaders.h"
 #include "engine/db/setuplists.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/objectreload.h"
+#include "engine/shared/programprofile.h"
 
 namespace hall {
 
@@ -83,6 +85,32 @@ bool BuildAutoScanPlan(Database &db)
     if (!ReadScanUnits(db, dispensers, others))
         return false;
     return ReplaceScanPlan(db, BuildAutoScanOrder(dispensers, others));
+}
+
+bool BuildScanPlanFromDevices(Database &db)
+{
+    std::vector<QSqlRecord> devices;
+    if (!ReadDeviceList(db, devices))
+        return false;
+    std::vector<ScanPlanEntry> plan;
+    plan.reserve(devices.size());
+    for (const QSqlRecord &device : devices)
+        plan.push_back({ValueInt(device.value(QLatin1String(col::d_Id)), 0),
+                        static_cast<int32_t>(plan.size()) + 1});
+    return ReplaceScanPlan(db, plan);
+}
+
+QueueWindowRules MakeQueueWindowRules(const ProgramProfile &profile)
+{
+    QueueWindowRules rules;
+    const bool config = profile.program == Program::Orvincfg;
+    rules.priorityTab = !config;
+    rules.configColumns = config;
+    rules.linkCountersOnly = config;
+    rules.planEveryDevice = profile.planBehindHubs;
+    rules.busDirectionsOnly = !profile.netDisplayTables;
+    rules.busHubsOnly = profile.anyHubMember;
+    return rules;
 }
 
 int32_t AddedScanRowOrder(const QVariant &selectedOrder, int32_t deviceNumber)

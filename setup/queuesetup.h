@@ -14,6 +14,7 @@
 namespace hall {
 
 class Database;
+struct ProgramProfile;
 struct QueueEngine;
 
 // The window's fixed texts.
@@ -41,7 +42,33 @@ inline const QString kDeleteFailed = QStringLiteral("The row could not be delete
 inline const QString kDeleteQuestion = QStringLiteral("Delete the selected row?");
 inline const QString kLoadFailed =
     QStringLiteral("Some lists could not be read from the database. See the log.");
+// The configuration program's window.
+inline const QString kNotThisType = QStringLiteral("Could not add this type to service.");
+inline const QString kNotRefreshed =
+    QStringLiteral("Database not refresh, please restart application");
 } // namespace setuptext
+
+// What the window does by the rules of the program that shows it. The defaults are the
+// main program's; the configuration program's window (MakeQueueWindowRules of its
+// profile) has four tabs and works on the bus devices only.
+struct QueueWindowRules
+{
+    // The "Service Priority" tab, the by-counter view of the links.
+    bool priorityTab = true;
+    // The configuration program's grid columns: every id shown, "Active" as "Yes"/"No",
+    // no ticket limit, forward list or voice columns.
+    bool configColumns = false;
+    // Only counter units (d_Type 0) can be linked to a service.
+    bool linkCountersOnly = false;
+    // The plan as the configuration program keeps it: every row shown, also those behind a
+    // hub; a device added by hand at its own number; Build Auto takes every device.
+    bool planEveryDevice = false;
+    // The directions grid: counter units (d_Type 0) and bus main displays (d_Type 2) only.
+    bool busDirectionsOnly = false;
+    // The HUB tab: bus hubs only, and as available the objects whose d_HubId is 0.
+    bool busHubsOnly = false;
+};
+QueueWindowRules MakeQueueWindowRules(const ProgramProfile &profile);
 
 // "Are you sure to remove counter '<name>' from List ?"
 QString RemoveCounterQuestion(const QString &counterName);
@@ -61,6 +88,10 @@ std::vector<ScanPlanEntry> BuildAutoScanOrder(const std::vector<int32_t> &dispen
 // Replaces the scan plan with Build Auto's plan over the Display table; false (logged)
 // when reading or writing fails, which leaves the plan as it was.
 bool BuildAutoScanPlan(Database &db);
+
+// The configuration program's Build Auto: every device, whatever its type or hub, in the
+// order the devices were stored, with Orders 1 to n; one transaction for the plan.
+bool BuildScanPlanFromDevices(Database &db);
 
 // The Order of a unit added by hand: the selected plan row's Order when there is one,
 // else the unit's own number.

@@ -16,6 +16,8 @@ namespace {
 
 const QString kObjectsDoneText = QStringLiteral("Set config to all objects OK.");
 const QString kObjectsFailedText = QStringLiteral("Error on setting config to all objects.");
+const QString kPrinterTimeFailedText = QStringLiteral("Error on setting time to all objects.");
+const QString kHubTimeFailedText = QStringLiteral("Error on setting time to HUB(s).");
 
 } // namespace
 
@@ -114,8 +116,12 @@ void CfgCommands::SendVniTables(bool zr, bool choose)
 
 void CfgCommands::OnPrinterTime()
 {
-    m_program.Uploads().SendDateTimeToPrinters(
-        [this](bool) { ShowCfgBox(m_parent, QMessageBox::NoIcon, QStringLiteral(".Done")); });
+    m_program.Uploads().SendDateTimeToPrinters([this](bool ok) {
+        if (ok)
+            ShowCfgBox(m_parent, QMessageBox::NoIcon, QStringLiteral(".Done"));
+        else
+            ShowCfgBox(m_parent, QMessageBox::Warning, kPrinterTimeFailedText);
+    });
 }
 
 void CfgCommands::OnResetSystem()
@@ -159,8 +165,12 @@ void CfgCommands::OnHubCounterOptions()
 
 void CfgCommands::OnHubTime()
 {
-    m_program.Hubs().SendDateTimeToHubs(
-        [this](bool) { ShowCfgBox(m_parent, QMessageBox::Information, QStringLiteral("done.")); });
+    m_program.Hubs().SendDateTimeToHubs([this](bool ok) {
+        if (ok)
+            ShowCfgBox(m_parent, QMessageBox::Information, QStringLiteral("done."));
+        else
+            ShowCfgBox(m_parent, QMessageBox::Warning, kHubTimeFailedText);
+    });
 }
 
 void CfgCommands::OnCancel()

@@ -43,13 +43,15 @@ public:
     // Printers" (the character table).
     void OnVniFontZR();
     void OnVniFont();
-    // Printers, "&Set Time": every dispenser's clock.
+    // Printers, "&Set Time": every dispenser's clock; ".Done", or the warning "Error on
+    // setting time to all objects." when one did not take it.
     void OnPrinterTime();
     // HUB, "&Set HUB Dravo Config": the tables read again, the block to every hub.
     void OnSetHub();
     // HUB, "&Set Counter Options": the dialog frmHUBCfg, modal.
     void OnHubCounterOptions();
-    // HUB, "&Set Time": every hub's clock.
+    // HUB, "&Set Time": every hub's clock; "done.", or the warning "Error on setting time
+    // to HUB(s)." when one did not take it.
     void OnHubTime();
 
     // The progress panel's Cancel: a power-up stops after the unit under way.

@@ -5,13 +5,13 @@
 #include "cfgprog/ui/cfgboxes.h"
 #include "cfgprog/ui/cfgcommands.h"
 #include "cfgprog/ui/cfgdesignwindows.h"
+#include "cfgprog/ui/cfgqueuewindow.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
 #include "engine/ui/devicetestwindows.h"
 #include "mainapp/ui/objectmapview.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
-#include "setup/ui/queuetabs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -45,24 +45,20 @@ CommStatusView &CfgWindows::LoadMainWindow()
         m_main->SetCloseHandler([this] { m_program->Shutdown(); });
         m_main->SetQueueSetupHandler([this] { OpenQueueSetup(); });
         m_main->SetTestWindowHandler([this] { ShowTestWindow(); });
-        m_main->SetDesignerHandlers(
-            [this](DesignPrinter item) { ChooseDesignPrinter(m_program->Run(), item); },
-            [this] { OpenCfgTicketDesigner(*m_program, m_main.get()); });
         // The device reset routines write on the map; its pictures follow the tables.
         m_program->Engine().seams.objectMap = &m_main->ObjectMap();
         m_program->Engine().seams.tablesRebuilt.Add([main = QPointer<frmMain>(m_main.get())] {
             if (main)
                 main->Map()->SetupObjectPictures();
         });
+        // Every byte the bus receives goes to the queue window's log box for the whole run.
         // The bus may outlive the windows: the echo holds a guarded pointer.
         EchoBusTraffic(m_program->BusLine(),
                        [self = QPointer<CfgWindows>(this)](const QString &text) {
                            if (self)
                                self->EchoTraffic(text);
                        });
-        m_commands = std::make_unique<CfgCommands>(*m_program);
-        m_commands->SetBoxParent(m_main.get());
-        m_main->SetCommands(*m_commands);
+        m_main->SetCommands(Commands());
         UnitRunner &runner = m_program->Runner();
         connect(&runner, &UnitRunner::RunningChanged, m_main.get(), [this, &runner](bool running) {
             m_main->ShowRunning(running, runner.Cancellable());
@@ -77,19 +73,25 @@ void CfgWindows::ShowCritical(const QString &text)
     ShowCfgBox(nullptr, QMessageBox::Critical, text);
 }
 
-void CfgWindows::ShowQueueWindow()
+CfgCommands &CfgWindows::Commands()
 {
-    LoadQueueWindow();
-    m_queue->show();
+    if (!m_commands) {
+        m_commands = std::make_unique<CfgCommands>(*m_program);
+        m_commands->SetBoxParent(m_main.get());
+    }
+    return *m_commands;
 }
 
-void CfgWindows::LoadQueueWindow()
+frmQueue *CfgWindows::LoadQueueWindow()
 {
+    if (m_ended)
+        return nullptr;
     if (!m_queue) {
-        m_queue =
-            std::make_unique<frmQueue>(m_program->Db(), m_program->UniVni(), m_program->Options());
-        InstallQueueTabs(*m_queue, m_program->Engine(), m_program->UniVni());
-        // Queued: the window is not deleted from inside its own close.
+        if (!m_main)
+            LoadMainWindow();
+        m_queue = MakeCfgQueueWindow(*m_program, Commands(), *m_main);
+        // Closing it ends the program. Queued: the window is not deleted from inside its
+        // own close.
         connect(
             m_queue.get(), &QDialog::finished, this,
             [this] {
@@ -98,28 +100,30 @@ void CfgWindows::LoadQueueWindow()
             },
             Qt::QueuedConnection);
     }
+    return m_queue.get();
+}
+
+void CfgWindows::ShowQueueWindow()
+{
+    if (frmQueue *queue = LoadQueueWindow())
+        queue->show();
 }
 
 void CfgWindows::OpenQueueSetup()
 {
-    LoadQueueWindow();
-    m_queue->SetConfigChanged(false);
+    frmQueue *queue = LoadQueueWindow();
+    if (!queue)
+        return;
+    queue->SetConfigChanged(false);
     // Closing the window ends the program (its finished signal), so the reload that would
     // follow saved changes never runs: the next start reads them.
-    m_queue->exec();
-}
-
-void CfgWindows::SetTrafficSink(TrafficSink sink)
-{
-    m_trafficSink = std::move(sink);
+    queue->exec();
 }
 
 void CfgWindows::EchoTraffic(const QString &text)
 {
-    if (m_trafficSink)
-        m_trafficSink(text);
-    else if (m_main)
-        m_main->AddLog1(text);
+    if (frmQueue *queue = LoadQueueWindow())
+        queue->AddLog1(text);
 }
 
 void CfgWindows::ShowTestWindow()
@@ -144,6 +148,7 @@ void CfgWindows::EndProgram()
     // The test window gives the bus traffic back while the bus is still there.
     m_deviceTest.reset();
     // The grids go before the database closes, so no model holds its connection.
+    m_ended = true;
     m_queue.reset();
     if (m_main)
         m_main->Unload();

@@ -49,15 +49,15 @@ public:
 
     // &Setup, &Database: the queue configuration window, modal.
     void OpenQueueSetup();
-    // Where the bus's received traffic is echoed for the whole run (EchoBusTraffic, set when
-    // the main window loads): the queue configuration window's log box. Tests give their
-    // own sink; an empty one restores the window's.
-    void SetTrafficSink(TrafficSink sink);
 
     frmMain *MainWindow() const { return m_main.get(); }
     // The menu commands that send to the units; made with the main window.
     CfgCommands *Commands() const { return m_commands.get(); }
     frmQueue *QueueWindow() const { return m_queue.get(); }
+    // The one queue configuration window, made (hidden) when it is not there yet: what
+    // reaches it before it is shown, such as the bus echo into its log box (AddLog1). Null
+    // once the program has ended (EndProgram deletes it).
+    frmQueue *LoadQueueWindow();
 
     // The device test window "Test" with this program's buttons (TestWindowProfile), not
     // modal: made on first use (after Main), loaded again when it was unloaded, raised.
@@ -70,7 +70,7 @@ public:
     static QString DatabaseFilter();
 
 private:
-    void LoadQueueWindow();
+    CfgCommands &Commands();
     void EchoTraffic(const QString &text);
 
     std::function<void()> m_quit;
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmQueue> m_queue;
     std::unique_ptr<DeviceTestWindows> m_deviceTest;
-    TrafficSink m_trafficSink;
+    bool m_ended = false;
 };
 
 } // namespace hall

@@ -4,7 +4,6 @@
 
 #include "ui_frmmain.h"
 
-#include "cfgprog/busecho.h"
 #include "cfgprog/cfgprogram.h"
 #include "cfgprog/ui/cfgboxes.h"
 #include "engine/shared/clock.h"
@@ -146,11 +145,6 @@ QString frmMain::StatusText(int panel) const
     return panel >= 0 && panel < 4 ? panels[panel]->text() : QString();
 }
 
-void frmMain::AddLog1(const QString &text)
-{
-    m_ui->txtLog1->setPlainText(AppendTrafficLog(m_ui->txtLog1->toPlainText(), text));
-}
-
 void frmMain::SetMenuStatus(bool started)
 {
     m_ui->mnSetup->menuAction()->setEnabled(!started);
@@ -171,7 +165,6 @@ void frmMain::ShowRunning(bool running, bool cancellable)
     // Every command of these menus starts bus exchanges.
     const bool started = m_program.Run().QueueStarted;
     m_ui->mnSetup->menuAction()->setEnabled(!running && !started);
-    m_ui->mnCommand->menuAction()->setEnabled(!running);
     m_ui->fraMess->setVisible(running);
     m_ui->cmdMsgCancel->setEnabled(running && cancellable);
 }

@@ -8,7 +8,6 @@
 // program. The bus layer owns the port; nothing here polls the bus.
 #pragma once
 
-#include "cfgprog/ui/cfgdesignwindows.h"
 #include "engine/bus/commstatus.h"
 
 #include <QMainWindow>
@@ -60,9 +59,6 @@ public:
     {
         m_onTestWindow = std::move(handler);
     }
-    // The stand-in Commands menu's designer items: `choose` sets the printer flags of an
-    // item, `open` opens the designer after it.
-    void SetDesignerHandlers(std::function<void(DesignPrinter)> choose, std::function<void()> open);
     // Opens a web address or a file with the desktop's handler; false when none opened it.
     // QDesktopServices::openUrl unless a test sets its own.
     void SetUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
@@ -80,9 +76,6 @@ public:
 
     void SetCommStatus(const QByteArray &portName, const QByteArray &speed,
                        bool connected) override;
-
-    // Received bus traffic into the window's own log box (kTrafficLogLimit rule).
-    void AddLog1(const QString &text);
 
     // The menus by the queue-started flag: &Setup, "&Restore Database" and "Database
     // &Maintenance" are off while it is set.

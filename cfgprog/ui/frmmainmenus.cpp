@@ -7,6 +7,7 @@
 #include "cfgprog/cfgprogram.h"
 #include "cfgprog/ui/cfgboxes.h"
 #include "cfgprog/ui/cfgcommands.h"
+#include "cfgprog/ui/cfgdesignwindows.h"
 #include "engine/qman/hubcommands.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
@@ -64,40 +65,10 @@ void frmMain::SetCommands(CfgCommands &commands)
         {m_ui->mnSendConfig, &CfgCommands::OnLoadPrinterConfig},
         {m_ui->mnVNIFont, &CfgCommands::OnLoadVniFont},
         {m_ui->mnuReset, &CfgCommands::OnResetSystem},
-        {m_ui->mnSetServiceCfg, &CfgCommands::OnSetServiceConfig},
-        {m_ui->mnVNIFontZR, &CfgCommands::OnVniFontZR},
-        {m_ui->mnCmdVNIFont, &CfgCommands::OnVniFont},
-        {m_ui->mnTDTime, &CfgCommands::OnPrinterTime},
-        {m_ui->mnSetHub, &CfgCommands::OnSetHub},
-        {m_ui->mnSetHubCounter, &CfgCommands::OnHubCounterOptions},
-        {m_ui->mnHubTime, &CfgCommands::OnHubTime},
     };
     for (const auto &menu : menus)
         connect(menu.action, &QAction::triggered, &commands, menu.command);
     connect(m_ui->cmdMsgCancel, &QPushButton::clicked, &commands, &CfgCommands::OnCancel);
-}
-
-void frmMain::SetDesignerHandlers(std::function<void(DesignPrinter)> choose,
-                                  std::function<void()> open)
-{
-    const struct
-    {
-        QAction *action;
-        DesignPrinter item;
-    } items[] = {
-        {m_ui->mnDesignZR, DesignPrinter::ZoneRich},
-        {m_ui->mnDesignDB9, DesignPrinter::Db9Port},
-        {m_ui->mnDesignDB25, DesignPrinter::Db25Port},
-        {m_ui->mnDesignT81, DesignPrinter::EpsonT81},
-    };
-    for (const auto &item : items) {
-        connect(item.action, &QAction::triggered, this, [choose, open, printer = item.item] {
-            choose(printer);
-            open();
-        });
-    }
-    connect(m_ui->mnDesignBirch, &QMenu::aboutToShow, this,
-            [choose] { choose(DesignPrinter::BirchFamily); });
 }
 
 void frmMain::RequestExit()

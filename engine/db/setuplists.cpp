@@ -61,7 +61,7 @@ bool ReadCounterServices(Database &db, int32_t dId, std::vector<QSqlRecord> &row
                        {dId}, rows);
 }
 
-bool ReadScanPlanView(Database &db, std::vector<QSqlRecord> &rows)
+bool ReadScanPlanView(Database &db, std::vector<QSqlRecord> &rows, bool behindHubs)
 {
     return ReadRecords(
         db, "ReadScanPlanView",
@@ -69,9 +69,9 @@ bool ReadScanPlanView(Database &db, std::vector<QSqlRecord> &rows)
                                  "Display"."d_Number", "Display"."d_Address",
                                  "ScanPlan"."Order", "ScanPlan"."Notes"
                           FROM "Display" INNER JOIN "ScanPlan"
-                               ON "Display"."d_Id" = "ScanPlan"."d_Id"
-                          WHERE "ScanPlan"."d_HubId" = 0
-                          ORDER BY "ScanPlan"."Order" NULLS FIRST, "ScanPlan"."ID")"),
+                               ON "Display"."d_Id" = "ScanPlan"."d_Id" %1
+                          ORDER BY "ScanPlan"."Order" NULLS FIRST, "ScanPlan"."ID")")
+            .arg(behindHubs ? QString() : QStringLiteral(R"(WHERE "ScanPlan"."d_HubId" = 0)")),
         {}, rows);
 }
 
@@ -104,22 +104,26 @@ bool ReadScanUnits(Database &db, std::vector<int32_t> &dispensers, std::vector<i
     return true;
 }
 
-bool ReadHubList(Database &db, std::vector<QSqlRecord> &rows)
+bool ReadHubList(Database &db, std::vector<QSqlRecord> &rows, bool busOnly)
 {
     return ReadRecords(db, "LoadHubCounter",
                        QStringLiteral(R"(SELECT "d_Id", "d_Number", "d_Address", "d_name", "d_On",
                                                 "d_Type" FROM "Display"
-                                         WHERE "d_Type" = 3 OR "d_Type" = 10 ORDER BY "d_Id")"),
+                                         WHERE %1 ORDER BY "d_Id")")
+                           .arg(busOnly ? QStringLiteral(R"("d_Type" = 3)")
+                                        : QStringLiteral(R"("d_Type" = 3 OR "d_Type" = 10)")),
                        {}, rows);
 }
 
-bool ReadHubFreeObjects(Database &db, std::vector<QSqlRecord> &rows)
+bool ReadHubFreeObjects(Database &db, std::vector<QSqlRecord> &rows, bool busOnly)
 {
     return ReadRecords(db, "LoadHubCounter",
                        QStringLiteral(R"(SELECT "d_Id", "d_Number", "d_Address", "d_name", "d_On",
                                                 "d_Type" FROM "Display"
-                                         WHERE "d_Type" <> 3 AND COALESCE("d_HubId", 0) = 0
-                                         ORDER BY "d_Id")"),
+                                         WHERE "d_Type" <> 3 AND %1
+                                         ORDER BY "d_Id")")
+                           .arg(busOnly ? QStringLiteral(R"("d_HubId" = 0)")
+                                        : QStringLiteral(R"(COALESCE("d_HubId", 0) = 0)")),
                        {}, rows);
 }
 

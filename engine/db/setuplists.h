@@ -25,9 +25,9 @@ bool ReadCounterList(Database &db, std::vector<QSqlRecord> &rows);
 // q_Name, in link order.
 bool ReadCounterServices(Database &db, int32_t dId, std::vector<QSqlRecord> &rows);
 
-// The polled plan (rows not behind a hub) with its units: ID, d_Id, d_name, d_Number,
-// d_Address, Order, Notes, in Order (then ID).
-bool ReadScanPlanView(Database &db, std::vector<QSqlRecord> &rows);
+// The polled plan (rows not behind a hub; with `behindHubs` every row) with its units: ID,
+// d_Id, d_name, d_Number, d_Address, Order, Notes, in Order (then ID).
+bool ReadScanPlanView(Database &db, std::vector<QSqlRecord> &rows, bool behindHubs = false);
 
 // Every device of every type: d_Id, d_Number, d_Address, d_name, d_On, d_Type, in d_Id
 // order.
@@ -38,11 +38,13 @@ bool ReadDeviceList(Database &db, std::vector<QSqlRecord> &rows);
 // order, so both engines give the same plan.
 bool ReadScanUnits(Database &db, std::vector<int32_t> &dispensers, std::vector<int32_t> &others);
 
-// The hubs (d_Type 3 or 10): d_Id, d_Number, d_Address, d_name, d_On, d_Type, in d_Id order.
-bool ReadHubList(Database &db, std::vector<QSqlRecord> &rows);
-// Every object that is no bus hub and sits behind no hub (d_HubId 0 or NULL), whatever its
-// kind: the same columns, in d_Id order.
-bool ReadHubFreeObjects(Database &db, std::vector<QSqlRecord> &rows);
+// The hubs (d_Type 3 or 10; with `busOnly` 3): d_Id, d_Number, d_Address, d_name, d_On,
+// d_Type, in d_Id order.
+bool ReadHubList(Database &db, std::vector<QSqlRecord> &rows, bool busOnly = false);
+// Every object that is no bus hub and sits behind no hub (d_HubId 0 or NULL; with `busOnly`
+// d_HubId 0, as the configuration program tests it), whatever its kind: the same columns,
+// in d_Id order.
+bool ReadHubFreeObjects(Database &db, std::vector<QSqlRecord> &rows, bool busOnly = false);
 // The objects behind hub `hubId`: d_Id, d_Address, d_name, d_Number, in d_Id order.
 bool ReadHubMembers(Database &db, int32_t hubId, std::vector<QSqlRecord> &rows);
 

@@ -31,10 +31,6 @@ namespace hall {
 
 namespace {
 
-constexpr int kPriorityTab = 1;
-constexpr int kScanPlanTab = 2;
-constexpr int kMainDisplayTab = 3;
-
 bool Inside(const QWidget *widget, const QWidget *area)
 {
     return widget != nullptr && (widget == area || area->isAncestorOf(widget));
@@ -48,10 +44,17 @@ QString frmQueue::DeviceMimeType()
 }
 
 frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions &options,
-                   QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::frmQueue), m_db(db), m_uniVni(uniVni), m_options(options)
+                   QWidget *parent, QueueWindowRules rules)
+    : QDialog(parent), m_ui(new Ui::frmQueue), m_rules(rules), m_db(db), m_uniVni(uniVni),
+      m_options(options)
 {
     m_ui->setupUi(this);
+    if (!m_rules.priorityTab)
+        m_ui->TabStrip1->removeTab(m_ui->TabStrip1->indexOf(m_ui->tabPriority));
+    // Shown once a program installs its device test.
+    m_ui->txtLog1->hide();
+    m_ui->cmdTestConnect->hide();
+    m_ui->txtLog1->viewport()->installEventFilter(this);
     m_servicesProxy = new GridProxy(uniVni, this);
     m_devicesProxy = new GridProxy(uniVni, this);
     m_linksProxy = new GridProxy(uniVni, this);
@@ -75,7 +78,7 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     m_counterServicesProxy->setSourceModel(m_counterServices);
     m_planProxy->setSourceModel(m_plan);
     m_deviceListProxy->setSourceModel(m_deviceList);
-    ShownColumns shown = DescribeLinksGrid(*m_linksProxy, *m_links);
+    ShownColumns shown = DescribeLinksGrid(*m_linksProxy, *m_links, m_rules.configColumns);
 
     SetUpGrid(m_ui->TDBGridQueue, m_servicesProxy);
     SetUpGrid(m_ui->TDBGridDisplay, m_devicesProxy);
@@ -88,7 +91,8 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     ShowColumns(m_ui->TDBQueue3,
                 DescribeCounterServicesGrid(*m_counterServicesProxy, *m_counterServices));
     SetUpGrid(m_ui->TDBGridPlan, m_planProxy);
-    ShowColumns(m_ui->TDBGridPlan, DescribeScanPlanGrid(*m_planProxy, *m_plan));
+    ShowColumns(m_ui->TDBGridPlan,
+                DescribeScanPlanGrid(*m_planProxy, *m_plan, m_rules.configColumns));
     SetUpGrid(m_ui->TDBGridDisplayList, m_deviceListProxy);
     ShowColumns(m_ui->TDBGridDisplayList,
                 DescribeDeviceListGrid(*m_deviceListProxy, *m_deviceList));
@@ -117,9 +121,12 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     connect(m_ui->cmdPlan2, &QPushButton::clicked, this,
             [this] { ReplacePlan(setuptext::kClearPlanQuestion, &ClearScanPlan); });
     connect(m_ui->cmdPlan3, &QPushButton::clicked, this, [this] { ReloadPlan(); });
-    connect(m_ui->cmdAuto, &QPushButton::clicked, this,
-            [this] { ReplacePlan(setuptext::kBuildAutoQuestion, &BuildAutoScanPlan); });
-    connect(m_ui->cmdRefreshHub, &QPushButton::clicked, this, &frmQueue::LoadHubCounter);
+    connect(m_ui->cmdAuto, &QPushButton::clicked, this, [this] {
+        ReplacePlan(setuptext::kBuildAutoQuestion,
+                    m_rules.planEveryDevice ? &BuildScanPlanFromDevices : &BuildAutoScanPlan);
+    });
+    connect(m_ui->cmdRefreshHub, &QPushButton::clicked, this, &frmQueue::OnRefreshHub);
+    connect(m_ui->cmdTestConnect, &QPushButton::clicked, this, &frmQueue::OnTestConnect);
 }
 
 frmQueue::~frmQueue()
@@ -182,7 +189,8 @@ void frmQueue::Load()
     }
     DB();
     LoadHubCounter();
-    LoadDisplay3();
+    if (m_rules.priorityTab)
+        LoadDisplay3();
     m_ui->TabStrip1->setCurrentIndex(0);
     LoadDirectionGrid();
 }
@@ -203,8 +211,8 @@ void frmQueue::LoadQueue()
     m_services = MakeServicesModel(m_db, this);
     m_servicesProxy->setSourceModel(m_services);
     delete old;
-    const ShownColumns shown =
-        DescribeServicesGrid(*m_servicesProxy, *m_services, m_options.MultiTicketSeries);
+    const ShownColumns shown = DescribeServicesGrid(
+        *m_servicesProxy, *m_services, m_options.MultiTicketSeries, m_rules.configColumns);
     if (!m_services->select())
         ReadFailed();
     ShowColumns(m_ui->TDBGridQueue, shown);
@@ -217,7 +225,8 @@ void frmQueue::LoadDisplay()
     m_devices = MakeDevicesModel(m_db, this);
     m_devicesProxy->setSourceModel(m_devices);
     delete old;
-    const ShownColumns shown = DescribeDevicesGrid(*m_devicesProxy, *m_devices);
+    const ShownColumns shown =
+        DescribeDevicesGrid(*m_devicesProxy, *m_devices, m_rules.configColumns);
     m_devicesProxy->SetDragSource(DeviceMimeType(), m_devices->fieldIndex(Field(col::d_Id)));
     if (!m_devices->select())
         ReadFailed();
@@ -300,9 +309,11 @@ void frmQueue::UpdateAll()
     if (!m_devices->select())
         ReadFailed();
     Reselect(m_ui->TDBGridDisplay, m_devices, Field(col::d_Id), dId);
-    const int counterRow = CurrentRow(m_ui->TDBGridDisplay3);
-    LoadDisplay3();
-    SelectRow(m_ui->TDBGridDisplay3, std::min(counterRow, m_counters->rowCount() - 1));
+    if (m_rules.priorityTab) {
+        const int counterRow = CurrentRow(m_ui->TDBGridDisplay3);
+        LoadDisplay3();
+        SelectRow(m_ui->TDBGridDisplay3, std::min(counterRow, m_counters->rowCount() - 1));
+    }
     LoadHubCounter();
     LoadDirectionGrid();
 }
@@ -424,13 +435,14 @@ void frmQueue::OnTabChanged(int index)
     CommitPending();
     // The lists of a tab are read again when it comes to the front, so that devices added
     // on the first tab are there to choose.
-    if (index == kPriorityTab) {
+    const QWidget *tab = m_ui->TabStrip1->widget(index);
+    if (tab == m_ui->tabPriority) {
         const int row = CurrentRow(m_ui->TDBGridDisplay3);
         LoadDisplay3();
         SelectRow(m_ui->TDBGridDisplay3, std::min(row, m_counters->rowCount() - 1));
-    } else if (index == kScanPlanTab) {
+    } else if (tab == m_ui->tabPlan) {
         ReloadPlan();
-    } else if (index == kMainDisplayTab) {
+    } else if (tab == m_ui->tabMainDisplay) {
         LoadDirectionGrid();
     }
 }
@@ -494,12 +506,29 @@ void frmQueue::DeleteRow(QTableView *view, SetupTableModel *model)
 void frmQueue::OnRefresh()
 {
     CommitPending();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     UpdateAll();
     const int32_t qId =
         ValueInt(m_services->Value(CurrentRow(m_ui->TDBGridQueue), Field(col::q_Id)), 0);
     if (!m_services->select())
         ReadFailed();
     Reselect(m_ui->TDBGridQueue, m_services, Field(col::q_Id), qId);
+    if (m_reloadTables)
+        m_reloadTables();
+    QApplication::restoreOverrideCursor();
+}
+
+void frmQueue::OnRefreshHub()
+{
+    LoadHubCounter();
+    if (m_reloadHubs)
+        m_reloadHubs();
+}
+
+void frmQueue::SetRefreshHandlers(std::function<void()> tables, std::function<void()> hubs)
+{
+    m_reloadTables = std::move(tables);
+    m_reloadHubs = std::move(hubs);
 }
 
 void frmQueue::OnEmpty()

@@ -4,11 +4,15 @@
 // Every statement runs in the database routines or the grids' models, never here.
 #pragma once
 
+#include "setup/queuesetup.h"
+
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
 class QBoxLayout;
+class QMenuBar;
 class QTableView;
 
 namespace Ui {
@@ -31,9 +35,10 @@ class frmQueue : public QDialog
 
 public:
     // `db`, `uniVni` and `options` must outlive the window. Every showing loads the lists
-    // afresh.
+    // afresh. `rules` are those of the program that shows it (the main program's by
+    // default).
     frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions &options,
-             QWidget *parent = nullptr);
+             QWidget *parent = nullptr, QueueWindowRules rules = {});
     ~frmQueue() override;
 
     // Set when an edit the running engine must take was written: a service, device or
@@ -61,9 +66,32 @@ public:
     // The type of a drag that carries a device's d_Id onto the links list.
     static QString DeviceMimeType();
 
+    const QueueWindowRules &Rules() const { return m_rules; }
+
+    // The log box txtLog1 and the button "Test Connect", shown once a test is installed:
+    // the button tells `test` the "Number" and "Address" cells of the devices grid's
+    // current row (null when empty). `test` runs the exchange and shows its result.
+    using DeviceTest = std::function<void(const QVariant &number, const QVariant &address)>;
+    void SetDeviceTest(DeviceTest test);
+    // Appends `text` to txtLog1; a box that already holds more than kLog1Limit characters
+    // is emptied first. A double click empties it.
+    void AddLog1(const QString &text);
+    static constexpr int kLog1Limit = 6000;
+
+    // Run after the first tab's "Refresh" and the HUB tab's "Refresh" have read the lists
+    // again: the program reads its tables again (the configuration program's InitQman,
+    // and for the hubs its hub members).
+    void SetRefreshHandlers(std::function<void()> tables, std::function<void()> hubs);
+
+    // The window's menu bar, made on first use (the configuration program's Commands).
+    QMenuBar *MenuBar();
+    // While a run of sends holds the bus, the controls that start an exchange (the test
+    // button and the menus) are disabled.
+    void SetBusControlsEnabled(bool enabled);
+
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(::QObject *watched, QEvent *event) override;
 
 public slots:
     void done(int result) override;
@@ -108,7 +136,17 @@ private:
     // Makes the row of `model` whose `key` is `id` current (the first row when none).
     void Reselect(QTableView *view, SetupTableModel *model, const QString &key, int32_t id);
 
+    void OnTestConnect();
+    void OnRefreshHub();
+    // Whether the devices grid's row of device `dId` may be linked to a service.
+    bool MayLink(int32_t dId);
+
     Ui::frmQueue *m_ui = nullptr;
+    QueueWindowRules m_rules;
+    DeviceTest m_deviceTest;
+    std::function<void()> m_reloadTables;
+    std::function<void()> m_reloadHubs;
+    QMenuBar *m_menuBar = nullptr;
     Database &m_db;
     const UniVniTable &m_uniVni;
     const SystemOptions &m_options;

@@ -28,12 +28,27 @@ void frmQueue::AddServiceCounter()
     AddLinkFor(ValueInt(m_devices->Value(CurrentRow(m_ui->TDBGridDisplay), Field(col::d_Id)), 0));
 }
 
+bool frmQueue::MayLink(int32_t dId)
+{
+    if (!m_rules.linkCountersOnly)
+        return true;
+    const int row = m_devices->FindRow(Field(col::d_Id), dId);
+    if (row < 0)
+        return true; // no device: the selection check speaks
+    if (ValueInt(m_devices->Value(row, Field(col::d_Type)), -1) == 0)
+        return true;
+    QMessageBox::warning(this, setuptext::kCaption, setuptext::kNotThisType);
+    return false;
+}
+
 void frmQueue::AddLinkFor(int32_t counterId)
 {
     if (!CommitPending())
         return;
     const int serviceRow = CurrentRow(m_ui->TDBGridQueue);
     const int32_t serviceId = ValueInt(m_services->Value(serviceRow, Field(col::q_Id)), 0);
+    if (serviceId >= 1 && counterId >= 1 && !MayLink(counterId))
+        return;
     const AddLinkOutcome outcome = hall::AddServiceCounter(m_db, serviceId, counterId);
     if (outcome == AddLinkOutcome::Failed) {
         QMessageBox::critical(this, setuptext::kCaption, AddLinkOutcomeText(outcome));
@@ -50,8 +65,12 @@ void frmQueue::AddLinkFor(int32_t counterId)
     m_configChanged = true;
 }
 
-bool frmQueue::eventFilter(QObject *watched, QEvent *event)
+bool frmQueue::eventFilter(::QObject *watched, QEvent *event)
 {
+    if (watched == m_ui->txtLog1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        m_ui->txtLog1->clear();
+        return true;
+    }
     if (watched != m_ui->TDBGridQD->viewport())
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
@@ -145,9 +164,12 @@ void frmQueue::OnPlanAdd()
     const int deviceRow = CurrentRow(m_ui->TDBGridDisplayList);
     if (deviceRow < 0)
         return;
-    const QVariant selectedOrder = m_plan->Value(CurrentRow(m_ui->TDBGridPlan), Field(col::Order));
-    const int32_t order = AddedScanRowOrder(
-        selectedOrder, ValueInt(m_deviceList->Value(deviceRow, Field(col::d_Number)), 0));
+    const int32_t number = ValueInt(m_deviceList->Value(deviceRow, Field(col::d_Number)), 0);
+    // The configuration program places a device at its own number.
+    const QVariant selectedOrder =
+        m_rules.planEveryDevice ? QVariant()
+                                : m_plan->Value(CurrentRow(m_ui->TDBGridPlan), Field(col::Order));
+    const int32_t order = AddedScanRowOrder(selectedOrder, number);
     if (!AddScanPlanRow(m_db, ValueInt(m_deviceList->Value(deviceRow, Field(col::d_Id)), 0), order))
         QMessageBox::critical(this, setuptext::kCaption, setuptext::kPlanFailed);
     ReloadPlan();
@@ -185,7 +207,7 @@ void frmQueue::ReloadPlan()
     const int planRow = CurrentRow(m_ui->TDBGridPlan);
     const int deviceRow = CurrentRow(m_ui->TDBGridDisplayList);
     std::vector<QSqlRecord> rows;
-    if (!ReadScanPlanView(m_db, rows))
+    if (!ReadScanPlanView(m_db, rows, m_rules.planEveryDevice))
         ReadFailed();
     m_plan->SetRows(std::move(rows));
     if (!ReadDeviceList(m_db, rows))

@@ -62,8 +62,8 @@ QString HubPage::ObjectMimeType()
     return QStringLiteral("application/x-hall-hub-object-id");
 }
 
-HubPage::HubPage(Database &db, const UniVniTable &uniVni, QWidget *parent)
-    : SetupTabPage(parent), m_ui(new Ui::HubPage), m_db(db)
+HubPage::HubPage(Database &db, const UniVniTable &uniVni, bool busHubsOnly, QWidget *parent)
+    : SetupTabPage(parent), m_ui(new Ui::HubPage), m_db(db), m_busHubsOnly(busHubsOnly)
 {
     m_ui->setupUi(this);
     m_hubs = MakeHubListModel(this);
@@ -77,7 +77,9 @@ HubPage::HubPage(Database &db, const UniVniTable &uniVni, QWidget *parent)
     m_membersProxy->setSourceModel(m_members);
     SetUpGrid(m_ui->TDBGridHUB, m_hubsProxy, DescribeHubListGrid(*m_hubsProxy, *m_hubs));
     SetUpGrid(m_ui->TDBGridCounters, m_availableProxy,
-              DescribeHubFreeObjectsGrid(*m_availableProxy, *m_available));
+              DescribeHubFreeObjectsGrid(*m_availableProxy, *m_available, busHubsOnly));
+    // Its shown d_Id is narrow: stretched, it would push the list past its width.
+    m_ui->TDBGridCounters->horizontalHeader()->setStretchLastSection(!busHubsOnly);
     SetUpGrid(m_ui->TDBGridHubCounters, m_membersProxy,
               DescribeHubMembersGrid(*m_membersProxy, *m_members));
     m_availableProxy->SetDragSource(ObjectMimeType(), m_available->fieldIndex(Field(col::d_Id)));
@@ -116,7 +118,7 @@ void HubPage::LoadHubCounter()
 {
     const int32_t hubId = CurrentHubId();
     std::vector<QSqlRecord> rows;
-    if (!ReadHubList(m_db, rows))
+    if (!ReadHubList(m_db, rows, m_busHubsOnly))
         ReadFailed();
     // The member list follows the hub made current here once, below.
     m_loadingHubs = true;
@@ -132,7 +134,7 @@ void HubPage::LoadAvailable()
 {
     const int row = CurrentRow(m_ui->TDBGridCounters);
     std::vector<QSqlRecord> rows;
-    if (!ReadHubFreeObjects(m_db, rows))
+    if (!ReadHubFreeObjects(m_db, rows, m_busHubsOnly))
         ReadFailed();
     m_available->SetRows(std::move(rows));
     m_ui->TDBGridCounters->resizeColumnsToContents();

@@ -27,8 +27,11 @@ class HubPage : public SetupTabPage
     Q_OBJECT
 
 public:
-    // `db` and `uniVni` must outlive the page.
-    HubPage(Database &db, const UniVniTable &uniVni, QWidget *parent = nullptr);
+    // `db` and `uniVni` must outlive the page. With `busHubsOnly` (the configuration
+    // program) the page lists bus hubs only, as available the objects whose d_HubId is 0,
+    // and shows their d_Id.
+    HubPage(Database &db, const UniVniTable &uniVni, bool busHubsOnly = false,
+            QWidget *parent = nullptr);
     ~HubPage() override;
 
     // Reads the hub list, the available list and the selected hub's list again, keeping the
@@ -67,6 +70,7 @@ private:
     GridProxy *m_hubsProxy = nullptr;
     GridProxy *m_availableProxy = nullptr;
     GridProxy *m_membersProxy = nullptr;
+    bool m_busHubsOnly = false;
     bool m_readFailureShown = false;
     bool m_loadingHubs = false;
 };

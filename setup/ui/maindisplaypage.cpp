@@ -28,8 +28,10 @@ constexpr int kCounterColumnWidth = 1200 / 15;
 
 } // namespace
 
-MainDisplayPage::MainDisplayPage(QueueEngine &engine, const UniVniTable &uniVni, QWidget *parent)
-    : SetupTabPage(parent), m_ui(new Ui::MainDisplayPage), m_engine(engine), m_uniVni(uniVni)
+MainDisplayPage::MainDisplayPage(QueueEngine &engine, const UniVniTable &uniVni, bool busOnly,
+                                 QWidget *parent)
+    : SetupTabPage(parent), m_ui(new Ui::MainDisplayPage), m_engine(engine), m_uniVni(uniVni),
+      m_busOnly(busOnly)
 {
     m_ui->setupUi(this);
     m_model = new DirectionMatrixModel(this);
@@ -66,7 +68,7 @@ void MainDisplayPage::LoadDirectionGrid()
         return;
     }
     DirectionMatrix matrix;
-    if (!BuildDirectionMatrix(devices, m_engine.tables, matrix))
+    if (!BuildDirectionMatrix(devices, m_engine.tables, matrix, m_busOnly))
         return;
     // The reset closes an open editor without its choice.
     m_model->SetMatrix(std::move(matrix));

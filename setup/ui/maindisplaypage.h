@@ -22,8 +22,10 @@ class MainDisplayPage : public SetupTabPage
     Q_OBJECT
 
 public:
-    // `engine` (its database, tables and options) and `uniVni` must outlive the page.
-    MainDisplayPage(QueueEngine &engine, const UniVniTable &uniVni, QWidget *parent = nullptr);
+    // `engine` (its database, tables and options) and `uniVni` must outlive the page. With
+    // `busOnly` (the configuration program) only counter units and bus main displays.
+    MainDisplayPage(QueueEngine &engine, const UniVniTable &uniVni, bool busOnly = false,
+                    QWidget *parent = nullptr);
     ~MainDisplayPage() override;
 
     // LoadDirectionGrid: the matrix built afresh from the devices and the engine's copy;
@@ -40,6 +42,7 @@ private:
     Ui::MainDisplayPage *m_ui = nullptr;
     QueueEngine &m_engine;
     const UniVniTable &m_uniVni;
+    bool m_busOnly = false;
     DirectionMatrixModel *m_model = nullptr;
     GridProxy *m_proxy = nullptr;
 };

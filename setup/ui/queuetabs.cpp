@@ -2,6 +2,7 @@
 #include "setup/ui/queuetabs.h"
 
 #include "engine/qman/engine.h"
+#include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/hubpage.h"
 #include "setup/ui/maindisplaypage.h"
@@ -10,8 +11,9 @@ namespace hall {
 
 void InstallQueueTabs(frmQueue &window, QueueEngine &engine, const UniVniTable &uniVni)
 {
-    window.SetMainDisplayPage(new MainDisplayPage(engine, uniVni));
-    window.SetHubPage(new HubPage(engine.db, uniVni));
+    const QueueWindowRules &rules = window.Rules();
+    window.SetMainDisplayPage(new MainDisplayPage(engine, uniVni, rules.busDirectionsOnly));
+    window.SetHubPage(new HubPage(engine.db, uniVni, rules.busHubsOnly));
 }
 
 } // namespace hall

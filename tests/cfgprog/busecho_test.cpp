@@ -1,5 +1,5 @@
 // The echo of the bus's receive side: what a unit answers reaches the log box as readable
-// text until the echo is taken away, and the box empties once past its limit.
+// text until the echo is taken away.
 #include "cfgprog/busecho.h"
 
 #include "tests/cfgprog/cfgunitsfixture.h"
@@ -25,22 +25,6 @@ TEST_F(BusEcho, EveryReceivedChunkReachesTheSinkUntilItIsTakenAway)
     hall::EchoBusTraffic(bus, {});
     ASSERT_TRUE(hubs.SendHubOption(7, "3"));
     EXPECT_EQ(box, before);
-}
-
-TEST(TrafficLog, TheBoxEmptiesOnlyOncePastItsLimit)
-{
-    const QString full(hall::kTrafficLogLimit, QLatin1Char('x'));
-    const struct
-    {
-        QString box;
-        QString expected;
-    } cases[] = {
-        {QString(), QStringLiteral("ab")},
-        {full, full + QStringLiteral("ab")},
-        {full + QLatin1Char('x'), QStringLiteral("ab")},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(hall::AppendTrafficLog(c.box, QStringLiteral("ab")), c.expected) << c.box.size();
 }
 
 } // namespace

@@ -158,10 +158,9 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
     ASSERT_NE(main, nullptr);
     auto *reset = main->findChild<QAction *>(QStringLiteral("mnuReset"));
     auto *setup = main->findChild<QMenu *>(QStringLiteral("mnSetup"));
-    auto *commands = main->findChild<QMenu *>(QStringLiteral("mnCommand"));
     auto *panel = main->findChild<QWidget *>(QStringLiteral("fraMess"));
     auto *cancel = main->findChild<QPushButton *>(QStringLiteral("cmdMsgCancel"));
-    ASSERT_TRUE(reset && setup && commands && panel && cancel);
+    ASSERT_TRUE(reset && setup && panel && cancel);
     EXPECT_FALSE(panel->isVisible());
 
     // Yes to the question; the power-up then runs unit by unit from the event loop.
@@ -170,7 +169,6 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
     ASSERT_EQ(boxes.Texts(), QStringList{QString::fromLatin1(hall::kSystemResetQuestion)});
     ASSERT_TRUE(program.Runner().Running());
     EXPECT_FALSE(setup->menuAction()->isEnabled());
-    EXPECT_FALSE(commands->menuAction()->isEnabled());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(cancel->isEnabled());
     // Cancelled before the first unit: only the broadcast goes out, and the day is reset.
@@ -185,67 +183,7 @@ TEST_F(CfgWindowsTest, AResetRunsWithItsMenusOffAndItsCancelStopsItBetweenUnits)
     EXPECT_EQ(emulator.Frames().at(0).at(5), 'R'); // to every unit
     EXPECT_EQ(program.Run().GlobalTicketNo, 1001);
     EXPECT_TRUE(setup->menuAction()->isEnabled());
-    EXPECT_TRUE(commands->menuAction()->isEnabled());
     EXPECT_FALSE(panel->isVisible());
-    program.Shutdown();
-}
-
-TEST_F(CfgWindowsTest, TheDesignerItemsSetThePrinterFlagsAndOpenTheDesigner)
-{
-    hall::frmMain *main = StartOnTheWorkingFile();
-    ASSERT_NE(main, nullptr);
-    hall::RunState &run = program.Run();
-    struct Opened
-    {
-        QByteArray head;
-        QStringList printers;
-    };
-    QList<Opened> opened;
-    hall::test::DialogAnswerer<hall::frmDesignTicket> designer([&](hall::frmDesignTicket &window) {
-        const auto *list = window.findChild<QComboBox *>(QStringLiteral("cboPrinters"));
-        QStringList printers;
-        for (int i = 0; i < list->count(); ++i)
-            printers << list->itemText(i);
-        opened.append({window.Printer().head, printers});
-        if (opened.size() == 1)
-            hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmDesignTicket"));
-        window.CloseDesign();
-    });
-    const QByteArray init = QByteArray::fromHex("1b40 1b7402");
-    const QByteArray spacing = QByteArray::fromHex("1b333c");
-    const struct
-    {
-        const char *item;
-        bool zr, t81, db25;
-        QByteArray head;
-    } cases[] = {
-        {"mnDesignDB25", false, false, true, init + spacing},
-        {"mnDesignT81", false, true, true, init},
-        {"mnDesignZR", true, false, true, spacing},
-        {"mnTicketForm", true, false, true, spacing}, // the flags as they stand
-        {"mnDesignDB9", false, false, false, init},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.item);
-        auto *action = main->findChild<QAction *>(QString::fromLatin1(c.item));
-        ASSERT_NE(action, nullptr);
-        action->trigger();
-        EXPECT_EQ(run.PrinterZR, c.zr);
-        EXPECT_EQ(run.PrinterT81, c.t81);
-        EXPECT_EQ(run.PortDB25, c.db25);
-        ASSERT_FALSE(opened.isEmpty());
-        EXPECT_EQ(opened.last().head, c.head);
-    }
-    EXPECT_EQ(designer.Shown(), 5);
-    EXPECT_EQ(opened.first().printers.first(), QStringLiteral("All"));
-    // Opening the submenu of the other printers clears ZR and T81 and keeps the port.
-    run.PrinterZR = run.PrinterT81 = run.PortDB25 = true;
-    auto *birch = main->findChild<QMenu *>(QStringLiteral("mnDesignBirch"));
-    ASSERT_NE(birch, nullptr);
-    emit birch->aboutToShow();
-    EXPECT_FALSE(run.PrinterZR);
-    EXPECT_FALSE(run.PrinterT81);
-    EXPECT_TRUE(run.PortDB25);
     program.Shutdown();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/frmtest.h"
 #include "mainapp/ui/objectmapview.h"
 #include "mainapp/ui/unitpicturewidget.h"
+#include "setup/ui/frmqueue.h"
 #include "tests/cfgprog/cfgwindowsfixture.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/dialoganswerer.h"
@@ -127,8 +128,6 @@ TEST_F(CfgMainWindow, InitHubWarnsForEachSilentHubThenSaysDone)
     SetObject(2, DeviceType::BusHub, 7, 64);
     SetObject(3, DeviceType::BusCounter, 5, 11);
     SetObject(4, DeviceType::BusHub, 9, 65);
-    QStringList echoed;
-    windows.SetTrafficSink([&](const QString &text) { echoed << text; });
     hall::test::BoxAnswerer boxes;
     Action("mnInitHub")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes().size() == 2; }, 10000));
@@ -137,8 +136,10 @@ TEST_F(CfgMainWindow, InitHubWarnsForEachSilentHubThenSaysDone)
     EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
     EXPECT_EQ(emulator.Received(64, 'W').size(), 1);
     EXPECT_TRUE(emulator.Received(11, 'W').isEmpty());
-    // The hub's reply went through the echo, its frame bytes shown.
-    EXPECT_TRUE(echoed.join(QString()).contains(QStringLiteral("<2>")));
+    // The hub's reply went through the echo into the queue configuration window's log.
+    const auto *log = windows.QueueWindow()->findChild<QPlainTextEdit *>(QStringLiteral("txtLog1"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("<2>"))) << log->toPlainText().toStdString();
 }
 
 TEST_F(CfgMainWindow, TheInformationFrameShowsTheSpelledLines)
@@ -305,10 +306,9 @@ TEST_F(CfgMainWindow, TheMenusAreThePartsOwn)
     QStringList bar;
     for (QAction *menu : main->menuBar()->actions())
         bar << menu->text();
-    // (&Commands stands in for the queue configuration window's menu.)
-    EXPECT_EQ(bar.mid(0, 5), (QStringList{QStringLiteral("&File"), QStringLiteral("&Setup"),
-                                          QStringLiteral("&Management"), QStringLiteral("&Report"),
-                                          QStringLiteral("&Help")}));
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("&File"), QStringLiteral("&Setup"),
+                                QStringLiteral("&Management"), QStringLiteral("&Report"),
+                                QStringLiteral("&Help")}));
     const auto items = [this](const char *menu) {
         QStringList texts;
         for (QAction *action : Menu(menu)->actions()) {
@@ -419,7 +419,6 @@ TEST_F(CfgMainWindow, TheWindowAtWork)
     main->RefreshObjects();
     main->RefreshObjects();
     map->ClickPicture(0);
-    main->AddLog1(QStringLiteral("<2>0W<3>"));
     main->resize(1000, 700);
     main->centralWidget()->layout()->activate();
     hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain_map"));

@@ -75,3 +75,33 @@ TEST_F(GridProxyTest, SizesCountTheStoredBytes)
         EXPECT_EQ(proxy.setData(proxy.index(0, c.column), c.text), c.fits);
     }
 }
+
+TEST_F(GridProxyTest, ExtraColumnsMirrorASourceColumnOrStayEmptyAndAreReadOnly)
+{
+    source.setData(source.index(0, 1), QStringLiteral("42"));
+    GridColumn key;
+    key.caption = QStringLiteral("key again");
+    key.editable = true; // refused: an extra column is never edited
+    GridColumn blank;
+    blank.caption = QStringLiteral("Notes");
+    blank.shaded = true;
+    proxy.SetExtraColumns({{key, 1}, {blank, -1}});
+    ASSERT_EQ(proxy.columnCount(), 4);
+    EXPECT_EQ(proxy.ExtraColumnIndex(1), 3);
+    EXPECT_EQ(proxy.headerData(2, Qt::Horizontal).toString(), QStringLiteral("key again"));
+    const QModelIndex mirror = proxy.index(0, 2);
+    ASSERT_TRUE(mirror.isValid());
+    EXPECT_EQ(mirror.data().toString(), QStringLiteral("42"));
+    EXPECT_FALSE(proxy.flags(mirror) & Qt::ItemIsEditable);
+    EXPECT_FALSE(proxy.setData(mirror, QStringLiteral("7")));
+    EXPECT_EQ(source.index(0, 1).data().toString(), QStringLiteral("42"));
+    EXPECT_EQ(proxy.sibling(0, 3, mirror).data(), QVariant());
+    EXPECT_EQ(proxy.index(0, 3).data(Qt::BackgroundRole).value<QColor>(), hall::GridShade());
+    EXPECT_EQ(proxy.sibling(0, 1, mirror).data().toString(), QStringLiteral("42"));
+    EXPECT_FALSE(proxy.index(1, 2).isValid()) << "past the last row";
+
+    // A source row added later has its extra cells too.
+    source.insertRow(1);
+    source.setData(source.index(1, 1), QStringLiteral("43"));
+    EXPECT_EQ(proxy.index(1, 2).data().toString(), QStringLiteral("43"));
+}
