@@ -1,7 +1,8 @@
 // The main loop with 30 keypads on the emulated bus and 32 connected software counters:
 // CPU of one pass when every client and a unit are due, and CPU of the whole process
 // (emulated units and clients included) while the hall idles for 60 s with its units
-// answering in real line time at 9600 baud (target: under 2% of a core).
+// answering in real line time at 9600 baud (target: under 2% of a core), for the main
+// program and for the later build with one object that neither loop serves (type 8).
 #include "bench/benchsupport.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
@@ -47,8 +48,10 @@ using hall::bench::SteppedClock;
 // connected and registered; the main loop over them.
 struct BusyHall
 {
-    explicit BusyHall(const hall::Clock &clock) : db(dir.path(), clock)
+    explicit BusyHall(const hall::Clock &clock, hall::Program program = hall::Program::Orvin)
+        : db(dir.path(), clock)
     {
+        engine.profile = hall::MakeProgramProfile(program);
         hall::SqlLogin login;
         opened = db.OpenDatabase(login, nullptr);
         hall::HallTables &t = *tables;
@@ -76,6 +79,14 @@ struct BusyHall
             }
         }
         t.QObjectCount = kUnits + kClients;
+        if (program == hall::Program::Orvinsql) {
+            hall::QObject &unserved = t.QObjects[t.QObjectCount];
+            unserved.d_id = t.QObjectCount + 1;
+            unserved.d_Number = 200;
+            unserved.d_Address = 250;
+            unserved.d_Type = hall::DeviceType::NoHandling;
+            ++t.QObjectCount;
+        }
         t.ScanPlanCount = kUnits;
         run.QueueStarted = true;
         run.ClockCountdown = 10'000; // no date broadcast in the measurement
@@ -134,9 +145,11 @@ void BM_MainLoopPassWithEverythingDue(benchmark::State &state)
 // CPU time is the cost: 32 status checks, one keypad exchange over the pseudo-terminal.
 BENCHMARK(BM_MainLoopPassWithEverythingDue)->Unit(benchmark::kMicrosecond);
 
+// Argument 0: the main program; 1: the later build with an unserved object.
 void BM_IdleHallForAMinute(benchmark::State &state)
 {
-    BusyHall hall(hall::DefaultClock());
+    BusyHall hall(hall::DefaultClock(),
+                  state.range(0) == 0 ? hall::Program::Orvin : hall::Program::Orvinsql);
     if (!hall.opened) {
         state.SkipWithError("the database, the port or a client did not open");
         return;
@@ -159,6 +172,11 @@ void BM_IdleHallForAMinute(benchmark::State &state)
             static_cast<double>(hall.emulator.Frames().size() - framesBefore) / seconds;
     }
 }
-BENCHMARK(BM_IdleHallForAMinute)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleHallForAMinute)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace

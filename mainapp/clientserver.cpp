@@ -405,9 +405,18 @@ void ClientServer::QManagingN()
     }
     for (int16_t q = 0; q < t.QObjectCount && q < kQObjectSlots; ++q) {
         hall::QObject &object = t.QObjects[q];
-        if (!IsNetworkType(object.d_Type) ||
-            std::fabs(e.SecondsOfDay() - object.LastPoll) <= kPollSpacingSeconds)
+        if (std::fabs(e.SecondsOfDay() - object.LastPoll) <= kPollSpacingSeconds)
             continue;
+        if (!IsNetworkType(object.d_Type)) {
+            // Not this loop's to serve or stamp. The later build still dispatches the
+            // announcements for it; a bus unit is stamped by the scan walk.
+            if (e.profile.stampServedTypesOnly) {
+                e.DispatchAnnouncements();
+                if (e.run.Terminate || !e.run.QueueStarted)
+                    return;
+            }
+            continue;
+        }
         const int16_t c = object.ClientIdx;
         if (c >= 1 && c <= kClientSlots && t.ClientTable[c].Registered) {
             bool answered = false;

@@ -34,6 +34,11 @@ void InitObject(QueueEngine &e, int16_t i, const QString &dataPath, const InitPa
         const TicketItem item = RestoreCounterTicket(e, object.d_id);
         InitCounterDisplay(e, i, item.TicketNo);
         e.tables.QObjects[i].CurTicket = item;
+        // The later build also shows it as its service's number now called: the last
+        // counter in table order holding a ticket of a service wins. Nothing restored is
+        // the empty item of "Unknown", which touches no real service.
+        if (e.profile.restoreServiceCurTicket && item.SvcIdx >= 0 && item.SvcIdx < kServiceSlots)
+            e.tables.QServices[item.SvcIdx].CurTicket = item;
         break;
     }
     case DeviceType::BusDispenser:

@@ -142,7 +142,9 @@ bool MainProgram::Main()
     AddLog("before DBOpen..");
     if (!OpenTheDatabase())
         return false;
-    LoadUniVni(m_programFolder, m_uni);
+    LoadUniVni(m_programFolder, m_uni,
+               m_profile.vniPairMapColumn ? UniVniPairColumn::VNIvowelMap
+                                          : UniVniPairColumn::VNIvowels);
 
     // 17-20: the main window, the engine, its day and its tables.
     BuildEngine();

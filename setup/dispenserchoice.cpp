@@ -35,12 +35,8 @@ std::vector<PrinterChoice> PrinterChoices(const HallTables &tables, const UniVni
 
 bool AskForPrinter(const HallTables &tables)
 {
-    int dispensers = 0;
-    for (int16_t i = 0; i < LoadedObjectCount(tables); ++i) {
-        if (IsDispenserType(tables.QObjects[i].d_Type))
-            ++dispensers;
-    }
-    return dispensers > 1;
+    // The loader's count of the bus dispensers, types 1 and 5.
+    return tables.DispenserCount > 1;
 }
 
 } // namespace hall

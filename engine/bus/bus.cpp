@@ -162,6 +162,9 @@ bool Bus::SendFrameAndWait(int address, const QByteArray &frame, QByteArray &rep
     for (int t = 0; t < transmissions; ++t) {
         if (m_sentView)
             m_sentView(">>>" + frame);
+        // Whatever half a frame an earlier exchange left behind is dropped: the reply
+        // handed back holds only what this transmission receives.
+        m_receiver.TransacSoftReset();
         WritePort(WireBytes(frame));
         WaitUntil([this] { return m_replyReady || !m_link.IsOpen(); },
                   QDeadlineTimer(timeout, Qt::PreciseTimer), this, &Bus::ReceiveProgress);

@@ -306,6 +306,7 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         servedToday[ValueInt(row.value(0), 0)] = ValueInt(row.value(1), 0);
 
     int16_t n = 0;
+    tables.DispenserCount = 0;
     for (const Row &row : displays) {
         if (!IsOn(row, "d_On"))
             continue;
@@ -359,6 +360,8 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
         FillServiceLinks(tables, profile, object, links);
         const auto it = servedToday.find(*dId);
         object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
+        if (IsDispenserType(object.d_Type))
+            ++tables.DispenserCount;
         // A full table stops the load, whether or not more rows follow.
         if (++n == kQObjectSlots) {
             AddLog("Load database: Number of counter exceed maximum value.", 16);

@@ -325,14 +325,24 @@ TestMessage DeviceTest::QueryTicket(const QString &printer, QString &line)
     return TestMessage::Nothing();
 }
 
-TestMessage DeviceTest::TestConnect(const QString &counter)
+TestMessage DeviceTest::AddressTest(const QString &counter, char letter)
 {
     int address = 0;
     if (!ReadTestAddress(counter, address))
         return AddressRefusal(testfield::kCounter);
     QByteArray reply;
-    const bool ok = Send(address, 'P', {}, reply);
+    const bool ok = Send(address, letter, {}, reply);
     return AddressResult(address, ok, reply);
+}
+
+TestMessage DeviceTest::TestConnect(const QString &counter)
+{
+    return AddressTest(counter, 'P');
+}
+
+TestMessage DeviceTest::TestDisplay(const QString &counter)
+{
+    return AddressTest(counter, 'J');
 }
 
 TestMessage DeviceTest::GetKey(const QString &counter)

@@ -113,6 +113,8 @@ public:
     TestMessage QueryTicket(const QString &printer, QString &line);
 
     TestMessage TestConnect(const QString &counter);
+    // "Test RF Display": "J" without data to the address typed in the counter box.
+    TestMessage TestDisplay(const QString &counter);
     TestMessage GetKey(const QString &counter);
     TestMessage Display(const QString &counter, const QString &text);
     TestMessage SetInf(const QString &display, const QString &fill);
@@ -125,6 +127,9 @@ public:
     TestMessage TestConnectSub(int16_t hub, const QString &sub);
 
 private:
+    // `letter` without data to the counter box's address: "Addr #a OK:" and the reply, or
+    // "Addr #a Fail".
+    TestMessage AddressTest(const QString &counter, char letter);
     // Where a dispenser button's command goes.
     struct PrinterRoute
     {

@@ -22,6 +22,12 @@ namespace {
 constexpr char kClockLetter = 'U';
 constexpr std::chrono::milliseconds kLongestIdle{1000};
 
+// The walk stamps the plan entry it meets: any, or only the bus units it serves.
+bool Stamped(const QueueEngine &e, const hall::QObject &unit)
+{
+    return !e.profile.stampServedTypesOnly || IsBusUnitType(unit.d_Type);
+}
+
 bool IsDue(const hall::QObject &unit, float now)
 {
     // On the seconds of the day: after midnight the difference is large, so the first
@@ -108,6 +114,12 @@ ScanStep ScanCycle(QueueEngine &e)
         const int16_t q = e.tables.ScanPlan[e.run.ScanPosition++];
         if (!InWalk(e, q) || !IsDue(e.tables.QObjects[q], now))
             continue;
+        if (!Stamped(e, e.tables.QObjects[q])) {
+            // Nothing to send and no stamp: it is met again at every walk, costing an
+            // announcement dispatch, but never makes the walk due by itself.
+            e.DispatchAnnouncements();
+            continue;
+        }
         if (ServeUnit(e, q))
             e.run.SilentSeconds = 0;
         e.tables.QObjects[q].LastPoll = e.SecondsOfDay();
@@ -124,7 +136,7 @@ std::chrono::milliseconds TimeUntilNextDue(const QueueEngine &e)
     float wait = std::chrono::duration<float>(kLongestIdle).count();
     for (int16_t i = 0; IsPlanEntry(e, i); ++i) {
         const int16_t q = e.tables.ScanPlan[i];
-        if (!InWalk(e, q))
+        if (!InWalk(e, q) || !Stamped(e, e.tables.QObjects[q]))
             continue;
         const hall::QObject &unit = e.tables.QObjects[q];
         if (IsDue(unit, now))

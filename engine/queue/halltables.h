@@ -46,6 +46,9 @@ struct HallTables
     int16_t ServiceCount = 0;
     std::array<hall::QObject, kQObjectSlots> QObjects;
     int16_t QObjectCount = 0;
+    // Loaded objects of types 1 and 5 (the bus ticket dispensers), counted by LoadCounters:
+    // with more than one, the send of the tables to the dispensers asks which.
+    int16_t DispenserCount = 0;
 
     // Calls waiting for the announcer, oldest first. Each item: TicketNo the number called,
     // SvcIdx the QObjects index of the calling counter, Emergency how it is announced

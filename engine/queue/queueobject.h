@@ -45,6 +45,20 @@ inline bool IsMainDisplayType(DeviceType type)
 {
     return type == DeviceType::BusMainDisplay || type == DeviceType::NetMainDisplay;
 }
+// The units the scan walk serves over the bus.
+inline bool IsBusUnitType(DeviceType type)
+{
+    switch (type) {
+    case DeviceType::BusCounter:
+    case DeviceType::BusDispenser:
+    case DeviceType::BusMainDisplay:
+    case DeviceType::BusHub:
+    case DeviceType::BusDispenserAsking:
+        return true;
+    default:
+        return false;
+    }
+}
 
 constexpr int kMaxServiceLinks = 64;
 

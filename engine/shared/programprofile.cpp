@@ -20,6 +20,13 @@ ProgramProfile MakeProgramProfile(Program program)
         profile.optionKeys = OptionKeySet::LaterMainProgram;
         profile.operatorDescriptions = true;
         profile.fourDigitWorkstations = true;
+        profile.stampServedTypesOnly = true;
+        profile.restoreServiceCurTicket = true;
+        profile.logoMaxWidth = 640;
+        profile.laterDesignerLists = true;
+        profile.displayTestControls = true;
+        profile.drawnSimulatorKeys = true;
+        profile.vniPairMapColumn = true;
         profile.beforeSplashLine = false;
         profile.fileDescription = kOrvinsqlDescription;
         profile.kioskProgram = kKioskProgram;

@@ -87,6 +87,26 @@ struct ProgramProfile
     // number that can name any object's d_Number; otherwise two.
     bool fourDigitWorkstations = false;
 
+    // The later build's engine, designer and bus rules (Orvinsql).
+    // Each service loop stamps LastPoll only on the objects it serves: the scan walk the bus
+    // units (types 0, 1, 2, 3 and 5), the network loop the network objects (4, 6, 7, 9 and
+    // 10). Otherwise the scan walk stamps every plan entry it meets.
+    bool stampServedTypesOnly = false;
+    // At start and renew each counter's restored ticket is also the number now called of
+    // its service (the last counter in table order wins).
+    bool restoreServiceCurTicket = false;
+    // The widest printer logo, in dots, of the designer, the logo editor and the compiler
+    // (the height limit is the same for both).
+    int16_t logoMaxWidth = 576;
+    // The designer's field list without "Time wait ", its printer family 1 "EPSON,CITIZEN".
+    bool laterDesignerLists = false;
+    // The device test window has "Test RF Display" and the display unit's buttons.
+    bool displayTestControls = false;
+    // The dispenser simulator draws its keys with the service numbers.
+    bool drawnSimulatorKeys = false;
+    // UniVni.zdb's pair list is read from VNIvowelMap; otherwise from VNIvowels.
+    bool vniPairMapColumn = false;
+
     // The later build's start, options and schedule (Orvinsql).
     // The start writes the milestone "before splash" before its splash window.
     bool beforeSplashLine = true;

@@ -88,6 +88,11 @@ void frmSIMTD::Fill()
         // A service without a dispenser key keeps the slot's own number and no name.
         const bool named = inUse && service.q_Button != 0;
         m_keys[i]->SetFace(named ? service.q_Number : i + 1, inUse);
+        // The later build draws the number on its key background; the picture stays on the
+        // key through every press.
+        m_keys[i]->SetPicture(named && m_engine.profile.drawnSimulatorKeys
+                                  ? NumberedKeyPicture(service.q_Number)
+                                  : QPixmap());
         m_names[i]->setText(named ? VniToUnicode(m_uniVni, service.q_Name) : QString());
         m_names[i]->setStyleSheet(inUse ? QString() : QLatin1String(kUnusedSlotStyle));
     }

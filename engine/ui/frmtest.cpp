@@ -65,6 +65,12 @@ frmTest::frmTest(QueueEngine &engine, const CommSettings &comm, const UniVniTabl
     m_ui->Picture1->setMouseTracking(true);
     m_ui->Picture1->installEventFilter(this);
     ConnectButtons();
+    // The later build's display test and the display unit's buttons (which do nothing).
+    const bool laterControls = m_engine.profile.displayTestControls;
+    for (QWidget *control : std::initializer_list<QWidget *>{m_ui->cmdTestDSP, m_ui->Label16,
+                                                             m_ui->cmdRestart, m_ui->cmdShutdownPI,
+                                                             m_ui->cmdRaspInfo, m_ui->txtRaspInfo})
+        control->setVisible(laterControls);
     connect(m_poll, &TicketPoll::TicketSeen, m_ui->List2,
             [this](const QString &line) { m_ui->List2->addItem(line); });
 
@@ -100,6 +106,7 @@ void frmTest::ConnectButtons()
     on(m_ui->cmdStatus,
        [this] { return m_test.PrinterStatus(m_ui->txtTD->text(), ChosenRoute()); });
     on(m_ui->cmdTest, [this] { return m_test.TestConnect(m_ui->txtOU->text()); });
+    on(m_ui->cmdTestDSP, [this] { return m_test.TestDisplay(m_ui->txtOU->text()); });
     on(m_ui->cmdGetKey, [this] { return m_test.GetKey(m_ui->txtOU->text()); });
     on(m_ui->cmdDisplay,
        [this] { return m_test.Display(m_ui->txtOU->text(), m_ui->Text1->text()); });

@@ -20,6 +20,24 @@ const QColor kShadow(0x50, 0x50, 0x50);
 
 } // namespace
 
+QPixmap NumberedKeyPicture(int number)
+{
+    QPixmap picture(QStringLiteral(":/simulator/simkey.png"));
+    if (picture.isNull()) {
+        picture = QPixmap(kKeyWidth, kKeyHeight);
+        picture.fill(kFace);
+    }
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(picture.height() * 9 / 20);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QString::number(number));
+    return picture;
+}
+
 ServiceKey::ServiceKey(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -31,6 +49,12 @@ void ServiceKey::SetFace(int number, bool inUse)
     m_number = number;
     m_inUse = inUse;
     setText(QString::number(number));
+    update();
+}
+
+void ServiceKey::SetPicture(const QPixmap &picture)
+{
+    m_picture = picture;
     update();
 }
 
@@ -49,6 +73,13 @@ void ServiceKey::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_picture.isNull()) {
+        const QSize size = m_picture.size().scaled(rect().size(), Qt::KeepAspectRatio);
+        QRect target(QPoint(), size);
+        target.moveCenter(rect().center());
+        painter.drawPixmap(target, m_picture);
+        return;
+    }
     const bool down = isDown();
     const QRectF body = QRectF(rect()).adjusted(1, 1, -1 - kSink, -1 - kSink);
     const QRectF face = down ? body.translated(kSink, kSink) : body;

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 namespace hall {
+
+// The later build's key picture: the simulator's key background (a resource of the
+// program) with `number` centred on it.
+QPixmap NumberedKeyPicture(int number);
 
 class ServiceKey final : public QAbstractButton
 {
@@ -18,6 +23,10 @@ public:
     void SetFace(int number, bool inUse);
     int Number() const { return m_number; }
     bool InUse() const { return m_inUse; }
+    // A picture shown in place of the drawn face, the same while the key is held; a null
+    // one gives the drawn face back.
+    void SetPicture(const QPixmap &picture);
+    const QPixmap &Picture() const { return m_picture; }
 
     QSize sizeHint() const override;
 
@@ -32,6 +41,7 @@ protected:
 private:
     int m_number = 0;
     bool m_inUse = false;
+    QPixmap m_picture;
     Qt::KeyboardModifiers m_modifiers;
 };
 

@@ -33,8 +33,13 @@ QByteArray VniBytes(const QVariant &value)
     return value.toByteArray();
 }
 
-bool ReadFirstRow(const QString &path, const QString &connection, QString &uvowels,
-                  QByteArray &vnivowels)
+const char *ColumnName(UniVniPairColumn column)
+{
+    return column == UniVniPairColumn::VNIvowelMap ? "VNIvowelMap" : "VNIvowels";
+}
+
+bool ReadFirstRow(const QString &path, const QString &connection, UniVniPairColumn pairs,
+                  QString &uvowels, QByteArray &vnivowels)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
@@ -45,8 +50,10 @@ bool ReadFirstRow(const QString &path, const QString &connection, QString &uvowe
         return false;
     }
     QSqlQuery query(db);
+    // The column is one of two fixed names.
     const bool ok =
-        query.exec(QStringLiteral("SELECT Uvowels, VNIvowels FROM UniVni ORDER BY rowid LIMIT 1"));
+        query.exec(QStringLiteral("SELECT Uvowels, %1 FROM UniVni ORDER BY rowid LIMIT 1")
+                       .arg(QLatin1String(ColumnName(pairs))));
     if (!ok || !query.next()) {
         AddLog("LoadUniVni: no row in table UniVni of " + QFile::encodeName(path) + ": " +
                query.lastError().text().toUtf8());
@@ -59,7 +66,7 @@ bool ReadFirstRow(const QString &path, const QString &connection, QString &uvowe
 
 } // namespace
 
-bool LoadUniVni(const QString &programFolder, UniVniTable &table)
+bool LoadUniVni(const QString &programFolder, UniVniTable &table, UniVniPairColumn pairs)
 {
     table = UniVniTable();
     const QString path = FindFileNoCase(programFolder, kUniVniFile);
@@ -71,14 +78,15 @@ bool LoadUniVni(const QString &programFolder, UniVniTable &table)
         QStringLiteral("UniVni-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString uvowels;
     QByteArray vnivowels;
-    const bool ok = ReadFirstRow(path, connection, uvowels, vnivowels);
+    const bool ok = ReadFirstRow(path, connection, pairs, uvowels, vnivowels);
     QSqlDatabase::removeDatabase(connection);
     if (!ok)
         return false;
     QList<int> dropped;
     table = ParseUniVni(uvowels, vnivowels, &dropped);
     for (int line : dropped)
-        AddLog("LoadUniVni: line " + QByteArray::number(line) + " of VNIvowels is no pair");
+        AddLog("LoadUniVni: line " + QByteArray::number(line) + " of " + ColumnName(pairs) +
+               " is no pair");
     return true;
 }
 

@@ -238,8 +238,10 @@ void frmMain::ShowTicketDesigner()
 
 DesignerParts frmMain::DesignParts() const
 {
-    return {m_parts.engine, m_parts.options,  m_parts.corsys, m_parts.vni,
-            m_parts.uniVni, m_parts.dataPath, m_parts.pauses};
+    return {m_parts.engine, m_parts.options,
+            m_parts.corsys, m_parts.vni,
+            m_parts.uniVni, m_parts.dataPath,
+            m_parts.pauses, MainDesignProfile(m_parts.engine.profile)};
 }
 
 void frmMain::OnSendConfig()

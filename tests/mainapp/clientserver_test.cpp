@@ -4,14 +4,20 @@
 // pass, the rebuild of the tables, and the limits (33rd connection, message cap, peers).
 #include "mainapp/clientserver.h"
 
+#include "mainapp/clientpayloads.h"
+
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/shared/programprofile.h"
 #include "engine/vni/univni.h"
+#include "engine/vni/univnidb.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/mainapp/linkclient.h"
 
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -395,6 +401,40 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
 }
 
+TEST_P(ClientServerTest, TheLaterBuildsKioskGetsNamesConvertedByVNIvowelMap)
+{
+    // A UniVni.zdb whose two pair lists give "e\xE4" different characters.
+    const QString folder = m_dir.File(QStringLiteral("later"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString connection = QStringLiteral("kiosk-univni-writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(folder + QStringLiteral("/UniVni.zdb"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE UniVni (UVowels TEXT, VNIvowels BLOB, VNIvowelMap BLOB)")));
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO UniVni VALUES (?, ?, ?)")));
+        q.addBindValue(QStringLiteral(u"\u1EC7\u00EA"));
+        q.addBindValue(QByteArray("caption\r\ne\xE4  001"));
+        q.addBindValue(QByteArray("caption\r\ne\xE4  002"));
+        ASSERT_TRUE(q.exec());
+    }
+    QSqlDatabase::removeDatabase(connection);
+    ASSERT_TRUE(hall::LoadUniVni(folder, uni, hall::UniVniPairColumn::VNIvowelMap));
+    Service(seeded::A).q_Name = "Vie\xE4t";
+
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    kiosk->Send("S||");
+    const QByteArray s = kiosk->Next();
+    const auto encoded = [](const QString &text) {
+        return hall::HexEncodeText(hall::Utf16Field(text, int(text.size())));
+    };
+    EXPECT_TRUE(s.contains(encoded(QStringLiteral(u"Vi\u00EAt")))) << s.constData();
+    EXPECT_FALSE(s.contains(encoded(QStringLiteral(u"Vi\u1EC7t"))));
+}
+
 TEST_P(ClientServerTest, ATicketOnAnUnregisteredConnectionIsNotStored)
 {
     auto stranger = Connect();
@@ -424,6 +464,34 @@ TEST_P(ClientServerTest, TheNetworkServiceSendsStatusTextsAndLeavesBusUnitsToThe
     m_clock.Advance(std::chrono::milliseconds(300));
     server->QManagingN();
     EXPECT_TRUE(soft->NothingElse());
+}
+
+TEST_P(ClientServerTest, TheLaterBuildStampsOnlyNetworkObjectsAndServesANewClientInTheSpacing)
+{
+    engine.profile = hall::MakeProgramProfile(hall::Program::Orvinsql);
+    const float now = engine.SecondsOfDay();
+    for (int16_t q = 0; q < tables->QObjectCount; ++q)
+        Object(q).LastPoll = now;
+    Object(seeded::Counter1).LastPoll = 0;    // a bus unit the walk has not reached lately
+    Object(seeded::SoftCounter).LastPoll = 0; // its client is not connected
+    const int dispatches = seams.dispatches;
+    server->QManagingN();
+    // The bus unit costs a dispatch and keeps its stamp for the walk; the unregistered
+    // counter is stamped all the same.
+    EXPECT_EQ(Object(seeded::Counter1).LastPoll, 0.0f);
+    EXPECT_EQ(Object(seeded::SoftCounter).LastPoll, now);
+    EXPECT_EQ(seams.dispatches, dispatches + 2);
+    EXPECT_FALSE(server->TimeUntilNetworkDue().has_value()); // nothing makes the loop due
+
+    auto soft = Registered("000C", "Soft counter"); // four digits in the later build
+    EXPECT_EQ(soft->Next(), "J0000----");
+    const std::optional<std::chrono::milliseconds> due = server->TimeUntilNetworkDue();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_LE(*due, std::chrono::milliseconds(201));
+    // The stamps are float seconds of the day: a few milliseconds past the spacing.
+    m_clock.Advance(std::chrono::milliseconds(210));
+    server->QManagingN();
+    EXPECT_EQ(soft->Next(), "Q0000");
 }
 
 TEST_P(ClientServerTest, AfterARebuildRegisteredClientsAreServedWithoutReconnecting)

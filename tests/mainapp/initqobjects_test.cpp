@@ -4,7 +4,10 @@
 #include "mainapp/initqobjects.h"
 
 #include "engine/bus/unitclock.h"
+#include "engine/qman/devicepolls.h"
+#include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/queue/ticketnumbers.h"
 #include "engine/shared/ticketform.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
@@ -169,6 +172,41 @@ TEST_P(InitQObjectsTest, CancelStopsTheRunAfterTheObjectInProgress)
     EXPECT_FALSE(run.InitCancelled);
     EXPECT_TRUE(run.QueueStarted);
     EXPECT_FALSE(AllLetters(33).isEmpty());
+}
+
+TEST_P(InitQObjectsTest, TheLaterBuildShowsTheLastRestoredTicketAsItsServicesNumberNowCalled)
+{
+    // Counters 1 and 2 were both serving tickets of B; no other counter holds one.
+    AddRow(5, 27, 2, 1, 0, false, ";02", 1);
+    AddRow(6, 31, 2, 2, 0, false, ";02", 1);
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '5' WHERE "d_Id" = 1)"));
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '6' WHERE "d_Id" = 2)"));
+    hall::TicketItem marked;
+    marked.TicketNo = 99;
+    for (const hall::Program program : {hall::Program::Orvin, hall::Program::Orvinsql}) {
+        const bool later = program == hall::Program::Orvinsql;
+        SCOPED_TRACE(later ? "later build" : "main program");
+        engine.profile = hall::MakeProgramProfile(program);
+        for (hall::QService &service : engine.tables.QServices)
+            service.CurTicket = marked;
+        ASSERT_TRUE(Run().started);
+        EXPECT_EQ(Object(seeded::Counter2).CurTicket.TicketNo, 31);
+        const hall::QService &b = engine.tables.QServices[seeded::B];
+        EXPECT_EQ(b.CurTicket.TicketNo, later ? 31 : 99);
+        EXPECT_EQ(b.CurTicket.TicketDBID, later ? 6 : 0);
+        EXPECT_EQ(hall::GetServiceCurTicket(engine.tables, seeded::B), later ? 31 : 99);
+        // The counters with nothing to restore touched only "Unknown".
+        for (const int16_t s : {seeded::A, seeded::C, seeded::D})
+            EXPECT_EQ(engine.tables.QServices[s].CurTicket, marked) << s;
+        EXPECT_EQ(engine.tables.QServices[hall::kUnknownServiceIdx].CurTicket.TicketNo,
+                  later ? 0 : 99);
+        // The dispenser's next poll carries it as B's number now called (after the three
+        // offered numbers, one word a service).
+        ASSERT_TRUE(hall::PollPrinter(engine, seeded::Dispenser));
+        const QByteArray poll = Received(32, 'Q').last().data;
+        EXPECT_EQ(poll.mid(6 + 2 * seeded::B, 2),
+                  later ? QByteArray::fromHex("1f00") : QByteArray::fromHex("6300"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, InitQObjectsTest, testing::Values(Engine::Sqlite),

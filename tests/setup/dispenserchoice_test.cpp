@@ -19,6 +19,9 @@ void Add(hall::HallTables &tables, DeviceType type, const QByteArray &name, uint
     object.d_Type = type;
     object.d_name = name;
     object.d_Address = address;
+    // As the loader counts them.
+    if (hall::IsDispenserType(type))
+        ++tables.DispenserCount;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the seeded hall (three dispensers, one behind the hub).
 #include "setup/ui/sendconfig.h"
 
+#include "engine/qman/qmaninit.h"
 #include "setup/dispenserchoice.h"
 #include "setup/ui/frmselecttd.h"
 #include "tests/setup/hallwindowfixture.h"
@@ -131,9 +132,13 @@ TEST_P(SendConfig, AFailedSendIsReportedWithTheDispensersName)
 
 TEST_P(SendConfig, OneDispenserAmongKiosksIsSentToWithoutAsking)
 {
-    // Network kiosks are not listed by the chooser, so they do not make the menu ask.
-    Object(seeded::AskingDispenser).d_Type = hall::DeviceType::NetPrinter;
-    Object(seeded::HubDispenser).d_Type = hall::DeviceType::NetPrinterSilent;
+    // Network kiosks are not listed by the chooser, so they do not make the menu ask: the
+    // loader counts the dispensers.
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "d_Type" = 9 WHERE "d_Id" = 4)"));
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "d_Type" = 7 WHERE "d_Id" = 8)"));
+    ASSERT_TRUE(hall::InitQman(engine));
+    ASSERT_EQ(Object(seeded::AskingDispenser).d_Type, hall::DeviceType::NetPrinter);
+    ASSERT_EQ(tables->DispenserCount, 1);
     AddUnit(32, UnitKind::TicketDispenser);
     DialogAnswerer<frmSelectTD> chooser([](frmSelectTD &d) { d.reject(); });
     const QList<BoxAnswerer::Box> boxes = Send();

@@ -30,20 +30,26 @@ QRgb PenColour(Qt::MouseButtons buttons)
     return qRgb(g, g, g);
 }
 
-Bitmap24 NewLogoBitmap()
+LogoLimits ProgramLogoLimits(const ProgramProfile &profile)
+{
+    LogoLimits limits;
+    limits.maxWidth = profile.logoMaxWidth;
+    return limits;
+}
+
+Bitmap24 NewLogoBitmap(const LogoLimits &limits)
 {
     Bitmap24 bitmap;
-    bitmap.width = kLogoEditorLimits.maxWidth;
-    bitmap.height = kLogoEditorLimits.maxHeight;
+    bitmap.width = limits.maxWidth;
+    bitmap.height = limits.maxHeight;
     bitmap.rowBytes = BitmapRowBytes(bitmap.width);
     bitmap.pixels = QByteArray(qsizetype(bitmap.height) * bitmap.rowBytes, char(0xFF));
     return bitmap;
 }
 
-bool LogoFits(const Bitmap24 &bitmap)
+bool LogoFits(const Bitmap24 &bitmap, const LogoLimits &limits)
 {
-    return bitmap.width <= kLogoEditorLimits.maxWidth &&
-           bitmap.height <= kLogoEditorLimits.maxHeight;
+    return bitmap.width <= limits.maxWidth && bitmap.height <= limits.maxHeight;
 }
 
 } // namespace hall

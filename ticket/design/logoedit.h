@@ -6,6 +6,8 @@
 #include "ticket/forms/bitmapfile.h"
 #include "ticket/forms/logoimage.h"
 
+#include "engine/shared/programprofile.h"
+
 #include <QRgb>
 #include <QString>
 
@@ -21,8 +23,9 @@ inline const QString kSaveQuestion =
 inline const QString kFilter = QStringLiteral("Windows Bitmap files (*.bmp)");
 } // namespace logotext
 
-// The editor's pictures: the printer logo's largest size.
-inline const LogoLimits kLogoEditorLimits{};
+// The printer logo's largest size in the program: the editor's pictures, the designer's
+// compile.
+LogoLimits ProgramLogoLimits(const ProgramProfile &profile);
 
 // A pointer coordinate in twips as a dot coordinate: the whole 60-twip cells before it,
 // rounded down, so a pointer left of or above the picture gives a negative dot.
@@ -36,9 +39,9 @@ QString PixelPropText(int x, int y);
 QRgb PenColour(Qt::MouseButtons buttons);
 
 // New's picture: the largest logo, every byte 255 (all white).
-Bitmap24 NewLogoBitmap();
+Bitmap24 NewLogoBitmap(const LogoLimits &limits = {});
 
-// The picture is within the editor's limits (576 x 128 themselves are taken).
-bool LogoFits(const Bitmap24 &bitmap);
+// The picture is within the limits (the limits themselves are taken).
+bool LogoFits(const Bitmap24 &bitmap, const LogoLimits &limits = {});
 
 } // namespace hall

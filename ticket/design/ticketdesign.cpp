@@ -8,6 +8,7 @@
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/ticketform.h"
+#include "ticket/design/logoedit.h"
 #include "ticket/forms/layoutdocument.h"
 
 #include <QDir>
@@ -65,9 +66,17 @@ QString PrinterErrorText(const QString &name)
     return QStringLiteral("Set ticket form to printer #%1 error!").arg(name);
 }
 
-DesignProfile MainDesignProfile()
+DesignProfile MainDesignProfile(const ProgramProfile &program)
 {
-    return {};
+    DesignProfile profile;
+    if (program.laterDesignerLists) {
+        // The later build no longer offers "Time wait "; it names the second family's
+        // second maker. Every index means what it means in the base.
+        profile.lastFieldCaption.clear();
+        profile.secondPrinterName = QStringLiteral("EPSON,CITIZEN");
+    }
+    profile.logoLimits = ProgramLogoLimits(program);
+    return profile;
 }
 
 DesignProfile CfgDesignProfile()
@@ -84,10 +93,13 @@ DesignProfile CfgDesignProfile()
 
 QStringList TicketFieldCaptions(const DesignProfile &profile)
 {
-    return {QStringLiteral("Service Name (0)"),    QStringLiteral("Service Desc (1)"),
-            QStringLiteral("Current Calling (2)"), QStringLiteral("Ticket Number (3)"),
-            QStringLiteral("Date Vietnam (4)"),    QStringLiteral("Time (5)"),
-            QStringLiteral("Date English (6)"),    profile.lastFieldCaption};
+    QStringList captions{QStringLiteral("Service Name (0)"),    QStringLiteral("Service Desc (1)"),
+                         QStringLiteral("Current Calling (2)"), QStringLiteral("Ticket Number (3)"),
+                         QStringLiteral("Date Vietnam (4)"),    QStringLiteral("Time (5)"),
+                         QStringLiteral("Date English (6)")};
+    if (!profile.lastFieldCaption.isEmpty())
+        captions.append(profile.lastFieldCaption);
+    return captions;
 }
 
 QString FieldToken(int number)
@@ -110,9 +122,10 @@ QStringList LogoFiles(const QString &folder)
     return names;
 }
 
-QStringList PrinterTypeNames()
+QStringList PrinterTypeNames(const DesignProfile &profile)
 {
-    return {QStringLiteral("BIRCH, BIXOLON"), QStringLiteral("EPSON"), QStringLiteral("ZONERICH")};
+    return {QStringLiteral("BIRCH, BIXOLON"), profile.secondPrinterName,
+            QStringLiteral("ZONERICH")};
 }
 
 int GetColorIndex(QRgb colour)

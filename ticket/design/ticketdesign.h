@@ -4,6 +4,7 @@
 // the compile of the layout and the texts of the send.
 #pragma once
 
+#include "engine/shared/programprofile.h"
 #include "ticket/forms/formcompiler.h"
 
 #include <QList>
@@ -40,7 +41,13 @@ QString PrinterErrorText(const QString &name);
 // Where one program's designer differs from the main program's.
 struct DesignProfile
 {
-    QString lastFieldCaption = QStringLiteral("Time wait "); // the eighth field, "$VAR(7)"
+    // The eighth field, "$VAR(7)"; empty: the list offers seven fields (a layout holding
+    // the token still compiles).
+    QString lastFieldCaption = QStringLiteral("Time wait ");
+    // The caption of printer family 1 in the PrinterType list.
+    QString secondPrinterName = QStringLiteral("EPSON");
+    // The largest logo the program's printers take: the editor's pictures and the compile.
+    LogoLimits logoLimits;
     // The printer family: the PrinterType list of the window (the main program), or the
     // printer flags of the run (RunState::PrinterZR, PrinterT81, PortDB25), read at each
     // compile, with no list.
@@ -56,13 +63,14 @@ struct DesignProfile
     bool pauseHubs = false;
 };
 
-// The main program's designer, and the configuration program's: "Time/Service Ticket
+// The main program's designer, by its profile (the later build: seven fields,
+// "EPSON,CITIZEN", 640-dot logos), and the configuration program's: "Time/Service Ticket
 // Number (7)", the printer flags, type-1 dispensers by name, Ticket<name>.bin alone, the
 // hubs paused around each upload.
-DesignProfile MainDesignProfile();
+DesignProfile MainDesignProfile(const ProgramProfile &program = {});
 DesignProfile CfgDesignProfile();
 
-// The fields a layout can hold, in the list's order: field n is the token "$VAR(n)".
+// The fields the program's list offers, in order: field n is the token "$VAR(n)".
 QStringList TicketFieldCaptions(const DesignProfile &profile = {});
 QString FieldToken(int number);
 // "$BMP(" + file name + ")": a logo picture of the data folder's Data.
@@ -72,7 +80,7 @@ QString LogoToken(const QString &fileName);
 QStringList LogoFiles(const QString &folder);
 
 // The printer kinds of the list, index = PrinterType.
-QStringList PrinterTypeNames();
+QStringList PrinterTypeNames(const DesignProfile &profile = {});
 
 // The colour swatches (black, red, grey) and the font sizes (Normal, Double, Triple,
 // D-Width); the last button is shown only for printers with a double-width size.

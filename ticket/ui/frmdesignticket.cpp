@@ -155,9 +155,9 @@ LayoutEdit *frmDesignTicket::Layout() const
 FormProfile frmDesignTicket::Printer() const
 {
     if (!m_profile.printerFlags)
-        return PrinterTypeProfile(m_options.PrinterType);
+        return PrinterTypeProfile(m_options.PrinterType, m_profile.logoLimits);
     const RunState &run = m_engine.run;
-    return PrinterFlagsProfile({run.PrinterZR, run.PrinterT81, run.PortDB25});
+    return PrinterFlagsProfile({run.PrinterZR, run.PrinterT81, run.PortDB25}, m_profile.logoLimits);
 }
 
 bool frmDesignTicket::Sending() const
@@ -225,7 +225,7 @@ void frmDesignTicket::FillLists()
     for (const PrinterChoice &choice : PrinterChoices(m_engine.tables, m_uniVni, list))
         m_ui->cboPrinters->addItem(choice.text, int(choice.number));
     m_ui->cboPrinters->setCurrentIndex(0);
-    m_ui->cboPrinterType->addItems(PrinterTypeNames());
+    m_ui->cboPrinterType->addItems(PrinterTypeNames(m_profile));
     m_ui->cboPrinterType->setCurrentIndex(
         m_options.PrinterType >= 0 && m_options.PrinterType < m_ui->cboPrinterType->count()
             ? m_options.PrinterType
@@ -451,7 +451,7 @@ void frmDesignTicket::Save()
 
 void frmDesignTicket::EditLogo()
 {
-    frmEditLogo editor(m_corsys, m_dataPath, this);
+    frmEditLogo editor(m_corsys, m_dataPath, m_profile.logoLimits, this);
     editor.exec();
 }
 

@@ -29,8 +29,10 @@ QString BoxTitle()
 
 } // namespace
 
-frmEditLogo::frmEditLogo(const IniFile &corsys, QString dataPath, QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::frmEditLogo), m_corsys(corsys), m_dataPath(std::move(dataPath))
+frmEditLogo::frmEditLogo(const IniFile &corsys, QString dataPath, const LogoLimits &limits,
+                         QWidget *parent)
+    : QDialog(parent), m_ui(new Ui::frmEditLogo), m_corsys(corsys), m_dataPath(std::move(dataPath)),
+      m_limits(limits)
 {
     m_ui->setupUi(this);
     m_picEdit = new ZoomedView;
@@ -101,8 +103,8 @@ bool frmEditLogo::LoadLogoFile(const QString &path)
         QMessageBox::warning(this, BoxTitle(), BitmapStatusText(status));
         return false;
     }
-    if (!LogoFits(bitmap)) {
-        QMessageBox::warning(this, BoxTitle(), LogoTooLargeText(kLogoEditorLimits));
+    if (!LogoFits(bitmap, m_limits)) {
+        QMessageBox::warning(this, BoxTitle(), LogoTooLargeText(m_limits));
         return false;
     }
     m_logoPixels = std::move(bitmap);
@@ -173,7 +175,7 @@ void frmEditLogo::New()
         return;
     m_logoUntitled = true;
     m_ui->Label1->setText(logotext::kNewLogo);
-    m_logoPixels = NewLogoBitmap();
+    m_logoPixels = NewLogoBitmap(m_limits);
     m_logoWidth = static_cast<int16_t>(m_logoPixels.width);
     m_logoHeight = static_cast<int16_t>(m_logoPixels.height);
     m_logoPath.clear();

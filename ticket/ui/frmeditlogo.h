@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ticket/forms/bitmapfile.h"
+#include "ticket/forms/logoimage.h"
 
 #include <QDialog>
 #include <QString>
@@ -27,8 +28,10 @@ class frmEditLogo : public QDialog
     Q_OBJECT
 
 public:
-    // `corsys` must outlive the window; `dataPath` holds the Data folder of the logos.
-    frmEditLogo(const IniFile &corsys, QString dataPath, QWidget *parent = nullptr);
+    // `corsys` must outlive the window; `dataPath` holds the Data folder of the logos;
+    // `limits` is the largest picture the program's printers take.
+    frmEditLogo(const IniFile &corsys, QString dataPath, const LogoLimits &limits = {},
+                QWidget *parent = nullptr);
     ~frmEditLogo() override;
 
     // The window's operations, as the menus and the pen run them.
@@ -81,6 +84,7 @@ private:
     QString m_logoPath;
     bool m_penDown = false;
     Bitmap24 m_logoPixels;
+    LogoLimits m_limits;
     bool m_closing = false; // CloseLogo has decided: the close goes through
 };
 

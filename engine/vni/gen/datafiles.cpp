@@ -143,13 +143,18 @@ bool WriteUniVniFile(const QString &path, const QList<VniLetter> &letters, QStri
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery query(db);
-            ok = query.exec(QStringLiteral(
-                "CREATE TABLE UniVni (Uvowels TEXT NOT NULL, VNIvowels BLOB NOT NULL)"));
-            ok = ok && query.prepare(
-                           QStringLiteral("INSERT INTO UniVni (Uvowels, VNIvowels) VALUES (?, ?)"));
+            // Both pair lists hold the same pairs: each build of the main program reads
+            // its own column of the one file.
+            ok = query.exec(QStringLiteral("CREATE TABLE UniVni (Uvowels TEXT NOT NULL, "
+                                           "VNIvowels BLOB NOT NULL, VNIvowelMap BLOB NOT NULL)"));
+            ok =
+                ok && query.prepare(QStringLiteral(
+                          "INSERT INTO UniVni (Uvowels, VNIvowels, VNIvowelMap) VALUES (?, ?, ?)"));
             if (ok) {
+                const QByteArray pairs = BuildVniVowels(letters);
                 query.addBindValue(BuildUnicodeVowels(letters));
-                query.addBindValue(BuildVniVowels(letters));
+                query.addBindValue(pairs);
+                query.addBindValue(pairs);
                 ok = query.exec();
             }
             if (!ok)

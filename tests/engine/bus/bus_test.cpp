@@ -225,6 +225,31 @@ TEST_F(BusTest, LateReplyOfOneUnitIsNeverTakenAsAnothersReply)
     }
 }
 
+TEST_F(BusTest, HalfFrameLeftBehindNeverReachesTheNextReply)
+{
+    // Half a frame of unit 1 arrives, then the line falls silent: once during unit 1's own
+    // exchange, once with no exchange waiting. Silent unit 2 is asked next.
+    const QByteArray half = Framed("1005Q0.00D7").left(6);
+    for (const bool duringAnExchange : {true, false}) {
+        SCOPED_TRACE(duringAnExchange ? "during unit 1's exchange" : "with nothing waiting");
+        QByteArray reply;
+        if (duringAnExchange) {
+            link.SetOnWrite([this, half](const QByteArray &bytes) {
+                if (bytes.startsWith(Stx("1")))
+                    QTimer::singleShot(0, &link, [this, half] { link.Inject(half); });
+            });
+            EXPECT_FALSE(bus.SendFrameAndWait(1, Framed("1001Q18"), reply, kShort));
+            EXPECT_EQ(reply, half); // what was arriving at the time-out
+        } else {
+            link.Inject(half);
+        }
+        link.SetOnWrite([](const QByteArray &) {});
+        EXPECT_FALSE(bus.SendFrameAndWait(2, Framed("2001Q19"), reply, kShort));
+        EXPECT_TRUE(reply.isEmpty()) << reply.toHex(' ').constData();
+        EXPECT_TRUE(bus.ReceiveBuffer().isEmpty());
+    }
+}
+
 TEST_F(BusTest, FrameWithNoExchangeWaitingIsDropped)
 {
     link.Inject(Framed("1005Q0.00D7"));

@@ -178,6 +178,21 @@ TEST_P(Loaders, CountersLoadWithLinksAndSkipDuplicateAddresses)
     EXPECT_EQ(dispenser.SvcCount, 0);
 }
 
+TEST_P(Loaders, TheDispenserCountTakesTheLoadedDispensersOfBothKinds)
+{
+    // One dispenser of each kind loaded beside the fixture's; one switched off, one whose
+    // address is taken, and a network printer, which is no bus dispenser.
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type",
+                               "d_name", "d_Number")
+                           VALUES (7, 1, 31, 5, 'Asking', 51), (8, 0, 32, 1, 'Off', 52),
+                                  (9, 1, 31, 1, 'Taken', 53), (10, 1, 33, 9, 'Kiosk', 54))"));
+    LoadAll();
+    EXPECT_EQ(tables->DispenserCount, 2);
+    Exec(QStringLiteral(R"(DELETE FROM "Display" WHERE "d_Type" IN (1, 5))"));
+    LoadAll();
+    EXPECT_EQ(tables->DispenserCount, 0); // counted afresh by every load
+}
+
 TEST_P(Loaders, ScanPlanAndDirectionsFollowTheLoadedObjects)
 {
     LoadAll();

@@ -122,5 +122,31 @@ TEST_P(ScanCycle, AStoppedQueueEndsTheWalk)
     EXPECT_EQ(hall::ScanCycle(engine), ScanStep::Skipped);
 }
 
+TEST_P(ScanCycle, TheLaterBuildStampsOnlyTheBusUnitsAndNeverPollsOneBehindAHub)
+{
+    engine.profile = hall::MakeProgramProfile(hall::Program::Orvinsql);
+    AddUnit(9, UnitKind::CounterKeypad); // it would answer, were it asked
+    Wake(seeded::HubCounter);
+    // The hub's counter stands in the plan as well; the software counter is in it already.
+    tables->ScanPlan.push_back(seeded::HubCounter);
+    tables->ScanPlanCount = static_cast<int16_t>(tables->ScanPlan.size());
+    const float start = engine.SecondsOfDay();
+
+    EXPECT_EQ(Walk(), 9); // the eight bus units and the hub's counter
+    EXPECT_EQ(seams.dispatches, 10);
+    EXPECT_EQ(Object(seeded::HubCounter).LastPoll, start);
+    EXPECT_EQ(Object(seeded::SoftCounter).LastPoll, 0.0f); // the network loop's to stamp
+    // The unstamped entry never makes the walk due: it waits for the spacing.
+    EXPECT_GT(hall::TimeUntilNextDue(engine), 0ms);
+    EXPECT_EQ(Walk(), 0);
+    EXPECT_EQ(seams.dispatches, 11);
+
+    m_clock.Advance(210ms);
+    EXPECT_EQ(Walk(), 9);
+    EXPECT_GT(Object(seeded::HubCounter).LastPoll, start);
+    EXPECT_TRUE(Received(9, 'Q').isEmpty());
+    EXPECT_EQ(Polls(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ScanCycle, ::testing::Values(hall::test::Engine::Sqlite),
                          hall::test::EngineName);

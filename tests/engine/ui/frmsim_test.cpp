@@ -142,6 +142,32 @@ TEST_P(SimulatorWindows, EmptySlotsDoNothingAndAClickNeedsADispenser)
     EXPECT_EQ(hall::RingPeek(Service(seeded::A).NormalQ).TicketNo, 5);
 }
 
+TEST_P(SimulatorWindows, TheLaterBuildDrawsEachKeysNumberAndKeepsItThroughAClick)
+{
+    engine.profile = hall::MakeProgramProfile(hall::Program::Orvinsql);
+    Service(seeded::D).q_Number = 12;
+    Service(seeded::B).q_Button = 0; // no dispenser key
+    run.GlobalTicketNo = 7;
+    printer.show();
+    ServiceKey *key = Key(seeded::D);
+    const QImage drawn = hall::NumberedKeyPicture(12).toImage();
+    ASSERT_FALSE(key->Picture().isNull());
+    EXPECT_EQ(key->Picture().toImage(), drawn);
+    EXPECT_NE(drawn, hall::NumberedKeyPicture(13).toImage());
+    EXPECT_TRUE(Key(seeded::B)->Picture().isNull());
+    EXPECT_TRUE(Text(printer, "txtSvr1").isEmpty());
+    EXPECT_TRUE(Key(seeded::kServices)->Picture().isNull()); // a slot without a service
+
+    const QImage shown = key->grab().toImage();
+    QTest::mousePress(key, Qt::LeftButton);
+    EXPECT_EQ(key->grab().toImage(), shown);
+    QTest::mouseRelease(key, Qt::LeftButton);
+    EXPECT_EQ(Text(printer, "Label2"), T("7")); // a ticket was issued
+    EXPECT_EQ(key->grab().toImage(), shown);
+    EXPECT_EQ(key->Picture().toImage(), drawn);
+    hall::test::SaveScreenshot(&printer, T("frmSIMTDLater"));
+}
+
 TEST_P(SimulatorWindows, TheKeypadFillsItsNumberFieldAndRefusesWhatItCannotSend)
 {
     keypad.show();

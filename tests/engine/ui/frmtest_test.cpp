@@ -134,6 +134,50 @@ TEST_P(TestWindow, LoadingTakesTheTrafficOverAndItsCloseBoxGivesItBack)
     EXPECT_EQ(Find<QLabel>("Label8")->text(), shown); // no echo once unloaded
 }
 
+TEST_P(TestWindow, TheLaterBuildTestsARadioDisplayAtTheCounterBoxsAddress)
+{
+    EXPECT_TRUE(Find<QPushButton>("cmdTestDSP")->isHidden()); // the main program's window
+    engine.profile = hall::MakeProgramProfile(hall::Program::Orvinsql);
+    window = std::make_unique<frmTest>(engine, comm, uniVni);
+    hall::test::EmulatedUnit &display = AddUnit(5, UnitKind::MainDisplay);
+    window->show();
+    for (const char *name :
+         {"cmdTestDSP", "Label16", "cmdRestart", "cmdShutdownPI", "cmdRaspInfo", "txtRaspInfo"})
+        EXPECT_TRUE(Find<QWidget>(name)->isVisible()) << name;
+    EXPECT_EQ(Find<QLabel>("Label16")->text(), T("=====RASPI DISPLAY=========="));
+
+    BoxAnswerer boxes;
+    // The display unit's buttons do nothing.
+    for (const char *name : {"cmdRestart", "cmdShutdownPI", "cmdRaspInfo"})
+        Click(name);
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+    EXPECT_TRUE(display.Received().isEmpty());
+
+    Type("txtOU", "5");
+    Click("cmdTestDSP");
+    ASSERT_EQ(display.Received().size(), 1);
+    EXPECT_EQ(display.Received()[0].letter, 'J');
+    EXPECT_TRUE(display.Received()[0].data.isEmpty());
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(T("Addr #5 OK:<2>5")))
+        << boxes.Boxes()[0].text.toStdString();
+    EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::NoIcon);
+    hall::test::SaveScreenshot(window.get(), T("frmTestLater"));
+
+    Type("txtOU", "300"); // no bus address
+    Click("cmdTestDSP");
+    ASSERT_EQ(boxes.Boxes().size(), 2);
+    EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(display.Received().size(), 1);
+
+    port.ClosePort();
+    Type("txtOU", "5");
+    Click("cmdTestDSP");
+    ASSERT_EQ(boxes.Boxes().size(), 3);
+    EXPECT_EQ(boxes.Boxes()[2].text, T("Addr #5 Fail"));
+    EXPECT_EQ(boxes.Boxes()[2].icon, QMessageBox::Warning);
+}
+
 TEST_P(TestWindow, TheTicketQueryReachesTheDispenserAndOffSwitchesThePowerUnit)
 {
     hall::test::EmulatedUnit &dispenser = AddUnit(kDispenser, UnitKind::TicketDispenser);

@@ -34,7 +34,8 @@ UniVniTable GeneratedTable()
 
 // A UniVni.zdb in `folder` whose VNIvowels column is declared as text, as a file made by
 // hand might have it.
-void WriteTextColumnFile(const QString &folder, const QString &uvowels, const QString &vni)
+// UniVni.zdb in `folder`: the table as `create` declares it and one row of `values`.
+void WriteUniVniRow(const QString &folder, const QString &create, const QVariantList &values)
 {
     const QString name = QStringLiteral("univni-test-writer");
     {
@@ -42,13 +43,22 @@ void WriteTextColumnFile(const QString &folder, const QString &uvowels, const QS
         db.setDatabaseName(folder + QStringLiteral("/UniVni.zdb"));
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE UniVni (Uvowels TEXT, VNIvowels TEXT)")));
-        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO UniVni VALUES (?, ?)")));
-        q.addBindValue(uvowels);
-        q.addBindValue(vni);
+        ASSERT_TRUE(q.exec(create));
+        QString marks = QStringLiteral("?");
+        for (qsizetype k = 1; k < values.size(); ++k)
+            marks += QStringLiteral(", ?");
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO UniVni VALUES (%1)").arg(marks)));
+        for (const QVariant &value : values)
+            q.addBindValue(value);
         ASSERT_TRUE(q.exec());
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+void WriteTextColumnFile(const QString &folder, const QString &uvowels, const QString &vni)
+{
+    WriteUniVniRow(folder, QStringLiteral("CREATE TABLE UniVni (Uvowels TEXT, VNIvowels TEXT)"),
+                   {uvowels, vni});
 }
 
 // The conversion as the pairs' own rules describe it, written plainly: each line from the
@@ -352,4 +362,32 @@ TEST(UniVni, TextColumnCarriesOneByteACharacter)
     UniVniTable table;
     ASSERT_TRUE(LoadUniVni(dir.Path(), table));
     EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vi\u1EC7t"));
+}
+
+TEST(UniVni, TheLaterBuildReadsItsPairsFromVNIvowelMap)
+{
+    // The two pair lists differ: "e\xE4" is the first character in one, the second in the
+    // other. Column names are spelled as the later build spells them, in another case.
+    TestDir dir;
+    WriteUniVniRow(
+        dir.Path(),
+        QStringLiteral("CREATE TABLE UniVni (UVowels TEXT, VNIVOWELS BLOB, VNIvowelMap BLOB)"),
+        {QStringLiteral(u"\u1EC7\u00EA"), QByteArray("caption\r\ne\xE4  001"),
+         QByteArray("caption\r\ne\xE4  002")});
+
+    UniVniTable table;
+    ASSERT_TRUE(LoadUniVni(dir.Path(), table, UniVniPairColumn::VNIvowelMap));
+    EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vi\u00EAt"));
+    ASSERT_TRUE(LoadUniVni(dir.Path(), table, UniVniPairColumn::VNIvowels));
+    EXPECT_EQ(VniToUnicode(table, "Vie\xE4t"), QStringLiteral(u"Vi\u1EC7t"));
+
+    // A file of the main program, without the later column: logged, the table left empty.
+    FakeClock clock;
+    LogCapture log(clock);
+    TestDir old;
+    WriteTextColumnFile(old.Path(), QStringLiteral(u"\u1EC7"),
+                        QStringLiteral(u"caption\r\ne\u00E4  001"));
+    EXPECT_FALSE(LoadUniVni(old.Path(), table, UniVniPairColumn::VNIvowelMap));
+    EXPECT_TRUE(table.UniVniPairs.isEmpty());
+    EXPECT_TRUE(log.Contains("LoadUniVni"));
 }

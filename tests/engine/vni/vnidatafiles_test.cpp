@@ -221,7 +221,7 @@ TEST(VniDataFiles, UniVniFileHoldsOneRowLaidOutAsPairs)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Uvowels, VNIvowels FROM UniVni")));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Uvowels, VNIvowels, VNIvowelMap FROM UniVni")));
         ASSERT_TRUE(q.next());
         QString letters;
         for (const auto &letter : SourceLetters())
@@ -231,6 +231,7 @@ TEST(VniDataFiles, UniVniFileHoldsOneRowLaidOutAsPairs)
         ASSERT_EQ(lines.size(), 135);          // a caption and one line per letter
         EXPECT_EQ(lines[1], "a\xF9  001\r");   // á, the first two-byte letter
         EXPECT_EQ(lines.last(), "\xD1   134"); // Đ, the last one-byte letter
+        EXPECT_EQ(q.value(2).toByteArray(), q.value(1).toByteArray()); // the later build's
         EXPECT_FALSE(q.next());
     }
     QSqlDatabase::removeDatabase(name);

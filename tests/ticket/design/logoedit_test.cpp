@@ -69,3 +69,17 @@ TEST(LogoEdit, ANewLogoIsTheLargestWhitePictureAndNoLargerOneFits)
         EXPECT_EQ(LogoFits(bitmap), c.fits);
     }
 }
+
+TEST(LogoEdit, TheLaterBuildsPicturesAre640DotsWide)
+{
+    const LogoLimits limits = ProgramLogoLimits(MakeProgramProfile(Program::Orvinsql));
+    EXPECT_EQ(NewLogoBitmap(limits).width, 640);
+    EXPECT_EQ(NewLogoBitmap(limits).height, 128);
+    EXPECT_EQ(NewLogoBitmap(ProgramLogoLimits(MakeProgramProfile(Program::Orvin))).width, 576);
+    Bitmap24 bitmap;
+    bitmap.width = 640;
+    bitmap.height = 128;
+    EXPECT_TRUE(LogoFits(bitmap, limits));
+    bitmap.width = 641;
+    EXPECT_FALSE(LogoFits(bitmap, limits));
+}

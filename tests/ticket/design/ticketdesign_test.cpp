@@ -1,5 +1,6 @@
 // The ticket designer's rules: the tokens and lists, what a selection shows on the format
 // buttons, the ticket settings in Corsys.ini, and the logo names a printer can find.
+#include "ticket/design/logoedit.h"
 #include "ticket/design/ticketdesign.h"
 
 #include "engine/shared/inifile.h"
@@ -198,4 +199,70 @@ TEST(TicketDesign, VietnameseLogoNamesReachOnlyPrintersThatTakeTextAsItIs)
     EXPECT_EQ(UnreachableLogoText(name),
               QStringLiteral("Logo \"lôgô.bmp\": this printer finds logo files by plain ASCII "
                              "names only. Rename the file."));
+}
+
+TEST(TicketDesign, TheLaterBuildTakesLogosUpTo640DotsAndNamesItsOwnLists)
+{
+    const DesignProfile base = MainDesignProfile(MakeProgramProfile(Program::Orvin));
+    const DesignProfile later = MainDesignProfile(MakeProgramProfile(Program::Orvinsql));
+
+    const QStringList fields = TicketFieldCaptions(later);
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_EQ(fields.last(), QStringLiteral("Date English (6)"));
+    EXPECT_EQ(TicketFieldCaptions(base).size(), 8);
+    EXPECT_EQ(PrinterTypeNames(later),
+              (QStringList{QStringLiteral("BIRCH, BIXOLON"), QStringLiteral("EPSON,CITIZEN"),
+                           QStringLiteral("ZONERICH")}));
+    EXPECT_EQ(PrinterTypeNames(base)[1], QStringLiteral("EPSON"));
+
+    TestDir dir;
+    const struct
+    {
+        int width, height;
+        QByteArray laterHead; // the record's xL xH yL yH; empty: refused
+        QByteArray baseHead;
+    } cases[] = {
+        {640, 128, QByteArray::fromHex("50001000"), {}},
+        {641, 100, {}, {}},
+        {100, 129, {}, {}},
+        {576, 128, QByteArray::fromHex("48001000"), QByteArray::fromHex("48001000")},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("logo%1x%2.bmp").arg(c.width).arg(c.height);
+        SCOPED_TRACE(name.toStdString());
+        test::WriteLogo(dir, name, test::LogoPicture(c.width, c.height));
+        QTextDocument document;
+        // A layout that still holds the dropped field 7 compiles as ever.
+        document.setPlainText(LogoToken(name) + FieldToken(6) + FieldToken(7));
+        QByteArray records[2];
+        for (const bool isLater : {true, false}) {
+            const DesignProfile &profile = isLater ? later : base;
+            const QByteArray &head = isLater ? c.laterHead : c.baseHead;
+            const FormCompilation result = CompileDesign(
+                QString(), dir.Path(), test::GeneratedVniTables(), test::GeneratedUniVni(),
+                document, PrinterTypeProfile(0, profile.logoLimits), profile.files, {}, {});
+            ASSERT_TRUE(result.ok);
+            const QByteArray block = result.form.LogoDefinitionBlock;
+            if (head.isEmpty()) {
+                EXPECT_EQ(result.form.LogoCount, 0);
+                ASSERT_EQ(result.logoWarnings.size(), 1);
+                EXPECT_TRUE(
+                    result.logoWarnings[0].Text().contains(LogoTooLargeText(profile.logoLimits)));
+                continue;
+            }
+            EXPECT_EQ(result.form.LogoCount, 1);
+            EXPECT_TRUE(result.logoWarnings.isEmpty());
+            // 16 bytes a column for all of the picture's columns.
+            const qsizetype at = block.indexOf(head);
+            ASSERT_GE(at, 0);
+            EXPECT_GE(block.size() - at, 4 + c.width * 16);
+            records[isLater] = block;
+        }
+        if (!c.baseHead.isEmpty()) {
+            EXPECT_EQ(records[true], records[false]);
+        }
+    }
+    EXPECT_EQ(
+        LogoTooLargeText(later.logoLimits),
+        QStringLiteral("Logo must size smaller than 640 pixels width and 128 pixels height."));
 }

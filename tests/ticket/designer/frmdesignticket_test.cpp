@@ -152,6 +152,27 @@ TEST_P(DesignTicket, DraggedTokensGoInAtTheCaretSelected)
     hall::test::SaveScreenshot(window.get(), QStringLiteral("frmDesignTicket"));
 }
 
+TEST_P(DesignTicket, TheLaterBuildOffersSevenFieldsAndNamesItsSecondPrinterFamily)
+{
+    Open(hall::UnitPauses::NoPauses(),
+         hall::MainDesignProfile(hall::MakeProgramProfile(hall::Program::Orvinsql)));
+    auto *fields = Child<QListWidget>("lstFields");
+    ASSERT_EQ(fields->count(), 7);
+    EXPECT_EQ(fields->item(6)->text(), QStringLiteral("Date English (6)"));
+    Drag("lstFields", 6, QPoint(100, 100));
+    EXPECT_EQ(Text(), QStringLiteral("$VAR(6)"));
+
+    auto *kinds = Child<QComboBox>("cboPrinterType");
+    ASSERT_EQ(kinds->count(), 3);
+    EXPECT_EQ(kinds->itemText(1), QStringLiteral("EPSON,CITIZEN"));
+    kinds->setFocus();
+    QTest::keyClick(kinds, Qt::Key_Down);
+    EXPECT_EQ(kinds->currentText(), QStringLiteral("EPSON,CITIZEN"));
+    EXPECT_EQ(options.PrinterType, 1);
+    EXPECT_EQ(Ini("options", "PrinterType"), "1");
+    hall::test::SaveScreenshot(window.get(), QStringLiteral("frmDesignTicketLater"));
+}
+
 TEST_P(DesignTicket, TheFormatButtonsShowTheSelectionAndSetIt)
 {
     Open();

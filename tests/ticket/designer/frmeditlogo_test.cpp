@@ -260,3 +260,35 @@ TEST_F(EditLogo, AFileThatCannotBeWrittenIsReportedAndChangesNothing)
     EXPECT_TRUE(window.LogoModified());
     EXPECT_EQ(window.LogoPath(), path);
 }
+
+TEST(EditLogoLater, TheLaterBuildsEditorTakes640By128AndRefusesMore)
+{
+    TestDir dir;
+    hall::IniFile corsys{dir.File(QStringLiteral("Corsys.ini"))};
+    frmEditLogo window{corsys, dir.Path(), {640, 128}};
+    window.New();
+    EXPECT_EQ(window.Picture().size(), QSize(640, 128));
+
+    const QString widest =
+        hall::test::WriteLogo(dir, QStringLiteral("widest.bmp"), hall::test::LogoPicture(640, 128));
+    {
+        BoxAnswerer none;
+        EXPECT_TRUE(window.LoadLogoFile(widest));
+        EXPECT_TRUE(none.Boxes().isEmpty());
+        EXPECT_EQ(window.Picture().size(), QSize(640, 128));
+        hall::test::SaveScreenshot(&window, QStringLiteral("frmEditLogo640"));
+    }
+    for (const QSize size : {QSize(641, 100), QSize(100, 129)}) {
+        SCOPED_TRACE(size.width());
+        const QString path =
+            hall::test::WriteLogo(dir, QStringLiteral("big%1.bmp").arg(size.width()),
+                                  hall::test::LogoPicture(size.width(), size.height()));
+        BoxAnswerer boxes;
+        EXPECT_FALSE(window.LoadLogoFile(path));
+        ASSERT_EQ(boxes.Boxes().size(), 1);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  QStringLiteral("Logo must size smaller than 640 pixels width and 128 pixels "
+                                 "height."));
+        EXPECT_EQ(window.Picture().size(), QSize(640, 128));
+    }
+}
