@@ -62,7 +62,7 @@ public:
     bool SendDateTimeToPrinters(RunDone done);
     // "R" + clock7 to every unit (the broadcast address), then per object in table order
     // its power-up (counters, dispensers, main displays; other kinds nothing). The progress
-    // panel's Cancel (RunState::InitCancel, cleared at the start) ends it between units.
+    // panel's Cancel (RunState::InitCancelled, cleared at the start) ends it between units.
     bool PowerUpAll(RunDone done);
     // After `confirm`(kSystemResetQuestion) says Yes (an empty function says No, and
     // `done` gets Refused at once): PowerUpAll, then ResetQueues (the day's tickets deleted,

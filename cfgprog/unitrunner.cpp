@@ -38,7 +38,7 @@ bool UnitRunner::Start(std::vector<RunStep> steps, RunDone done, bool cancellabl
     m_cancellable = cancellable;
     // A Cancel pressed during an earlier run must not stop this one.
     if (cancellable)
-        m_run.InitCancel = false;
+        m_run.InitCancelled = false;
     emit RunningChanged(true);
     PostNext();
     return true;
@@ -62,7 +62,7 @@ void UnitRunner::RunNext()
     if (m_next < m_steps.size()) {
         const StepResult result = m_steps[m_next++]();
         m_ok = m_ok && result.ok;
-        const bool cancelled = m_cancellable && m_run.InitCancel;
+        const bool cancelled = m_cancellable && m_run.InitCancelled;
         if (!result.stop && !cancelled && m_next < m_steps.size()) {
             PostNext();
             return;

@@ -44,7 +44,7 @@ public:
 
     // Starts `steps`: each runs from the event loop once the bus is free (Bus::RunWhenFree),
     // the first after the caller has returned; then `done` gets the result (true when
-    // every step was ok; true for no steps). With `cancellable`, RunState::InitCancel is
+    // every step was ok; true for no steps). With `cancellable`, RunState::InitCancelled is
     // cleared now, and once it is set (the progress panel's Cancel) the run ends after the
     // step under way. False, nothing started and `done` never called, while another run is
     // under way.

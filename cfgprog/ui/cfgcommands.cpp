@@ -165,7 +165,7 @@ void CfgCommands::OnHubTime()
 
 void CfgCommands::OnCancel()
 {
-    m_program.Run().InitCancel = true;
+    m_program.Run().InitCancelled = true;
 }
 
 } // namespace hall

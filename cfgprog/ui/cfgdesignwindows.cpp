@@ -3,9 +3,9 @@
 
 #include "cfgprog/cfgprogram.h"
 #include "cfgprog/deviceupload.h"
-#include "cfgprog/ui/frmcfgsetport.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/ui/frmabout.h"
+#include "setup/ui/frmsetport.h"
 #include "setup/ui/frmutils.h"
 #include "ticket/ui/frmdesignticket.h"
 
@@ -55,9 +55,18 @@ void OpenCfgAbout(QWidget *parent)
     about.exec();
 }
 
+SetPortOptions CfgSetPortOptions()
+{
+    SetPortOptions options;
+    options.hideOnceOpened = true;
+    options.listPortInUse = true;
+    return options;
+}
+
 void OpenCfgSetPort(CfgProgram &program, CommStatusView &view, QWidget *parent)
 {
-    frmCfgSetPort dialog(program.Comm(), program.Corsys(), program.Port(), view, parent);
+    frmSetPort dialog({program.Comm(), program.Corsys(), program.Port(), view}, parent,
+                      CfgSetPortOptions());
     dialog.exec();
 }
 

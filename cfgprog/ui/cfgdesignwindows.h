@@ -11,6 +11,7 @@ namespace hall {
 class CfgProgram;
 class CommStatusView;
 struct RunState;
+struct SetPortOptions;
 
 // The printer items of the Commands menu's "&Design Ticket Form".
 enum class DesignPrinter {
@@ -30,6 +31,9 @@ void OpenCfgTicketDesigner(CfgProgram &program, QWidget *parent);
 void OpenCfgDataMaintenance(CfgProgram &program, QWidget *parent);
 // The about box, modal: "About Orvincfg", the program's version.
 void OpenCfgAbout(QWidget *parent);
+// The main program's "Set COM Port" as this program has it: hidden once the port is open,
+// the port in use listed even when the machine does not report it.
+SetPortOptions CfgSetPortOptions();
 // "Set COM Port", modal, telling `view` (the main window's link display) the result; it
 // ends once the port opened or when closed.
 void OpenCfgSetPort(CfgProgram &program, CommStatusView &view, QWidget *parent);

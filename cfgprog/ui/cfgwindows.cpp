@@ -1,11 +1,13 @@
 // The configuration program's windows at start and end.
 #include "cfgprog/ui/cfgwindows.h"
 
+#include "cfgprog/hubconfig.h"
 #include "cfgprog/ui/cfgboxes.h"
 #include "cfgprog/ui/cfgcommands.h"
 #include "cfgprog/ui/cfgdesignwindows.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
+#include "engine/ui/devicetestwindows.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/queuetabs.h"
@@ -83,8 +85,27 @@ void CfgWindows::ShowQueueWindow()
     m_queue->show();
 }
 
+void CfgWindows::ShowTestWindow()
+{
+    if (!m_deviceTest) {
+        TestWindowProfile profile;
+        profile.configProgram = true;
+        profile.hubQueryData = GetHubQueryData;
+        m_deviceTest = std::make_unique<DeviceTestWindows>(
+            m_program->Engine(), m_program->Comm(), m_program->UniVni(), m_main.get(), profile);
+    }
+    m_deviceTest->ShowTestWindow();
+}
+
+frmTest *CfgWindows::TestWindow() const
+{
+    return m_deviceTest ? m_deviceTest->TestWindow() : nullptr;
+}
+
 void CfgWindows::EndProgram()
 {
+    // The test window gives the bus traffic back while the bus is still there.
+    m_deviceTest.reset();
     // The grids go before the database closes, so no model holds its connection.
     m_queue.reset();
     if (m_main)

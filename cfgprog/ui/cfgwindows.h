@@ -1,7 +1,7 @@
 // The windows of one run of the configuration program, as its start and end reach them
 // (CfgStartView): the database file dialog, the main window, the queue configuration
-// window, the message boxes. Closing the queue configuration window closes the main
-// window, whose closing runs the program's Shutdown.
+// window, the device test window, the message boxes. Closing the queue configuration
+// window closes the main window, whose closing runs the program's Shutdown.
 #pragma once
 
 #include "cfgprog/cfgprogram.h"
@@ -15,8 +15,10 @@
 namespace hall {
 
 class CfgCommands;
+class DeviceTestWindows;
 class frmMain;
 class frmQueue;
+class frmTest;
 
 class CfgWindows : public ::QObject, public CfgStartView
 {
@@ -49,6 +51,13 @@ public:
     CfgCommands *Commands() const { return m_commands.get(); }
     frmQueue *QueueWindow() const { return m_queue.get(); }
 
+    // The device test window "Test" with this program's buttons (TestWindowProfile), not
+    // modal: made on first use (after Main), loaded again when it was unloaded, raised.
+    // It goes when the program ends (EndProgram), giving the bus traffic back.
+    void ShowTestWindow();
+    // Null until first shown.
+    frmTest *TestWindow() const;
+
     // The dialog's caption and filter.
     static QString DatabaseFilter();
 
@@ -61,6 +70,7 @@ private:
     std::unique_ptr<CfgCommands> m_commands;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmQueue> m_queue;
+    std::unique_ptr<DeviceTestWindows> m_deviceTest;
 };
 
 } // namespace hall

@@ -12,11 +12,14 @@
 #include "engine/queue/ticketnumbers.h"
 #include "engine/queue/waitingcounts.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/convert.h"
+#include "engine/shared/password.h"
 #include "engine/shared/systemoptions.h"
 
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace hall {
 
@@ -41,6 +44,10 @@ constexpr int kStatusFlags = 5;
 const char *const kStatusCaptions[kStatusFlags] = {
     "Serive table : ", "Button config table : ", "Printer Form : ", "VNI Table : ", "Scheduler : "};
 constexpr char kXonCaption[] = "XON : ";
+
+constexpr int kSubQueryAddress = 0;        // "Qury Sub" asks whoever answers at address 0
+constexpr int kHubValueDigits = 4;         // "command H": the last four characters of the value
+constexpr double kWholeNumberLimit = 1e15; // written without a fraction below this
 
 QString Number(int value)
 {
@@ -118,6 +125,24 @@ TestMessage AddressRefusal(const char *field)
         TestIcon::Warning,
         QLatin1String(field) +
             QStringLiteral(" must be a number from 0 to %1!").arg(kMaxTestAddress));
+}
+
+QByteArray HubCommandData(const QString &sub, const QString &value)
+{
+    const double number = LeadingNumber(TypedBytes(value));
+    const QByteArray written = std::trunc(number) == number && std::abs(number) < kWholeNumberLimit
+                                   ? QByteArray::number(static_cast<qint64>(number))
+                                   : QByteArray::number(number, 'g', 15);
+    return TypedBytes(sub) + ("0000" + written).right(kHubValueDigits);
+}
+
+bool CheckTestCode(const QByteArray &entry, const QByteArray &stored)
+{
+    if (stored.isEmpty())
+        return entry == kDefaultTestCode;
+    if (stored.startsWith(kPasswordHashPrefix))
+        return CheckPassword(entry, stored);
+    return entry == stored;
 }
 
 bool FindSub(const HallTables &tables, int16_t hub, uint8_t address, int16_t &position)
@@ -429,6 +454,51 @@ TestMessage DeviceTest::TestConnectSub(int16_t hub, const QString &sub)
     QByteArray reply;
     const bool ok = Send(address, 'Y', SlotCharacter(number), reply);
     return SubResult(sub, ok);
+}
+
+TestMessage DeviceTest::UBroad()
+{
+    QByteArray reply;
+    Send(kBroadcastAddress, 'U', clock7(m_engine.clock), reply);
+    return TestMessage::Nothing();
+}
+
+TestMessage DeviceTest::WriteTestHubConfig()
+{
+    QByteArray reply;
+    if (Send(kTestHubAddress, 'W', kTestHubConfig, reply))
+        return TestMessage::Nothing();
+    return TestMessage::Show(TestIcon::None, QLatin1String(testtext::kError));
+}
+
+TestMessage DeviceTest::QuerySub(const QString &sub)
+{
+    int number = 0;
+    if (!ReadTestAddress(sub, number))
+        return AddressRefusal(testfield::kSub);
+    QByteArray reply;
+    const bool ok = Send(kSubQueryAddress, 'X', SlotCharacter(number), reply);
+    return SubResult(sub, ok);
+}
+
+TestMessage DeviceTest::HubCommand(const QString &hub, const QString &sub, const QString &value)
+{
+    int address = 0;
+    if (!ReadTestAddress(hub, address))
+        return AddressRefusal(testfield::kHub);
+    QByteArray reply;
+    Send(address, 'H', HubCommandData(sub, value), reply);
+    return TestMessage::Nothing();
+}
+
+TestMessage DeviceTest::HubQuery(int16_t hub, const QByteArray &data)
+{
+    int address = 0;
+    if (!HubAddress(hub, address))
+        return TestMessage::Nothing();
+    QByteArray reply;
+    m_engine.bus.SendCommand(address, 'Q', data, reply, kHubQueryTimeout, 1);
+    return TestMessage::Nothing();
 }
 
 } // namespace hall

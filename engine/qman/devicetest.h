@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -39,6 +40,7 @@ inline constexpr char kCommandError[] = "Command Error.";
 inline constexpr char kNotConnected[] = "Could Not connected!";
 inline constexpr char kSelectHub[] = "Select a HUB!";
 inline constexpr char kNoFill[] = "Enter the fill character!";
+inline constexpr char kError[] = "Error!";
 } // namespace testtext
 
 // The names of the address fields in their refusals ("Printer addr must be a number from
@@ -49,6 +51,7 @@ inline constexpr char kCounter[] = "OU addr";
 inline constexpr char kMainDisplay[] = "Main addr";
 inline constexpr char kPowerUnit[] = "Power addr";
 inline constexpr char kSub[] = "Sub Address";
+inline constexpr char kHub[] = "HUB adr";
 } // namespace testfield
 
 // A unit's character on the bus is its address + 48, so 207 is the highest a byte holds
@@ -95,6 +98,28 @@ bool ReserveTestTicket(HallTables &tables, RunState &run, const SystemOptions &o
 // scheduler and, `withXon`, the XON state. A missing character reads as not "1".
 QString DispenserStatusReport(const QByteArray &reply, bool withXon);
 
+// The configuration program's window.
+//
+// "W" writes this hub configuration to the hub at kTestHubAddress, in the form of the hub
+// configuration write: count "2", then the two sub-units type "0" at address "1" and type
+// "0" at address "8".
+inline constexpr char kTestHubConfig[] = "20108";
+inline constexpr int kTestHubAddress = 64;
+// "Display" sends the number 123 in four hexadecimal digits.
+inline constexpr char kConfigDisplayData[] = "007B";
+// "Command Q" gives the hub longer than a unit: it may ask its own units first.
+inline constexpr std::chrono::milliseconds kHubQueryTimeout{1200};
+// The data of "command H": the sub-unit text as typed, then the last four characters of
+// "0000" followed by the number `value` starts with, written as the number ("Value" is 0
+// and gives "0000", "12" gives "0012", "2.5" gives "02.5", "123456" gives "3456").
+QByteArray HubCommandData(const QString &sub, const QString &value);
+
+// The code "Danger!!!" asks for, with Corsys.ini [Setup] TestCode as stored: a value written
+// by HashPassword is compared as a password; any other value is the code itself; none is
+// the code kDefaultTestCode. Case-sensitive.
+inline constexpr char kDefaultTestCode[] = "Tovu";
+bool CheckTestCode(const QByteArray &entry, const QByteArray &stored);
+
 class DeviceTest
 {
 public:
@@ -125,6 +150,19 @@ public:
     TestMessage TestConnectHub(int16_t hub);
     TestMessage DumpHub(int16_t hub);
     TestMessage TestConnectSub(int16_t hub, const QString &sub);
+
+    // The configuration program's buttons.
+    // "U" + clock7 to every unit; nothing is shown.
+    TestMessage UBroad();
+    // "W" kTestHubConfig to the hub at kTestHubAddress; the plain box "Error!" when it fails.
+    TestMessage WriteTestHubConfig();
+    // "X" + the sub-unit character to address 0: "Sub " n " OK" or " Error".
+    TestMessage QuerySub(const QString &sub);
+    // "H" + HubCommandData to the hub whose address is typed; nothing is shown.
+    TestMessage HubCommand(const QString &hub, const QString &sub, const QString &value);
+    // "Q" + `data` to the hub of the list, kHubQueryTimeout; nothing is shown, and nothing
+    // is sent when the entry is no hub.
+    TestMessage HubQuery(int16_t hub, const QByteArray &data);
 
 private:
     // `letter` without data to the counter box's address: "Addr #a OK:" and the reply, or

@@ -27,7 +27,9 @@ struct RunState
     // Time for the next renew check: the one-second timer raises it every 16 ticks, the
     // main loop's pass clears it.
     bool RenewTick = false;
-    // The operator cancelled the initialisation of the units; each run clears it first.
+    // The operator pressed Cancel of the main window's progress panel: the main program's
+    // initialisation of the units, or the configuration program's cancellable run of sends
+    // over the units, stops at its next unit. Each such run clears it first.
     bool InitCancelled = false;
 
     // Next number of the hall's single ticket series (MultiTicketSeries off); the
@@ -65,9 +67,9 @@ struct RunState
     // inside one of its waits finds it set).
     bool EngineBusy = false;
 
+    // The device test window is loaded: the bus traffic goes to its log box.
+    bool TestWindowOpen = false;
     // The windows' flags, set and read by the windows of the configuration program.
-    bool TestWindowOpen = false;     // the device test window is open
-    bool InitCancel = false;         // Cancel of the main window's progress panel was pressed
     bool StatusView = false;         // the main window's "Show Status" box is ticked
     bool QueueConfigChanged = false; // the queue configuration window changed the configuration
     // The printer model chosen in the queue configuration window's Commands menu, read by

@@ -112,6 +112,8 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
         ini.Read("Setup", "Psd", o.Psd);
         ini.Read("Setup", "MasterPsd1", o.MasterPsd1);
         ini.Read("Setup", "MasterPsd2", o.MasterPsd2);
+    } else {
+        ini.Read("Setup", "TestCode", o.TestCode);
     }
     ini.Number("Setup", "HourPerDay", o.HourPerDay);
 

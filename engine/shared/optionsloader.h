@@ -22,7 +22,8 @@ class IniFile;
 // read as its key's form, or does not fit its variable, keeps the default and is logged by the
 // key's name. The configuration program's set leaves out the keys of the running queue
 // (FinishNoNext, OnePassForwardAndRoute, HubPrinterDirect, PriorityWeight, PrinterType,
-// SVRPriority) and [Setup] Psd, which nothing there uses, and reads [options] FromToval.
+// SVRPriority) and [Setup] Psd, which nothing there uses, and reads [options] FromToval
+// and [Setup] TestCode.
 // The later build's set is the main program's without [options] MsgDelay, with
 // [System] MainStyle and ShutdownLCD at its end.
 void LoadSystemOptions(const IniFile &corsys, const IniFile &voice, SystemOptions &options,

@@ -34,6 +34,8 @@ struct SystemOptions
                            // a legacy scrambled value (compare with CheckPassword)
     QByteArray MasterPsd1; // the two master passwords, hashed as Psd; empty: none
     QByteArray MasterPsd2;
+    QByteArray TestCode; // the code of the configuration program's test window, as stored
+                         // (CheckTestCode); read by that program only
     int16_t HourPerDay = 8;
 
     // [options]

@@ -21,8 +21,9 @@ void ShowAndRaise(QWidget &window)
 } // namespace
 
 DeviceTestWindows::DeviceTestWindows(QueueEngine &engine, const CommSettings &comm,
-                                     const UniVniTable &uniVni, QWidget *parent)
-    : m_engine(engine), m_comm(comm), m_uniVni(uniVni), m_parent(parent)
+                                     const UniVniTable &uniVni, QWidget *parent,
+                                     TestWindowProfile testProfile)
+    : m_engine(engine), m_comm(comm), m_uniVni(uniVni), m_parent(parent), m_testProfile(testProfile)
 {
 }
 
@@ -37,7 +38,7 @@ DeviceTestWindows::~DeviceTestWindows()
 void DeviceTestWindows::ShowTestWindow()
 {
     if (!m_test)
-        m_test = new frmTest(m_engine, m_comm, m_uniVni, m_parent);
+        m_test = new frmTest(m_engine, m_comm, m_uniVni, m_parent, m_testProfile);
     ShowAndRaise(*m_test);
 }
 

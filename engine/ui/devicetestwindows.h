@@ -4,6 +4,8 @@
 // shown modeless, and unloaded when this object goes.
 #pragma once
 
+#include "engine/ui/frmtest.h"
+
 #include <QPointer>
 
 class QWidget;
@@ -15,16 +17,15 @@ struct QueueEngine;
 struct UniVniTable;
 class frmSIMOU;
 class frmSIMTD;
-class frmTest;
 
 class DeviceTestWindows
 {
 public:
     // `engine`, `comm` (the bus port settings, which the test window shows as they are
     // when it loads) and `uniVni` must outlive this object. `parent` only keeps the
-    // windows above it; they are owned here.
+    // windows above it; they are owned here. `testProfile` is the program's test window.
     DeviceTestWindows(QueueEngine &engine, const CommSettings &comm, const UniVniTable &uniVni,
-                      QWidget *parent = nullptr);
+                      QWidget *parent = nullptr, TestWindowProfile testProfile = {});
     ~DeviceTestWindows();
     DeviceTestWindows(const DeviceTestWindows &) = delete;
     DeviceTestWindows &operator=(const DeviceTestWindows &) = delete;
@@ -46,6 +47,7 @@ private:
     const CommSettings &m_comm;
     const UniVniTable &m_uniVni;
     QWidget *m_parent = nullptr;
+    TestWindowProfile m_testProfile;
     QPointer<frmTest> m_test;
     QPointer<frmSIMTD> m_ticket;
     QPointer<frmSIMOU> m_keypad;

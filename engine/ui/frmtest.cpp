@@ -9,10 +9,14 @@
 #include "engine/qman/ticketpoll.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -25,6 +29,7 @@ namespace {
 
 constexpr int kListedComPorts = 8;
 constexpr int kLastSubNumber = 48;
+constexpr int kConfigLastSubNumber = 31; // the configuration program's hubs serve 32
 // The speeds the connection frame may preselect (57600 and 115200 never are).
 const char *const kPreselectedSpeeds[] = {"300",  "600",  "1200",  "2400",
                                           "4800", "9600", "19200", "38400"};
@@ -50,11 +55,12 @@ QMessageBox::Icon BoxIcon(TestIcon icon)
 } // namespace
 
 frmTest::frmTest(QueueEngine &engine, const CommSettings &comm, const UniVniTable &uniVni,
-                 QWidget *parent)
+                 QWidget *parent, TestWindowProfile profile)
     : QWidget(parent, Qt::Window), m_ui(new Ui::frmTest), m_engine(engine), m_uniVni(uniVni),
-      m_comm(comm), m_test(engine), m_poll(new TicketPoll(engine, this))
+      m_comm(comm), m_profile(profile), m_test(engine), m_poll(new TicketPoll(engine, this))
 {
     m_ui->setupUi(this);
+    ApplyProfile();
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("StatusBar"));
     for (const char *panel : kStatusPanels)
@@ -108,8 +114,11 @@ void frmTest::ConnectButtons()
     on(m_ui->cmdTest, [this] { return m_test.TestConnect(m_ui->txtOU->text()); });
     on(m_ui->cmdTestDSP, [this] { return m_test.TestDisplay(m_ui->txtOU->text()); });
     on(m_ui->cmdGetKey, [this] { return m_test.GetKey(m_ui->txtOU->text()); });
-    on(m_ui->cmdDisplay,
-       [this] { return m_test.Display(m_ui->txtOU->text(), m_ui->Text1->text()); });
+    on(m_ui->cmdDisplay, [this] {
+        const QString text =
+            m_profile.configProgram ? QString::fromLatin1(kConfigDisplayData) : m_ui->Text1->text();
+        return m_test.Display(m_ui->txtOU->text(), text);
+    });
     on(m_ui->Command2, [this] { return m_test.SetInf(m_ui->txtINF->text(), m_ui->Text2->text()); });
     on(m_ui->cmdPWOn, [this] { return m_test.PowerOn(m_ui->txtPU->text()); });
     on(m_ui->cmdPWOff, [this] { return m_test.PowerOff(m_ui->txtPU->text()); });
@@ -121,6 +130,54 @@ void frmTest::ConnectButtons()
     connect(m_ui->cmdPoolTD, &QPushButton::clicked, this, &frmTest::OnStartPoll);
     connect(m_ui->cmdStopPool, &QPushButton::clicked, this, &frmTest::OnStopPoll);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QWidget::hide);
+    if (!m_profile.configProgram)
+        return;
+    on(m_ui->cmdU, [this] { return m_test.UBroad(); });
+    on(m_ui->cmdW, [this] { return m_test.WriteTestHubConfig(); });
+    on(m_ui->cmdQSub, [this] { return m_test.QuerySub(m_ui->cboSub->currentText()); });
+    on(m_ui->cmdH, [this] {
+        return m_test.HubCommand(m_ui->txtHUBaddr->text(), m_ui->cboSub->currentText(),
+                                 m_ui->txtValue->text());
+    });
+    on(m_ui->cmdQ, [this] {
+        const int16_t hub = ChosenHub();
+        const QByteArray data =
+            m_profile.hubQueryData && hub >= 0 ? m_profile.hubQueryData(hub) : QByteArray();
+        return m_test.HubQuery(hub, data);
+    });
+    connect(m_ui->cmdMakeTovu, &QPushButton::clicked, this, &frmTest::AskTestCode);
+}
+
+void frmTest::ApplyProfile()
+{
+    const bool config = m_profile.configProgram;
+    m_ui->cmdU->setVisible(config);
+    m_ui->fraHubCommands->setVisible(config);
+    m_ui->chkUsedHub->setVisible(!config);
+    m_ui->Label13->setVisible(!config);
+    m_ui->Text1->setVisible(!config);
+    if (!config)
+        return;
+    m_ui->Label3->setText(QStringLiteral("TD adr"));
+    m_ui->Label4->setText(QStringLiteral("OU adr"));
+    m_ui->Label5->setText(QStringLiteral("INF adr"));
+    m_ui->Label6->setText(QStringLiteral("Addr"));
+    m_ui->Label10->setText(QStringLiteral("Sub"));
+    m_ui->cmdStopPool->setObjectName(QStringLiteral("cmdCancelP"));
+    m_ui->cmdStopPool->setText(QStringLiteral("Cancel Pool"));
+}
+
+void frmTest::AskTestCode()
+{
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QCoreApplication::applicationName());
+    dialog.setLabelText(QStringLiteral("Password:"));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The button only asks: a right code opens nothing yet.
+    [[maybe_unused]] const bool right =
+        CheckTestCode(dialog.textValue().toLatin1(), m_engine.options.TestCode);
 }
 
 void frmTest::showEvent(QShowEvent *event)
@@ -151,11 +208,19 @@ void frmTest::Load()
     FillPortLists();
     FillHubs();
     m_ui->cboSub->clear();
-    for (int n = 0; n <= kLastSubNumber; ++n)
+    const int lastSub = m_profile.configProgram ? kConfigLastSubNumber : kLastSubNumber;
+    for (int n = 0; n <= lastSub; ++n)
         m_ui->cboSub->addItem(QString::number(n));
     m_ui->cboSub->setEditText(QStringLiteral("Combo1"));
     m_otherTrafficView = m_engine.bus.RawTrafficView();
-    m_engine.bus.SetRawTrafficView([this](const QByteArray &bytes) { OnRawTraffic(bytes); });
+    if (m_profile.configProgram && m_otherTrafficView) {
+        m_engine.bus.SetRawTrafficView([this](const QByteArray &bytes) {
+            m_otherTrafficView(bytes);
+            OnRawTraffic(bytes);
+        });
+    } else {
+        m_engine.bus.SetRawTrafficView([this](const QByteArray &bytes) { OnRawTraffic(bytes); });
+    }
     m_engine.bus.SetSentFrameView([this](const QByteArray &frame) { OnFrameSent(frame); });
 }
 
@@ -212,7 +277,7 @@ int16_t frmTest::ChosenHub() const
 
 HubChoice frmTest::ChosenRoute() const
 {
-    return {m_ui->chkUsedHub->isChecked(), ChosenHub()};
+    return {!m_profile.configProgram && m_ui->chkUsedHub->isChecked(), ChosenHub()};
 }
 
 void frmTest::Show(const TestMessage &message)

@@ -2,6 +2,7 @@
 // DeviceTest on the program's one bus, next to the running scan, and shows its message;
 // the continuous ticket poll runs until "Stop". While the window is loaded it shows every
 // frame sent (">>>") and the bytes received, in place of the main window's traffic pane.
+// The configuration program's window is this one with its own buttons (TestWindowProfile).
 #pragma once
 
 #include "engine/bus/rawtraffic.h"
@@ -28,6 +29,21 @@ class TicketPoll;
 // The log box is emptied before a byte once it holds more than this many characters.
 inline constexpr qsizetype kTestLogLimit = 6000;
 
+// What a program's test window has beyond the main program's.
+struct TestWindowProfile
+{
+    // The configuration program's window: the buttons "U", "W", "Qury Sub", "command H",
+    // "Command Q", the code prompt "Danger!!!" and the inert "Update Tovu"; the hub address
+    // and value boxes; its labels ("TD adr", "OU adr", "INF adr", "Addr", "Sub") and
+    // "Cancel Pool" (cmdCancelP) for "Stop"; "Display" sends kConfigDisplayData; the
+    // dispenser buttons go straight to the address (no "Used HUB"); the sub-unit list ends
+    // at 31; and the bus traffic reaches the window besides the view the program keeps,
+    // not in its place.
+    bool configProgram = false;
+    // "Command Q"'s data for the hub of the list (its QObjects index); null: no data.
+    QByteArray (*hubQueryData)(int16_t hub) = nullptr;
+};
+
 class frmTest : public QWidget
 {
     Q_OBJECT
@@ -37,7 +53,7 @@ public:
     // the connection frame shows, read each time the window loads. Made once and shown modeless;
     // "&Close" only hides it, its own close box unloads it (a later show loads it again).
     frmTest(QueueEngine &engine, const CommSettings &comm, const UniVniTable &uniVni,
-            QWidget *parent = nullptr);
+            QWidget *parent = nullptr, TestWindowProfile profile = {});
     ~frmTest() override;
 
     // Loaded from its first show until its close box: it holds RunState::TestWindowOpen
@@ -67,12 +83,15 @@ private:
     void OnStartPoll();
     void OnStopPoll();
     void ConnectButtons();
+    void ApplyProfile();
+    void AskTestCode();
 
     Ui::frmTest *m_ui = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QueueEngine &m_engine;
     const UniVniTable &m_uniVni;
     const CommSettings &m_comm;
+    TestWindowProfile m_profile;
     DeviceTest m_test;
     TicketPoll *m_poll = nullptr;
     RawTrafficLog m_log{kTestLogLimit};

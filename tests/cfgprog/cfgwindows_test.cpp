@@ -5,14 +5,16 @@
 // a run of sends from its menus.
 #include "cfgprog/ui/cfgwindows.h"
 
-#include "cfgprog/ui/frmcfgsetport.h"
+#include "cfgprog/ui/cfgdesignwindows.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/programprofile.h"
 #include "engine/shared/ui/frmabout.h"
+#include "engine/ui/frmtest.h"
 #include "setup/ui/frmqueue.h"
+#include "setup/ui/frmsetport.h"
 #include "setup/ui/frmutils.h"
 #include "tests/cfgprog/cfgfolder.h"
 #include "tests/support/boxanswerer.h"
@@ -355,7 +357,8 @@ TEST_F(CfgWindowsTest, SetPortHidesOnceThePortOpensAndStaysForAnotherChoice)
 {
     hall::frmMain *main = StartOnTheWorkingFile();
     ASSERT_NE(main, nullptr);
-    hall::frmCfgSetPort dialog(program.Comm(), program.Corsys(), program.Port(), *main, main);
+    hall::frmSetPort dialog({program.Comm(), program.Corsys(), program.Port(), *main}, main,
+                            hall::CfgSetPortOptions());
     dialog.show();
     auto *ports = dialog.findChild<QComboBox *>(QStringLiteral("cboModems"));
     auto *speeds = dialog.findChild<QComboBox *>(QStringLiteral("cboBaud"));
@@ -403,4 +406,31 @@ TEST_F(CfgWindowsTest, SetPortHidesOnceThePortOpensAndStaysForAnotherChoice)
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Connected")));
     program.Shutdown();
+}
+
+TEST_F(CfgWindowsTest, TheTestWindowIsTheProgramsOwnAndGoesWithTheProgram)
+{
+    hall::frmMain *main = StartOnTheWorkingFile();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(windows.TestWindow(), nullptr);
+    windows.ShowTestWindow();
+    hall::frmTest *test = windows.TestWindow();
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    EXPECT_EQ(test->windowTitle(), QStringLiteral("Test"));
+    EXPECT_TRUE(program.Run().TestWindowOpen);
+    auto *query = test->findChild<QPushButton *>(QStringLiteral("cmdQ"));
+    ASSERT_NE(query, nullptr);
+    EXPECT_TRUE(query->isVisible());
+
+    // Closed and opened again: the one window, loaded again.
+    test->close();
+    EXPECT_FALSE(program.Run().TestWindowOpen);
+    windows.ShowTestWindow();
+    EXPECT_EQ(windows.TestWindow(), test);
+    EXPECT_TRUE(program.Run().TestWindowOpen);
+
+    program.Shutdown();
+    EXPECT_EQ(windows.TestWindow(), nullptr);
+    EXPECT_FALSE(program.Run().TestWindowOpen);
 }

@@ -214,13 +214,13 @@ TEST_F(DeviceUpload, CancelStopsAPowerUpBetweenUnitsAndTheNextRunReachesThemAll)
     // Cancel pressed while the first counter is being woken.
     map.onView = [&](int16_t index) {
         if (index == 0)
-            run.InitCancel = true;
+            run.InitCancelled = true;
     };
     EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return uploads.PowerUpAll(done); }));
     EXPECT_EQ(Heard(), (QList<QByteArray>{"127:R" + kClock7, "1:S900"}));
 
     map.onView = nullptr;
-    ASSERT_TRUE(run.InitCancel); // still set from the run before
+    ASSERT_TRUE(run.InitCancelled); // still set from the run before
     EXPECT_TRUE(RunToEnd([&](hall::RunDone done) { return uploads.PowerUpAll(done); }));
     EXPECT_EQ(Heard().mid(2), (QList<QByteArray>{"127:R" + kClock7, "1:S900", "2:S900", "3:S900"}));
 }

@@ -218,8 +218,10 @@ TEST_F(frmSetPortTest, SetStoresAndOpensThePortAgain)
     ports->addItem(QString::fromLatin1(emulator.DevicePath()));
     ports->setCurrentIndex(ports->count() - 1);
     List(window, u"cboBaud"_s)->setCurrentIndex(5);
+    window.show();
     window.findChild<QPushButton *>(u"cmdOK"_s)->click();
     EXPECT_TRUE(port.IsOpen());
+    EXPECT_TRUE(window.isVisible()); // the main program's dialog stays for another choice
     ASSERT_EQ(status.calls.size(), 1);
     EXPECT_EQ(status.calls[0].port, emulator.DevicePath());
     EXPECT_EQ(status.calls[0].speed, "9600");

@@ -7,6 +7,7 @@
 #include "engine/bus/unitclock.h"
 #include "engine/qman/ticketpoll.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/password.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
 
@@ -206,6 +207,10 @@ TEST_P(DeviceTestFixture, UnitsThatCannotAnswerGiveTheFailureOfTheirButton)
          TestIcon::Warning, "Addr #5 Fail"},
         {"Test Connect Sub", [&] { return test.TestConnectSub(seeded::Hub, T("3")); }, true,
          TestIcon::Critical, "Sub 3 Error"},
+        {"W", [&] { return test.WriteTestHubConfig(); }, true, TestIcon::None, "Error!"},
+        {"Qury Sub", [&] { return test.QuerySub(T("3")); }, true, TestIcon::Critical,
+         "Sub 3 Error"},
+        {"command H", [&] { return test.HubCommand(T("64"), T("0"), T("1")); }, false, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,6 +399,43 @@ TEST_P(DeviceTestFixture, APollThatFindsTheBusBusyWaitsForItAndAStopDropsIt)
     ASSERT_TRUE(polled.wait(10000));
     poll.Stop();
     EXPECT_EQ(NewFrames().size(), 1);
+}
+
+TEST(HubCommandData, IsTheSubTextAndTheValuesLastFourCharacters)
+{
+    const struct
+    {
+        const char *sub;
+        const char *value;
+        QByteArray data;
+    } cases[] = {
+        {"3", "12", "30012"},         {"0", "Value", "00000"}, {"31", "123456", "313456"},
+        {"2", " 7 units", "20007"},   {"1", "2.5", "102.5"},   {"1", "-5", "100-5"},
+        {"Combo1", "", "Combo10000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(hall::HubCommandData(T(c.sub), T(c.value)), c.data);
+    }
+}
+
+TEST(CheckTestCode, TakesTheStoredCodeOrTovuWhenNoneIsStored)
+{
+    const QByteArray hashed = hall::HashPasswordWith("Sesame", QByteArray(16, 'x'), 1000);
+    const struct
+    {
+        const char *entry;
+        QByteArray stored;
+        bool right;
+    } cases[] = {
+        {"Tovu", "", true},       {"tovu", "", false},        {"Tovu ", "", false},
+        {"", "", false},          {"Sesame", "Sesame", true}, {"Tovu", "Sesame", false},
+        {"Sesame", hashed, true}, {"Tovu", hashed, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(hall::CheckTestCode(c.entry, c.stored), c.right);
+    }
 }
 
 TEST(TicketPollData, IsTheCounterInHexAndTheTimeAsCharacters)

@@ -421,10 +421,11 @@ TEST_F(OptionsLoader, ThePasswordNeverReachesTheLog)
 TEST_F(OptionsLoader, TheConfigurationProgramReadsItsOwnKeys)
 {
     // Every key of both sets away from its default: the main program's own keys and the
-    // password are not read by the configuration program, FromToval only by it.
+    // password are not read by the configuration program, FromToval and the test window's
+    // code only by it (and the code is never logged).
     m_dir.Write(QStringLiteral("voice.ini"), "[Comm]\nOrvType=Net\n");
     const QByteArray ini = "[System]\nInfoNumLine=4\nHubPrinterDirect=no\n"
-                           "[Setup]\nPsd=stored-hash\nHourPerDay=10\n"
+                           "[Setup]\nPsd=stored-hash\nHourPerDay=10\nTestCode=Sesame\n"
                            "[options]\nWakeupTime=20\nFinishNoNext=yes\nRoutedSeries=yes\n"
                            "OnePassForwardAndRoute=no\nPriorityWeight=5\nPrinterType=2\n"
                            "SVRPriority=yes\nFromToval=8\n";
@@ -434,6 +435,7 @@ TEST_F(OptionsLoader, TheConfigurationProgramReadsItsOwnKeys)
     EXPECT_EQ(cfg.WakeupTime, 20);
     EXPECT_TRUE(cfg.RoutedSeries);
     EXPECT_EQ(cfg.FromToval, 8);
+    EXPECT_EQ(cfg.TestCode, "Sesame");
     EXPECT_EQ(cfg.VoiceMode, VoiceTransport::Network);
     EXPECT_TRUE(cfg.Psd.isEmpty());
     EXPECT_FALSE(cfg.FinishNoNext);
@@ -450,7 +452,9 @@ TEST_F(OptionsLoader, TheConfigurationProgramReadsItsOwnKeys)
                            "SendConfigOnStart=no", "SendConfigOnError=yes", "RoutedSeries=yes"}));
 
     m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
-    EXPECT_EQ(Load(ini, OptionKeySet::MainProgram).FromToval, 5);
+    const SystemOptions main = Load(ini, OptionKeySet::MainProgram);
+    EXPECT_EQ(main.FromToval, 5);
+    EXPECT_TRUE(main.TestCode.isEmpty());
 }
 
 TEST_F(OptionsLoader, FromTovalIsANumberByItsLeadingDigits)

@@ -1,6 +1,7 @@
 // The window "Test" on the seeded hall's engine over the emulated bus: what its buttons
 // send and show, the bus traffic it takes over while loaded and gives back, its log box,
-// and the continuous ticket poll running between the scan's exchanges until "Stop".
+// and the continuous ticket poll running between the scan's exchanges until "Stop"; the
+// configuration program's window with its own buttons, defaults and code prompt.
 #include "engine/ui/frmtest.h"
 
 #include "engine/ui/devicetestwindows.h"
@@ -12,11 +13,13 @@
 #include "engine/queue/runstate.h"
 #include "tests/setup/hallwindowfixture.h"
 #include "tests/support/boxanswerer.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +100,7 @@ TEST_P(TestWindow, LoadingTakesTheTrafficOverAndItsCloseBoxGivesItBack)
     EXPECT_FALSE(run.TestWindowOpen);
     window->show();
     EXPECT_TRUE(run.TestWindowOpen);
+    EXPECT_FALSE(Find<QWidget>("fraHubCommands")->isVisible()); // the other program's buttons
     EXPECT_EQ(Find<QComboBox>("cboHub")->currentText(), T("Hub"));
     EXPECT_EQ(Find<QComboBox>("cboHub")->currentData().toInt(), seeded::Hub);
     EXPECT_EQ(Find<QComboBox>("cboSub")->currentText(), T("Combo1"));
@@ -349,6 +353,203 @@ TEST_P(TestWindow, TheMainWindowsEntryPointLoadsEachWindowOnceWithTheCurrentPort
     ASSERT_TRUE(bus.SendCommand(kCounter, 'P', {}, reply, 800ms, 1));
     EXPECT_EQ(mainPane, reply);
 }
+
+namespace {
+
+constexpr int kTestHub = 64; // where "W" writes its hub configuration
+constexpr int kSubQuery = 0; // whom "Qury Sub" asks
+
+// The hub query data of the test: the hub's index as a character, so a test sees which
+// hub it was asked for.
+QByteArray IndexedQueryData(int16_t hub)
+{
+    return QByteArray(1, static_cast<char>('A' + hub));
+}
+
+// The configuration program's window, on the same hall and bus.
+class ConfigTestWindow : public TestWindow
+{
+protected:
+    void SetUp() override
+    {
+        TestWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Sunday 7 June 2026, 14:05:09: clock7 ">59J671".
+        m_clock.SetNow(QDateTime(QDate(2026, 6, 7), QTime(14, 5, 9)));
+        hall::TestWindowProfile profile;
+        profile.configProgram = true;
+        profile.hubQueryData = IndexedQueryData;
+        window = std::make_unique<frmTest>(engine, comm, uniVni, nullptr, profile);
+    }
+    // The frames the emulated bus saw since the last call, as "<address>:<letter><data>".
+    QList<QByteArray> NewHeard()
+    {
+        const QList<QByteArray> heard = emulator.Heard().mid(m_heard);
+        m_heard = emulator.Heard().size();
+        return heard;
+    }
+    QString StatusAfter(Answer answer)
+    {
+        emulator.Unit(kDispenser)->QueueAnswer(std::move(answer));
+        BoxAnswerer boxes;
+        Click("cmdStatus");
+        EXPECT_EQ(boxes.Boxes().size(), 1);
+        return boxes.Boxes().value(0).text;
+    }
+
+    qsizetype m_heard = 0;
+};
+
+} // namespace
+
+TEST_P(ConfigTestWindow, OpensWithItsDefaultsAndKeepsTheProgramsTrafficView)
+{
+    AddUnit(kCounter, UnitKind::CounterKeypad);
+    window->show();
+    const struct
+    {
+        const char *field;
+        const char *text;
+    } defaults[] = {{"txtTD", "32"},      {"txtOU", "1"},         {"txtINF", "40"},
+                    {"txtPU", "100"},     {"txtHUBaddr", "64"},   {"txtValue", "Value"},
+                    {"Label3", "TD adr"}, {"Label4", "OU adr"},   {"Label5", "INF adr"},
+                    {"Label6", "Addr"},   {"Label15", "HUB adr"}, {"Label10", "Sub"}};
+    for (const auto &d : defaults) {
+        SCOPED_TRACE(d.field);
+        auto *widget = window->findChild<QWidget *>(T(d.field));
+        ASSERT_NE(widget, nullptr);
+        const QVariant text = widget->property("text");
+        EXPECT_EQ(text.toString(), T(d.text));
+        EXPECT_TRUE(widget->isVisible());
+    }
+    EXPECT_EQ(Find<QComboBox>("cboSub")->count(), 32);
+    EXPECT_EQ(Find<QPushButton>("cmdCancelP")->text(), T("Cancel Pool"));
+    EXPECT_FALSE(Find<QCheckBox>("chkUsedHub")->isVisible());
+    EXPECT_FALSE(Find<QLineEdit>("Text1")->isVisible());
+    EXPECT_TRUE(run.TestWindowOpen);
+
+    // The received bytes reach the window's log box and the program's view alike.
+    BoxAnswerer boxes;
+    Click("cmdTest");
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_TRUE(Find<QPlainTextEdit>("txtLog1")->toPlainText().startsWith(T("<2>1")));
+    EXPECT_TRUE(mainPane.startsWith(QByteArray::fromHex("02 31"))); // STX, address 1
+    hall::test::SaveScreenshot(window.get(), T("orvincfg_frmTest"));
+    window->close();
+    EXPECT_FALSE(run.TestWindowOpen);
+}
+
+TEST_P(ConfigTestWindow, EachButtonSendsItsCommandToItsAddress)
+{
+    AddUnit(kDispenser, UnitKind::TicketDispenser);
+    AddUnit(kCounter, UnitKind::CounterKeypad);
+    AddUnit(kHub, UnitKind::Hub).AddMember(kHubCounter);
+    AddUnit(kTestHub, UnitKind::Hub);
+    AddUnit(kSubQuery, UnitKind::Hub);
+    window->show();
+    // "W" goes to 64 whatever the hub address box holds; "command H" to that box.
+    Type("txtHUBaddr", "5");
+    Find<QComboBox>("cboSub")->setCurrentIndex(3);
+    Type("txtValue", "12");
+    struct Case
+    {
+        const char *button;
+        QByteArray heard; // "<address>:<letter><data>"
+        const char *box;  // the start of the box shown; null: none
+    };
+    const QByteArray hubQuery = "5:Q" + IndexedQueryData(seeded::Hub);
+    const Case cases[] = {
+        {"cmdPrint", "32:W", nullptr},           {"cmdU", "127:U>59J671", nullptr},
+        {"cmdW", "64:W20108", nullptr},          {"cmdDisplay", "1:H007B", "OK:<2>1"},
+        {"cmdPRNReset", "32:S>59J671", nullptr}, {"Command1", "32:P", "Addr #32 OK:"},
+        {"cmdH", "5:H30012", nullptr},           {"cmdQ", hubQuery, nullptr},
+        {"cmdQSub", "0:X3", "Sub 3 OK"},         {"cmdBroad", "127:R>59J671", nullptr},
+    };
+    NewHeard();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        BoxAnswerer boxes;
+        Click(c.button);
+        // A broadcast is not answered: its frame may still be on its way.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return emulator.Heard().size() > m_heard; }, kPatience));
+        EXPECT_EQ(NewHeard(), QList<QByteArray>{c.heard});
+        if (c.box == nullptr) {
+            EXPECT_TRUE(boxes.Boxes().isEmpty());
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), 1);
+            EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(T(c.box)))
+                << boxes.Boxes()[0].text.toStdString();
+        }
+    }
+    EXPECT_EQ(emulator.Unit(kTestHub)->HubConfig(), "20108");
+}
+
+TEST_P(ConfigTestWindow, StatusReportsTheSixFlagsOrThatTheDispenserIsSilent)
+{
+    AddUnit(kDispenser, UnitKind::TicketDispenser);
+    window->show();
+    EXPECT_EQ(StatusAfter(Answer::Reply("111111")),
+              T("Serive table : Ok\r\nButton config table : Ok\r\nPrinter Form : Ok\r\n"
+                "VNI Table : Ok\r\nScheduler : Ok\r\nXON : 1\r\n"));
+    EXPECT_TRUE(
+        StatusAfter(Answer::Reply("111101")).contains(T("\r\nScheduler : Error or not Use\r\n")));
+    EXPECT_EQ(StatusAfter(Answer::Silent()), T("Could Not connected!"));
+}
+
+TEST_P(ConfigTestWindow, RefusalsAndTheCodePromptSendNothing)
+{
+    AddUnit(kHub, UnitKind::Hub);
+    AddUnit(kDispenser, UnitKind::TicketDispenser);
+    window->show();
+    NewHeard();
+    {
+        BoxAnswerer boxes;
+        Type("txtHUBaddr", "300");
+        Click("cmdH");
+        Type("txtTD", "x");
+        Click("cmdStatus");
+        EXPECT_EQ(boxes.Texts(), (QStringList{T("HUB adr must be a number from 0 to 207!"),
+                                              T("Printer addr must be a number from 0 to 207!")}));
+    }
+    // "Command Q" with no hub in the list.
+    Find<QComboBox>("cboHub")->clear();
+    Click("cmdQ");
+
+    // The code is asked for masked; right or wrong, nothing follows.
+    for (const char *entry : {"Tovu", "tovu"}) {
+        SCOPED_TRACE(entry);
+        BoxAnswerer boxes;
+        hall::test::DialogAnswerer<QInputDialog> prompt([entry](QInputDialog &dialog) {
+            EXPECT_EQ(dialog.labelText(), T("Password:"));
+            EXPECT_EQ(dialog.textEchoMode(), QLineEdit::Password);
+            dialog.setTextValue(T(entry));
+            dialog.accept();
+        });
+        Click("cmdMakeTovu");
+        EXPECT_EQ(prompt.Shown(), 1);
+        EXPECT_TRUE(boxes.Boxes().isEmpty());
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(NewHeard().isEmpty());
+}
+
+TEST_P(ConfigTestWindow, CancelPoolEndsTheTicketPoll)
+{
+    AddUnit(kDispenser, UnitKind::TicketDispenser);
+    window->SetTicketPollInterval(20ms);
+    window->show();
+    Click("cmdPoolTD");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TicketPolls() >= 2; }, kPatience));
+    Click("cmdCancelP");
+    const qsizetype polls = TicketPolls();
+    QTest::qWait(150); // several intervals: nothing more goes out
+    EXPECT_EQ(TicketPolls(), polls);
+    EXPECT_TRUE(Find<QPushButton>("cmdPoolTD")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConfigTestWindow, ::testing::Values(hall::test::Engine::Sqlite),
+                         hall::test::EngineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, TestWindow, ::testing::Values(hall::test::Engine::Sqlite),
                          hall::test::EngineName);
