@@ -8,6 +8,7 @@
 #include "engine/shared/inifile.h"
 #include "engine/shared/logwriter.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 
 namespace hall {
@@ -40,6 +41,20 @@ QList<BakItem> LoadBakList(const QString &dataPath, const IniFile &corsys)
             items.append(item);
     }
     return items;
+}
+
+void FillBakList(QAbstractItemModel &list, const QString &dataPath, const IniFile &corsys)
+{
+    list.removeRows(0, list.rowCount());
+    const QList<BakItem> items = LoadBakList(dataPath, corsys);
+    if (items.isEmpty() || !list.insertRows(0, int(items.size())))
+        return;
+    for (int row = 0; row < items.size(); ++row) {
+        const QModelIndex index = list.index(row, 0);
+        // The captions are dates the configuration program wrote: plain ASCII.
+        list.setData(index, QString::fromLatin1(items[row].caption), Qt::DisplayRole);
+        list.setData(index, items[row].n, Qt::UserRole);
+    }
 }
 
 bool RestoreData(const QString &dataPath, int n, QString &failure)

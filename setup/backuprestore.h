@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QAbstractItemModel;
+
 namespace hall {
 
 class CorbaseRegistry;
@@ -29,6 +31,10 @@ int BakNumber(const QString &fileName);
 // One entry per file "bak*.mdb" of `dataPath` (matched whatever the case, in name order)
 // whose [bakup] item<n> in `corsys` is not empty; files without a caption are left out.
 QList<BakItem> LoadBakList(const QString &dataPath, const IniFile &corsys);
+
+// Refills a window's backup list (`list`: a one-column model, such as a QListWidget's)
+// with LoadBakList's entries: the caption as the text, the backup number as Qt::UserRole.
+void FillBakList(QAbstractItemModel &list, const QString &dataPath, const IniFile &corsys);
 
 // Copies bak<n>.mdb over Corbase.mdb (both found whatever their case) with
 // CopyDatabaseFile (engine/db/dbfile.h): durably, all or nothing, the working file's

@@ -28,9 +28,10 @@ std::vector<DbColumn> TicketColumns()
 
 // Names that are not columns of a table the scripts make: the views, the statistics'
 // result columns, and what the later build's upgrade adds.
-constexpr const char *kOtherNames[] = {tbl::alldata,  tbl::Wdata,         col::Vote,     col::mDay,
-                                       col::mHour,    col::mDate,         col::Quantity, col::Temp,
-                                       col::UserDesc, tbl::MessageRebuild};
+constexpr const char *kOtherNames[] = {
+    tbl::alldata, tbl::Wdata,    col::Vote,     col::mDay,          col::mHour,
+    col::mDate,   col::Quantity, col::Temp,     col::Months,        col::mFrom,
+    col::mTo,     col::Counts,   col::UserDesc, tbl::MessageRebuild};
 
 std::vector<DbTable> BuildSchema()
 {
@@ -124,7 +125,10 @@ const NameSets &Names()
             for (const DbColumn &column : table.columns)
                 add(column.name);
         }
-        add(idx::qData_DateTime);
+        for (const char *index :
+             {idx::qData_DateTime, idx::rData_ServedService, idx::rData_ServedCounter,
+              idx::qData_ServedService, idx::qData_ServedCounter})
+            add(index);
         for (const char *name : kOtherNames)
             add(name);
         for (const char *word : kSqlWords)

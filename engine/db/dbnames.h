@@ -131,10 +131,20 @@ inline constexpr char mHour[] = "mHour";
 inline constexpr char mDate[] = "mDate";
 inline constexpr char Quantity[] = "Quantity";
 inline constexpr char Temp[] = "Temp";
+// The months of the monthly counts on SQLite and their bounds, and the counts.
+inline constexpr char Months[] = "Months";
+inline constexpr char mFrom[] = "mFrom";
+inline constexpr char mTo[] = "mTo";
+inline constexpr char Counts[] = "Counts";
 } // namespace col
 
 namespace idx {
 inline constexpr char qData_DateTime[] = "qData_DateTime";
+// The served tickets by service or counter and time of issue (the monthly counts).
+inline constexpr char rData_ServedService[] = "rData_ServedService";
+inline constexpr char rData_ServedCounter[] = "rData_ServedCounter";
+inline constexpr char qData_ServedService[] = "qData_ServedService";
+inline constexpr char qData_ServedCounter[] = "qData_ServedCounter";
 } // namespace idx
 
 // The sizes of the sized text columns, in bytes (a stored VNI letter takes one or two):

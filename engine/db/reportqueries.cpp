@@ -1,5 +1,6 @@
-// The statistics queries on both engines. The dialects differ only in how a day, an hour
-// or a month is taken from a time; everything else is one text.
+// The statistics queries on both engines. The period reports are one text whose dialects
+// differ only in how a day or an hour is taken from a time; the monthly counts take a form
+// of their own on each engine.
 #include "engine/db/reportqueries.h"
 
 #include "engine/db/dbnames.h"
@@ -16,8 +17,8 @@ namespace hall {
 
 namespace {
 
-// SQLite holds times as ISO text of the local time ("2024-03-05T09:00:00.000"), so a day,
-// an hour or a month is a fixed part of the text: cutting it out costs a fraction of
+// SQLite holds times as ISO text of the local time ("2024-03-05T09:00:00.000"), so a day
+// or an hour is a fixed part of the text: cutting it out costs a fraction of
 // strftime, which parses the whole time (about a quarter of a second more for a year's
 // million tickets). PostgreSQL holds timestamps.
 QString DayOf(SqlDialect dialect, const char *column)
@@ -32,14 +33,6 @@ QString HourOf(SqlDialect dialect, const char *column)
     return dialect == SqlDialect::Sqlite
                ? QStringLiteral("CAST(substr(%1, 12, 2) AS INTEGER)").arg(QLatin1String(column))
                : QStringLiteral("CAST(EXTRACT(HOUR FROM %1) AS INTEGER)")
-                     .arg(QLatin1String(column));
-}
-
-QString MonthOf(SqlDialect dialect, const char *column)
-{
-    return dialect == SqlDialect::Sqlite
-               ? QStringLiteral("CAST(substr(%1, 6, 2) AS INTEGER)").arg(QLatin1String(column))
-               : QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)")
                      .arg(QLatin1String(column));
 }
 
@@ -112,16 +105,23 @@ QString PeriodSql(SqlDialect dialect, PeriodReport report)
     return {};
 }
 
-QString MonthlySql(SqlDialect dialect, MonthlyBy by)
+// The served tickets of the period grouped by service or counter and month. PostgreSQL's
+// hash aggregate takes a year of tickets in about a tenth of a second; SQLite sorts them
+// (about a second), so it takes this form only for a file without the indexes
+// MonthlyCountSql needs (a configuration database file the configuration program has not
+// opened since they came).
+QString MonthlyGroupSql(SqlDialect dialect, MonthlyBy by)
 {
     const bool service = by == MonthlyBy::Service;
-    const QString month = MonthOf(dialect, R"("DateTime")");
     const QString inner =
         QStringLiteral(R"((SELECT "%1", %2 AS "mDate", COUNT(*) AS "Quantity" FROM "Wdata"
                            WHERE "DateTimeServ" IS NOT NULL AND "DateTime" >= ?
                              AND "DateTime" < ?
                            GROUP BY 1, 2) AS "Temp")")
-            .arg(service ? QLatin1String("ServiceId") : QLatin1String("DisplayId"), month);
+            .arg(service ? QLatin1String("ServiceId") : QLatin1String("DisplayId"),
+                 dialect == SqlDialect::Sqlite
+                     ? QLatin1String(R"(CAST(substr("DateTime", 6, 2) AS INTEGER))")
+                     : QLatin1String(R"(CAST(EXTRACT(MONTH FROM "DateTime") AS INTEGER))"));
     if (service)
         return QStringLiteral(R"(SELECT "Queue"."q_Name" AS "q_Name", "Temp"."mDate" AS "mDate",
                                         "Temp"."Quantity" AS "Quantity",
@@ -135,6 +135,82 @@ QString MonthlySql(SqlDialect dialect, MonthlyBy by)
                              INNER JOIN "Display" ON "Temp"."DisplayId" = "Display"."d_Id"
                              ORDER BY "Display"."d_Number", "Temp"."DisplayId", "Temp"."mDate")")
         .arg(inner);
+}
+
+// SQLite has no hash aggregate: grouping a year's million tickets sorts them all (about a
+// second). Instead each service or counter and month is one count over the index on
+// (ServiceId or DisplayId, DateTime) of the served rows (schema script 003), read straight
+// from the two tables "Wdata" joins (SQLite does not carry a correlated condition into a
+// UNION ALL view, and would read the whole view for every count). "Months" holds a row
+// per month with its bounds, `months` rows of three bound values each (MonthlyBinds).
+QString MonthlyCountSql(MonthlyBy by, int months)
+{
+    const bool service = by == MonthlyBy::Service;
+    QStringList rows;
+    for (int m = 0; m < months; ++m)
+        rows << QStringLiteral("(?, ?, ?)");
+    const QString match = QStringLiteral(
+        R"("%2"."%1" = "Temp"."%1" AND "%2"."DateTimeServ" IS NOT NULL
+           AND "%2"."DateTime" >= "Months"."mFrom" AND "%2"."DateTime" < "Months"."mTo")");
+    const QLatin1String id = service ? QLatin1String("ServiceId") : QLatin1String("DisplayId");
+    const QString count =
+        QStringLiteral(R"((SELECT COUNT(*) FROM "rData" WHERE %1)
+                          + (SELECT COUNT(*) FROM "qData" WHERE %2))")
+            .arg(match.arg(id, QLatin1String("rData")), match.arg(id, QLatin1String("qData")));
+    const QString units =
+        service ? QStringLiteral(R"(SELECT "q_Id" AS "ServiceId", "q_Name" FROM "Queue")")
+                : QStringLiteral(R"(SELECT "d_Id" AS "DisplayId", "d_Number" FROM "Display")");
+    const QString order = service ? QStringLiteral(R"("ServiceId", "mDate")")
+                                  : QStringLiteral(R"("d_Number", "DisplayId", "mDate")");
+    const QString columns = service
+                                ? QStringLiteral(R"("q_Name", "mDate", "Quantity", "ServiceId")")
+                                : QStringLiteral(R"("d_Number", "mDate", "Quantity", "DisplayId")");
+    // MATERIALIZED: otherwise the counts run twice, for the filter and for the result.
+    return QStringLiteral(R"(WITH "Months" ("mDate", "mFrom", "mTo") AS (VALUES %1),
+                             "Counts" AS MATERIALIZED (
+                                 SELECT "Temp".*, "Months"."mDate" AS "mDate", %2 AS "Quantity"
+                                 FROM (%3) AS "Temp" CROSS JOIN "Months")
+                             SELECT %4 FROM "Counts" WHERE "Quantity" > 0 ORDER BY %5)")
+        .arg(rows.join(QStringLiteral(", ")), count, units, columns, order);
+}
+
+// True when the SQLite file of `conn` has the served-rows indexes of both tables that
+// MonthlyCountSql counts over for `by`; without them each count would read a whole table.
+bool HasServedIndexes(const QSqlDatabase &conn, MonthlyBy by)
+{
+    QSqlQuery query(conn);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN (?, ?)")))
+        return false;
+    const bool service = by == MonthlyBy::Service;
+    query.addBindValue(
+        QString::fromLatin1(service ? idx::rData_ServedService : idx::rData_ServedCounter));
+    query.addBindValue(
+        QString::fromLatin1(service ? idx::qData_ServedService : idx::qData_ServedCounter));
+    return query.exec() && query.next() && query.value(0).toInt() == 2;
+}
+
+// The rows of "Months" for MonthlyCountSql: month number and bounds. The bounds are
+// [first, end) and, between two months, the text "yyyy-MM" that every stored time of the
+// later month begins with: a time belongs to the month its text names.
+QVariantList MonthlyBinds(int year, int month, const QDate &first, const QDate &end)
+{
+    const int from = month == 0 ? 1 : month;
+    const int to = month == 0 ? 12 : month;
+    QVariantList binds;
+    for (int m = from; m <= to; ++m) {
+        binds << m;
+        binds << (m == from ? QVariant(first.startOfDay())
+                            : QVariant(QStringLiteral("%1-%2")
+                                           .arg(year, 4, 10, QLatin1Char('0'))
+                                           .arg(m, 2, 10, QLatin1Char('0'))));
+        binds << (m == to ? QVariant(end.startOfDay())
+                          : QVariant(QStringLiteral("%1-%2")
+                                         .arg(year, 4, 10, QLatin1Char('0'))
+                                         .arg(m + 1, 2, 10, QLatin1Char('0'))));
+    }
+    return binds;
 }
 
 void FillRows(QSqlQuery &query, ReportRows &rows)
@@ -204,7 +280,9 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
         return false;
     }
     const QDate end = month == 0 ? first.addYears(1) : first.addMonths(1);
-    const QString sql = MonthlySql(dialect, by);
+    const bool counts = dialect == SqlDialect::Sqlite && HasServedIndexes(conn, by);
+    const QString sql =
+        counts ? MonthlyCountSql(by, month == 0 ? 12 : 1) : MonthlyGroupSql(dialect, by);
     QByteArray problem;
     if (!CheckSqlNames(sql, problem)) {
         error = QString::fromUtf8(problem);
@@ -215,8 +293,10 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
     query.setForwardOnly(true);
     bool ran = query.prepare(sql);
     if (ran) {
-        query.addBindValue(first.startOfDay());
-        query.addBindValue(end.startOfDay());
+        const QVariantList binds = counts ? MonthlyBinds(year, month, first, end)
+                                          : QVariantList{first.startOfDay(), end.startOfDay()};
+        for (const QVariant &value : binds)
+            query.addBindValue(value);
         ran = query.exec();
     }
     if (!ran) {

@@ -25,12 +25,7 @@ frmRestore::~frmRestore()
 
 void frmRestore::LoadBakList()
 {
-    m_ui->lstBakFiles->clear();
-    for (const BakItem &bak : hall::LoadBakList(m_target.dataPath, m_corsys)) {
-        // The captions are dates the configuration program wrote: plain ASCII.
-        auto *item = new QListWidgetItem(QString::fromLatin1(bak.caption), m_ui->lstBakFiles);
-        item->setData(Qt::UserRole, bak.n);
-    }
+    FillBakList(*m_ui->lstBakFiles->model(), m_target.dataPath, m_corsys);
 }
 
 void frmRestore::OnRestoreClicked()

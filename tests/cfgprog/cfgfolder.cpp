@@ -103,6 +103,10 @@ QStringList CfgFolder::Columns(const QString &name, const QString &table) const
 QStringList CfgFolder::SchemaVersionOne()
 {
     return {
+        QStringLiteral(R"(DROP INDEX IF EXISTS "rData_ServedService")"),
+        QStringLiteral(R"(DROP INDEX IF EXISTS "rData_ServedCounter")"),
+        QStringLiteral(R"(DROP INDEX IF EXISTS "qData_ServedService")"),
+        QStringLiteral(R"(DROP INDEX IF EXISTS "qData_ServedCounter")"),
         QStringLiteral(R"(DROP VIEW "alldata")"),
         QStringLiteral(R"(DROP VIEW "Wdata")"),
         QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "vote")"),

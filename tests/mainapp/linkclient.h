@@ -14,7 +14,8 @@
 
 namespace hall::test {
 
-inline constexpr int kLinkWaitMs = 10000;
+// Generous: the server may be a separate program slowed by the sanitizers on a loaded machine.
+inline constexpr int kLinkWaitMs = 60000;
 
 class LinkClient
 {
@@ -38,7 +39,12 @@ public:
     {
         const bool got = QTest::qWaitFor(
             [&] {
-                m_messages += SplitLinkMessages(m_pending, m_socket.readAll());
+                for (const QByteArray &message : SplitLinkMessages(m_pending, m_socket.readAll())) {
+                    if (m_asideLetter != 0 && message.startsWith(m_asideLetter))
+                        m_aside.append(message);
+                    else
+                        m_messages.append(message);
+                }
                 return !m_messages.isEmpty();
             },
             ms);
@@ -57,6 +63,13 @@ public:
         return Next() == "w";
     }
 
+    // Messages that begin with `letter` are set aside (SetAsideMessages) instead of coming from
+    // Next: a status the server sends on its own schedule, such as a software counter's
+    // waiting count "Q" on the engine's next pass and every 15 s after, which would
+    // otherwise fall between a request and its answer whenever the test is slow.
+    void SetAside(char letter) { m_asideLetter = letter; }
+    const QList<QByteArray> &SetAsideMessages() const { return m_aside; }
+
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed(int ms = kLinkWaitMs)
     {
@@ -67,6 +80,8 @@ private:
     QTcpSocket m_socket;
     QByteArray m_pending;
     QList<QByteArray> m_messages;
+    char m_asideLetter = 0;
+    QList<QByteArray> m_aside;
 };
 
 } // namespace hall::test

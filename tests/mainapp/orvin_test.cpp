@@ -73,6 +73,7 @@ void IssueTickets(OrvinHall &hall, int count)
 std::unique_ptr<LinkClient> CounterTwelve(const OrvinHall &hall, const QByteArray &state)
 {
     auto client = std::make_unique<LinkClient>(hall.ClientPort());
+    client->SetAside('Q');
     client->Send("A0CSoftware counter||");
     EXPECT_EQ(client->Next(), "aCounter 12");
     EXPECT_EQ(client->Next(), "J" + state);
@@ -118,6 +119,10 @@ TEST(Orvin, StartsServesTheHallAndTheClientsAndEndsOnItsClose)
     EXPECT_EQ(hall.Log().count("---System Startup---"), 2);
     EXPECT_EQ(orvin.state(), QProcess::Running);
     EXPECT_TRUE(counter->NothingElse());
+    // The waiting counts the counter was sent, if the engine's passes came in time: three
+    // before the call, two after.
+    for (const QByteArray &status : counter->SetAsideMessages())
+        EXPECT_TRUE(status == "Q0003" || status == "Q0002") << status.constData();
 
     ASSERT_TRUE(hall.Close());
     ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));

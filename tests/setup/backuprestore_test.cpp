@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,26 @@ TEST(BakList, ListsTheBackupsThatHaveACaptionInNameOrder)
 
     ASSERT_TRUE(corsys.WriteIni("bakup", "item0", "01/05/2012"));
     EXPECT_EQ(listed().last(), E("01/05/2012", 0, QStringLiteral("bakX.mdb")));
+}
+
+TEST(BakList, AFillReplacesWhatTheListShowed)
+{
+    TestDir dir;
+    dir.Write(QStringLiteral("bak2.mdb"), "backup");
+    dir.Write(QStringLiteral("Corsys.ini"), "[bakup]\r\nitem2=03/05/2012\r\n");
+    const IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
+    QStandardItemModel list;
+    list.appendRow(new QStandardItem(QStringLiteral("left from before")));
+    list.appendRow(new QStandardItem(QStringLiteral("and another")));
+
+    hall::FillBakList(list, dir.Path(), corsys);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.index(0, 0).data().toString(), QStringLiteral("03/05/2012"));
+    EXPECT_EQ(list.index(0, 0).data(Qt::UserRole).toInt(), 2);
+
+    ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("bak2.mdb"))));
+    hall::FillBakList(list, dir.Path(), corsys);
+    EXPECT_EQ(list.rowCount(), 0);
 }
 
 class RestoreData : public ::testing::Test

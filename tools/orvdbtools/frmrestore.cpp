@@ -29,13 +29,8 @@ frmRestore::~frmRestore()
 
 void frmRestore::LoadBakList()
 {
-    m_ui->lstBakFiles->clear();
     const IniFile corsys(FindFileNoCase(m_programFolder, QStringLiteral("Corsys.ini")));
-    for (const BakItem &bak : hall::LoadBakList(m_programFolder, corsys)) {
-        // The register holds the dates the configuration program wrote: plain ASCII.
-        auto *item = new QListWidgetItem(QString::fromLatin1(bak.caption), m_ui->lstBakFiles);
-        item->setData(Qt::UserRole, bak.n);
-    }
+    FillBakList(*m_ui->lstBakFiles->model(), m_programFolder, corsys);
 }
 
 void frmRestore::ShowBox(QMessageBox::Icon icon, const QString &text)

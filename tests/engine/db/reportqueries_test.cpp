@@ -256,6 +256,40 @@ TEST_P(ReportQueries, MonthlyCountsServedTicketsPerServiceOrCounterAndMonth)
     EXPECT_EQ(hall::ValueBytes(rows.rows[1].value(0)), hall::test::kDeposit);
 }
 
+// A SQLite file without the served-rows indexes (a configuration database file from before
+// them, read through a read-only connection) is grouped instead, with the same rows.
+TEST_P(ReportQueries, MonthlyCountsAreTheSameWithoutTheServedIndexes)
+{
+    if (m_db.Dialect() != hall::SqlDialect::Sqlite)
+        GTEST_SKIP() << "the indexes are SQLite's";
+    Insert(hall::test::YearTickets());
+    const auto read = [this](MonthlyBy by, int month) {
+        ReportRows rows;
+        QString error;
+        EXPECT_TRUE(hall::ReadMonthlyCounts(m_db.Connection(), m_db.Dialect(), by, 2024, month,
+                                            rows, error))
+            << error.toStdString();
+        return Lines(rows, rows.columns);
+    };
+    const std::pair<MonthlyBy, int> requests[] = {{MonthlyBy::Service, 0},
+                                                  {MonthlyBy::Service, 1},
+                                                  {MonthlyBy::Counter, 0},
+                                                  {MonthlyBy::Counter, 2}};
+    std::vector<std::vector<std::string>> indexed;
+    for (const auto &[by, month] : requests)
+        indexed.push_back(read(by, month));
+    for (const char *index : {"rData_ServedService", "rData_ServedCounter", "qData_ServedService",
+                              "qData_ServedCounter"}) {
+        QSqlQuery query(m_db.Connection());
+        ASSERT_TRUE(query.exec(QStringLiteral(R"(DROP INDEX "%1")").arg(QLatin1String(index))));
+    }
+    for (size_t i = 0; i < std::size(requests); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(indexed[i].empty());
+        EXPECT_EQ(read(requests[i].first, requests[i].second), indexed[i]);
+    }
+}
+
 TEST_P(ReportQueries, MonthlyRefusesAYearOrMonthOutOfRange)
 {
     for (const auto &[year, month] : {std::pair{2024, 13}, {2024, -1}, {0, 1}, {10000, 0}}) {

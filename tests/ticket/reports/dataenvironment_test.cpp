@@ -86,19 +86,19 @@ TEST_F(DataEnvironment, RefusedQueryIsAFailureWithTheDriversText)
     QString error;
     ASSERT_TRUE(hall::test::MakeCorbaseFile(m_dir.Path(), {}, error)) << error.toStdString();
     {
-        // A file from elsewhere without the view the counts read.
+        // A file from elsewhere without the archive the counts read.
         QSqlDatabase file =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop-wdata"));
         file.setDatabaseName(m_dir.File(QStringLiteral("Corbase.mdb")));
         ASSERT_TRUE(file.open());
-        ASSERT_TRUE(QSqlQuery(file).exec(QStringLiteral(R"(DROP VIEW "Wdata")")));
+        ASSERT_TRUE(QSqlQuery(file).exec(QStringLiteral(R"(DROP TABLE "qData")")));
         file.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("drop-wdata"));
     ASSERT_TRUE(m_env.Statistic.Open(m_dir.Path()));
     EXPECT_EQ(hall::OpenMonthlyRows(m_env, Request(hall::MonthlyBy::Counter, "1", "2024"), error),
               MonthlyResult::QueryFailed);
-    EXPECT_TRUE(error.contains(QStringLiteral("Wdata"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("qData"))) << error.toStdString();
     QFile log(m_log.LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("ViewRptCounter: "));

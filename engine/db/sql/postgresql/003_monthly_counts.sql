@@ -1,0 +1,3 @@
+-- Nothing here: the monthly counts group a year's tickets on PostgreSQL with its hash
+-- aggregate through "qData_DateTime", so the indexes SQLite's script 003 adds would only
+-- slow the archive. The number is kept so both dialects count their scripts alike.
