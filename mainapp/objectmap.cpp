@@ -61,6 +61,15 @@ bool IsHub(DeviceType type)
 
 } // namespace
 
+QSize MapSize(const MapRules &rules)
+{
+    if (rules.rows >= kRows)
+        return kMapSize;
+    // The last row's pictures and the margin the full map keeps under its sixth row.
+    const int margin = kMapSize.height() - kRowTop[kRows - 1] - kPictureSize.height();
+    return {kMapSize.width(), kRowTop[rules.rows - 1] + kPictureSize.height() + margin};
+}
+
 QRect MapPictureRect(int index)
 {
     if (index < 0 || index >= kMapPictures)
@@ -77,12 +86,18 @@ QLine MapLine(int line)
     return line >= 0 && line < kMapLines ? kLines[line] : QLine();
 }
 
-bool MapLineShown(int line, int count)
+bool MapLineShown(int line, int count, const MapRules &rules)
 {
-    if (line == kRowLine1 || line == kRowLine6 || line == kConnect1 || line == kConnect5)
+    const int rows = std::clamp(rules.rows, 1, kRows);
+    const int lastRowLine = kRowLine1 + rows - 1;
+    const int lastConnect = kConnect1 + rows - 2;
+    if (line < kRowLine1 || line > kConnect5 || (line <= kRowLine6 && line > lastRowLine) ||
+        (line >= kConnect1 && line > lastConnect))
+        return false;
+    if (line == kRowLine1 || line == lastRowLine || line == kConnect1 || line == lastConnect)
         return true;
     const int last = LastRowLine(count);
-    if (line < kRowLine6)
+    if (line <= kRowLine6)
         return line <= last;
     // Connecting line k (index kConnect1 + k - 1) reaches row k + 1: it comes with that
     // row's line.
@@ -102,26 +117,44 @@ UnitPicture UnitPictureOf(DeviceType type, int32_t hubId)
     return UnitPicture::Fixed;
 }
 
-QRect OfflineBox(DeviceType type)
+bool MapCounter(DeviceType type, const MapRules &rules)
 {
-    if (IsCounterType(type))
+    return rules.busKindsOnly ? type == DeviceType::BusCounter : IsCounterType(type);
+}
+
+bool MapPrinter(DeviceType type, const MapRules &rules)
+{
+    return rules.busKindsOnly ? type == DeviceType::BusDispenser : IsPrinter(type);
+}
+
+bool MapMainDisplay(DeviceType type, const MapRules &rules)
+{
+    return rules.busKindsOnly ? type == DeviceType::BusMainDisplay : IsMainDisplayType(type);
+}
+
+QRect OfflineBox(DeviceType type, const MapRules &rules)
+{
+    const QRect displayBox{QPoint(165, 645), QPoint(210, 705)};
+    if (MapCounter(type, rules))
         return {QPoint(555, 885), QPoint(615, 915)};
-    if (IsPrinter(type))
+    if (MapPrinter(type, rules))
         return {QPoint(630, 1245), QPoint(660, 1275)};
+    if (rules.busKindsOnly)
+        return displayBox;
     if (IsHub(type))
         return {QPoint(150, 780), QPoint(195, 840)};
     if (IsMainDisplayType(type))
-        return {QPoint(165, 645), QPoint(210, 705)};
+        return displayBox;
     return {};
 }
 
-QRect OnlineBox(DeviceType type)
+QRect OnlineBox(DeviceType type, const MapRules &rules)
 {
-    if (IsCounterType(type))
+    if (MapCounter(type, rules))
         return {QPoint(540, 885), QPoint(630, 930)};
-    if (IsPrinter(type))
+    if (MapPrinter(type, rules))
         return {QPoint(615, 1245), QPoint(660, 1305)};
-    return OfflineBox(type);
+    return OfflineBox(type, rules);
 }
 
 QByteArray ObjectViewText(int16_t ticket)
@@ -131,11 +164,11 @@ QByteArray ObjectViewText(int16_t ticket)
     return ("0000" + QByteArray::number(ticket)).right(4);
 }
 
-QPoint ObjectViewTextPos(DeviceType type)
+QPoint ObjectViewTextPos(DeviceType type, const MapRules &rules)
 {
-    if (IsCounterType(type))
+    if (MapCounter(type, rules))
         return {300, 210};
-    if (IsPrinter(type))
+    if (MapPrinter(type, rules))
         return {300, 135};
     return {};
 }
@@ -153,14 +186,15 @@ std::array<DisplayPictureLine, 3> MainDisplayLines(const QByteArray &text)
 }
 
 InfoFrameContent InfoFrameFor(const HallTables &tables, int16_t index,
-                              const std::function<QString(const QByteArray &)> &toUnicode)
+                              const std::function<QString(const QByteArray &)> &toUnicode,
+                              const MapRules &rules)
 {
     InfoFrameContent content;
     if (!IsLoadedObject(tables, index))
         return content;
     const hall::QObject &object = tables.QObjects[index];
     const QString address = QString::number(object.d_Address);
-    if (IsCounterType(object.d_Type)) {
+    if (MapCounter(object.d_Type, rules)) {
         content.lines.append(QStringLiteral("Address : ") + address);
         const int16_t s = QObjectServiceIndex(tables, index);
         if (s >= 0) {
@@ -176,10 +210,9 @@ InfoFrameContent InfoFrameFor(const HallTables &tables, int16_t index,
             content.lines.append(QStringLiteral("Current   : "));
         }
         content.opensFrame = true;
-    } else if (IsPrinter(object.d_Type)) {
+    } else if (MapPrinter(object.d_Type, rules)) {
         content.lines.append(QStringLiteral("Address: ") + address);
-        // The frame has kInfoLines lines: a hall with more services shows the first ones.
-        const int shown = std::min<int>(tables.ServiceCount, kInfoLines - 1);
+        const int shown = std::min<int>(tables.ServiceCount, rules.infoLines - 1);
         for (int s = 0; s < shown; ++s) {
             const QService &service = tables.QServices[s];
             content.lines.append(toUnicode(service.q_Name) + QStringLiteral(": ") +

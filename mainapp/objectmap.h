@@ -1,7 +1,9 @@
-// The object map of the main window without its widgets: where each unit picture and line
-// stands, which lines a hall of n units hides, the indicator boxes, the texts a unit
+// The object map of the main windows without their widgets: where each unit picture and
+// line stands, which lines a hall of n units hides, the indicator boxes, the texts a unit
 // picture shows and the lines of the information frame. Coordinates are twips (15 to a
-// pixel), relative to the map or to one picture. Plain logic over the tables.
+// pixel), relative to the map or to one picture. Plain logic over the tables. The main
+// program's map is the default; the configuration program's (MapRules) is smaller and
+// knows only the units of the bus.
 #pragma once
 
 #include "engine/queue/queueobject.h"
@@ -37,6 +39,23 @@ inline constexpr int kInfoLines = 24;
 inline constexpr int16_t kInfoFrameSeconds = 5;
 inline constexpr int16_t kInfoFramePinned = -1;
 
+// What sets one program's map apart.
+struct MapRules
+{
+    int pictures = kMapPictures; // objects at and above this index have no picture
+    int rows = 6;                // rows of pictures (and their lines) on the map
+    int infoLines = kInfoLines;  // lines of the information frame
+    bool formButton = true;      // "Form" under the PC
+    // Only the bus's own kinds count: a counter is d_Type 0, a dispenser d_Type 1, a main
+    // display d_Type 2, and every other kind (hubs too) is drawn with the display's box.
+    bool busKindsOnly = false;
+};
+inline constexpr MapRules kMainMapRules{};
+inline constexpr MapRules kCfgMapRules{36, 5, 17, false, true};
+
+// The map's size for the rows of `rules`.
+QSize MapSize(const MapRules &rules = kMainMapRules);
+
 // Picture `index` (0 to kMapPictures - 1) on the map: six rows, the first three filled
 // left to right, the last three right to left, so the numbering snakes down the map.
 QRect MapPictureRect(int index);
@@ -47,7 +66,9 @@ inline constexpr int kMapLines = 11;
 QLine MapLine(int line);
 // Whether `line` is drawn for a hall of `count` loaded objects; only lines are hidden, the
 // first and last row lines and the first and last connecting lines never.
-bool MapLineShown(int line, int count);
+// A map of fewer rows draws no line of a row it lacks, and its own last row line and
+// connecting line never hide.
+bool MapLineShown(int line, int count, const MapRules &rules = kMainMapRules);
 
 // The picture a unit is drawn with.
 enum class UnitPicture { Fixed, Counter, CounterHub, Printer, Display, Hub };
@@ -55,8 +76,13 @@ UnitPicture UnitPictureOf(DeviceType type, int32_t hubId);
 
 // The indicator boxes in a picture's own twips: the steady grey one of a unit that is
 // offline, the blinking one of a unit that answers. Empty for a type without one.
-QRect OfflineBox(DeviceType type);
-QRect OnlineBox(DeviceType type);
+QRect OfflineBox(DeviceType type, const MapRules &rules = kMainMapRules);
+QRect OnlineBox(DeviceType type, const MapRules &rules = kMainMapRules);
+// Whether a unit of `type` counts as a counter, a dispenser (a printer of tickets) or a
+// main display on this map.
+bool MapCounter(DeviceType type, const MapRules &rules = kMainMapRules);
+bool MapPrinter(DeviceType type, const MapRules &rules = kMainMapRules);
+bool MapMainDisplay(DeviceType type, const MapRules &rules = kMainMapRules);
 // Where a dispenser's state picture is painted.
 inline constexpr QPoint kStatePicturePos{0, 450};
 
@@ -64,7 +90,7 @@ inline constexpr QPoint kStatePicturePos{0, 450};
 // "msg" for a negative one (a blank or a message).
 QByteArray ObjectViewText(int16_t ticket);
 // Where that number is written in the picture; a null point for other types.
-QPoint ObjectViewTextPos(DeviceType type);
+QPoint ObjectViewTextPos(DeviceType type, const MapRules &rules = kMainMapRules);
 
 // One line of a main display's picture: the ticket and the counter of one call.
 struct DisplayPictureLine
@@ -87,7 +113,9 @@ struct InfoFrameContent
     bool opensFrame = false; // a counter or dispenser: shown, with the countdown set
 };
 // `toUnicode` turns stored VNI names into window text.
+// The frame has rules.infoLines lines: a hall with more services shows the first ones.
 InfoFrameContent InfoFrameFor(const HallTables &tables, int16_t index,
-                              const std::function<QString(const QByteArray &)> &toUnicode);
+                              const std::function<QString(const QByteArray &)> &toUnicode,
+                              const MapRules &rules = kMainMapRules);
 
 } // namespace hall

@@ -54,19 +54,26 @@ echo "=== Tests (g++)"
 
 # Pictures of the windows on a virtual display, kept in the build folder for a person to
 # look at (CI keeps build/screenshots as an artifact): the main window with a running hall,
-# the splash, and the main window of a program started in the test process.
+# the splash, the main window of a program started in the test process, and the
+# configuration program's main window.
 echo "=== Screenshots (Xvfb)"
 shots=$root/build/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
 log=$(mktemp)
-if ! HALL_SCREENSHOT_DIR=$shots xvfb-run -a -s "-screen 0 1024x768x24" \
-    build/bin/mainapp_ui_tests --gtest_filter='Engines/MainWindow.*/Sqlite:frmSplash.*:WidgetWindows.*' \
-    >"$log" 2>&1 || [ ! -s "$shots/frmMain-running.png" ]; then
-    cat "$log"
-    echo "=== The window tests under Xvfb failed or left no picture of the main window" >&2
-    exit 1
-fi
+# Runs the window tests of binary $1 matching $2 on the virtual display; they must pass and
+# leave the picture $3.
+shoot() {
+    if ! HALL_SCREENSHOT_DIR=$shots xvfb-run -a -s "-screen 0 1024x768x24" \
+        "build/bin/$1" --gtest_filter="$2" >"$log" 2>&1 || [ ! -s "$shots/$3" ]; then
+        cat "$log"
+        echo "=== The window tests of $1 under Xvfb failed or left no picture $3" >&2
+        exit 1
+    fi
+}
+shoot mainapp_ui_tests 'Engines/MainWindow.*/Sqlite:frmSplash.*:WidgetWindows.*' frmMain-running.png
+# The configuration program's main window with its map at work.
+shoot cfgprog_ui_tests 'CfgMainWindow.*' orvincfg_frmMain_map.png
 rm -f "$log"
 echo "$(ls "$shots" | wc -l) pictures in build/screenshots"
 

@@ -8,6 +8,7 @@
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
 #include "engine/ui/devicetestwindows.h"
+#include "mainapp/ui/objectmapview.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/queuetabs.h"
@@ -34,20 +35,31 @@ bool CfgWindows::AskDatabaseFile(const QString &folder, QString &file)
     if (chosen.isEmpty())
         return false;
     file = chosen;
-    m_databaseFile = chosen;
     return true;
 }
 
 CommStatusView &CfgWindows::LoadMainWindow()
 {
     if (!m_main) {
-        m_main = std::make_unique<frmMain>(m_program->Engine().clock);
+        m_main = std::make_unique<frmMain>(*m_program);
         m_main->SetCloseHandler([this] { m_program->Shutdown(); });
-        m_main->SetAboutHandler([this] { ShowAbout(); });
+        m_main->SetQueueSetupHandler([this] { OpenQueueSetup(); });
+        m_main->SetTestWindowHandler([this] { ShowTestWindow(); });
         m_main->SetDesignerHandlers(
             [this](DesignPrinter item) { ChooseDesignPrinter(m_program->Run(), item); },
             [this] { OpenCfgTicketDesigner(*m_program, m_main.get()); });
-        m_main->SetMaintenanceHandler([this] { OpenCfgDataMaintenance(*m_program, m_main.get()); });
+        // The device reset routines write on the map; its pictures follow the tables.
+        m_program->Engine().seams.objectMap = &m_main->ObjectMap();
+        m_program->Engine().seams.tablesRebuilt.Add([main = QPointer<frmMain>(m_main.get())] {
+            if (main)
+                main->Map()->SetupObjectPictures();
+        });
+        // The bus may outlive the windows: the echo holds a guarded pointer.
+        EchoBusTraffic(m_program->BusLine(),
+                       [self = QPointer<CfgWindows>(this)](const QString &text) {
+                           if (self)
+                               self->EchoTraffic(text);
+                       });
         m_commands = std::make_unique<CfgCommands>(*m_program);
         m_commands->SetBoxParent(m_main.get());
         m_main->SetCommands(*m_commands);
@@ -56,9 +68,7 @@ CommStatusView &CfgWindows::LoadMainWindow()
             m_main->ShowRunning(running, runner.Cancellable());
         });
     }
-    const HallTables &tables = m_program->Tables();
-    m_main->ShowHall(m_databaseFile, tables.ServiceCount, tables.QObjectCount,
-                     tables.ScanPlanCount);
+    m_main->Map()->SetupObjectPictures();
     return *m_main;
 }
 
@@ -68,6 +78,12 @@ void CfgWindows::ShowCritical(const QString &text)
 }
 
 void CfgWindows::ShowQueueWindow()
+{
+    LoadQueueWindow();
+    m_queue->show();
+}
+
+void CfgWindows::LoadQueueWindow()
 {
     if (!m_queue) {
         m_queue =
@@ -82,7 +98,28 @@ void CfgWindows::ShowQueueWindow()
             },
             Qt::QueuedConnection);
     }
-    m_queue->show();
+}
+
+void CfgWindows::OpenQueueSetup()
+{
+    LoadQueueWindow();
+    m_queue->SetConfigChanged(false);
+    // Closing the window ends the program (its finished signal), so the reload that would
+    // follow saved changes never runs: the next start reads them.
+    m_queue->exec();
+}
+
+void CfgWindows::SetTrafficSink(TrafficSink sink)
+{
+    m_trafficSink = std::move(sink);
+}
+
+void CfgWindows::EchoTraffic(const QString &text)
+{
+    if (m_trafficSink)
+        m_trafficSink(text);
+    else if (m_main)
+        m_main->AddLog1(text);
 }
 
 void CfgWindows::ShowTestWindow()
@@ -124,11 +161,6 @@ bool CfgWindows::ReloadConfiguration()
     if (!done)
         ShowCritical(QString::fromLatin1(kReloadFailedText));
     return done;
-}
-
-void CfgWindows::ShowAbout()
-{
-    OpenCfgAbout(m_main.get());
 }
 
 } // namespace hall

@@ -4,6 +4,7 @@
 // window closes the main window, whose closing runs the program's Shutdown.
 #pragma once
 
+#include "cfgprog/busecho.h"
 #include "cfgprog/cfgprogram.h"
 
 #include <QObject>
@@ -46,6 +47,13 @@ public:
     // read (logged, and shown).
     bool ReloadConfiguration();
 
+    // &Setup, &Database: the queue configuration window, modal.
+    void OpenQueueSetup();
+    // Where the bus's received traffic is echoed for the whole run (EchoBusTraffic, set when
+    // the main window loads): the queue configuration window's log box. Tests give their
+    // own sink; an empty one restores the window's.
+    void SetTrafficSink(TrafficSink sink);
+
     frmMain *MainWindow() const { return m_main.get(); }
     // The menu commands that send to the units; made with the main window.
     CfgCommands *Commands() const { return m_commands.get(); }
@@ -62,15 +70,16 @@ public:
     static QString DatabaseFilter();
 
 private:
-    void ShowAbout();
+    void LoadQueueWindow();
+    void EchoTraffic(const QString &text);
 
     std::function<void()> m_quit;
     CfgProgram *m_program = nullptr;
-    QString m_databaseFile;
     std::unique_ptr<CfgCommands> m_commands;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<frmQueue> m_queue;
     std::unique_ptr<DeviceTestWindows> m_deviceTest;
+    TrafficSink m_trafficSink;
 };
 
 } // namespace hall

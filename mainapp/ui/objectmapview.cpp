@@ -45,10 +45,10 @@ QRect Pixels(const QRect &twips)
 class MapCanvas final : public QWidget
 {
 public:
-    explicit MapCanvas(QWidget *parent) : QWidget(parent)
+    MapCanvas(QWidget *parent, const MapRules &rules) : QWidget(parent), m_rules(rules)
     {
         setObjectName(QStringLiteral("frmQObjs"));
-        setFixedSize(kMapSize / kMapTwipsPerPixel);
+        setFixedSize(MapSize(rules) / kMapTwipsPerPixel);
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, kMapBack);
@@ -66,7 +66,7 @@ protected:
         QPainter p(this);
         p.setPen(QPen(kLineColour, kLineWidth));
         for (int line = 0; line < kMapLines; ++line) {
-            if (MapLineShown(line, m_count)) {
+            if (MapLineShown(line, m_count, m_rules)) {
                 const QLine l = MapLine(line);
                 p.drawLine(Pixels(l.p1()), Pixels(l.p2()));
             }
@@ -74,6 +74,7 @@ protected:
     }
 
 private:
+    const MapRules m_rules;
     int m_count = 0;
 };
 
@@ -111,8 +112,11 @@ private:
 } // namespace
 
 ObjectMapWidget::ObjectMapWidget(HallTables &tables, const Bus &bus, const UniVniTable &uniVni,
-                                 QWidget *parent)
-    : QWidget(parent), m_tables(tables), m_bus(bus), m_uniVni(uniVni)
+                                 QWidget *parent, const MapRules &rules)
+    : QWidget(parent), m_tables(tables), m_bus(bus),
+      m_uniVni(uniVni), m_rules{std::clamp(rules.pictures, 0, kMapPictures), rules.rows,
+                                std::clamp(rules.infoLines, 1, kInfoLines), rules.formButton,
+                                rules.busKindsOnly}
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,16 +127,18 @@ ObjectMapWidget::ObjectMapWidget(HallTables &tables, const Bus &bus, const UniVn
     m_picture1->verticalScrollBar()->setObjectName(QStringLiteral("VScroll1"));
     layout->addWidget(m_picture1);
 
-    auto *canvas = new MapCanvas(m_picture1);
+    auto *canvas = new MapCanvas(m_picture1, m_rules);
     m_frmQObjs = canvas;
     m_picture1->setWidget(canvas);
     m_picPC = new PcWidget(canvas);
     m_picPC->installEventFilter(this);
-    m_cmdForm = new QPushButton(QStringLiteral("Form"), canvas);
-    m_cmdForm->setObjectName(QStringLiteral("cmdForm"));
-    m_cmdForm->move(Pixels(kFormButton));
-    connect(m_cmdForm, &QPushButton::clicked, this, &ObjectMapWidget::FormClicked);
-    for (int i = 0; i < kMapPictures; ++i) {
+    if (m_rules.formButton) {
+        m_cmdForm = new QPushButton(QStringLiteral("Form"), canvas);
+        m_cmdForm->setObjectName(QStringLiteral("cmdForm"));
+        m_cmdForm->move(Pixels(kFormButton));
+        connect(m_cmdForm, &QPushButton::clicked, this, &ObjectMapWidget::FormClicked);
+    }
+    for (int i = 0; i < m_rules.pictures; ++i) {
         auto *picture = new UnitPictureWidget(i, canvas);
         picture->move(Pixels(MapPictureRect(i).topLeft()));
         picture->onClick = [this](int index) { ClickPicture(static_cast<int16_t>(index)); };
@@ -164,7 +170,7 @@ ObjectMapWidget::ObjectMapWidget(HallTables &tables, const Bus &bus, const UniVn
                     [this] { m_infoCountdown = kInfoFramePinned; });
     }
     frameLayout->addLayout(buttons);
-    for (int i = 0; i < kInfoLines; ++i) {
+    for (int i = 0; i < m_rules.infoLines; ++i) {
         auto *label = new QLabel(m_frame1);
         label->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
         frameLayout->addWidget(label);
@@ -181,7 +187,7 @@ ObjectMapWidget::~ObjectMapWidget() = default;
 void ObjectMapWidget::SetupObjectPictures()
 {
     const int16_t count = LoadedObjectCount(m_tables);
-    for (int i = 0; i < kMapPictures; ++i) {
+    for (int i = 0; i < m_rules.pictures; ++i) {
         UnitPictureWidget *picture = m_pictures[static_cast<size_t>(i)];
         if (i >= count) {
             picture->hide();
@@ -200,13 +206,14 @@ void ObjectMapWidget::UpdateQObjectView(int16_t index, DeviceType type, int16_t 
     UnitPictureWidget *picture = Picture(index);
     if (!picture)
         return;
-    if (IsCounterType(type)) {
+    const QPoint pos = ObjectViewTextPos(type, m_rules);
+    if (MapCounter(type, m_rules)) {
         // A counter's picture is cleared before each number, its indicator with it.
         picture->ClearDrawing();
-        picture->ShowNumber(ObjectViewText(ticket), ObjectViewTextPos(type));
-    } else if (!ObjectViewTextPos(type).isNull()) {
-        picture->ShowNumber(ObjectViewText(ticket), ObjectViewTextPos(type));
-    } else if (IsMainDisplayType(type)) {
+        picture->ShowNumber(ObjectViewText(ticket), pos);
+    } else if (!pos.isNull()) {
+        picture->ShowNumber(ObjectViewText(ticket), pos);
+    } else if (MapMainDisplay(type, m_rules)) {
         picture->ShowDisplayLines(MainDisplayLines(text));
     }
 }
@@ -218,15 +225,15 @@ void ObjectMapWidget::DrawQObjectStatus(int16_t index, DeviceType type, bool ali
     if (!picture)
         return;
     if (!alive) {
-        const QRect box = OfflineBox(type);
+        const QRect box = OfflineBox(type, m_rules);
         if (!box.isNull())
             picture->DrawIndicator(box, kBlinkOff);
     } else {
         bool &blink = m_blink[static_cast<size_t>(index)];
-        const QRect box = OnlineBox(type);
+        const QRect box = OnlineBox(type, m_rules);
         if (!box.isNull())
             picture->DrawIndicator(box, blink ? kOnline : kBlinkOff);
-        if (changed && UnitPictureOf(type, 0) == UnitPicture::Printer)
+        if (changed && MapPrinter(type, m_rules))
             picture->PaintStatePicture(status == 1 ? 2 : 1);
         blink = !blink;
     }
@@ -242,7 +249,8 @@ void ObjectMapWidget::Timer1Tick()
 void ObjectMapWidget::ClickPicture(int16_t index)
 {
     const InfoFrameContent content = InfoFrameFor(
-        m_tables, index, [this](const QByteArray &vni) { return VniToUnicode(m_uniVni, vni); });
+        m_tables, index, [this](const QByteArray &vni) { return VniToUnicode(m_uniVni, vni); },
+        m_rules);
     if (content.lines.isEmpty())
         return;
     ShowInfoLines(content.lines);
@@ -266,14 +274,25 @@ void ObjectMapWidget::DoubleClickPicture(int16_t index)
 
 UnitPictureWidget *ObjectMapWidget::Picture(int index) const
 {
-    return index >= 0 && index < kMapPictures ? m_pictures[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < m_rules.pictures ? m_pictures[static_cast<size_t>(index)]
+                                                  : nullptr;
+}
+
+QColor ObjectMapWidget::PcColour() const
+{
+    return static_cast<const PcWidget *>(m_picPC)->Colour();
+}
+
+bool ObjectMapWidget::Blink(int index) const
+{
+    return index >= 0 && index < kQObjectSlots && m_blink[static_cast<size_t>(index)];
 }
 
 QStringList ObjectMapWidget::InfoLines() const
 {
     QStringList lines;
     for (const QLabel *label : m_lblInfo) {
-        if (!label->isHidden())
+        if (label && !label->isHidden())
             lines.append(label->text());
     }
     return lines;
@@ -281,7 +300,7 @@ QStringList ObjectMapWidget::InfoLines() const
 
 bool ObjectMapWidget::LineShown(int line) const
 {
-    return MapLineShown(line, m_lineCount);
+    return MapLineShown(line, m_lineCount, m_rules);
 }
 
 bool ObjectMapWidget::eventFilter(::QObject *watched, QEvent *event)
@@ -302,7 +321,7 @@ void ObjectMapWidget::resizeEvent(QResizeEvent *event)
 
 void ObjectMapWidget::ShowInfoLines(const QStringList &lines)
 {
-    for (int i = 0; i < kInfoLines; ++i) {
+    for (int i = 0; i < m_rules.infoLines; ++i) {
         QLabel *label = m_lblInfo[static_cast<size_t>(i)];
         if (i < lines.size())
             label->setText(lines.at(i));

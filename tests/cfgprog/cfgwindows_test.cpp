@@ -17,6 +17,7 @@
 #include "setup/ui/frmsetport.h"
 #include "setup/ui/frmutils.h"
 #include "tests/cfgprog/cfgfolder.h"
+#include "tests/cfgprog/cfgwindowsfixture.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/busemulator.h"
 #include "tests/support/dialoganswerer.h"
@@ -42,84 +43,12 @@
 #include <optional>
 
 using hall::test::CfgFolder;
-
-namespace {
-
-// Answers the file dialog as it is shown: the file given, or Cancel for an empty one.
-class DialogAnswerer final : public ::QObject
-{
-public:
-    explicit DialogAnswerer(QString file) : m_file(std::move(file))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~DialogAnswerer() override { qApp->removeEventFilter(this); }
-
-    QStringList filters;
-    QString folder;
-    int shown = 0;
-
-protected:
-    bool eventFilter(::QObject *watched, QEvent *event) override
-    {
-        auto *dialog = qobject_cast<QFileDialog *>(watched);
-        if (dialog == nullptr || event->type() != QEvent::Show)
-            return false;
-        ++shown;
-        filters = dialog->nameFilters();
-        folder = dialog->directory().absolutePath();
-        QMetaObject::invokeMethod(
-            dialog,
-            [dialog, file = m_file] {
-                hall::test::SaveScreenshot(dialog, QStringLiteral("orvincfg_database_dialog"));
-                if (file.isEmpty()) {
-                    dialog->reject();
-                    return;
-                }
-                dialog->selectFile(file);
-                static_cast<QDialog *>(dialog)->accept();
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    QString m_file;
-};
-
-class CfgWindowsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.MakeDatabase(QStringLiteral("Corbase.mdb"),
-                                        CfgFolder::SmallHall(QStringLiteral("working"))));
-        folder.Write(QStringLiteral("Corsys.ini"),
-                     "[Comm]\r\nDevice=" + emulator.DevicePath() + "\r\nBaud=9600\r\n");
-        windows.Attach(program);
-    }
-    QList<QByteArray> Log() const { return folder.LogLines(clock.Today().day()); }
-    // The start with Corbase.mdb chosen; the main window, or null when the start failed.
-    hall::frmMain *StartOnTheWorkingFile()
-    {
-        DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
-        return program.Main() ? windows.MainWindow() : nullptr;
-    }
-
-    hall::test::FakeClock clock;
-    CfgFolder folder;
-    hall::test::BusEmulator emulator;
-    int quits = 0;
-    hall::CfgWindows windows{[this] { ++quits; }};
-    hall::CfgProgram program{folder.Path(), hall::MakeProgramProfile(hall::Program::Orvincfg),
-                             clock, windows};
-};
-
-} // namespace
+using hall::test::CfgWindowsTest;
+using hall::test::FileDialogAnswerer;
 
 TEST_F(CfgWindowsTest, TheStartShowsItsWindowsAndClosingTheQueueWindowEndsTheProgram)
 {
-    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    FileDialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
     ASSERT_TRUE(program.Main());
     EXPECT_EQ(dialog.shown, 1);
     EXPECT_EQ(dialog.filters, QStringList{QStringLiteral("Corbase Access Database *.mdb (*.mdb)")});
@@ -137,7 +66,6 @@ TEST_F(CfgWindowsTest, TheStartShowsItsWindowsAndClosingTheQueueWindowEndsThePro
     EXPECT_TRUE(texts.contains(QString::fromLatin1(emulator.DevicePath())));
     EXPECT_TRUE(texts.contains(QStringLiteral("9600")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Connected")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("2 services, 2 queue objects, 2 in the scan plan")));
     hall::frmQueue *queue = windows.QueueWindow();
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(queue->isVisible());
@@ -179,7 +107,7 @@ TEST_F(CfgWindowsTest, TheStartShowsItsWindowsAndClosingTheQueueWindowEndsThePro
 
 TEST_F(CfgWindowsTest, CancellingTheDialogLoadsNoWindow)
 {
-    DialogAnswerer dialog{QString()};
+    FileDialogAnswerer dialog{QString()};
     EXPECT_FALSE(program.Main());
     EXPECT_EQ(dialog.shown, 1);
     EXPECT_EQ(windows.MainWindow(), nullptr);
@@ -190,7 +118,7 @@ TEST_F(CfgWindowsTest, CancellingTheDialogLoadsNoWindow)
 TEST_F(CfgWindowsTest, AFileThatDoesNotOpenIsShownInABox)
 {
     const QString notes = folder.Write(QStringLiteral("Notes.mdb"), "a text, no database");
-    DialogAnswerer dialog(notes);
+    FileDialogAnswerer dialog(notes);
     hall::test::BoxAnswerer boxes;
     ASSERT_TRUE(program.Main());
     ASSERT_EQ(boxes.Boxes().size(), 1);
@@ -205,7 +133,7 @@ TEST_F(CfgWindowsTest, AFileThatDoesNotOpenIsShownInABox)
 
 TEST_F(CfgWindowsTest, AReloadWarnsOncePerServiceAddedSinceTheStart)
 {
-    DialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
+    FileDialogAnswerer dialog(folder.File(QStringLiteral("Corbase.mdb")));
     ASSERT_TRUE(program.Main());
     ASSERT_TRUE(folder.ExecOn(
         QStringLiteral("Corbase.mdb"),
@@ -331,7 +259,7 @@ TEST_F(CfgWindowsTest, MaintenanceAndAboutAreTheProgramsOwn)
         hall::test::SaveScreenshot(&window, QStringLiteral("orvincfg_frmUtils"));
         window.close();
     });
-    main->findChild<QAction *>(QStringLiteral("mnUtils"))->trigger();
+    main->findChild<QAction *>(QStringLiteral("mnDBmaintenance"))->trigger();
     EXPECT_EQ(utils.Shown(), 1);
     EXPECT_FALSE(databaseShown);
 

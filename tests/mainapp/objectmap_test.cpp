@@ -19,11 +19,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Row lines are 0 to 5, connecting lines 6 to 10.
-std::set<int> ShownLines(int count)
+std::set<int> ShownLines(int count, const hall::MapRules &rules = hall::kMainMapRules)
 {
     std::set<int> shown;
     for (int line = 0; line < hall::kMapLines; ++line) {
-        if (MapLineShown(line, count))
+        if (MapLineShown(line, count, rules))
             shown.insert(line);
     }
     return shown;
@@ -211,6 +211,51 @@ TEST_F(InfoFrame, ADispenserListsTheServicesTheFrameHolds)
     const auto dispenser = hall::InfoFrameFor(*tables, 1, Unicode);
     EXPECT_EQ(dispenser.lines.size(), hall::kInfoLines);
     EXPECT_TRUE(dispenser.opensFrame) << "the countdown is set however many services";
+}
+
+TEST(ObjectMap, TheConfigurationProgramsMapHasFiveRowsAndNineLines)
+{
+    const hall::MapRules &cfg = hall::kCfgMapRules;
+    const struct
+    {
+        int count;
+        std::set<int> shown;
+    } cases[] = {
+        {2, {0, 4, 6, 9}},
+        {17, {0, 1, 2, 4, 6, 7, 9}},
+        {36, {0, 1, 2, 3, 4, 6, 7, 8, 9}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownLines(c.count, cfg), c.shown) << c.count;
+    // The map ends under its fifth row, with the full map's margin.
+    EXPECT_EQ(hall::MapSize(cfg).height(), hall::kMapSize.height() - (11145 - 8955));
+    EXPECT_EQ(hall::MapSize(), hall::kMapSize);
+}
+
+TEST(ObjectMap, TheConfigurationProgramKnowsOnlyTheBusKinds)
+{
+    const hall::MapRules &cfg = hall::kCfgMapRules;
+    const QRect displayBox{QPoint(165, 645), QPoint(210, 705)};
+    // A hub takes the display's mark, offline and online, where the main program has its own.
+    EXPECT_EQ(hall::OfflineBox(DeviceType::BusHub, cfg), displayBox);
+    EXPECT_EQ(hall::OnlineBox(DeviceType::BusHub, cfg), displayBox);
+    EXPECT_NE(hall::OfflineBox(DeviceType::BusHub), displayBox);
+    // Network kinds are neither counters nor dispensers here.
+    EXPECT_EQ(hall::OfflineBox(DeviceType::NetCounter, cfg), displayBox);
+    EXPECT_TRUE(hall::ObjectViewTextPos(DeviceType::NetCounter, cfg).isNull());
+    EXPECT_TRUE(hall::ObjectViewTextPos(DeviceType::BusDispenserAsking, cfg).isNull());
+    EXPECT_EQ(hall::ObjectViewTextPos(DeviceType::BusCounter, cfg), QPoint(300, 210));
+    EXPECT_EQ(hall::ObjectViewTextPos(DeviceType::BusDispenser, cfg), QPoint(300, 135));
+}
+
+TEST_F(InfoFrame, TheConfigurationProgramsFrameHoldsSixteenServices)
+{
+    tables->ServiceCount = 30;
+    EXPECT_EQ(hall::InfoFrameFor(*tables, 1, Unicode, hall::kCfgMapRules).lines.size(), 17);
+    Object(1).d_Type = DeviceType::BusDispenserAsking;
+    const auto asking = hall::InfoFrameFor(*tables, 1, Unicode, hall::kCfgMapRules);
+    EXPECT_EQ(asking.lines, QStringList({u"Address: 32"_s}));
+    EXPECT_FALSE(asking.opensFrame);
 }
 
 TEST(MainWindowRules, RawTrafficPaneIsEmptiedPast300Characters)
