@@ -123,8 +123,15 @@ void MainLoop::Pass()
         }
         EngineBusyScope busy(run);
         CheckSchedule(m_engine);
-        if (options.MaxSilentTime > 0 && run.SilentSeconds > options.MaxSilentTime)
+        if (!run.Terminate && options.MaxSilentTime > 0 &&
+            run.SilentSeconds > options.MaxSilentTime)
             ReopenPort();
+    }
+    // The daily power-off has closed the database and the windows: the pass ends here.
+    if (run.Terminate) {
+        Stop();
+        emit Ended();
+        return;
     }
     {
         EngineBusyScope busy(run);

@@ -20,11 +20,13 @@
 #include "mainapp/clientserver.h"
 #include "mainapp/datafolder.h"
 #include "mainapp/mainloop.h"
+#include "mainapp/poweroff.h"
 #include "mainapp/programwindows.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace hall {
@@ -110,10 +112,15 @@ bool MainProgram::Main()
     m_run.RenewTick = false;
     m_run.DayFlag = true;
     m_bus.SetRetryCount(1);
-    AddLog("before splash");
+    if (m_profile.beforeSplashLine)
+        AddLog("before splash");
     m_ui.ShowSplash();
-    LoadSystemOptions(*m_corsys, *m_voiceIni, m_options, m_profile.optionKeys,
-                      [this] { LoadSQLLogin(*m_corsys, m_login); });
+    const QByteArray versionLine = m_profile.fileDescription
+                                       ? VersionLogLine(m_version, m_profile.fileDescription)
+                                       : QByteArray();
+    LoadSystemOptions(
+        *m_corsys, *m_voiceIni, m_options, m_profile.optionKeys,
+        [this] { LoadSQLLogin(*m_corsys, m_login); }, versionLine);
 
     // 11-13: the run schedule, then the rest of the splash's time.
     const QDeadlineTimer splashEnd(kSplashTime);
@@ -173,6 +180,7 @@ bool MainProgram::Main()
             QDir(m_programFolder).filePath(QLatin1String(kAnnouncerProgram))));
     m_dispatcher->SetVoiceMode(m_options.VoiceMode);
     StartAnnouncer();
+    StartKiosk();
 
     // 27-29.
     if (m_port.PortOpenOk()) {
@@ -182,6 +190,10 @@ bool MainProgram::Main()
         AddLog("No COM to Initialize system.");
     }
     LoadSchedule(*m_engine, *m_corsys);
+    // The autostart entry's "/minimize": the window was shown above and now goes to the
+    // tray (or the task bar where there is no tray).
+    if (m_profile.minimizeWord && m_cmd.Line.toLower().contains(QLatin1String("minimize")))
+        m_ui.MinimizeMainWindow();
     AddLog("End initialize.");
     // Closed while it started (a close request to its window channel): it ends here.
     if (m_shutDown)
@@ -241,6 +253,19 @@ void MainProgram::StartAnnouncer()
         AddLog("The announcer could not be started: " + QFile::encodeName(program), 48);
 }
 
+void MainProgram::StartKiosk()
+{
+    if (!m_profile.kioskProgram)
+        return;
+    // This name exactly (the file system here tells the cases apart): a file of another
+    // case is not the kiosk. Started by its path alone, from an argument vector.
+    const QString program = QDir(m_programFolder).filePath(QLatin1String(m_profile.kioskProgram));
+    if (!QFileInfo(program).isFile())
+        return;
+    if (!RunApp(program, {}, &m_kioskPid))
+        AddLog("The kiosk program could not be started: " + QFile::encodeName(program), 48);
+}
+
 bool MainProgram::OpenTheDatabase()
 {
     m_db = std::make_unique<Database>(m_dataPath, m_clock);
@@ -267,6 +292,8 @@ void MainProgram::BuildEngine()
     parts.initQObjects = [this] { RunInitQObjects(); };
     parts.shutdown = [this] { Shutdown(); };
     m_loop = std::make_unique<MainLoop>(*m_engine, std::move(parts));
+    connect(m_loop.get(), &MainLoop::Ended, this, &MainProgram::EndRun);
+    m_engine->seams.shutdownPC = [this] { ShutdownPC(); };
 }
 
 void MainProgram::OpenBusPort()
@@ -312,17 +339,55 @@ void MainProgram::Shutdown()
 {
     if (m_shutDown)
         return;
-    m_shutDown = true;
-    m_run.Terminate = true;
     if (m_loop)
         m_loop->Stop();
+    EndQueueWork();
+    m_ui.CloseWindows();
+    EndRun();
+}
+
+void MainProgram::ShutdownPC()
+{
+    if (m_shutDown)
+        return;
+    EndQueueWork();
+    m_ui.CloseSimulators();
+    PowerOff();
+    m_ui.CloseWindows();
+    // The main loop's pass that called this ends the run at the flag.
+    if (!m_loop || !m_loop->IsRunning())
+        EndRun();
+}
+
+void MainProgram::EndQueueWork()
+{
+    m_shutDown = true;
+    m_run.Terminate = true;
     if (m_dispatcher)
         m_dispatcher->AnnounceClosing();
     if (m_clients)
         m_clients->StopNet();
     if (m_db)
         m_db->CloseDatabase();
-    m_ui.CloseWindows();
+}
+
+void MainProgram::PowerOff()
+{
+    if (m_powerOff) {
+        m_powerOff();
+        return;
+    }
+    const QByteArray command = ShutdownCommand(*m_corsys);
+    QString error;
+    if (!StartPowerOff(command, error))
+        AddLog("The power-off command could not be started: " + error.toLocal8Bit(), 16);
+}
+
+void MainProgram::EndRun()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
     AddLog("---System Terminate---");
     emit Ended();
 }

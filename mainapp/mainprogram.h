@@ -1,8 +1,8 @@
 // The main program as a whole: the start routine (Main), which settles the data folder,
 // refuses a second instance, loads the options, opens the database, builds the engine,
 // opens the bus port, starts the client and voice servers and the announcer, initialises
-// the units and starts the main loop; and the end of the program (Shutdown). It owns
-// every part of the run and hands them to the windows.
+// the units and starts the main loop; and the end of the program (Shutdown, and the daily
+// power-off ShutdownPC). It owns every part of the run and hands them to the windows.
 #pragma once
 
 #include "engine/bus/bus.h"
@@ -23,9 +23,11 @@
 #include "mainapp/initqobjects.h"
 #include "mainapp/orvincommandline.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace hall {
@@ -56,6 +58,12 @@ public:
 
     // The pauses of InitQObjects (tests run without them).
     void SetInitPauses(const InitPauses &pauses) { m_initPauses = pauses; }
+    // The program's version ("6.10.8"), for the version line of a profile with a file
+    // description. Set before Main.
+    void SetProgramVersion(const QByteArray &version) { m_version = version; }
+    // What powers the PC off at the daily shutdown; tests install a recorder. Unset: the
+    // command of [SCHEDULE] ShutdownCommand (StartPowerOff).
+    void SetPowerOff(std::function<void()> powerOff) { m_powerOff = std::move(powerOff); }
 
     // The start routine up to the main loop, which it starts. False when the start ended
     // the program (a second instance, the run schedule, the database, a close request
@@ -67,6 +75,12 @@ public:
     // database closes, the windows are unloaded, "---System Terminate---" is logged and
     // Ended tells the program's event loop to end. Runs once; safe inside a wait.
     void Shutdown();
+    // The daily power-off, called by the schedule check from a main-loop pass: Terminate
+    // is set, the announcer is told, the client server stops listening, the database
+    // closes, the simulators go, the power-off starts (a failure is logged), the windows
+    // are unloaded. The pass then ends the run with "---System Terminate---". Runs once,
+    // and not after Shutdown.
+    void ShutdownPC();
     // The main window's close (its close box, or a close request to its window channel):
     // the queue stops, the exchange under way ends (at most 3 s), then Shutdown.
     void RequestClose();
@@ -113,6 +127,12 @@ private:
     bool OpenTheDatabase();
     void BuildEngine();
     void OpenBusPort();
+    void StartKiosk();
+    // Both ends' first steps: Terminate, the announcer told, the listener and the
+    // database closed.
+    void EndQueueWork();
+    void PowerOff();
+    void EndRun();
 
     const Clock &m_clock;
     ProgramWindows &m_ui;
@@ -122,6 +142,10 @@ private:
     InitPauses m_initPauses;
     int m_exitCode = 0;
     bool m_shutDown = false;
+    bool m_ended = false;
+    QByteArray m_version;
+    std::function<void()> m_powerOff;
+    qint64 m_kioskPid = 0; // kept, never read: the kiosk runs on its own
 
     QString m_dataPath;
     std::unique_ptr<IniFile> m_corsys;

@@ -57,6 +57,11 @@ public:
     virtual void StartVoiceServer(VoiceServer &server) = 0;
     // The program ends: every window is unloaded.
     virtual void CloseWindows() = 0;
+    // The daily power-off unloads the simulators first, the other windows after it.
+    virtual void CloseSimulators() {}
+    // The main window leaves the screen as its minimising does: to the tray icon, or to
+    // the task bar where there is no tray.
+    virtual void MinimizeMainWindow() {}
 };
 
 } // namespace hall

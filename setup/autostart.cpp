@@ -13,7 +13,8 @@ namespace hall {
 
 namespace {
 
-const QString kProgramFile = QStringLiteral("Orvin");
+// The entry's name stays the main program's, whichever edition writes it.
+const QString kEntryName = QStringLiteral("Orvin");
 const QString kGroup = QStringLiteral("[Desktop Entry]");
 const QString kExecKey = QStringLiteral("Exec");
 
@@ -90,9 +91,9 @@ QString DefaultAutostartFolder()
     return QDir(config).filePath(QStringLiteral("autostart"));
 }
 
-QString AutostartCommand(const QString &programFolder)
+QString AutostartCommand(const QString &programFile)
 {
-    return QuoteExecArgument(QDir::cleanPath(QDir(programFolder).filePath(kProgramFile))) + u' ' +
+    return QuoteExecArgument(QDir::cleanPath(programFile)) + u' ' +
            QLatin1String(kAutostartArguments);
 }
 
@@ -136,9 +137,8 @@ bool AutostartStore::Write(const QString &exec)
             FilePath(), QStringLiteral("the folder %1 cannot be made (%2)").arg(m_folder, reason));
         return false;
     }
-    const QString text = kGroup + QStringLiteral("\nType=Application\nName=") + kProgramFile +
-                         u'\n' + kExecKey + u'=' + EscapeValue(exec) +
-                         QStringLiteral("\nTerminal=false\n");
+    const QString text = kGroup + QStringLiteral("\nType=Application\nName=") + kEntryName + u'\n' +
+                         kExecKey + u'=' + EscapeValue(exec) + QStringLiteral("\nTerminal=false\n");
     QSaveFile file(FilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         m_error = failed.arg(FilePath(), file.errorString());

@@ -17,10 +17,11 @@ inline constexpr char kAutostartArguments[] = "/minimize /delay=60";
 // machine-wide folder would need root.
 QString DefaultAutostartFolder();
 
-// The Exec line of the entry for the program folder `programFolder`: its "Orvin" quoted by
-// the desktop-entry rules (a blank or any other special character in the path stays part
-// of it), then kAutostartArguments.
-QString AutostartCommand(const QString &programFolder);
+// The Exec line of the entry that starts the program file `programFile` (the running
+// program's own: both editions share a program folder, so a fixed name could start the
+// other one): the path quoted by the desktop-entry rules (a blank or any other special
+// character in it stays part of it), then kAutostartArguments.
+QString AutostartCommand(const QString &programFile);
 
 class AutostartStore
 {

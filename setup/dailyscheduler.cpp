@@ -18,10 +18,12 @@ PrintSchedule ScheduleFormValues(const IniFile &corsys, const PrintSchedule &inM
     values.PrintDisableOnPaused = inMemory.PrintDisableOnPaused;
     values.PrintAfterMorning = inMemory.PrintAfterMorning;
     values.AutoPower = inMemory.AutoPower;
+    values.AutoShutDown = inMemory.AutoShutDown;
     return values;
 }
 
-bool SaveScheduleValue(const IniFile &corsys, const PrintSchedule &values, QByteArray &failedKey)
+bool SaveScheduleValue(const IniFile &corsys, const PrintSchedule &values, QByteArray &failedKey,
+                       bool dailyShutdown)
 {
     auto write = [&](const QByteArray &key, const QByteArray &value) {
         if (corsys.WriteIni(kScheduleSection, key, value))
@@ -42,7 +44,9 @@ bool SaveScheduleValue(const IniFile &corsys, const PrintSchedule &values, QByte
            write("PrintDisableOnPaused", YesNo(values.PrintDisableOnPaused)) &&
            write("AutoPower", YesNo(values.AutoPower)) &&
            write("PowerStart", FormatTime12(values.PowerStart)) &&
-           write("PowerEnd", FormatTime12(values.PowerEnd));
+           write("PowerEnd", FormatTime12(values.PowerEnd)) &&
+           (!dailyShutdown || (write("AutoShutDown", YesNo(values.AutoShutDown)) &&
+                               write("ShutDownTime", FormatTime12(values.ShutDownTime))));
 }
 
 bool SetSchedule(QueueEngine &e, const IniFile &corsys, const PrintSchedule &form,
@@ -53,7 +57,9 @@ bool SetSchedule(QueueEngine &e, const IniFile &corsys, const PrintSchedule &for
     inMemory.PrintDisableOnPaused = form.PrintDisableOnPaused;
     inMemory.PrintAfterMorning = form.PrintAfterMorning;
     inMemory.AutoPower = form.AutoPower;
-    const bool written = SaveScheduleValue(corsys, form, failedKey);
+    if (e.profile.dailyShutdown)
+        inMemory.AutoShutDown = form.AutoShutDown;
+    const bool written = SaveScheduleValue(corsys, form, failedKey, e.profile.dailyShutdown);
     LoadSchedule(e, corsys);
     return written;
 }

@@ -48,7 +48,7 @@ struct Write
 
 } // namespace
 
-OptionsForm OptionsFormFrom(const SystemOptions &o)
+OptionsForm OptionsFormFrom(const SystemOptions &o, OptionKeySet keys)
 {
     OptionsForm f;
     f.ActiveClients = o.ActiveClients;
@@ -67,6 +67,8 @@ OptionsForm OptionsFormFrom(const SystemOptions &o)
     f.InfoNumLine = Number(o.InfoNumLine);
     f.ResetNew = o.ResetNew;
     f.ResetAt = ColonTime(o.ResetAt);
+    f.ShutdownLCDShown = keys == OptionKeySet::LaterMainProgram;
+    f.ShutdownLCD = o.ShutdownLCD;
     return f;
 }
 
@@ -119,6 +121,8 @@ bool SaveOptions(const OptionsForm &f, SystemOptions &o, const IniFile &corsys,
     o.TransferNoNext = f.TransferNoNext;
     o.FinishNoNext = f.FinishNoNext;
     o.SVRPriority = f.SVRPriority;
+    if (f.ShutdownLCDShown)
+        o.ShutdownLCD = f.ShutdownLCD;
     // Checked before: a number that does not fit never reaches this point.
     BoxNumber(f.WakeupTime, o.WakeupTime);
     BoxNumber(f.KeyDelayTime, o.KeyDelayTime);
@@ -154,13 +158,18 @@ bool SaveOptions(const OptionsForm &f, SystemOptions &o, const IniFile &corsys,
         {"AutoReset", "ResetAt", f.ResetAt},
         {"System", "InfoNumLine", f.InfoNumLine},
     };
+    const Write shutdownLCD = {"System", "ShutdownLCD", YesNo(o.ShutdownLCD)};
+    const auto write = [&](const Write &w) {
+        if (corsys.WriteIni(w.section, w.key, w.value))
+            return true;
+        failedKey = '[' + QByteArray(w.section) + "] " + QByteArray(w.key).trimmed();
+        return false;
+    };
     for (const Write &w : writes) {
-        if (!corsys.WriteIni(w.section, w.key, w.value)) {
-            failedKey = '[' + QByteArray(w.section) + "] " + QByteArray(w.key).trimmed();
+        if (!write(w))
             return false;
-        }
     }
-    return true;
+    return !f.ShutdownLCDShown || write(shutdownLCD);
 }
 
 } // namespace hall

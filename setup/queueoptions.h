@@ -2,6 +2,8 @@
 // checks of OK, and the save into memory and Corsys.ini. No window here.
 #pragma once
 
+#include "engine/shared/programprofile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,14 +33,19 @@ struct OptionsForm
     QByteArray InfoNumLine;
     bool ResetNew = false;
     QByteArray ResetAt; // "At:", as typed
+    // The later build's box "Shutdown LCD when exit Orvin": shown, and its tick.
+    bool ShutdownLCDShown = false;
+    bool ShutdownLCD = false;
 };
 
 // The entries of both display lists, by index.
 inline constexpr int kDisplayTypeCount = 2;
 
 // The boxes filled from the options in memory: numbers as decimal text, ResetAt "073000"
-// as "07:30:00", a display type outside the list as -1.
-OptionsForm OptionsFormFrom(const SystemOptions &options);
+// as "07:30:00", a display type outside the list as -1. The later build's key set
+// (OptionKeySet::LaterMainProgram) shows ShutdownLCD too.
+OptionsForm OptionsFormFrom(const SystemOptions &options,
+                            OptionKeySet keys = OptionKeySet::MainProgram);
 
 // Why OK refuses the boxes, before anything is saved.
 enum class OptionsRefusal {
@@ -55,7 +62,8 @@ QString OptionsRefusalText(OptionsRefusal refusal);
 // OK: the options in memory take the boxes at once (each number the leading number of its
 // text, 0 when there is none; ResetAt as "hhmmss"; InfoNumLine untouched, it counts from the
 // next start), then Corsys.ini gets them one key at a time in the order of the window's
-// fields, "ResetAt" and "InfoNumLine" as typed. The form must have passed
+// fields, "ResetAt" and "InfoNumLine" as typed, then [System] ShutdownLCD "yes"/"no" when
+// the form shows it. The form must have passed
 // CheckOptionsForm. False when a key could not be written: the writing stops there and
 // `failedKey` names it as "[section] key".
 bool SaveOptions(const OptionsForm &form, SystemOptions &options, const IniFile &corsys,

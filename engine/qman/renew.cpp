@@ -16,6 +16,13 @@
 
 namespace hall {
 
+QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date)
+{
+    // Digits only, whatever the locale.
+    return profile.renewDateDayFirst ? date.toString(QStringLiteral("dd-MM-yyyy")).toLatin1()
+                                     : FormatShortDate(date);
+}
+
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects)
 {
@@ -36,7 +43,7 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     if (!Renew(e, atStart, initQObjects))
         return false;
     e.run.RenewedOn = today;
-    if (!corsys.WriteIni("System", "Renew", FormatShortDate(today)))
+    if (!corsys.WriteIni("System", "Renew", RenewDateText(e.profile, today)))
         AddLog("CheckRenew: the date of the renew could not be written to Corsys.ini", 16);
     return true;
 }

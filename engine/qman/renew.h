@@ -4,11 +4,16 @@
 // as posted work or from a timer slot.
 #pragma once
 
+#include <QByteArray>
+
 #include <functional>
+
+class QDate;
 
 namespace hall {
 
 class IniFile;
+struct ProgramProfile;
 struct QueueEngine;
 
 // The initialisation of the units (InitQObjects of the start routine), which a renew
@@ -19,10 +24,14 @@ using InitQObjectsFn = std::function<void()>;
 // day other than today (in whatever date form it was written) and the time of day, as
 // "hhmmss", is past [AutoReset] ResetAt. Logs "Try to renew on " and the date and time,
 // runs Renew, and once it succeeded writes the date of that one reading of the clock to
-// [System] Renew (so a renew ending after midnight does not skip the next day's). True
-// when a renew ran; a failed one is tried again at the next check.
+// [System] Renew in the profile's form (RenewDateText) (so a renew ending after midnight does not
+// skip the next day's). True when a renew ran; a failed one is tried again at the next check.
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects);
+
+// The date as [System] Renew holds it: "14-12-2026" with the profile's renewDateDayFirst,
+// else the fixed short date "2026-12-14".
+QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 
 // Archives the day (ArchiveTickets: rData into qData, every LastInfo emptied, issuing let
 // on again). With `atStart` false it also rebuilds the tables (InitQman: the tickets in the

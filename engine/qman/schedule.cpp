@@ -18,6 +18,8 @@ const QByteArray kSection = kScheduleSection;
 constexpr const char *kDayKeys[4] = {"AMstart", "AMend", "PMstart", "PMEnd"};
 constexpr const char *kDayDefaults[4] = {"08:00:00 AM", "10:30:00 AM", "13:30:00 PM",
                                          "15:30:00 PM"};
+// 18:00 (kDefaultShutDownTime) as the loader has always written it.
+constexpr char kShutDownTimeDefault[] = "06:00:00 PM";
 
 // The time of `key`; its default when the key is missing, empty or not a time of day.
 int32_t ReadTime(const IniFile &corsys, const QByteArray &key, const char *defaultText)
@@ -39,6 +41,11 @@ bool ReadSwitch(const IniFile &corsys, const char *key)
 {
     QByteArray value;
     return corsys.ReadIni(kSection, key, value) && IsYes(value);
+}
+
+int32_t WholeSecondsOfDay(const QueueEngine &e)
+{
+    return e.clock.Now().time().msecsSinceStartOfDay() / 1000;
 }
 
 void Report(QueueEngine &e)
@@ -68,6 +75,8 @@ PrintSchedule ReadSchedule(const IniFile &corsys)
     s.AutoPower = ReadSwitch(corsys, "AutoPower");
     s.PowerStart = ReadTime(corsys, "PowerStart", "07:00:00 AM");
     s.PowerEnd = ReadTime(corsys, "PowerEnd", "11:00:00 PM");
+    s.AutoShutDown = ReadSwitch(corsys, "AutoShutDown");
+    s.ShutDownTime = ReadTime(corsys, "ShutDownTime", kShutDownTimeDefault);
     return s;
 }
 
@@ -84,17 +93,31 @@ void LoadSchedule(QueueEngine &e, const IniFile &corsys)
 
 void CheckSchedule(QueueEngine &e)
 {
-    if (!e.run.Schedule.UseScheduler)
+    if (e.run.Schedule.UseScheduler) {
+        // One reading of the clock; whole seconds, as the stored times have.
+        const QDateTime now = e.clock.Now();
+        const IssuingState state =
+            ScheduleAt(e.run.Schedule, Clock::WeekdayOf(now.date()),
+                       now.time().msecsSinceStartOfDay() / 1000, e.run.AfterMorningMark);
+        e.run.IssuingInhibited = state.inhibited;
+        e.run.AfterMorningMark = state.afterMorning;
+        if (state.report != e.run.LastIssuingState)
+            Report(e);
+    }
+    if (e.profile.dailyShutdown)
+        CheckDailyShutdown(e);
+}
+
+void CheckDailyShutdown(QueueEngine &e)
+{
+    const PrintSchedule &s = e.run.Schedule;
+    if (!s.AutoShutDown)
         return;
-    // One reading of the clock; whole seconds, as the stored times have.
-    const QDateTime now = e.clock.Now();
-    const IssuingState state =
-        ScheduleAt(e.run.Schedule, Clock::WeekdayOf(now.date()),
-                   now.time().msecsSinceStartOfDay() / 1000, e.run.AfterMorningMark);
-    e.run.IssuingInhibited = state.inhibited;
-    e.run.AfterMorningMark = state.afterMorning;
-    if (state.report != e.run.LastIssuingState)
-        Report(e);
+    if (WholeSecondsOfDay(e) < s.ShutDownTime)
+        e.run.ShutdownArmed = true;
+    // The time read again: the one before may have been the last second before it.
+    if (e.run.ShutdownArmed && WholeSecondsOfDay(e) >= s.ShutDownTime && e.seams.shutdownPC)
+        e.seams.shutdownPC();
 }
 
 } // namespace hall

@@ -1,8 +1,8 @@
 // What the engine needs of the program around it, as small interfaces: the main window's
 // object map and progress bar, the client server's network link, the announcer's dispatch
-// and the hook for a rebuild of the tables. A window or adapter implements each; the start
-// routine hands them to the engine (EngineSeams); tests pass a fake or nothing (nullptr
-// means: nobody is there, nothing is shown or sent).
+// the hook for a rebuild of the tables and the daily power-off. A window or adapter implements
+// each; the start routine hands them to the engine (EngineSeams); tests pass a fake or nothing
+// (nullptr means: nobody is there, nothing is shown or sent).
 #pragma once
 
 #include "engine/queue/queueobject.h"
@@ -94,6 +94,9 @@ struct EngineSeams
     NetworkLink *network = nullptr;
     AnnouncementSink *announcer = nullptr;
     TablesRebuiltHook tablesRebuilt;
+    // Ends the queue work and powers the PC off (the daily power-off of the schedule
+    // check). It sets Terminate; the pass that called it touches nothing afterwards.
+    std::function<void()> shutdownPC;
 };
 
 } // namespace hall

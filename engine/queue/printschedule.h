@@ -9,7 +9,8 @@ namespace hall {
 
 // The columns of a weekday's row, in the order of its keys.
 enum ScheduleColumn : int { kAMstart = 0, kAMend = 1, kPMstart = 2, kPMEnd = 3 };
-inline constexpr int kScheduleDays = 7; // weekday 0 = Sunday .. 6 = Saturday
+inline constexpr int kScheduleDays = 7;                    // weekday 0 = Sunday .. 6 = Saturday
+inline constexpr int32_t kDefaultShutDownTime = 18 * 3600; // 18:00:00
 
 struct PrintSchedule
 {
@@ -23,6 +24,9 @@ struct PrintSchedule
     bool AutoPower = false;
     int32_t PowerStart = 0;
     int32_t PowerEnd = 0;
+    // The daily power-off of the later build: on, and its time (seconds of the day).
+    bool AutoShutDown = false;
+    int32_t ShutDownTime = kDefaultShutDownTime;
 };
 
 // Issuing at one moment.

@@ -46,6 +46,9 @@ struct RunState
     // reported to the kiosks.
     PrintSchedule Schedule;
     bool LastIssuingState = false;
+    // The daily power-off is armed: a check found the time of day before ShutDownTime.
+    // Never cleared in a run, so a program started after the day's time waits for the next.
+    bool ShutdownArmed = false;
 
     // The day the last renew ran in this run. The date in Corsys.ini says the same; this one
     // stands when the file could not be written, so the day is never renewed twice.

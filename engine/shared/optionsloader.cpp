@@ -5,12 +5,16 @@
 #include "engine/shared/inifile.h"
 #include "engine/shared/logwriter.h"
 
+#include <QList>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 namespace hall {
 namespace {
+
+constexpr qsizetype kVersionLineParts = 3; // major, minor, revision
 
 // One key at a time: the variable keeps its value unless the key holds one of its form.
 class OptionReader
@@ -118,7 +122,7 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     ini.Flag("options", "SoftKeyDelay", o.SoftKeyDelay);
     ini.Number("options", "KeyDelayTime", o.KeyDelayTime);
     double msgDelay = 0;
-    if (ini.WholeValue("options", "MsgDelay", msgDelay)) {
+    if (keys != OptionKeySet::LaterMainProgram && ini.WholeValue("options", "MsgDelay", msgDelay)) {
         if (std::fabs(msgDelay) <= FLT_MAX)
             o.MsgDelay = static_cast<float>(msgDelay);
         else
@@ -175,8 +179,10 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     ini.Number("options", "PriorityWeight", o.PriorityWeight);
     ini.Number("options", "PrinterType", o.PrinterType);
     ini.Flag("options", "SVRPriority", o.SVRPriority);
-    if (keys == OptionKeySet::LaterMainProgram)
+    if (keys == OptionKeySet::LaterMainProgram) {
         ini.Number("System", "MainStyle", o.MainStyle);
+        ini.Flag("System", "ShutdownLCD", o.ShutdownLCD);
+    }
 }
 
 QByteArray VoiceTypeText(VoiceTransport mode)
@@ -195,7 +201,8 @@ QByteArray VoiceTypeText(VoiceTransport mode)
 } // namespace
 
 void LoadSystemOptions(const IniFile &corsys, const IniFile &voice, SystemOptions &options,
-                       OptionKeySet keys, const std::function<void()> &loadSqlLogin)
+                       OptionKeySet keys, const std::function<void()> &loadSqlLogin,
+                       const QByteArray &versionLine)
 {
     options = SystemOptions();
     ReadOptions(OptionReader(corsys), voice, options, keys);
@@ -203,7 +210,23 @@ void LoadSystemOptions(const IniFile &corsys, const IniFile &voice, SystemOption
     // lines stand before it.
     if (loadSqlLogin)
         loadSqlLogin();
+    if (!versionLine.isEmpty())
+        AddLog(versionLine);
     LogSystemOptions(options, keys);
+}
+
+QByteArray VersionLogLine(const QByteArray &version, const QByteArray &description)
+{
+    const QList<QByteArray> given = version.split('.');
+    QByteArray numbers;
+    for (qsizetype i = 0; i < kVersionLineParts; ++i) {
+        if (i > 0)
+            numbers += '.';
+        // "08" is 8: each part is a number, its leading zeros dropped.
+        numbers += QByteArray::number(i < given.size() ? given.at(i).trimmed().toInt() : 0);
+    }
+    const qsizetype blank = description.lastIndexOf(' ');
+    return "Orvin=" + numbers + "-build" + (blank < 0 ? description : description.mid(blank + 1));
 }
 
 VoiceTransport ReadVoiceType(const IniFile &voice)

@@ -3,6 +3,15 @@
 
 namespace hall {
 
+namespace {
+
+// The later build's file description; its last word is the build number.
+const char kOrvinsqlDescription[] = "Zel Queue Management System, build 6";
+// The kiosk program of the hall, in the program folder.
+const char kKioskProgram[] = "Tapkio";
+
+} // namespace
+
 ProgramProfile MakeProgramProfile(Program program)
 {
     ProgramProfile profile;
@@ -18,6 +27,13 @@ ProgramProfile MakeProgramProfile(Program program)
         profile.displayTestControls = true;
         profile.drawnSimulatorKeys = true;
         profile.vniPairMapColumn = true;
+        profile.beforeSplashLine = false;
+        profile.fileDescription = kOrvinsqlDescription;
+        profile.kioskProgram = kKioskProgram;
+        profile.minimizeWord = true;
+        profile.renewDateDayFirst = true;
+        profile.dailyShutdown = true;
+        profile.sqlBuildInfo = true;
     }
     if (program != Program::Orvincfg)
         return profile;

@@ -23,7 +23,8 @@ enum class Program : uint8_t {
 // The Corsys.ini keys a program's option loader reads (and the option lines it logs).
 enum class OptionKeySet : uint8_t {
     MainProgram,      // with the queue's own keys and the database login
-    LaterMainProgram, // the main program's, then [System] MainStyle
+    LaterMainProgram, // the main program's without [options] MsgDelay, then [System]
+                      // MainStyle and ShutdownLCD
     ConfigProgram,    // without them, with the hub option FromToval
 };
 
@@ -86,7 +87,7 @@ struct ProgramProfile
     // number that can name any object's d_Number; otherwise two.
     bool fourDigitWorkstations = false;
 
-    // The later build's own rules (Orvinsql).
+    // The later build's engine, designer and bus rules (Orvinsql).
     // Each service loop stamps LastPoll only on the objects it serves: the scan walk the bus
     // units (types 0, 1, 2, 3 and 5), the network loop the network objects (4, 6, 7, 9 and
     // 10). Otherwise the scan walk stamps every plan entry it meets.
@@ -105,6 +106,26 @@ struct ProgramProfile
     bool drawnSimulatorKeys = false;
     // UniVni.zdb's pair list is read from VNIvowelMap; otherwise from VNIvowels.
     bool vniPairMapColumn = false;
+
+    // The later build's start, options and schedule (Orvinsql).
+    // The start writes the milestone "before splash" before its splash window.
+    bool beforeSplashLine = true;
+    // The program's file description, whose last word is its build: the option loader
+    // logs "Orvin=<version>-build<word>" before the option lines. None: no such line.
+    const char *fileDescription = nullptr;
+    // The kiosk program the start runs from the program folder when a file of exactly this
+    // name is there (never waited for, watched or stopped). None: no kiosk.
+    const char *kioskProgram = nullptr;
+    // "minimize" anywhere in the command line, in any case, hides the main window at the
+    // end of the start.
+    bool minimizeWord = false;
+    // [System] Renew is written as "dd-mm-yyyy"; otherwise as the fixed short date.
+    bool renewDateDayFirst = false;
+    // [SCHEDULE] AutoShutDown and ShutDownTime: the daily power-off of the PC by the
+    // schedule check, and their frame in the daily scheduler window.
+    bool dailyShutdown = false;
+    // The about box's hidden build information has the line "-SQL".
+    bool sqlBuildInfo = false;
 
     // The slot a service lookup by number answers when no loaded service has the number.
     // (63 is the pseudo-service's slot, 64 the table's size: kUnknownServiceIdx and

@@ -20,8 +20,10 @@ struct SystemOptions
     bool Schedule = false;        // run schedule: refuse to start after End, end at End
     float ScheduleEnd = 86400.0f; // [System] End, seconds since midnight
     bool HubPrinterDirect = true;
-    int16_t MainStyle = 0; // style of the main displays' information tables; read at start
-                           // by the later build only (OptionKeySet::LaterMainProgram)
+    int16_t MainStyle = 0;    // style of the main displays' information tables; read at start
+                              // by the later build only (OptionKeySet::LaterMainProgram)
+    bool ShutdownLCD = false; // the later build's options window shows and writes it; nothing
+                              // else reads it
 
     // [ReadData]
     int16_t ReadDataInterval = 5; // raised to 2 when below
@@ -41,7 +43,7 @@ struct SystemOptions
     int16_t WakeupTime = 15;
     bool SoftKeyDelay = false;
     int16_t KeyDelayTime = 3;
-    float MsgDelay = 0.5f;
+    float MsgDelay = 0.5f; // not read by the later build
     bool PassNoNext = true;
     int16_t PassPosition = 3;
     bool TransferNoNext = true;

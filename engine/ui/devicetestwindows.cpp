@@ -52,6 +52,17 @@ void DeviceTestWindows::ShowSimulators()
     ShowAndRaise(*m_keypad);
 }
 
+void DeviceTestWindows::CloseSimulators()
+{
+    // Later, from the event loop: a box of a simulator may be open over this call.
+    for (QWidget *window : {static_cast<QWidget *>(m_ticket), static_cast<QWidget *>(m_keypad)}) {
+        if (!window)
+            continue;
+        window->hide();
+        window->deleteLater();
+    }
+}
+
 frmTest *DeviceTestWindows::TestWindow() const
 {
     return m_test;

@@ -34,6 +34,8 @@ public:
     void ShowTestWindow();
     // Shows both simulators and raises them.
     void ShowSimulators();
+    // Unloads both simulators (hidden now, deleted from the event loop).
+    void CloseSimulators();
 
     // Null until first shown.
     frmTest *TestWindow() const;

@@ -127,6 +127,8 @@ public:
     // removed, and the window lets go of the bus and the database, which may close before
     // it is deleted.
     void Unload();
+    // The daily power-off's first step: the two simulators go (nothing while unloaded).
+    void CloseSimulators();
 
     // Rebuilds the status grids and the service-counter grid (after a rebuild of the
     // tables), and shows them again if their view is chosen.

@@ -139,6 +139,12 @@ void frmMain::Unload()
     hide();
 }
 
+void frmMain::CloseSimulators()
+{
+    if (m_deviceTest)
+        m_deviceTest->CloseSimulators();
+}
+
 void frmMain::OnRestore()
 {
     frmRestore(RestoreTarget{m_parts.dataPath, m_parts.engine.db, m_parts.login,
@@ -317,8 +323,9 @@ void frmMain::OnQueueOptions()
     if (!PasswordGate())
         return;
     AutostartStore autostart(DefaultAutostartFolder());
-    frmOptions(m_parts.options, m_parts.corsys, autostart, QCoreApplication::applicationDirPath(),
-               this)
+    // The entry starts this program's own file: both editions share the program folder.
+    frmOptions(m_parts.options, m_parts.corsys, autostart, QCoreApplication::applicationFilePath(),
+               m_parts.engine.profile.optionKeys, this)
         .exec();
 }
 
@@ -370,6 +377,7 @@ void frmMain::OnAbout()
                             QStringLiteral("\nNET support"));
     m_about->SetFeatureText(QStringLiteral("Database: ") + DatabaseEngineName(m_parts.login));
     m_about->SetPrinterType(m_parts.options.PrinterType);
+    m_about->SetSqlBuildInfo(m_parts.engine.profile.sqlBuildInfo);
     m_about->exec();
 }
 

@@ -2,9 +2,12 @@
 #include "mainapp/ui/programmain.h"
 
 #include "engine/shared/clock.h"
+#include "engine/shared/logwriter.h"
 #include "engine/shared/programprofile.h"
+#include "engine/shared/programstart.h"
 #include "mainapp/mainprogram.h"
 #include "mainapp/orvincommandline.h"
+#include "mainapp/terminatesignal.h"
 #include "mainapp/ui/widgetwindows.h"
 
 #include <QApplication>
@@ -44,11 +47,18 @@ int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const c
     // The program ends through Shutdown, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = ProgramFolder();
     WidgetWindows windows(programFolder, QString::fromLatin1(fileVersion));
     MainProgram program(programFolder, cmd, profile, windows, DefaultClock());
+    program.SetProgramVersion(version);
     ::QObject::connect(&program, &MainProgram::Ended, &app, &QCoreApplication::quit,
                        Qt::QueuedConnection);
+    // The system's request to end (its power-off among others) is the window's close.
+    TerminateSignal terminate;
+    ::QObject::connect(&terminate, &TerminateSignal::Received, &program, [&program] {
+        AddLog("Asked to end by the system (SIGTERM)");
+        program.RequestClose();
+    });
     const int exitCode = program.Main() ? QApplication::exec() : program.ExitCode();
     // The windows show the program's parts: they go first.
     windows.DeleteWindows();

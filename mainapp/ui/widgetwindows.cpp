@@ -3,6 +3,7 @@
 
 #include "engine/qman/engine.h"
 #include "engine/qman/unitsequences.h"
+#include "engine/shared/ui/frmsystray.h"
 #include "engine/ui/frmvoiceclient.h"
 #include "engine/ui/sqlloginprompt.h"
 #include "mainapp/initqobjects.h"
@@ -188,6 +189,23 @@ void WidgetWindows::CloseWindows()
         m_voiceClients->hide();
     if (m_main)
         m_main->Unload();
+}
+
+void WidgetWindows::CloseSimulators()
+{
+    if (m_main)
+        m_main->CloseSimulators();
+}
+
+void WidgetWindows::MinimizeMainWindow()
+{
+    if (!m_main)
+        return;
+    // Nothing could bring a hidden window back without a notification area.
+    if (frmSysTray::Available())
+        m_main->hide();
+    else
+        m_main->showMinimized();
 }
 
 void WidgetWindows::DeleteWindows()

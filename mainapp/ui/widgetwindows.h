@@ -44,6 +44,8 @@ public:
     void InitDone(const InitResult &result) override;
     void StartVoiceServer(VoiceServer &server) override;
     void CloseWindows() override;
+    void CloseSimulators() override;
+    void MinimizeMainWindow() override;
 
     // Deletes every window. The windows show the program's parts and must go before them:
     // the program's end calls this once its event loop is over, never from a window's own

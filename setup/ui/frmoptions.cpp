@@ -51,11 +51,14 @@ QByteArray BoxText(const QLineEdit *box)
 } // namespace
 
 frmOptions::frmOptions(SystemOptions &options, const IniFile &corsys, AutostartStore &autostart,
-                       const QString &programFolder, QWidget *parent)
+                       const QString &programFile, OptionKeySet keys, QWidget *parent)
     : QDialog(parent), m_ui(new Ui::frmOptions), m_options(options), m_corsys(corsys),
-      m_autostart(autostart), m_command(AutostartCommand(programFolder))
+      m_autostart(autostart), m_keys(keys), m_command(AutostartCommand(programFile))
 {
     m_ui->setupUi(this);
+    const bool shutdownLCD = keys == OptionKeySet::LaterMainProgram;
+    m_ui->chkOpt6->setVisible(shutdownLCD);
+    m_ui->Label11_2->setVisible(shutdownLCD);
     // clicked, not toggled: filling the box warns of nothing.
     connect(m_ui->chkTicketSeries, &QCheckBox::clicked, this, &frmOptions::OnSeriesClicked);
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &frmOptions::OnOkClicked);
@@ -72,13 +75,14 @@ frmOptions::~frmOptions()
 
 void frmOptions::LoadOptions()
 {
-    const OptionsForm f = OptionsFormFrom(m_options);
+    const OptionsForm f = OptionsFormFrom(m_options, m_keys);
     m_ui->chkOpt0->setChecked(f.ActiveClients);
     m_ui->chkOpt1->setChecked(f.SoftKeyDelay);
     m_ui->chkOpt2->setChecked(f.PassNoNext);
     m_ui->chkOpt3->setChecked(f.TransferNoNext);
     m_ui->chkOpt4->setChecked(f.FinishNoNext);
     m_ui->chkOpt5->setChecked(f.SVRPriority);
+    m_ui->chkOpt6->setChecked(f.ShutdownLCD);
     SetBoxText(m_ui->txtValue0, f.WakeupTime, 2);
     SetBoxText(m_ui->txtValue1, f.KeyDelayTime, 2);
     SetBoxText(m_ui->txtValue2, f.MaxTxFail, 2);
@@ -101,6 +105,8 @@ OptionsForm frmOptions::ReadBoxes() const
     f.TransferNoNext = m_ui->chkOpt3->isChecked();
     f.FinishNoNext = m_ui->chkOpt4->isChecked();
     f.SVRPriority = m_ui->chkOpt5->isChecked();
+    f.ShutdownLCDShown = m_keys == OptionKeySet::LaterMainProgram;
+    f.ShutdownLCD = m_ui->chkOpt6->isChecked();
     f.WakeupTime = BoxText(m_ui->txtValue0);
     f.KeyDelayTime = BoxText(m_ui->txtValue1);
     f.MaxTxFail = BoxText(m_ui->txtValue2);

@@ -2,6 +2,8 @@
 // kinds, the daily renew, the main-display lines and the autostart entry.
 #pragma once
 
+#include "engine/shared/programprofile.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -23,10 +25,12 @@ class frmOptions : public QDialog
 public:
     // `options` are the running program's options (OK changes them at once, never a copy),
     // `corsys` Corsys.ini, `autostart` the autostart entry; all must outlive the window.
-    // `programFolder` holds the program the autostart entry starts. The boxes are filled
-    // when the window is made.
+    // `programFile` is the program the autostart entry starts; `keys` the running program's
+    // option keys (the later build's add "Shutdown LCD when exit Orvin"). The boxes are
+    // filled when the window is made.
     frmOptions(SystemOptions &options, const IniFile &corsys, AutostartStore &autostart,
-               const QString &programFolder, QWidget *parent = nullptr);
+               const QString &programFile, OptionKeySet keys = OptionKeySet::MainProgram,
+               QWidget *parent = nullptr);
     ~frmOptions() override;
 
     // Fills every box from the options in memory and the autostart entry.
@@ -41,6 +45,7 @@ private:
     SystemOptions &m_options;
     const IniFile &m_corsys;
     AutostartStore &m_autostart;
+    OptionKeySet m_keys;
     QString m_command; // the autostart entry's Exec
 };
 

@@ -60,6 +60,10 @@ frmPoweronoff::frmPoweronoff(QueueEngine &engine, const IniFile &corsys, QWidget
     MakeDayRows();
     SetUpPicker(m_ui->dpStart);
     SetUpPicker(m_ui->dpEnd);
+    SetUpPicker(m_ui->dtShutDown);
+    // The daily power-off is the later build's.
+    m_ui->Frame3->setVisible(m_engine.profile.dailyShutdown);
+    connect(m_ui->chkAutoShutdown, &QCheckBox::toggled, m_ui->dtShutDown, &QWidget::setEnabled);
     connect(m_ui->chkUseSched, &QCheckBox::toggled, this, &frmPoweronoff::OnUseSchedToggled);
     connect(m_ui->chkAutoPower, &QCheckBox::toggled, this, &frmPoweronoff::OnAutoPowerToggled);
     connect(m_ui->cmdSeting, &QPushButton::clicked, this, &frmPoweronoff::OnSetClicked);
@@ -98,8 +102,9 @@ void frmPoweronoff::MakeDayRows()
     m_ui->Label1_1->setBuddy(At(m_days, 0, kPMstart));
     m_ui->Label2_1->setBuddy(At(m_days, 0, kPMEnd));
     const std::initializer_list<QWidget *> rest = {
-        m_ui->chkUseSched, m_ui->chkXTime, m_ui->chkPrnPaused, m_ui->cmdClear, m_ui->chkAutoPower,
-        m_ui->dpStart,     m_ui->dpEnd,    m_ui->cmdSeting,    m_ui->cmdClose};
+        m_ui->chkUseSched,  m_ui->chkXTime,  m_ui->chkPrnPaused, m_ui->cmdClear,
+        m_ui->chkAutoPower, m_ui->dpStart,   m_ui->dpEnd,        m_ui->chkAutoShutdown,
+        m_ui->dtShutDown,   m_ui->cmdSeting, m_ui->cmdClose};
     for (QWidget *next : rest) {
         setTabOrder(previous, next);
         previous = next;
@@ -122,6 +127,11 @@ void frmPoweronoff::getScheduleValue()
     m_ui->chkAutoPower->setChecked(values.AutoPower);
     SetSeconds(m_ui->dpStart, values.PowerStart);
     SetSeconds(m_ui->dpEnd, values.PowerEnd);
+    // The box shows the running program's switch, the picker the file's time. The picker
+    // follows the box from the start, also when the box stays unticked.
+    m_ui->chkAutoShutdown->setChecked(values.AutoShutDown);
+    m_ui->dtShutDown->setEnabled(values.AutoShutDown);
+    SetSeconds(m_ui->dtShutDown, values.ShutDownTime);
 }
 
 bool frmPoweronoff::event(QEvent *event)
@@ -158,6 +168,8 @@ PrintSchedule frmPoweronoff::ReadBoxes() const
     values.AutoPower = m_ui->chkAutoPower->isChecked();
     values.PowerStart = Seconds(m_ui->dpStart);
     values.PowerEnd = Seconds(m_ui->dpEnd);
+    values.AutoShutDown = m_ui->chkAutoShutdown->isChecked();
+    values.ShutDownTime = Seconds(m_ui->dtShutDown);
     return values;
 }
 

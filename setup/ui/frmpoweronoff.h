@@ -1,6 +1,7 @@
 // The daily scheduler window "Daily Scheduler": each weekday's morning and afternoon
-// ticket-issuing windows, the scheduler's switches and the power schedule, written to
-// section SCHEDULE of Corsys.ini and reloaded by the engine on "Set".
+// ticket-issuing windows, the scheduler's switches, the power schedule and, where the
+// engine's profile has it, the daily power-off of the PC, written to section SCHEDULE of
+// Corsys.ini and reloaded by the engine on "Set".
 #pragma once
 
 #include "engine/queue/printschedule.h"

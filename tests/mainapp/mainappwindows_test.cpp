@@ -1,6 +1,7 @@
 // The main program's windows, offscreen: the start-up checker's progress text, and the
 // windows of a program started in the test process: the splash during the start, the main
-// window it shows with the port and the queue as the start left them, and the close.
+// window it shows with the port and the queue as the start left them, and the close; the
+// later build's "minimize" and its daily power-off.
 #include "mainapp/ui/widgetwindows.h"
 
 #include "engine/qman/engine.h"
@@ -8,6 +9,8 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/programprofile.h"
+#include "engine/ui/devicetestwindows.h"
+#include "engine/ui/frmsimtd.h"
 #include "mainapp/mainprogram.h"
 #include "mainapp/ui/frmmain.h"
 #include "mainapp/ui/frmqs.h"
@@ -24,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,11 +69,7 @@ TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
     // A program folder with the VNI tables and nothing else (no announcer to start); the
     // bus on an emulated line with no unit.
     hall::test::TestDir dir;
-    for (const char *file : {"VNIl.dat", "VCODE.dat", "VNI-ZR.bin", "UniVni.zdb"}) {
-        const QString name = QString::fromLatin1(file);
-        ASSERT_TRUE(QFile::copy(QDir(hall::test::ProgramFolder()).filePath(name), dir.File(name)))
-            << file;
-    }
+    ASSERT_TRUE(hall::test::CopyVniTables(dir.Path()));
     hall::test::BusEmulator emulator;
     {
         const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
@@ -127,6 +127,62 @@ TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
         ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
         EXPECT_FALSE(window->isVisible());
         // The windows go before the program's parts.
+        windows.DeleteWindows();
+    }
+}
+
+TEST(WidgetWindows, TheLaterBuildMinimisesOnItsWordAndItsPowerOffClosesTheSimulatorsFirst)
+{
+    hall::test::TestDir dir;
+    ASSERT_TRUE(hall::test::CopyVniTables(dir.Path()));
+    hall::test::BusEmulator emulator;
+    {
+        const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
+        ASSERT_TRUE(corsys.WriteIni("Comm", "Device", emulator.DevicePath()));
+        ASSERT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
+    }
+    hall::OrvinCommandLine cmd;
+    cmd.Line = QStringLiteral("x/MinImizeD");
+    cmd.ClientPort = 0;
+    cmd.VoicePort = 0;
+    cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
+    cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
+    cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("SonvikMsg"));
+
+    hall::test::BoxAnswerer boxes;
+    hall::WidgetWindows windows(dir.Path(), QStringLiteral("6.10.8.6"));
+    {
+        hall::MainProgram program(dir.Path(), cmd,
+                                  hall::MakeProgramProfile(hall::Program::Orvinsql), windows,
+                                  hall::DefaultClock());
+        program.SetInitPauses(hall::InitPauses::NoPauses());
+        QTimer::singleShot(50ms, [&] {
+            if (windows.Splash())
+                QTest::keyClick(windows.Splash(), Qt::Key_Escape);
+        });
+        ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
+        hall::frmMain *window = windows.MainWindow();
+        ASSERT_NE(window, nullptr);
+        // No notification area offscreen: minimised, not hidden, or nothing could bring it
+        // back.
+        EXPECT_TRUE(window->isMinimized());
+        EXPECT_TRUE(window->isVisible());
+
+        window->DeviceTest().ShowSimulators();
+        QPointer<QWidget> ticketSimulator = window->DeviceTest().TicketSimulator();
+        ASSERT_TRUE(ticketSimulator && ticketSimulator->isVisible());
+        int powerOffs = 0;
+        program.SetPowerOff([&] {
+            ++powerOffs;
+            EXPECT_FALSE(ticketSimulator && ticketSimulator->isVisible());
+            EXPECT_TRUE(window->isVisible()) << "the main window goes after the power-off";
+        });
+        QSignalSpy ended(&program, &hall::MainProgram::Ended);
+        program.ShutdownPC();
+        EXPECT_EQ(powerOffs, 1);
+        EXPECT_FALSE(window->isVisible());
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticketSimulator.isNull(); }, 5000));
         windows.DeleteWindows();
     }
 }

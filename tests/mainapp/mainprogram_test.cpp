@@ -1,24 +1,29 @@
 // The start routine in the test process, with windows that record what they were asked:
 // the three ends of a start (a second instance, the run schedule, the database), a start
-// whose port does not open, the start delay's window; and the command line and the
+// whose port does not open, the start delay's window, the later build's start ("minimize",
+// its log lines) and its daily power-off on the fake clock; and the command line and the
 // announcer's transport by version.
 #include "mainapp/mainprogram.h"
 
 #include "engine/shared/programprofile.h"
 
 #include "engine/bus/portcheck.h"
+#include "engine/db/database.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/windowchannel.h"
 #include "engine/voice/voiceserver.h"
 #include "mainapp/clientserver.h"
+#include "mainapp/mainloop.h"
 #include "mainapp/programwindows.h"
+#include "tests/engine/voice/voiceclient.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
 #include "tests/support/uniquename.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +61,13 @@ public:
     void BringToFront() override {}
     void InitDone(const hall::InitResult &) override {}
     void StartVoiceServer(hall::VoiceServer &server) override { server.NetInit(); }
-    void CloseWindows() override { closed = true; }
+    void CloseWindows() override
+    {
+        closed = true;
+        steps.append(QStringLiteral("windows"));
+    }
+    void CloseSimulators() override { steps.append(QStringLiteral("simulators")); }
+    void MinimizeMainWindow() override { ++minimized; }
 
     struct Box
     {
@@ -69,6 +80,8 @@ public:
     bool checkLoaded = false;
     bool mainLoaded = false;
     bool closed = false;
+    int minimized = 0;
+    QStringList steps; // the daily power-off's window steps, in order
 };
 
 class MainProgramTest : public testing::Test
@@ -96,6 +109,17 @@ protected:
         for (const QString &name : logs.entryList(QDir::Files))
             all += dir.Read(QStringLiteral("Log/") + name);
         return all;
+    }
+    // The messages of the log, without their time stamps, in order.
+    QList<QByteArray> LogMessages() const
+    {
+        QList<QByteArray> lines;
+        for (const QByteArray &line : Log().split('\n')) {
+            const qsizetype at = line.indexOf("##");
+            if (at >= 0)
+                lines.append(line.mid(at + 2).trimmed());
+        }
+        return lines;
     }
     hall::IniFile Corsys() const { return hall::IniFile(dir.File(QStringLiteral("Corsys.ini"))); }
 
@@ -208,6 +232,108 @@ TEST_F(MainProgramTest, TheStartDelayShowsItsWindowUntilTheUserClosesIt)
     EXPECT_FALSE(Log().contains("Startup opening COM.."));
 }
 
+TEST_F(MainProgramTest, TheLaterBuildHidesOnMinimizeInAnyCaseAndLogsItsVersion)
+{
+    struct Case
+    {
+        hall::Program edition;
+        const char *line;
+        bool minimized;
+    };
+    const Case cases[] = {
+        {hall::Program::Orvinsql, "/minimize", true},
+        {hall::Program::Orvinsql, "/MINIMIZE noroamx", true},
+        {hall::Program::Orvinsql, "x/MinImizeD", true},
+        {hall::Program::Orvinsql, "/minimise", false},
+        {hall::Program::Orvin, "/minimize", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        cmd.Line = QString::fromLatin1(c.line);
+        windows.minimized = 0;
+        Program(c.edition).SetProgramVersion("6.10.8");
+        ASSERT_TRUE(program->Main());
+        EXPECT_EQ(windows.minimized, c.minimized ? 1 : 0);
+        QList<QByteArray> lines = LogMessages();
+        lines = lines.mid(lines.lastIndexOf("---System Startup---"));
+        const bool later = c.edition == hall::Program::Orvinsql;
+        EXPECT_EQ(lines.contains("before splash"), !later);
+        const qsizetype options = lines.indexOf("**** Options ****");
+        ASSERT_GT(options, 0);
+        EXPECT_EQ(lines.at(options - 1) == "Orvin=6.10.8-build6", later);
+        EXPECT_EQ(lines.contains("Orvin=6.10.8-build6"), later);
+        program->Shutdown();
+        program.reset();
+    }
+}
+
+TEST_F(MainProgramTest, TheDailyPowerOffClosesEverythingInOrderAndEndsTheRun)
+{
+    clock.SetNow(QDateTime(QDate(2026, 4, 6), QTime(8, 0)));
+    ASSERT_TRUE(Corsys().WriteIni("SCHEDULE", "AutoShutDown", "yes"));
+    dir.Write(QStringLiteral("voice.ini"), "[Comm]\nOrvType=net\n");
+    hall::MainProgram &p = Program(hall::Program::Orvinsql);
+    int powerOffs = 0;
+    p.SetPowerOff([&] {
+        ++powerOffs;
+        EXPECT_TRUE(p.Run().Terminate);
+        EXPECT_FALSE(p.Clients().IsListening());
+        EXPECT_FALSE(p.Db().IsOpen());
+        EXPECT_EQ(windows.steps, QStringList{QStringLiteral("simulators")});
+        windows.steps.append(QStringLiteral("power-off"));
+    });
+    ASSERT_TRUE(p.Main());
+    hall::test::VoiceClient local(p.Voice().ServerPort());
+    ASSERT_TRUE(local.Register("local"));
+    const quint16 clientPort = p.Clients().ServerPort();
+    QSignalSpy ended(&p, &hall::MainProgram::Ended);
+
+    p.SetQueueStarted(true);
+    p.Loop().Pass(); // 08:00 arms it
+    clock.SetNow(QDateTime(QDate(2026, 4, 6), QTime(17, 59, 59)));
+    p.Loop().Pass();
+    EXPECT_EQ(powerOffs, 0);
+    EXPECT_TRUE(p.Db().IsOpen());
+
+    clock.SetNow(QDateTime(QDate(2026, 4, 6), QTime(18, 0)));
+    p.Loop().Pass();
+    EXPECT_EQ(powerOffs, 1);
+    EXPECT_EQ(windows.steps, (QStringList{QStringLiteral("simulators"), QStringLiteral("power-off"),
+                                          QStringLiteral("windows")}));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(p.Loop().IsRunning());
+    EXPECT_TRUE(local.Receives("z||"));
+    QTcpSocket refused;
+    refused.connectToHost(QStringLiteral("127.0.0.1"), clientPort);
+    EXPECT_FALSE(refused.waitForConnected(5000));
+    EXPECT_EQ(LogMessages().last(), "---System Terminate---");
+
+    // Nothing runs twice: a later pass, the window's close, the close's own end.
+    p.Loop().Pass();
+    p.RequestClose();
+    p.Shutdown();
+    EXPECT_EQ(powerOffs, 1);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(LogMessages().count("---System Terminate---"), 1);
+}
+
+TEST_F(MainProgramTest, APowerOffCommandThatCannotStartIsLoggedAndTheProgramEndsAnyway)
+{
+    ASSERT_TRUE(Corsys().WriteIni("SCHEDULE", "ShutdownCommand", "./poweroff-here --now"));
+    hall::MainProgram &p = Program(hall::Program::Orvinsql);
+    ASSERT_TRUE(p.Main());
+    QSignalSpy ended(&p, &hall::MainProgram::Ended);
+    p.Loop().Stop(); // called from outside a pass, it ends the run itself
+    p.ShutdownPC();
+    EXPECT_EQ(ended.count(), 1);
+    const QList<QByteArray> lines = LogMessages();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2),
+              "The power-off command could not be started: the program \"./poweroff-here\" is to "
+              "be a name found on the PATH");
+    EXPECT_EQ(lines.last(), "---System Terminate---");
+}
+
 TEST(OrvinCommandLine, TheTestWordsAreTakenOutOfTheLine)
 {
     hall::OrvinCommandLine cmd;
@@ -257,6 +383,7 @@ TEST(OrvinCommandLine, TheDelayAndNoRoamWords)
         {"NOROAM", 0, false},
         {"delay=99999", 0, false},
         {"delay= 7 and more", 7, false},
+        {"/Delay=60", 0, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,16 +1,23 @@
 // The real Orvin program on a small hall of its own: the start up to "End initialize.",
 // tickets from the emulated dispenser, a software counter over TCP, a second start, the
 // close; and a kill in the middle of the day, after which every ticket is back. Orvinsql
-// on the same hall: the main display's table in the style of [System] MainStyle, before
-// and after a restart.
+// on the same hall: its version line, its kiosk program started from its program folder,
+// SIGTERM, and the main display's table in the style of [System] MainStyle, before and
+// after a restart.
 #include "tests/mainapp/linkclient.h"
 #include "tests/mainapp/orvinprocess.h"
 #include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
+#include "tests/support/testdir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using hall::test::Answer;
 using hall::test::kOrvinWaitMs;
@@ -77,13 +84,15 @@ std::unique_ptr<LinkClient> CounterTwelve(const OrvinHall &hall, const QByteArra
 
 TEST(Orvin, BothEditionsAnswerTheirVersion)
 {
-    for (const char *program : {HALL_ORVIN, HALL_ORVINSQL}) {
+    const std::pair<const char *, QByteArray> editions[] = {{HALL_ORVIN, HALL_ORVIN_VERSION},
+                                                            {HALL_ORVINSQL, "6.10.8"}};
+    for (const auto &[program, version] : editions) {
         SCOPED_TRACE(program);
         QProcess process;
         process.start(QString::fromLatin1(program), {QStringLiteral("--version")});
         ASSERT_TRUE(process.waitForFinished(kOrvinWaitMs));
         EXPECT_EQ(process.exitCode(), 0);
-        EXPECT_EQ(process.readAllStandardOutput().trimmed(), HALL_ORVIN_VERSION);
+        EXPECT_EQ(process.readAllStandardOutput().trimmed(), version);
     }
 }
 
@@ -156,6 +165,71 @@ TEST(Orvin, KilledMidDayItStartsAgainWithEveryTicketBack)
     ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
     EXPECT_EQ(again.exitCode(), 0);
     EXPECT_TRUE(hall.AnnouncerGone());
+}
+
+namespace {
+
+// A program folder of the test's own for Orvinsql: the build's VNI tables (no announcer)
+// and a kiosk program under `kioskName` that appends its argument count to a marker file.
+class KioskFolder
+{
+public:
+    explicit KioskFolder(const QString &kioskName)
+    {
+        EXPECT_TRUE(QDir().mkpath(Path()));
+        EXPECT_TRUE(hall::test::CopyVniTables(Path()));
+        m_dir.Write(QStringLiteral("program/") + kioskName,
+                    "#!/bin/sh\necho \"$#\" >> '" + QFile::encodeName(Marker()) + "'\n");
+        QFile::setPermissions(m_dir.File(QStringLiteral("program/") + kioskName),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString Path() const { return m_dir.File(QStringLiteral("program")); }
+    QString Marker() const { return m_dir.File(QStringLiteral("kiosk-started")); }
+    QByteArray Started() const { return m_dir.Read(QStringLiteral("kiosk-started")); }
+
+private:
+    hall::test::TestDir m_dir;
+};
+
+} // namespace
+
+TEST(Orvin, TheLaterBuildStartsItsKioskOnceAndEndsOnSigterm)
+{
+    KioskFolder folder(QStringLiteral("Tapkio"));
+    OrvinHall hall(QStringLiteral(HALL_ORVINSQL));
+    hall.SetProgramFolder(folder.Path());
+    QProcess &orvinsql = hall.Start({QStringLiteral("/MinImize")});
+    ASSERT_TRUE(hall.WaitLogged("End initialize."));
+    // Started by its path alone: no argument.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folder.Started().isEmpty(); }, kOrvinWaitMs));
+    const QList<QByteArray> log = hall.Log();
+    EXPECT_FALSE(log.contains("before splash"));
+    const qsizetype options = log.indexOf("**** Options ****");
+    ASSERT_GT(options, 0);
+    EXPECT_EQ(log.at(options - 1), "Orvin=6.10.8-build6");
+
+    // The system's request to end is the window's close.
+    orvinsql.terminate();
+    ASSERT_TRUE(orvinsql.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(orvinsql.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(orvinsql.exitCode(), 0);
+    EXPECT_EQ(hall.Log().last(), "---System Terminate---");
+    EXPECT_EQ(folder.Started(), "0\n") << "started once";
+}
+
+TEST(Orvin, TheLaterBuildsKioskIsNamedInItsCaseAndItsDelayWordToo)
+{
+    KioskFolder folder(QStringLiteral("tapkio"));
+    OrvinHall hall(QStringLiteral(HALL_ORVINSQL));
+    hall.SetProgramFolder(folder.Path());
+    QProcess &orvinsql = hall.Start({QStringLiteral("/Delay=60")});
+    // The delay is "delay=" alone: no delay, no port probe.
+    ASSERT_TRUE(hall.WaitLogged("End initialize."));
+    EXPECT_FALSE(hall.Log().contains("Startup opening COM.."));
+    ASSERT_TRUE(hall.Close());
+    ASSERT_TRUE(orvinsql.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(orvinsql.exitCode(), 0);
+    EXPECT_TRUE(folder.Started().isEmpty());
 }
 
 namespace {

@@ -146,11 +146,16 @@ QStringList OrvinHall::Arguments() const
             m_dir.File(QStringLiteral("spoken.txt"))};
 }
 
-QProcess &OrvinHall::Start()
+QProcess &OrvinHall::Start(const QStringList &words)
 {
     auto process = std::make_unique<QProcess>();
     process->setProgram(m_program);
-    process->setArguments(Arguments());
+    process->setArguments(Arguments() + words);
+    if (!m_programFolder.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HALL_PROGRAM_DIR"), m_programFolder);
+        process->setProcessEnvironment(environment);
+    }
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start();

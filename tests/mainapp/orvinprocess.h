@@ -39,8 +39,11 @@ public:
     // Runs statements on the hall's database (before the program starts).
     void Seed(std::initializer_list<const char *> statements);
 
-    // Starts one Orvin on this hall; it runs until it ends or the hall goes.
-    QProcess &Start();
+    // Runs the program with `folder` as its program folder (HALL_PROGRAM_DIR) from now on.
+    void SetProgramFolder(const QString &folder) { m_programFolder = folder; }
+    // Starts one Orvin on this hall, with `words` after the test's own; it runs until it
+    // ends or the hall goes.
+    QProcess &Start(const QStringList &words = {});
     // Waits until the log holds `line` `count` times.
     bool WaitLogged(const QByteArray &line, int count = 1, int ms = kOrvinWaitMs);
     // The messages of the log (without their time), in order.
@@ -62,6 +65,7 @@ private:
 
     TestDir m_dir;
     QString m_program;
+    QString m_programFolder;
     QString m_dataPath;
     QString m_instance;
     QString m_announcer;

@@ -73,20 +73,22 @@ TEST(Autostart, TheCommandQuotesTheProgramPathByTheDesktopEntryRules)
 {
     struct Case
     {
-        QString folder;
+        QString program;
         QString command;
     };
     const Case cases[] = {
-        {QStringLiteral("/opt/hall"), QStringLiteral(R"("/opt/hall/Orvin" /minimize /delay=60)")},
-        {QStringLiteral("/opt/my hall/"),
-         QStringLiteral(R"("/opt/my hall/Orvin" /minimize /delay=60)")},
-        {QStringLiteral(R"(/opt/a"b$c`d\e)"),
+        {QStringLiteral("/opt/hall/Orvin"),
+         QStringLiteral(R"("/opt/hall/Orvin" /minimize /delay=60)")},
+        {QStringLiteral("/opt/my hall//Orvinsql"),
+         QStringLiteral(R"("/opt/my hall/Orvinsql" /minimize /delay=60)")},
+        {QStringLiteral(R"(/opt/a"b$c`d\e/Orvin)"),
          QStringLiteral(R"("/opt/a\"b\$c\`d\\e/Orvin" /minimize /delay=60)")},
-        {QStringLiteral("/opt/100%"), QStringLiteral(R"("/opt/100%%/Orvin" /minimize /delay=60)")},
+        {QStringLiteral("/opt/100%/Orvin"),
+         QStringLiteral(R"("/opt/100%%/Orvin" /minimize /delay=60)")},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.folder.toStdString());
-        EXPECT_EQ(hall::AutostartCommand(c.folder), c.command);
+        SCOPED_TRACE(c.program.toStdString());
+        EXPECT_EQ(hall::AutostartCommand(c.program), c.command);
     }
 }
 
@@ -96,7 +98,7 @@ TEST(Autostart, WriteMakesTheFolderAndAnEntryThatReadsBack)
     AutostartStore store(dir.File(QStringLiteral("autostart")));
     EXPECT_EQ(store.Read(), QString());
     // A backslash, already escaped by the quoting, is escaped again in the file.
-    const QString command = hall::AutostartCommand(QStringLiteral(R"(/opt/x\y)"));
+    const QString command = hall::AutostartCommand(QStringLiteral(R"(/opt/x\y/Orvin)"));
     ASSERT_TRUE(store.Write(command)) << store.ErrorText().toStdString();
     EXPECT_EQ(store.FilePath(), dir.File(kEntry));
     EXPECT_EQ(dir.Read(kEntry), QByteArray("[Desktop Entry]\n"
@@ -150,7 +152,7 @@ TEST(Autostart, OkWritesWhenTickedAndRemovesOnlyAnEntryThatIsPresent)
     TestDir dir;
     const QString folder = dir.File(QStringLiteral("autostart"));
     AutostartStore store(folder);
-    const QString command = hall::AutostartCommand(QStringLiteral("/opt/hall"));
+    const QString command = hall::AutostartCommand(QStringLiteral("/opt/hall/Orvin"));
 
     // Unticked with no entry: nothing is made.
     ASSERT_TRUE(hall::ApplyAutostart(store, false, command));

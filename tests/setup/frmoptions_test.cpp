@@ -1,6 +1,7 @@
 // The options window driven offscreen: the boxes as opened, the series warning, OK's
 // save into memory and Corsys.ini and its refusals, the autostart entry in a temporary
-// XDG_CONFIG_HOME, and a running engine that counts failures with the new MaxTxFail.
+// XDG_CONFIG_HOME, the later build's "Shutdown LCD when exit Orvin", and a running engine that
+// counts failures with the new MaxTxFail.
 #include "setup/ui/frmoptions.h"
 
 #include "engine/qman/devicepolls.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -74,11 +76,12 @@ protected:
     }
 
     // Opens a fresh window, as the menu does each time; the boxes it showed on opening.
-    QList<BoxAnswerer::Box> Open()
+    QList<BoxAnswerer::Box> Open(hall::OptionKeySet keys = hall::OptionKeySet::MainProgram,
+                                 const QString &program = QStringLiteral("/opt/hall queue/Orvin"))
     {
         BoxAnswerer boxes;
-        m_window = std::make_unique<hall::frmOptions>(m_options, m_corsys, *m_autostart,
-                                                      QStringLiteral("/opt/hall queue"));
+        m_window =
+            std::make_unique<hall::frmOptions>(m_options, m_corsys, *m_autostart, program, keys);
         m_window->show();
         m_window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
@@ -270,6 +273,51 @@ TEST_F(OptionsWindow, AutoStartupWritesReplacesAndRemovesTheEntry)
     EXPECT_TRUE(Child<QCheckBox>(W(), "chkShowIcon")->isChecked());
     Ok();
     EXPECT_EQ(m_autostart->Read(), QStringLiteral("\"/opt/hall queue/Orvin\" /minimize /delay=60"));
+}
+
+TEST_F(OptionsWindow, TheLaterBuildShowsShutdownLCDAndWritesItAfterInfoNumLine)
+{
+    m_options.ShutdownLCD = true;
+    Open(hall::OptionKeySet::LaterMainProgram, QStringLiteral("/opt/hall queue/Orvinsql"));
+    hall::test::SaveScreenshot(W(), QStringLiteral("frmOptions-later"));
+    auto *box = Child<QCheckBox>(W(), "chkOpt6");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(Child<QLabel>(W(), "Label11_2")->text(),
+              QStringLiteral("Shutdown LCD when exit Orvin"));
+
+    // Cancel writes nothing and leaves the option.
+    ClickBox(box);
+    Child<QPushButton>(W(), "cmdCancel")->click();
+    EXPECT_TRUE(m_options.ShutdownLCD);
+    EXPECT_FALSE(QFileInfo::exists(m_corsys.Path()));
+
+    Open(hall::OptionKeySet::LaterMainProgram, QStringLiteral("/opt/hall queue/Orvinsql"));
+    ClickBox(Child<QCheckBox>(W(), "chkOpt6"));
+    ClickBox(Child<QCheckBox>(W(), "chkShowIcon"));
+    EXPECT_TRUE(Ok().isEmpty());
+    EXPECT_FALSE(m_options.ShutdownLCD);
+    EXPECT_TRUE(Corsys().endsWith("[System]\r\nInfoNumLine=3\r\nShutdownLCD=no\r\n"))
+        << Corsys().constData();
+    // The entry keeps its name and starts the running edition's own file.
+    EXPECT_EQ(m_autostart->Read(),
+              QStringLiteral("\"/opt/hall queue/Orvinsql\" /minimize /delay=60"));
+
+    Open(hall::OptionKeySet::LaterMainProgram);
+    EXPECT_FALSE(Child<QCheckBox>(W(), "chkOpt6")->isChecked());
+    ClickBox(Child<QCheckBox>(W(), "chkOpt6"));
+    Ok();
+    EXPECT_TRUE(m_options.ShutdownLCD);
+    EXPECT_TRUE(Corsys().endsWith("InfoNumLine=3\r\nShutdownLCD=yes\r\n"));
+
+    // The main program has no such box and writes no such key.
+    ASSERT_TRUE(QFile::remove(m_corsys.Path()));
+    Open();
+    EXPECT_FALSE(Child<QCheckBox>(W(), "chkOpt6")->isVisible());
+    EXPECT_FALSE(Child<QLabel>(W(), "Label11_2")->isVisible());
+    Ok();
+    EXPECT_TRUE(m_options.ShutdownLCD);
+    EXPECT_FALSE(Corsys().contains("ShutdownLCD"));
 }
 
 TEST_F(OptionsWindow, AnEntryThatCannotBeWrittenIsReportedAfterTheOptionsWereSaved)

@@ -1,7 +1,7 @@
 // The daily scheduler window driven offscreen on the running engine: what it opens with,
 // the pickers following their boxes, "Set" writing the section and the engine acting on
-// it at once (a dispenser polled on the fake clock), and a Corsys.ini that cannot be
-// written.
+// it at once (a dispenser polled on the fake clock), the later build's daily power-off,
+// and a Corsys.ini that cannot be written.
 #include "setup/ui/frmpoweronoff.h"
 
 #include "engine/qman/devicepolls.h"
@@ -109,6 +109,7 @@ TEST_P(ScheduleWindow, WithoutASectionEveryDayShowsTheDefaultsAndSetWritesThirty
     EXPECT_EQ(Child<QGroupBox>(W(), "Frame1")->title(),
               QStringLiteral("Ticket Dispense Scheduler"));
     EXPECT_EQ(Child<QGroupBox>(W(), "Frame2")->title(), QStringLiteral("System Power Schedule"));
+    EXPECT_FALSE(Child<QGroupBox>(W(), "Frame3")->isVisible()) << "the later build's alone";
     const char *days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                           "Thursday", "Friday", "Saturday"};
     const QTime defaults[] = {QTime(8, 0), QTime(10, 30), QTime(13, 30), QTime(15, 30)};
@@ -224,6 +225,56 @@ TEST_P(ScheduleWindow, TheEngineIssuesByTheScheduleSetWithoutARestart)
     EXPECT_EQ(PollAt(kMonday, QTime(12, 0)), std::make_pair(true, '!'));
     EXPECT_EQ(PollAt(kMonday, QTime(13, 30)), std::make_pair(true, '0'));
     EXPECT_EQ(PollAt(kMonday, QTime(15, 30, 1)).first, false);
+}
+
+TEST_P(ScheduleWindow, TheLaterBuildSetsTheDailyPowerOffForTheRunningEngine)
+{
+    engine.profile.dailyShutdown = true;
+    int fired = 0;
+    engine.seams.shutdownPC = [&] { ++fired; };
+    Open();
+    hall::test::SaveScreenshot(W(), QStringLiteral("frmPoweronoff-later"));
+    EXPECT_EQ(Child<QGroupBox>(W(), "Frame3")->title(), QStringLiteral("Windows "));
+    EXPECT_EQ(Child<QLabel>(W(), "Label6")->text(), QStringLiteral("Auto shutdown Windows at:"));
+    QCheckBox *box = Box("chkAutoShutdown");
+    auto *picker = Child<QTimeEdit>(W(), "dtShutDown");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(picker->time(), QTime(18, 0)) << "no ShutDownTime";
+    EXPECT_FALSE(picker->isEnabled()) << "the picker follows the box from the start";
+    ClickBox(box);
+    EXPECT_TRUE(picker->isEnabled());
+    ClickBox(box);
+    EXPECT_FALSE(picker->isEnabled());
+    ClickBox(box);
+
+    EXPECT_EQ(Set().value(0).text, QStringLiteral("Done."));
+    const QByteArray file = m_dir.Read(QStringLiteral("Corsys.ini"));
+    EXPECT_EQ(file.count('='), 36);
+    EXPECT_TRUE(file.endsWith("PowerEnd=11:00:00 PM\r\nAutoShutDown=yes\r\n"
+                              "ShutDownTime=06:00:00 PM\r\n"))
+        << file.constData();
+    EXPECT_TRUE(run.Schedule.AutoShutDown);
+    EXPECT_EQ(run.Schedule.ShutDownTime, 18 * 3600);
+
+    // Armed at 17:00; the time moved into the past and Set: the next check fires.
+    m_clock.SetNow(QDateTime(kMonday, QTime(17, 0)));
+    hall::CheckSchedule(engine);
+    EXPECT_EQ(fired, 0);
+    picker->setTime(QTime(16, 0));
+    Set();
+    EXPECT_TRUE(
+        m_dir.Read(QStringLiteral("Corsys.ini")).contains("\r\nShutDownTime=04:00:00 PM\r\n"));
+    m_clock.SetNow(QDateTime(kMonday, QTime(17, 0, 1)));
+    hall::CheckSchedule(engine);
+    EXPECT_EQ(fired, 1);
+
+    // The box shows the running program's switch, the picker the file's time.
+    ASSERT_TRUE(m_corsys.WriteIni("SCHEDULE", "AutoShutDown", "no"));
+    ASSERT_TRUE(m_corsys.WriteIni("SCHEDULE", "ShutDownTime", "19:15:00 PM"));
+    Open();
+    EXPECT_TRUE(Box("chkAutoShutdown")->isChecked());
+    EXPECT_EQ(Child<QTimeEdit>(W(), "dtShutDown")->time(), QTime(19, 15));
+    EXPECT_TRUE(Child<QTimeEdit>(W(), "dtShutDown")->isEnabled());
 }
 
 TEST_P(ScheduleWindow, ACorsysIniThatCannotBeWrittenIsReportedInsteadOfDone)

@@ -9,4 +9,8 @@ namespace hall::test {
 
 QString ProgramFolder();
 
+// Copies the build's VNI tables (the files a main program reads from its program folder
+// at start) into `folder`, which must exist. False when one cannot be copied.
+bool CopyVniTables(const QString &folder);
+
 } // namespace hall::test

@@ -40,7 +40,7 @@ QString VersionBuildText(const QString &fileVersion)
            QString::number(VersionPart(given, kVersionParts));
 }
 
-QString BuildInfoText(const QString &version, int printerType)
+QString BuildInfoText(const QString &version, int printerType, bool sqlLine)
 {
     QString printer;
     switch (printerType) {
@@ -58,6 +58,7 @@ QString BuildInfoText(const QString &version, int printerType)
         break;
     }
     return QStringLiteral("Zel-Orvin version: ") + VersionNumbers(version) +
+           (sqlLine ? QStringLiteral("\r\n-SQL") : QString()) +
            QStringLiteral("\r\n-SOFT COUNTER\r\n") + printer;
 }
 

@@ -15,7 +15,7 @@ QString VersionBuildText(const QString &fileVersion);
 
 // The hidden build information (Shift and a click on the logo): the version line, the
 // counter line and the printer model by PrinterType (0 BIRCH, 1 EPSON, 2 ZONERICH), CR LF
-// between the lines.
-QString BuildInfoText(const QString &version, int printerType);
+// between the lines; with `sqlLine`, "-SQL" after the version line (the later build).
+QString BuildInfoText(const QString &version, int printerType, bool sqlLine = false);
 
 } // namespace hall

@@ -48,7 +48,8 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::ShiftModifier) {
             QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                            BuildInfoText(m_version, m_printerType), QMessageBox::Ok, this);
+                            BuildInfoText(m_version, m_printerType, m_sqlBuildInfo),
+                            QMessageBox::Ok, this);
             box.exec();
             return true;
         }

@@ -24,6 +24,8 @@ public:
 
     // The printer model named by the build information; 0 until set.
     void SetPrinterType(int printerType) { m_printerType = printerType; }
+    // The build information names the SQL edition ("-SQL"); off until set.
+    void SetSqlBuildInfo(bool shown) { m_sqlBuildInfo = shown; }
     // Whether Shift and a click on the logo show the build information (on until set).
     void SetBuildInfoShown(bool shown) { m_buildInfoShown = shown; }
     // The version label in place of "Version a.b.c" (a program that shows its build and
@@ -47,6 +49,7 @@ private:
     QString m_version;
     int m_printerType = 0;
     bool m_buildInfoShown = true;
+    bool m_sqlBuildInfo = false;
     QStringList m_sysInfoPaths;
 };
 

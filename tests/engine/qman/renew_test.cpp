@@ -94,6 +94,41 @@ TEST_P(Renew, IsDueOnceADayAtTheFirstCheckAfterResetAt)
     EXPECT_EQ(initQObjects, 0);
 }
 
+TEST_P(Renew, TheLaterBuildKeepsTheDateDayFirstAndReadsTheOtherForm)
+{
+    engine.profile.renewDateDayFirst = true;
+    struct Case
+    {
+        const char *name;
+        const char *stored; // [System] Renew; nullptr: no key
+        QTime time;
+        bool renews;
+    };
+    const Case cases[] = {
+        {"no key: at once", nullptr, QTime(1, 0), true},
+        {"yesterday, at ResetAt", "04-04-2026", QTime(6, 30, 0), false},
+        {"yesterday, a second later", "04-04-2026", QTime(6, 30, 1), true},
+        {"today in the main program's form", "2026-04-05", QTime(23, 0), false},
+        {"yesterday in the main program's form", "2026-04-04", QTime(6, 31), true},
+        {"today", "05-04-2026", QTime(23, 0), false},
+    };
+    int file = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const hall::IniFile ini(m_dir.File(QStringLiteral("Later%1.ini").arg(++file)));
+        if (c.stored) {
+            ASSERT_TRUE(ini.WriteIni("System", "Renew", c.stored));
+        }
+        run.RenewedOn = QDate();
+        At(c.time);
+        EXPECT_EQ(Check(ini, true), c.renews);
+        EXPECT_EQ(StoredDate(ini), c.renews ? QByteArray("05-04-2026") : QByteArray(c.stored));
+    }
+    EXPECT_TRUE(LogText().contains("Try to renew on 2026-04-05 01:00:00"));
+    EXPECT_EQ(hall::RenewDateText(engine.profile, QDate(2026, 12, 1)), "01-12-2026");
+    EXPECT_EQ(hall::RenewDateText(hall::ProgramProfile{}, QDate(2026, 12, 1)), "2026-12-01");
+}
+
 TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
 {
     hall::Bus &theBus = bus;

@@ -146,5 +146,98 @@ TEST_P(Schedule, TurningTheSchedulerOffOpensIssuingAndTellsTheKiosksAtOnce)
     EXPECT_TRUE(run.IssuingInhibited);
 }
 
+// The daily power-off of the later build: the checks the main loop makes, each a time of
+// day (on `kMonday`, or `kTuesday` when marked), and the time of the check that fired it.
+struct ShutdownCase
+{
+    const char *name;
+    std::initializer_list<std::pair<const char *, const char *>> keys;
+    std::initializer_list<std::pair<QTime, bool>> checks; // the time, and whether next day
+    QTime firedAt;                                        // invalid: never
+};
+
+TEST_P(Schedule, TheDailyPowerOffFiresOnlyOnceArmedByAnEarlierTime)
+{
+    const QDate kTuesday = kMonday.addDays(1);
+    engine.profile.dailyShutdown = true;
+    QList<QDateTime> fired;
+    engine.seams.shutdownPC = [&] { fired.append(m_clock.Now()); };
+    const ShutdownCase cases[] = {
+        {"started 08:00, the first check at 18:00 fires",
+         {{"AutoShutDown", "yes"}},
+         {{QTime(8, 0), false}, {QTime(17, 59, 59), false}, {QTime(18, 0), false}},
+         QTime(18, 0)},
+        {"started 19:00: midnight arms it for the next day",
+         {{"AutoShutDown", "YES"}},
+         {{QTime(19, 0), false},
+          {QTime(23, 59, 59), false},
+          {QTime(0, 0), true},
+          {QTime(17, 59, 59), true},
+          {QTime(18, 0, 0), true}},
+         QTime(18, 0)},
+        {"started 17:59, checked from 18:30 on (the queue stopped until then)",
+         {{"AutoShutDown", "yes"}},
+         {{QTime(18, 30), false}, {QTime(23, 0), false}},
+         QTime()},
+        {"with the printing scheduler on as well",
+         {{"AutoShutDown", "yes"}, {"UseScheduler", "yes"}, {"ShutDownTime", "18:00:00 PM"}},
+         {{QTime(12, 0), false}, {QTime(18, 0, 1), false}},
+         QTime(18, 0, 1)},
+        {"a time in the base's form",
+         {{"AutoShutDown", "yes"}, {"ShutDownTime", "07:30:00 PM"}},
+         {{QTime(19, 0), false}, {QTime(19, 30), false}},
+         QTime(19, 30)},
+        {"off", {{"AutoShutDown", "no"}}, {{QTime(8, 0), false}, {QTime(18, 0), false}}, QTime()},
+        {"midnight never comes after a time of day",
+         {{"AutoShutDown", "yes"}, {"ShutDownTime", "00:00:00"}},
+         {{QTime(23, 59, 59), false}, {QTime(0, 0), true}, {QTime(0, 0, 1), true}},
+         QTime()},
+    };
+    int file = 0;
+    for (const ShutdownCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        fired.clear();
+        run.ShutdownArmed = false;
+        const hall::IniFile ini(m_dir.File(QStringLiteral("Schedule%1.ini").arg(++file)));
+        for (const auto &[key, value] : c.keys)
+            ASSERT_TRUE(ini.WriteIni("SCHEDULE", key, value));
+        hall::LoadSchedule(engine, ini);
+        for (const auto &[time, nextDay] : c.checks) {
+            m_clock.SetNow(QDateTime(nextDay ? kTuesday : kMonday, time));
+            hall::CheckSchedule(engine);
+            if (!fired.isEmpty())
+                break; // the program ends with it
+        }
+        if (c.firedAt.isValid()) {
+            ASSERT_EQ(fired.size(), 1);
+            EXPECT_EQ(fired.first().time(), c.firedAt);
+        } else {
+            EXPECT_TRUE(fired.isEmpty());
+        }
+    }
+}
+
+TEST_P(Schedule, ATimeMovedIntoThePastWhileArmedFiresAtTheNextCheck)
+{
+    engine.profile.dailyShutdown = true;
+    int fired = 0;
+    engine.seams.shutdownPC = [&] { ++fired; };
+    Set({{"AutoShutDown", "yes"}, {"ShutDownTime", "18:00:00"}});
+    EXPECT_EQ(CheckAt(QTime(17, 0)), "");
+    EXPECT_TRUE(run.ShutdownArmed);
+    Set({{"ShutDownTime", "04:00:00 PM"}});
+    EXPECT_EQ(fired, 0);
+    CheckAt(QTime(17, 0, 1));
+    EXPECT_EQ(fired, 1);
+
+    // The main program has no daily power-off, whatever Corsys.ini says.
+    engine.profile.dailyShutdown = false;
+    run.ShutdownArmed = false;
+    CheckAt(QTime(15, 0));
+    CheckAt(QTime(17, 0));
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(run.ShutdownArmed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Schedule, ::testing::Values(hall::test::Engine::Sqlite),
                          hall::test::EngineName);

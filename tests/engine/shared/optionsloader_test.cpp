@@ -516,3 +516,61 @@ TEST_F(OptionsLoader, MainStyleIsReadByTheLaterBuildAlone)
     }
     EXPECT_EQ(Load("[System]\nMainStyle=\n", OptionKeySet::LaterMainProgram).MainStyle, 0);
 }
+
+TEST_F(OptionsLoader, TheLaterBuildReadsShutdownLCDAndLeavesMsgDelay)
+{
+    struct Case
+    {
+        const char *value; // [System] ShutdownLCD; nullptr: no key
+        bool expected;
+    };
+    const Case cases[] = {{nullptr, false}, {"", false},     {"YES", true},
+                          {"yes", true},    {"true", false}, {"no", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        QByteArray ini = "[options]\nMsgDelay=3\n";
+        if (c.value)
+            ini += QByteArray("[System]\nShutdownLCD=") + c.value + "\n";
+        const SystemOptions later = Load(ini, OptionKeySet::LaterMainProgram);
+        EXPECT_EQ(later.ShutdownLCD, c.expected);
+        EXPECT_EQ(later.MsgDelay, SystemOptions().MsgDelay);
+        // The main program reads MsgDelay and never ShutdownLCD.
+        const SystemOptions main = Load(ini, OptionKeySet::MainProgram);
+        EXPECT_FALSE(main.ShutdownLCD);
+        EXPECT_EQ(main.MsgDelay, 3.0f);
+    }
+    // Not read, so a value it could not take is not reported either.
+    m_dir.Write(QStringLiteral("Log/Log7.txt"), "");
+    Load("[options]\nMsgDelay=soon\n", OptionKeySet::LaterMainProgram);
+    EXPECT_FALSE(LogLines().contains("Invalid value in Corsys.ini: [options] MsgDelay"));
+}
+
+TEST_F(OptionsLoader, TheVersionLineStandsBetweenTheLoginAndTheOptionLines)
+{
+    m_dir.Write(QStringLiteral("Corsys.ini"), "");
+    SystemOptions o;
+    hall::LoadSystemOptions(
+        Corsys(), Voice(), o, OptionKeySet::LaterMainProgram,
+        [] { hall::AddLog("login settings read"); },
+        hall::VersionLogLine("6.10.8", "Zel Queue Management System, build 6"));
+    const QList<QByteArray> lines = LogLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), "login settings read");
+    EXPECT_EQ(lines.at(1), "Orvin=6.10.8-build6");
+    EXPECT_EQ(lines.at(2), "**** Options ****");
+
+    struct Case
+    {
+        const char *version;
+        const char *description;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"6.10.8", "Zel Queue Management System, build 6", "Orvin=6.10.8-build6"},
+        {"6.08.0008", "build 12", "Orvin=6.8.8-build12"},
+        {"6.10", "single", "Orvin=6.10.0-buildsingle"},
+        {"6.10.8", "ends in a blank ", "Orvin=6.10.8-build"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hall::VersionLogLine(c.version, c.description), c.line) << c.version;
+}

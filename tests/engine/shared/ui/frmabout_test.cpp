@@ -55,6 +55,21 @@ TEST(About, BuildInformationNamesThePrinter)
     EXPECT_EQ(hall::BuildInfoText(u"6.08.0008"_s, 7), head + u"-UNKNOWN PRINTER"_s);
 }
 
+TEST(About, TheLaterBuildsBuildInformationHasTheSqlLineAndNeedsShiftAlone)
+{
+    frmAbout about(u"Orvin"_s, u"6.10.8.6"_s);
+    about.SetSqlBuildInfo(true);
+    about.SetPrinterType(1);
+    QLabel *logo = about.findChild<QLabel *>(u"Image1"_s);
+    BoxAnswerer boxes;
+    QTest::mouseClick(logo, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::mouseClick(logo, Qt::RightButton, Qt::ShiftModifier);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    QTest::mouseClick(logo, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(boxes.Texts()[0], u"Zel-Orvin version: 6.10.8\r\n-SQL\r\n-SOFT COUNTER\r\n-EPSON"_s);
+}
+
 TEST(About, WindowShowsTheProgramAndItsVersion)
 {
     frmAbout about(u"Orvdiag"_s, u"6.08.0008"_s);
