@@ -55,7 +55,7 @@ echo "=== Tests (g++)"
 # Pictures of the windows on a virtual display, kept in the build folder for a person to
 # look at (CI keeps build/screenshots as an artifact): the main window with a running hall,
 # the splash, the main window of a program started in the test process, and the
-# configuration program's main window.
+# configuration program's windows.
 echo "=== Screenshots (Xvfb)"
 shots=$root/build/screenshots
 rm -rf "$shots"
@@ -72,8 +72,11 @@ shoot() {
     fi
 }
 shoot mainapp_ui_tests 'Engines/MainWindow.*/Sqlite:frmSplash.*:WidgetWindows.*' frmMain-running.png
-# The configuration program's main window with its map at work.
+# The configuration program's main window with its map at work, its queue configuration
+# window's four tabs and its device test window.
 shoot cfgprog_ui_tests 'CfgMainWindow.*' orvincfg_frmMain_map.png
+shoot cfgprog_ui_tests 'CfgQueueWindowTest.FourTabsWithTheConfigurationColumns' orvincfg_frmQueue_setup.png
+shoot engine_ui_tests '*ConfigTestWindow.OpensWithItsDefaultsAndKeepsTheProgramsTrafficView*' orvincfg_frmTest.png
 rm -f "$log"
 echo "$(ls "$shots" | wc -l) pictures in build/screenshots"
 
