@@ -542,6 +542,8 @@ TEST_P(ConfigTestWindow, CancelPoolEndsTheTicketPoll)
     Click("cmdPoolTD");
     ASSERT_TRUE(QTest::qWaitFor([&] { return TicketPolls() >= 2; }, kPatience));
     Click("cmdCancelP");
+    // The poll's timer is stopped, not merely slow on a loaded machine.
+    EXPECT_FALSE(window->findChild<hall::TicketPoll *>()->IsRunning());
     const qsizetype polls = TicketPolls();
     QTest::qWait(150); // several intervals: nothing more goes out
     EXPECT_EQ(TicketPolls(), polls);
