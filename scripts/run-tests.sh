@@ -20,8 +20,10 @@ esac
 $services_only || scripts/install-deps.sh
 
 jobs=${HALL_JOBS:-$(nproc)}
-# ccache (when present) keys on paths relative to the checkout, so other checkouts share hits.
-export CCACHE_BASEDIR=$root
+# The compiler cache (the build's launcher hashes paths relative to the checkout, so a clone
+# in another folder hits what an earlier one compiled) may hold both trees of a few
+# checkouts.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -43,20 +45,61 @@ if $services_only; then
     exit 0
 fi
 
+# Each phase prints its time when it ends, and the run ends with all of them and the
+# compiler cache's hit rate over this run.
+phases=()
+phase_name=""
+phase_start=$SECONDS
+run_start=$SECONDS
+phase() {
+    if [ -n "$phase_name" ]; then
+        local took=$((SECONDS - phase_start))
+        phases+=("$(printf '%-34s %5d s' "$phase_name" "$took")")
+        echo "=== $phase_name: ${took} s"
+    fi
+    phase_name=$1
+    phase_start=$SECONDS
+    [ -n "$phase_name" ] && echo "=== $phase_name"
+    return 0
+}
+cache_stat() {
+    ccache --print-stats 2>/dev/null | awk -v k="$1" '$1 == k { print $2 }'
+}
+cache_hits_before=0 cache_misses_before=0
+if command -v ccache >/dev/null; then
+    cache_hits_before=$(($(cache_stat direct_cache_hit) + $(cache_stat preprocessed_cache_hit)))
+    cache_misses_before=$(cache_stat cache_miss)
+fi
+summary() {
+    phase ""
+    echo "=== Phase times"
+    printf '%s\n' "${phases[@]}"
+    printf '%-34s %5d s\n' "whole run" $((SECONDS - run_start))
+    if command -v ccache >/dev/null; then
+        local hits misses
+        hits=$(($(cache_stat direct_cache_hit) + $(cache_stat preprocessed_cache_hit) - cache_hits_before))
+        misses=$(($(cache_stat cache_miss) - cache_misses_before))
+        echo "=== Compiler cache: $hits hits, $misses misses" \
+            "($((100 * hits / (hits + misses > 0 ? hits + misses : 1)))% of compilations)"
+    fi
+}
+
 # The options are given every time: scripts/run-orvin.sh shares the build folder and turns
-# the tests off in its cache, and a ctest that finds no tests would pass.
-echo "=== Build (g++)"
+# the tests off in its cache, and a ctest that finds no tests would pass. Both trees keep
+# line tables only (-g1): a sanitizer report and a debugger's backtrace still name files and
+# lines, and the objects are a tenth of the size to write, cache and link.
+phase "Build (g++)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALL_TESTS=ON -DHALL_BENCH=ON \
-    >/dev/null
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build -j "$jobs"
-echo "=== Tests (g++)"
+phase "Tests (g++)"
 (cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)
 
 # Pictures of the windows on a virtual display, kept in the build folder for a person to
 # look at (CI keeps build/screenshots as an artifact): the main window with a running hall,
 # the splash, the main window of a program started in the test process, and the
 # configuration program's windows.
-echo "=== Screenshots (Xvfb)"
+phase "Screenshots (Xvfb)"
 shots=$root/build/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -80,29 +123,52 @@ shoot engine_ui_tests '*ConfigTestWindow.OpensWithItsDefaultsAndKeepsThePrograms
 rm -f "$log"
 echo "$(ls "$shots" | wc -l) pictures in build/screenshots"
 
-echo "=== Build (clang, ASan + UBSan, fuzz targets)"
+phase "Build (clang, ASan + UBSan, fuzz)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DHALL_SANITIZE=ON -DHALL_FUZZ=ON -DHALL_BENCH=OFF -DHALL_TESTS=ON >/dev/null
+    -DHALL_SANITIZE=ON -DHALL_FUZZ=ON -DHALL_BENCH=OFF -DHALL_TESTS=ON \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-g1" >/dev/null
 cmake --build build-asan -j "$jobs"
 
-echo "=== Fuzz targets (short bounded runs on their seeds)"
+phase "Fuzz targets (bounded runs)"
 # Each <name>_fuzz target starts from its seeds in fuzz/corpus/<name>, copied so that the
-# inputs it finds stay out of the source tree.
-for target in build-asan/bin/*_fuzz; do
-    [ -x "$target" ] || continue
+# inputs it finds stay out of the source tree. The runs are bounded each by count and time
+# and go side by side, one a core.
+fuzz_one() {
+    local target=$1 name corpus log
     name=$(basename "$target" _fuzz)
     corpus=$(mktemp -d)
     if [ -d "fuzz/corpus/$name" ]; then cp "fuzz/corpus/$name"/* "$corpus"/; fi
     log=$(mktemp)
     if "$target" -runs=200000 -max_total_time=20 -max_len=8192 "$corpus" >"$log" 2>&1; then
         echo "$name: $(grep -E '^Done' "$log" | tail -n 1)"
+        rm -rf "$corpus" "$log"
     else
         cat "$log"
         echo "$name: the fuzzer found a failure"
-        exit 1
+        rm -rf "$corpus" "$log"
+        return 1
     fi
-    rm -rf "$corpus" "$log"
+}
+fuzz_failed=false
+running=0
+for target in build-asan/bin/*_fuzz; do
+    [ -x "$target" ] || continue
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || fuzz_failed=true
+        running=$((running - 1))
+    fi
+    fuzz_one "$target" &
+    running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+    wait -n || fuzz_failed=true
+    running=$((running - 1))
+done
+if $fuzz_failed; then
+    echo "=== A fuzz target found a failure" >&2
+    exit 1
+fi
 
-echo "=== Tests (ASan + UBSan)"
+phase "Tests (ASan + UBSan)"
 (cd build-asan && ctest -j "$jobs" --output-on-failure --no-tests=error)
+summary

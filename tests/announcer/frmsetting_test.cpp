@@ -6,6 +6,7 @@
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
+#include "tests/support/testpaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +59,7 @@ protected:
 
 QByteArray Golden(const char *name)
 {
-    QFile file(QDir(QStringLiteral(HALL_TEST_GOLDEN)).filePath(QLatin1String(name)));
+    QFile file(QDir(hall::test::SourcePath("tests/announcer/golden")).filePath(QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

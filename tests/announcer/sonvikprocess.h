@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/testdir.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/uniquename.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@
 namespace hall::test {
 
 inline constexpr int kSonvikWaitMs = 20000;
-inline const QString kSonvik = QStringLiteral(HALL_SONVIK);
+inline const QString kSonvik = hall::test::BuildPath(HALL_SONVIK);
 
 // One Sonvik with its own settings file, window titles and recording.
 class Sonvik

@@ -9,6 +9,7 @@
 #include "tests/support/printers.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/testdir.h"
+#include "tests/support/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ TEST(Orvin, BothEditionsAnswerTheirVersion)
     for (const auto &[program, version] : editions) {
         SCOPED_TRACE(program);
         QProcess process;
-        process.start(QString::fromLatin1(program), {QStringLiteral("--version")});
+        process.start(hall::test::BuildPath(program), {QStringLiteral("--version")});
         ASSERT_TRUE(process.waitForFinished(kOrvinWaitMs));
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_EQ(process.readAllStandardOutput().trimmed(), version);
@@ -196,7 +197,7 @@ private:
 TEST(Orvin, TheLaterBuildStartsItsKioskOnceAndEndsOnSigterm)
 {
     KioskFolder folder(QStringLiteral("Tapkio"));
-    OrvinHall hall(QStringLiteral(HALL_ORVINSQL));
+    OrvinHall hall(hall::test::BuildPath(HALL_ORVINSQL));
     hall.SetProgramFolder(folder.Path());
     QProcess &orvinsql = hall.Start({QStringLiteral("/MinImize")});
     ASSERT_TRUE(hall.WaitLogged("End initialize."));
@@ -220,7 +221,7 @@ TEST(Orvin, TheLaterBuildStartsItsKioskOnceAndEndsOnSigterm)
 TEST(Orvin, TheLaterBuildsKioskIsNamedInItsCaseAndItsDelayWordToo)
 {
     KioskFolder folder(QStringLiteral("tapkio"));
-    OrvinHall hall(QStringLiteral(HALL_ORVINSQL));
+    OrvinHall hall(hall::test::BuildPath(HALL_ORVINSQL));
     hall.SetProgramFolder(folder.Path());
     QProcess &orvinsql = hall.Start({QStringLiteral("/Delay=60")});
     // The delay is "delay=" alone: no delay, no port probe.
@@ -289,7 +290,7 @@ protected:
     }
     QList<QByteArray> DisplayFrames() { return Shows(40); }
 
-    OrvinHall hall{QString::fromLatin1(GetParam().program)};
+    OrvinHall hall{hall::test::BuildPath(GetParam().program)};
 };
 
 } // namespace

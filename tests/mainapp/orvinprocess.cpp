@@ -9,6 +9,7 @@
 #include "engine/shared/logwriter.h"
 #include "engine/shared/windowchannel.h"
 #include "mainapp/announcerstart.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/uniquename.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ namespace hall::test {
 
 namespace {
 
-const QString kOrvin = QStringLiteral(HALL_ORVIN);
+const QString kOrvin = hall::test::BuildPath(HALL_ORVIN);
 
 // A port no one listens on now.
 quint16 FreePort()

@@ -1,5 +1,6 @@
 // Which dispensers "Select Printer" lists, and when the menu asks.
 #include "setup/dispenserchoice.h"
+#include "tests/support/programfolder.h"
 
 #include "engine/queue/halltables.h"
 #include "engine/vni/univni.h"
@@ -29,7 +30,7 @@ void Add(hall::HallTables &tables, DeviceType type, const QByteArray &name, uint
 TEST(DispenserChoice, AllComesFirstThenTheDispensersOfBothKindsInTableOrder)
 {
     hall::UniVniTable uniVni;
-    ASSERT_TRUE(hall::LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), uniVni));
+    ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
     auto tables = std::make_unique<hall::HallTables>();
 
     std::vector<hall::PrinterChoice> choices = hall::PrinterChoices(*tables, uniVni);

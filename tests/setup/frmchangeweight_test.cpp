@@ -6,6 +6,7 @@
 #include "engine/vni/univnidb.h"
 #include "setup/serviceweights.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/support/programfolder.h"
 #include "tests/engine/db/seededhall.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
@@ -36,7 +37,7 @@ protected:
             return;
         hall::test::SeedHall(
             [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
-        ASSERT_TRUE(hall::LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), uniVni));
+        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
         window = std::make_unique<hall::frmChangeWeight>(m_db, uniVni);
         window->show();
     }

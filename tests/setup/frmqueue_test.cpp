@@ -15,6 +15,7 @@
 #include "setup/queuesetup.h"
 #include "setup/ui/setuptabpage.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/support/programfolder.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/memorylink.h"
@@ -44,7 +45,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(hall::LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), uniVni));
+        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
     }
 
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "setup/operators.h"
 #include "setup/ui/frmedituser.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/support/programfolder.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/dialoganswerer.h"
@@ -53,7 +54,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(hall::LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), uniVni));
+        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
         window = std::make_unique<hall::frmUser>(m_db, uniVni);
         window->show();
     }

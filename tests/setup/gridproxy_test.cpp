@@ -6,6 +6,7 @@
 #include "engine/vni/univni.h"
 #include "engine/vni/univnidb.h"
 #include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class GridProxyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hall::LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), uniVni));
+        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
         source.setColumnCount(2);
         source.setRowCount(1);
         proxy.setSourceModel(&source);

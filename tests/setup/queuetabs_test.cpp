@@ -20,6 +20,7 @@
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/hubpage.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/support/programfolder.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/memorylink.h"
@@ -57,7 +58,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(hall::LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), uniVni));
+        ASSERT_TRUE(hall::LoadUniVni(hall::test::ProgramFolder(), uniVni));
         // Inserted out of order: every list comes in d_Id order on both engines.
         Device(14, 0, "Counter 14");
         Device(8, 4, "Display 8", 0);

@@ -1,6 +1,8 @@
 // Where the build put the programs.
 #include "tests/support/programfolder.h"
 
+#include "tests/support/testpaths.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -8,7 +10,7 @@ namespace hall::test {
 
 QString ProgramFolder()
 {
-    return QStringLiteral(HALL_PROGRAM_FOLDER);
+    return BuildPath("bin");
 }
 
 bool CopyVniTables(const QString &folder)

@@ -5,6 +5,7 @@
 #include "engine/queue/halltables.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
+#include "tests/support/testpaths.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,7 +25,7 @@ constexpr int kDispenser = 32;
 
 QByteArray GoldenFile(const char *name)
 {
-    QFile file(QStringLiteral(HALL_QMAN_GOLDEN "/") + QString::fromUtf8(name));
+    QFile file(hall::test::SourcePath("tests/engine/qman/golden/") + QString::fromUtf8(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -6,6 +6,7 @@
 #include "tests/engine/vni/vnitestdata.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
+#include "tests/support/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,8 @@ bool RunGenerator(const QString &folder)
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(HALL_VNIGEN), {QStringLiteral(HALL_VNI_LETTERS), folder});
+    process.start(hall::test::BuildPath(HALL_VNIGEN),
+                  {hall::test::SourcePath("data/vni/letters.tsv"), folder});
     if (!finished.wait(120'000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

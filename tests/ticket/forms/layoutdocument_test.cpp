@@ -6,6 +6,7 @@
 
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
+#include "tests/support/testpaths.h"
 #include "tests/ticket/forms/ticketdata.h"
 
 #include <QTextBlock>
@@ -21,7 +22,7 @@ namespace {
 
 QString FixturePath(const char *name)
 {
-    return QStringLiteral(HALL_TICKET_TEST_DATA "/") + QString::fromLatin1(name);
+    return hall::test::SourcePath("tests/ticket/forms/data/") + QString::fromLatin1(name);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The report tests' configuration database file and VNI table.
 #include "tests/ticket/support/reportfixture.h"
+#include "tests/support/programfolder.h"
 
 #include "engine/db/corbasefile.h"
 #include "engine/db/database.h"
@@ -44,7 +45,7 @@ const UniVniTable &ProgramUniVni()
 {
     static const UniVniTable table = [] {
         UniVniTable loaded;
-        LoadUniVni(QStringLiteral(HALL_PROGRAM_FOLDER), loaded);
+        LoadUniVni(hall::test::ProgramFolder(), loaded);
         return loaded;
     }();
     return table;

@@ -7,6 +7,7 @@
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
+#include "tests/support/testpaths.h"
 #include "tests/ticket/support/reportfixture.h"
 #include "ticket/ui/reportlayout.h"
 #include "ticket/ui/reportpageview.h"
@@ -73,7 +74,7 @@ std::shared_ptr<ReportLayout> LongDetail(int tickets)
 
 QString ArtifactDir()
 {
-    const QString dir = QStringLiteral(HALL_ARTIFACT_DIR);
+    const QString dir = hall::test::BuildPath("artifacts/reports");
     QDir().mkpath(dir);
     return dir;
 }
