@@ -91,6 +91,13 @@ summary() {
 phase "Build (g++)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALL_TESTS=ON -DHALL_BENCH=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+# A define that names a folder of this checkout keeps the compiler cache from serving any
+# other checkout: tests name such files through tests/support/testpaths.h instead.
+if grep -E -- "-D[A-Za-z0-9_]+=[^ ]*$root/" build/compile_commands.json >/dev/null; then
+    grep -o -E -- "-D[A-Za-z0-9_]+=[^ ]*$root/[^ ]*" build/compile_commands.json | head -n 3
+    echo "=== A compile line names a folder of the checkout (see tests/support/testpaths.h)" >&2
+    exit 1
+fi
 cmake --build build -j "$jobs"
 phase "Tests (g++)"
 (cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)
