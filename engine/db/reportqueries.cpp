@@ -219,14 +219,18 @@ void FillRows(QSqlQuery &query, ReportRows &rows)
     const int count = record.count();
     for (int i = 0; i < count; ++i)
         rows.columns << record.fieldName(i);
+    // One list reused for every row: the store keeps the values, not the list.
+    QVariantList values;
+    values.reserve(count);
     while (query.next()) {
-        QVariantList values;
-        values.reserve(count);
+        values.clear();
         for (int i = 0; i < count; ++i)
             values << query.value(i);
-        rows.rows.push_back(std::move(values));
+        rows.rows.push_back(values);
     }
 }
+
+} // namespace
 
 const char *PeriodRoutine(PeriodReport report)
 {
@@ -242,7 +246,54 @@ const char *PeriodRoutine(PeriodReport report)
     }
 }
 
-} // namespace
+const char *MonthlyRoutine(MonthlyBy by)
+{
+    return by == MonthlyBy::Service ? "ViewRptService" : "ViewRptCounter";
+}
+
+bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodReport report,
+                       const QDateTime &after, const QDateTime &before, ReportRows &rows,
+                       QString &error)
+{
+    rows.clear();
+    error.clear();
+    QSqlDatabase db = conn;
+    if (!db.isOpen()) {
+        error = QStringLiteral("the database is not open");
+        return false;
+    }
+    // One transaction: the rows are one view of the tables, as the hall's own read is.
+    if (!db.transaction()) {
+        error = db.lastError().text();
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        ok = query.prepare(PeriodSql(dialect, report));
+        if (ok) {
+            query.addBindValue(after);
+            query.addBindValue(before);
+            ok = query.exec();
+        }
+        if (ok)
+            FillRows(query, rows);
+        else
+            error = query.lastError().text();
+    }
+    if (!db.commit() && ok) {
+        error = db.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        db.rollback();
+        rows.clear();
+        if (error.isEmpty())
+            error = QStringLiteral("the report could not be read");
+    }
+    return ok;
+}
 
 bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
                       const QDateTime &before, ReportRows &rows, QString &error)
@@ -270,13 +321,20 @@ bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
 bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
                        int month, ReportRows &rows, QString &error)
 {
+    if (QueryMonthlyCounts(conn, dialect, by, year, month, rows, error))
+        return true;
+    AddLog(QByteArray(MonthlyRoutine(by)) + ": " + error.toUtf8(), 16);
+    return false;
+}
+
+bool QueryMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
+                        int month, ReportRows &rows, QString &error)
+{
     rows.clear();
     error.clear();
-    const char *routine = by == MonthlyBy::Service ? "ViewRptService" : "ViewRptCounter";
     const QDate first(year, month == 0 ? 1 : month, 1);
     if (year < 1 || year > 9999 || month < 0 || month > 12 || !first.isValid()) {
         error = QStringLiteral("no such year or month");
-        AddLog(QByteArray(routine) + ": " + error.toUtf8(), 16);
         return false;
     }
     const QDate end = month == 0 ? first.addYears(1) : first.addMonths(1);
@@ -286,7 +344,6 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
     QByteArray problem;
     if (!CheckSqlNames(sql, problem)) {
         error = QString::fromUtf8(problem);
-        AddLog(QByteArray(routine) + ": " + problem, 16);
         return false;
     }
     QSqlQuery query(conn);
@@ -303,7 +360,6 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
         error = query.lastError().text();
         if (error.isEmpty())
             error = QStringLiteral("the database is not open");
-        AddLog(QByteArray(routine) + ": " + error.toUtf8(), 16);
         return false;
     }
     FillRows(query, rows);
