@@ -277,7 +277,8 @@ TEST_P(StatisticWindow, TheOptionsChooseTheTemplates)
 TEST_P(StatisticWindow, RejectedQueryShowsTheDriversTextInACriticalBox)
 {
     auto window = Open();
-    Exec(QStringLiteral(R"(DROP VIEW "alldata")"));
+    // The archive gone from under the counts.
+    Exec(QStringLiteral(R"(ALTER TABLE "qData" RENAME TO "qGone")"));
     const std::vector<Box> boxes = Click(window.get(), "cmdPrint4");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
