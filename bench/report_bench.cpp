@@ -2,7 +2,8 @@
 // tickets a day over 30 services and 40 counters, one in twenty unfinished, ratings mixed),
 // made inside the database. Each report is timed from the request to the rows in the
 // report's model (ReportRows), painting left out: detail, totals and charts over March
-// 2023, totals and charts over the whole of 2023 beside them, and the monthly counts of
+// 2023, the detail per service, totals and charts over the whole of 2023 beside them
+// (with the megabytes the rows take), and the monthly counts of
 // 2023 per service and per counter (on SQLite through the read-only connection to the
 // configuration database file, as the statistics window runs them).
 //
@@ -213,8 +214,8 @@ int64_t Tickets(const hall::ReportRows &rows)
     if (quantity < 0)
         return int64_t(rows.rows.size());
     int64_t sum = 0;
-    for (const QVariantList &row : rows.rows)
-        sum += row.value(quantity).toLongLong();
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        sum += rows.rows.Value(r, quantity).toLongLong();
     return sum;
 }
 
@@ -222,6 +223,7 @@ void Finish(benchmark::State &state, const hall::ReportRows &rows)
 {
     state.counters["rows"] = double(rows.rows.size());
     state.counters["tickets"] = double(Tickets(rows));
+    state.counters["MB_held"] = double(rows.rows.MemoryBytes()) / 1e6;
 }
 
 void PeriodReport(benchmark::State &state, Engine engine, hall::PeriodReport report, QDate first,
@@ -240,7 +242,8 @@ void PeriodReport(benchmark::State &state, Engine engine, hall::PeriodReport rep
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        benchmark::DoNotOptimize(rows.rows.data());
+        std::size_t held = rows.rows.size();
+        benchmark::DoNotOptimize(held);
     }
     Finish(state, rows);
 }
@@ -262,7 +265,8 @@ void MonthlyReport(benchmark::State &state, Engine engine, hall::MonthlyBy by)
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        benchmark::DoNotOptimize(rows.rows.data());
+        std::size_t held = rows.rows.size();
+        benchmark::DoNotOptimize(held);
     }
     Finish(state, rows);
 }
@@ -280,7 +284,7 @@ bool Register()
         bool wholeYearToo;
     };
     const Period periods[] = {
-        {"detail_service", hall::PeriodReport::DetailService, false},
+        {"detail_service", hall::PeriodReport::DetailService, true},
         {"detail_counter", hall::PeriodReport::DetailCounter, false},
         {"total_service", hall::PeriodReport::TotalService, true},
         {"total_counter", hall::PeriodReport::TotalCounter, true},

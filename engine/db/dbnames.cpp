@@ -31,7 +31,7 @@ std::vector<DbColumn> TicketColumns()
 constexpr const char *kOtherNames[] = {
     tbl::alldata, tbl::Wdata,    col::Vote,     col::mDay,          col::mHour,
     col::mDate,   col::Quantity, col::Temp,     col::Months,        col::mFrom,
-    col::mTo,     col::Counts,   col::UserDesc, tbl::MessageRebuild};
+    col::mTo,     col::Counts,   col::UserDesc, tbl::MessageRebuild, col::mKey};
 
 std::vector<DbTable> BuildSchema()
 {
@@ -127,7 +127,8 @@ const NameSets &Names()
         }
         for (const char *index :
              {idx::qData_DateTime, idx::rData_ServedService, idx::rData_ServedCounter,
-              idx::qData_ServedService, idx::qData_ServedCounter})
+              idx::qData_ServedService, idx::qData_ServedCounter, idx::rData_Finished,
+              idx::qData_Finished})
             add(index);
         for (const char *name : kOtherNames)
             add(name);

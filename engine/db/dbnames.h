@@ -136,6 +136,8 @@ inline constexpr char Months[] = "Months";
 inline constexpr char mFrom[] = "mFrom";
 inline constexpr char mTo[] = "mTo";
 inline constexpr char Counts[] = "Counts";
+// The day or hour that the counts of a period are grouped by.
+inline constexpr char mKey[] = "mKey";
 } // namespace col
 
 namespace idx {
@@ -145,6 +147,9 @@ inline constexpr char rData_ServedService[] = "rData_ServedService";
 inline constexpr char rData_ServedCounter[] = "rData_ServedCounter";
 inline constexpr char qData_ServedService[] = "qData_ServedService";
 inline constexpr char qData_ServedCounter[] = "qData_ServedCounter";
+// The finished tickets by time of issue, with service and counter (the counts of a period).
+inline constexpr char rData_Finished[] = "rData_Finished";
+inline constexpr char qData_Finished[] = "qData_Finished";
 } // namespace idx
 
 // The sizes of the sized text columns, in bytes (a stored VNI letter takes one or two):

@@ -62,10 +62,38 @@ QString DetailList(bool withTicketNo)
     return list;
 }
 
+// The counts of a period: each table counted on its own, grouped by `key` (a day or an
+// hour of issue, or nothing) with the service and the counter, over the covering index of
+// its finished tickets (schema script 008); the few groups are then joined to their
+// service and counter and added up. Reading the rows through the "alldata" view instead
+// passes every one of a year's million tickets through the view and the joins one by one
+// (1.0 to 1.6 s on SQLite). Four bound values: the bounds, once per table.
+QString CountsSource(const QString &key)
+{
+    const QString keyColumn = key.isEmpty() ? QString() : key + QStringLiteral(R"( AS "mKey", )");
+    const QString keyGroup = key.isEmpty() ? QString() : QStringLiteral("1, ");
+    QStringList parts;
+    for (const char *table : {"rData", "qData"})
+        parts << QStringLiteral(R"(SELECT %1"ServiceId", "DisplayId", COUNT(*) AS "Quantity" FROM "%2"
+                                   WHERE "DateTimeFinish" IS NOT NULL
+                                     AND "DateTime" > ? AND "DateTime" < ?
+                                   GROUP BY %3"ServiceId", "DisplayId")")
+                     .arg(keyColumn, QLatin1String(table), keyGroup);
+    return QStringLiteral(R"( FROM ((%1) AS "Counts"
+              INNER JOIN "Queue" ON "Counts"."ServiceId" = "Queue"."q_Id")
+              INNER JOIN "Display" ON "Counts"."DisplayId" = "Display"."d_Id")")
+        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+}
+
+bool IsDetail(PeriodReport report)
+{
+    return report == PeriodReport::DetailService || report == PeriodReport::DetailCounter;
+}
+
 QString PeriodSql(SqlDialect dialect, PeriodReport report)
 {
     const QString source = QString::fromLatin1(kPeriodSource);
-    const QString day = DayOf(dialect, R"("alldata"."DateTime")");
+    const QString day = DayOf(dialect, R"("DateTime")");
     switch (report) {
     case PeriodReport::DetailService:
         return DetailList(true) + source +
@@ -76,33 +104,42 @@ QString PeriodSql(SqlDialect dialect, PeriodReport report)
                QStringLiteral(
                    R"( ORDER BY "alldata"."DisplayId", "alldata"."DateTime", "alldata"."ID")");
     case PeriodReport::TotalService:
-        return QStringLiteral(R"(SELECT %1 AS "mDay", "alldata"."ServiceId" AS "ServiceId",
-                                        "Queue"."q_Name" AS "q_Name", COUNT(*) AS "Quantity")")
-                   .arg(day) +
-               source + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 1, 2");
+        return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."ServiceId" AS "ServiceId",
+                                        "Queue"."q_Name" AS "q_Name",
+                                        CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
+               CountsSource(day) + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 1, 2");
     case PeriodReport::TotalCounter:
-        return QStringLiteral(R"(SELECT %1 AS "mDay", "alldata"."DisplayId" AS "DisplayId",
+        return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."DisplayId" AS "DisplayId",
                                         "Display"."d_Number" AS "d_Number",
                                         "Display"."d_name" AS "d_name",
-                                        COUNT(*) AS "Quantity")")
-                   .arg(day) +
-               source + QStringLiteral(" GROUP BY 1, 2, 3, 4 ORDER BY 1, 3, 2");
+                                        CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
+               CountsSource(day) + QStringLiteral(" GROUP BY 1, 2, 3, 4 ORDER BY 1, 3, 2");
     case PeriodReport::ChartService:
-        return QStringLiteral(R"(SELECT "alldata"."ServiceId" AS "ServiceId",
-                                        "Queue"."q_Name" AS "q_Name", COUNT(*) AS "Quantity")") +
-               source + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1");
+        return QStringLiteral(R"(SELECT "Counts"."ServiceId" AS "ServiceId",
+                                        "Queue"."q_Name" AS "q_Name",
+                                        CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
+               CountsSource(QString()) + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1");
     case PeriodReport::ChartCounter:
-        return QStringLiteral(R"(SELECT "alldata"."DisplayId" AS "DisplayId",
+        return QStringLiteral(R"(SELECT "Counts"."DisplayId" AS "DisplayId",
                                         "Display"."d_Number" AS "d_Number",
                                         "Display"."d_name" AS "d_name",
-                                        COUNT(*) AS "Quantity")") +
-               source + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 2, 1");
+                                        CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
+               CountsSource(QString()) + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 2, 1");
     case PeriodReport::ChartTime:
-        return QStringLiteral(R"(SELECT %1 AS "mHour", COUNT(*) AS "Quantity")")
-                   .arg(HourOf(dialect, R"("alldata"."DateTime")")) +
-               source + QStringLiteral(" GROUP BY 1 ORDER BY 1");
+        return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mHour", CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
+               CountsSource(HourOf(dialect, R"("DateTime")")) +
+               QStringLiteral(" GROUP BY 1 ORDER BY 1");
     }
     return {};
+}
+
+// The bound values of PeriodSql: the bounds, once for the detail and once per table for
+// the counts.
+QVariantList PeriodBinds(PeriodReport report, const QDateTime &after, const QDateTime &before)
+{
+    if (IsDetail(report))
+        return {after, before};
+    return {after, before, after, before};
 }
 
 // The served tickets of the period grouped by service or counter and month. PostgreSQL's
@@ -219,14 +256,18 @@ void FillRows(QSqlQuery &query, ReportRows &rows)
     const int count = record.count();
     for (int i = 0; i < count; ++i)
         rows.columns << record.fieldName(i);
+    // One list reused for every row: the store keeps the values, not the list.
+    QVariantList values;
+    values.reserve(count);
     while (query.next()) {
-        QVariantList values;
-        values.reserve(count);
+        values.clear();
         for (int i = 0; i < count; ++i)
             values << query.value(i);
-        rows.rows.push_back(std::move(values));
+        rows.rows.push_back(values);
     }
 }
+
+} // namespace
 
 const char *PeriodRoutine(PeriodReport report)
 {
@@ -242,7 +283,54 @@ const char *PeriodRoutine(PeriodReport report)
     }
 }
 
-} // namespace
+const char *MonthlyRoutine(MonthlyBy by)
+{
+    return by == MonthlyBy::Service ? "ViewRptService" : "ViewRptCounter";
+}
+
+bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodReport report,
+                       const QDateTime &after, const QDateTime &before, ReportRows &rows,
+                       QString &error)
+{
+    rows.clear();
+    error.clear();
+    QSqlDatabase db = conn;
+    if (!db.isOpen()) {
+        error = QStringLiteral("the database is not open");
+        return false;
+    }
+    // One transaction: the rows are one view of the tables, as the hall's own read is.
+    if (!db.transaction()) {
+        error = db.lastError().text();
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        ok = query.prepare(PeriodSql(dialect, report));
+        if (ok) {
+            for (const QVariant &value : PeriodBinds(report, after, before))
+                query.addBindValue(value);
+            ok = query.exec();
+        }
+        if (ok)
+            FillRows(query, rows);
+        else
+            error = query.lastError().text();
+    }
+    if (!db.commit() && ok) {
+        error = db.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        db.rollback();
+        rows.clear();
+        if (error.isEmpty())
+            error = QStringLiteral("the report could not be read");
+    }
+    return ok;
+}
 
 bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
                       const QDateTime &before, ReportRows &rows, QString &error)
@@ -254,7 +342,7 @@ bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
         error = QStringLiteral("the database is not open");
         return false;
     }
-    if (!work.Exec(PeriodSql(db.Dialect(), report), {after, before})) {
+    if (!work.Exec(PeriodSql(db.Dialect(), report), PeriodBinds(report, after, before))) {
         error = work.Query().lastError().text();
         return false;
     }
@@ -270,13 +358,20 @@ bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
 bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
                        int month, ReportRows &rows, QString &error)
 {
+    if (QueryMonthlyCounts(conn, dialect, by, year, month, rows, error))
+        return true;
+    AddLog(QByteArray(MonthlyRoutine(by)) + ": " + error.toUtf8(), 16);
+    return false;
+}
+
+bool QueryMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
+                        int month, ReportRows &rows, QString &error)
+{
     rows.clear();
     error.clear();
-    const char *routine = by == MonthlyBy::Service ? "ViewRptService" : "ViewRptCounter";
     const QDate first(year, month == 0 ? 1 : month, 1);
     if (year < 1 || year > 9999 || month < 0 || month > 12 || !first.isValid()) {
         error = QStringLiteral("no such year or month");
-        AddLog(QByteArray(routine) + ": " + error.toUtf8(), 16);
         return false;
     }
     const QDate end = month == 0 ? first.addYears(1) : first.addMonths(1);
@@ -286,7 +381,6 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
     QByteArray problem;
     if (!CheckSqlNames(sql, problem)) {
         error = QString::fromUtf8(problem);
-        AddLog(QByteArray(routine) + ": " + problem, 16);
         return false;
     }
     QSqlQuery query(conn);
@@ -303,7 +397,6 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
         error = query.lastError().text();
         if (error.isEmpty())
             error = QStringLiteral("the database is not open");
-        AddLog(QByteArray(routine) + ": " + error.toUtf8(), 16);
         return false;
     }
     FillRows(query, rows);

@@ -5,36 +5,14 @@
 #pragma once
 
 #include "engine/db/database.h"
+#include "engine/db/reportrows.h"
 
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
-#include <QVariantList>
-
-#include <vector>
 
 class QSqlDatabase;
 
 namespace hall {
-
-// The rows of one report query: the column names of its select list (the same on both
-// engines) and each row's values in that order. Names (q_Name, d_name, q_Description) come
-// as the stored text (ValueBytes gives their VNI bytes); times as an ISO text on SQLite and
-// a QDateTime on PostgreSQL, both read by QVariant::toDateTime.
-struct ReportRows
-{
-    QStringList columns;
-    std::vector<QVariantList> rows;
-
-    // The index of column `name`, or -1 when the select list has none.
-    int Column(const QString &name) const { return int(columns.indexOf(name)); }
-    bool empty() const { return rows.empty(); }
-    void clear()
-    {
-        columns.clear();
-        rows.clear();
-    }
-};
 
 // The seven reports of a period. Detail rows are one finished ticket each (by service: with
 // "TicketNo"; by counter: without it), in group order and then issue time. The totals count
@@ -55,6 +33,13 @@ enum class PeriodReport {
 // text is logged with the routine's name and given in `error`.
 bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
                       const QDateTime &before, ReportRows &rows, QString &error);
+// The same on `conn`, whose engine is `dialect`, in one read-only transaction, logging
+// nothing: the form a report worker runs on its own connection (reportconnection.h).
+bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodReport report,
+                       const QDateTime &after, const QDateTime &before, ReportRows &rows,
+                       QString &error);
+// The routine a period report is logged under ("ShowDetailReport", ...).
+const char *PeriodRoutine(PeriodReport report);
 
 enum class MonthlyBy {
     Service,
@@ -69,5 +54,10 @@ enum class MonthlyBy {
 // month out of range (logged, text in `error`).
 bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
                        int month, ReportRows &rows, QString &error);
+// The same without the log line: the form a report worker runs.
+bool QueryMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
+                        int month, ReportRows &rows, QString &error);
+// The routine the monthly counts are logged under ("ViewRptService", "ViewRptCounter").
+const char *MonthlyRoutine(MonthlyBy by);
 
 } // namespace hall

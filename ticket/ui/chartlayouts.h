@@ -29,6 +29,9 @@ public:
         QString label;
         qint64 quantity = 0;
     };
+    // The chart is a graphics scene of the window's thread: painted there only.
+    bool PaintsOnAnyThread() const override { return false; }
+
     // The bars of the last Prepare, in the order drawn.
     const std::vector<Bar> &Bars() const { return m_bars; }
 

@@ -7,14 +7,18 @@
 #include "ticket/ui/reportpageview.h"
 #include "ui_frmrptreview.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -53,6 +57,19 @@ frmRptReview::frmRptReview(QWidget *parent)
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     m_ui->toolBar->insertWidget(m_ui->actNextPage, m_pageLabel);
 
+    m_output = new ReportOutputJob(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("prgOutput"));
+    m_progress->setFormat(QStringLiteral("%v / %m"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cmdCancelOutput"));
+    statusBar()->addPermanentWidget(m_progress, 1);
+    statusBar()->addPermanentWidget(m_cancel);
+    statusBar()->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &frmRptReview::CancelOutput);
+    connect(m_output, &ReportOutputJob::Progress, this, &frmRptReview::OnOutputProgress);
+    connect(m_output, &ReportOutputJob::Finished, this, &frmRptReview::OnOutputFinished);
+
     connect(m_ui->actPrint, &QAction::triggered, this, &frmRptReview::OnPrint);
     connect(m_ui->actExportPdf, &QAction::triggered, this, &frmRptReview::OnExportPdf);
     connect(m_ui->actFirstPage, &QAction::triggered, this, [this] { m_view->SetPage(0); });
@@ -81,7 +98,8 @@ void frmRptReview::rtpType(std::shared_ptr<ReportLayout> report)
 
 void frmRptReview::ShowReport()
 {
-    if (m_source) {
+    // The run paints the report shown: it is laid out again only once the run is over.
+    if (m_source && !IsBusy()) {
         m_source->Prepare();
         m_view->SetReport(m_source);
     }
@@ -100,30 +118,111 @@ bool frmRptReview::ExportPdf(const QString &path, QString &error)
         error = QStringLiteral("No report is shown.");
         return false;
     }
-    return ExportReportPdf(*report, path, error);
+    return ExportReportPdf(*report, path, error) == OutputResult::Done;
+}
+
+bool frmRptReview::StartExportPdf(const QString &path)
+{
+    const std::shared_ptr<ReportLayout> &report = m_view->Report();
+    if (!report || m_held || !m_output->StartPdf(report, path))
+        return false;
+    m_progress->setRange(0, report->PageCount());
+    m_progress->setValue(0);
+    SetBusy(true);
+    return true;
+}
+
+bool frmRptReview::StartPrint(std::unique_ptr<QPrinter> printer)
+{
+    const std::shared_ptr<ReportLayout> &report = m_view->Report();
+    if (!report || m_held || !m_output->StartPrint(report, std::move(printer)))
+        return false;
+    m_progress->setRange(0, report->PageCount());
+    m_progress->setValue(0);
+    SetBusy(true);
+    return true;
+}
+
+void frmRptReview::CancelOutput()
+{
+    m_output->Cancel();
+}
+
+bool frmRptReview::IsBusy() const
+{
+    return m_output->IsRunning();
+}
+
+void frmRptReview::HoldOutput(bool hold)
+{
+    m_held = hold;
+    OnPageChanged(m_view->Page(), m_view->PageCount());
+}
+
+void frmRptReview::SetBusy(bool busy)
+{
+    statusBar()->setVisible(busy);
+    m_cancel->setEnabled(busy);
+    OnPageChanged(m_view->Page(), m_view->PageCount());
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    emit BusyChanged(busy);
+}
+
+void frmRptReview::OnOutputProgress(int done, int count)
+{
+    m_progress->setMaximum(count);
+    m_progress->setValue(done);
+}
+
+void frmRptReview::OnOutputFinished(OutputResult result, const QString &error)
+{
+    SetBusy(false);
+    emit OutputFinished(result);
+    if (m_closeWhenDone) {
+        close();
+        return;
+    }
+    if (result == OutputResult::Failed)
+        QMessageBox::critical(this, windowTitle(), error);
+}
+
+void frmRptReview::closeEvent(QCloseEvent *event)
+{
+    if (IsBusy()) {
+        // The run paints this window's report: it stops at its next page, and the window
+        // closes (and goes) when it has.
+        m_closeWhenDone = true;
+        CancelOutput();
+        hide();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void frmRptReview::OnPrint()
 {
     const std::shared_ptr<ReportLayout> &report = m_view->Report();
-    if (!report)
+    if (!report || IsBusy() || m_held)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportLayout::PageLayout());
-    printer.setDocName(report->Heading());
-    QPrintDialog dialog(&printer, this);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(ReportLayout::PageLayout());
+    printer->setDocName(report->Heading());
+    QPrintDialog dialog(printer.get(), this);
     dialog.setMinMax(1, report->PageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!PrintReport(*report, printer))
-        QMessageBox::critical(this, windowTitle(), QStringLiteral("The report cannot be printed."));
+    StartPrint(std::move(printer));
 }
 
 void frmRptReview::OnExportPdf()
 {
     const std::shared_ptr<ReportLayout> &report = m_view->Report();
-    if (!report)
+    if (!report || IsBusy())
         return;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested = QDir(folder).filePath(
@@ -134,9 +233,7 @@ void frmRptReview::OnExportPdf()
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    QString error;
-    if (!ExportPdf(path, error))
-        QMessageBox::critical(this, windowTitle(), error);
+    StartExportPdf(path);
 }
 
 void frmRptReview::OnPageChanged(int page, int count)
@@ -147,8 +244,8 @@ void frmRptReview::OnPageChanged(int page, int count)
     m_ui->actPreviousPage->setEnabled(page > 0);
     m_ui->actNextPage->setEnabled(page + 1 < count);
     m_ui->actLastPage->setEnabled(page + 1 < count);
-    m_ui->actPrint->setEnabled(count > 0);
-    m_ui->actExportPdf->setEnabled(count > 0);
+    m_ui->actPrint->setEnabled(count > 0 && !IsBusy() && !m_held);
+    m_ui->actExportPdf->setEnabled(count > 0 && !IsBusy() && !m_held);
 }
 
 void frmRptReview::SetZoom(double zoom)

@@ -1,17 +1,21 @@
-// The statistics window: reads its frames, runs the request, hands the report over.
+// The statistics window: reads its frames, starts the request's query on a worker, and
+// hands the report over when the rows are in.
 #include "ticket/ui/frmstatisticsql.h"
 
 #include "engine/db/corbaseregistry.h"
+#include "engine/db/database.h"
+#include "engine/db/reportconnection.h"
 #include "engine/db/reportqueries.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/logwriter.h"
 #include "ticket/reports/dataenvironment.h"
+#include "ticket/reports/reportquery.h"
 #include "ticket/reports/reportrequest.h"
 #include "ticket/ui/frmrptreview.h"
 #include "ticket/ui/reportlayout.h"
 #include "ticket/ui/reporttemplates.h"
 #include "ui_frmstatisticsql.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -63,16 +67,6 @@ QIcon ReportIcon()
     return QIcon(pixmap);
 }
 
-// The wait pointer for the length of a request.
-class BusyPointer
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
-
 } // namespace
 
 frmStatisticSQL::frmStatisticSQL(Database &db, DataEnvironment1 &env, CorbaseRegistry &corbase,
@@ -89,6 +83,7 @@ frmStatisticSQL::frmStatisticSQL(Database &db, DataEnvironment1 &env, CorbaseReg
     connect(m_ui->cmdPrint2, &QPushButton::clicked, this, &frmStatisticSQL::ShowTotalReport);
     connect(m_ui->cmdPrint3, &QPushButton::clicked, this, &frmStatisticSQL::ShowMonthlyReport);
     connect(m_ui->cmdPrint4, &QPushButton::clicked, this, &frmStatisticSQL::ShowChartReport);
+    m_query = new ReportQuery(this);
 }
 
 frmStatisticSQL::~frmStatisticSQL()
@@ -147,9 +142,13 @@ frmRptReview *frmStatisticSQL::Review()
         // Beside this window, not inside it: the report stays open when this one closes.
         m_review = new frmRptReview(parentWidget());
         connect(m_review, &QObject::destroyed, this, [this] {
+            // Emitted while the window is being taken down: nothing of it may be used.
+            m_review.clear();
             m_crptService.reset();
             m_crptCounter.reset();
+            UpdateBusy();
         });
+        connect(m_review, &frmRptReview::BusyChanged, this, &frmStatisticSQL::UpdateBusy);
     }
     return m_review;
 }
@@ -179,18 +178,56 @@ void frmStatisticSQL::ShowChartReport()
     ShowPeriodReport(report, m_ui->DTPicker1_4->date(), m_ui->DTPicker1_5->date());
 }
 
+bool frmStatisticSQL::IsBusy() const
+{
+    return m_query->IsRunning() || (m_review && m_review->IsBusy());
+}
+
+void frmStatisticSQL::UpdateBusy()
+{
+    const bool busy = IsBusy();
+    for (QPushButton *button : {m_ui->cmdPrint1, m_ui->cmdPrint2, m_ui->cmdPrint3, m_ui->cmdPrint4})
+        button->setEnabled(!busy);
+    if (m_query->IsRunning())
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    if (m_review)
+        m_review->HoldOutput(m_query->IsRunning());
+}
+
 void frmStatisticSQL::ShowPeriodReport(PeriodReport report, const QDate &first, const QDate &last)
 {
+    if (IsBusy())
+        return;
     const PeriodRequest request = MakePeriodRequest(report, first, last);
-    auto rows = std::make_shared<ReportRows>();
-    QString error;
-    bool read = false;
-    {
-        BusyPointer busy;
-        read = ReadPeriodReport(m_db, report, request.after, request.before, *rows, error);
-    }
-    if (!read) {
+    const QDateTime after = request.after;
+    const QDateTime before = request.before;
+    const bool started = m_query->Start(
+        ReportSourceOf(m_db),
+        [report, after, before](const QSqlDatabase &conn, SqlDialect dialect, ReportRows &rows,
+                                QString &error) {
+            return QueryPeriodReport(conn, dialect, report, after, before, rows, error);
+        });
+    if (!started)
+        return;
+    connect(
+        m_query, &ReportQuery::Finished, this,
+        [this, request](bool ok, std::shared_ptr<ReportRows> rows, const QString &error) {
+            OnPeriodRows(request, ok, std::move(rows), error);
+        },
+        Qt::SingleShotConnection);
+    UpdateBusy();
+}
+
+void frmStatisticSQL::OnPeriodRows(const PeriodRequest &request, bool ok,
+                                   std::shared_ptr<ReportRows> rows, const QString &error)
+{
+    UpdateBusy();
+    if (!ok) {
+        AddLog(QByteArray(PeriodRoutine(request.report)) + ": " + error.toUtf8(), 16);
         QMessageBox::critical(this, BoxTitle(), error);
+        emit RequestFinished();
         return;
     }
     m_currentReport = OpenReportTemplate(request.templateName, m_uniVni);
@@ -200,15 +237,19 @@ void frmStatisticSQL::ShowPeriodReport(PeriodReport report, const QDate &first, 
         m_currentReport->SetParameterField(field, request.parameterFields[field - 1]);
     if (rows->empty()) {
         NoRecordToView(this);
+        emit RequestFinished();
         return;
     }
     frmRptReview *review = Review();
     review->rtpType(m_currentReport);
     review->ShowReport();
+    emit RequestFinished();
 }
 
 void frmStatisticSQL::ShowMonthlyReport()
 {
+    if (IsBusy())
+        return;
     if (!m_env.Statistic.IsOpen()) {
         ErrorOnOpenDatabase(this);
         return;
@@ -242,32 +283,65 @@ void frmStatisticSQL::ViewMonthly(const MonthlyRequest &request,
                                   std::shared_ptr<ReportLayout> &builtIn,
                                   const QString &templateName)
 {
-    QString error;
-    MonthlyResult result = MonthlyResult::NoRows;
-    {
-        BusyPointer busy;
-        result = OpenMonthlyRows(m_env, request, error);
-    }
-    if (result == MonthlyResult::DatabaseClosed) {
+    if (IsBusy())
+        return;
+    if (!m_env.Statistic.IsOpen()) {
         ErrorOnOpenDatabase(this);
         return;
     }
-    if (result == MonthlyResult::QueryFailed) {
+    const MonthlyBy by = request.by;
+    const int year = request.year;
+    const int month = request.month;
+    const bool started = m_query->Start(
+        ReportSourceOf(m_env.Statistic),
+        [by, year, month](const QSqlDatabase &conn, SqlDialect dialect, ReportRows &rows,
+                          QString &error) {
+            return QueryMonthlyCounts(conn, dialect, by, year, month, rows, error);
+        });
+    if (!started)
+        return;
+    // builtIn is a member (m_crptService or m_crptCounter): it outlives the query.
+    std::shared_ptr<ReportLayout> *slot = &builtIn;
+    connect(
+        m_query, &ReportQuery::Finished, this,
+        [this, request, slot, templateName](bool ok, std::shared_ptr<ReportRows> rows,
+                                            const QString &error) {
+            OnMonthlyRows(request, *slot, templateName, ok, std::move(rows), error);
+        },
+        Qt::SingleShotConnection);
+    UpdateBusy();
+}
+
+void frmStatisticSQL::OnMonthlyRows(const MonthlyRequest &request,
+                                    std::shared_ptr<ReportLayout> &builtIn,
+                                    const QString &templateName, bool ok,
+                                    std::shared_ptr<ReportRows> rows, const QString &error)
+{
+    UpdateBusy();
+    // The row set the built-in template is bound to takes the new rows now, in one step
+    // on this thread: a report shown from it never sees it half filled.
+    ReportRows &bound = MonthlyRows(m_env, request);
+    bound.clear();
+    if (!ok) {
+        AddLog(QByteArray(MonthlyRoutine(request.by)) + ": " + error.toUtf8(), 16);
         QMessageBox::critical(this, BoxTitle(), error);
+        emit RequestFinished();
         return;
     }
+    bound = std::move(*rows);
     // Made once and bound to its row set, which each request refills.
     if (!builtIn) {
         builtIn = OpenReportTemplate(templateName, m_uniVni);
-        builtIn->BindRows(&MonthlyRows(m_env, request));
+        builtIn->BindRows(&bound);
     }
     frmRptReview *review = Review();
     review->rtpType(builtIn);
     builtIn->SetTitle(request.title);
-    if (result == MonthlyResult::Rows)
+    if (!bound.empty())
         review->ShowReport();
     else
         NoRecordToView(this);
+    emit RequestFinished();
 }
 
 } // namespace hall

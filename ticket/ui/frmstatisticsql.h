@@ -4,7 +4,10 @@
 // window. Opening the window loads it (opens the data environment's connection, fills the
 // lists and date pickers); closing it unloads it (closes that connection). While the
 // connection is open it belongs to the restore's registry of Corbase.mdb connections. The
-// main window creates it once and shows it modeless.
+// main window creates it once and shows it modeless. Each request reads its rows on a
+// worker with a connection of its own (ReportQuery, ticket/reports/reportquery.h), so the
+// hall goes on while it runs; the window shows a busy pointer, and refuses (its print
+// buttons greyed) a second request while one runs or the report window prints or exports.
 #pragma once
 
 #include <QPointer>
@@ -23,8 +26,10 @@ class CorbaseRegistry;
 class Database;
 class frmRptReview;
 class ReportLayout;
+class ReportQuery;
 struct DataEnvironment1;
 struct MonthlyRequest;
+struct PeriodRequest;
 struct ReportRows;
 struct UniVniTable;
 enum class PeriodReport;
@@ -43,7 +48,8 @@ public:
                     QWidget *parent = nullptr);
     ~frmStatisticSQL() override;
 
-    // The four requests, each reading its own frame.
+    // The four requests, each reading its own frame. Each starts a query and returns; the
+    // report, or the message, follows when the rows are in. Nothing while IsBusy().
     void ShowDetailReport();
     void ShowTotalReport();
     void ShowChartReport();
@@ -53,10 +59,17 @@ public:
     void ViewRptService(const MonthlyRequest &request);
     void ViewRptCounter(const MonthlyRequest &request);
 
+    // True while a request's query runs, or the report window prints or exports.
+    bool IsBusy() const;
+
     // The report window while it exists (it deletes itself when closed).
     frmRptReview *ReportWindow() const { return m_review; }
     // The template the last detail, totals or chart request opened.
     const std::shared_ptr<ReportLayout> &CurrentReport() const { return m_currentReport; }
+
+signals:
+    // A request's query ended and what it brought was shown (report or message).
+    void RequestFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -66,8 +79,14 @@ private:
     void Load();
     void Unload();
     void ShowPeriodReport(PeriodReport report, const QDate &first, const QDate &last);
+    void OnPeriodRows(const PeriodRequest &request, bool ok, std::shared_ptr<ReportRows> rows,
+                      const QString &error);
     void ViewMonthly(const MonthlyRequest &request, std::shared_ptr<ReportLayout> &builtIn,
                      const QString &templateName);
+    void OnMonthlyRows(const MonthlyRequest &request, std::shared_ptr<ReportLayout> &builtIn,
+                       const QString &templateName, bool ok, std::shared_ptr<ReportRows> rows,
+                       const QString &error);
+    void UpdateBusy();
     frmRptReview *Review();
 
     Ui::frmStatisticSQL *m_ui = nullptr;
@@ -79,6 +98,7 @@ private:
     QString m_dataPath;
     bool m_loaded = false;
     QPointer<frmRptReview> m_review;
+    ReportQuery *m_query = nullptr;
     std::shared_ptr<ReportLayout> m_currentReport;
     std::shared_ptr<const ReportRows> m_currentRows;
     std::shared_ptr<ReportLayout> m_crptService; // released when the report window closes

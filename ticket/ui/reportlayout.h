@@ -64,6 +64,10 @@ public:
     // the page keeps its shape and fits.
     void PaintPage(QPainter &painter, int page, const QRectF &target) const;
 
+    // True when PaintPage uses nothing but the painter and the prepared layout, so a print
+    // or an export may paint the pages on a worker thread while the window shows them.
+    virtual bool PaintsOnAnyThread() const { return true; }
+
     // A4 landscape without margins: the layout keeps its own inside the page.
     static QPageLayout PageLayout();
 

@@ -1,4 +1,4 @@
-// Printing and PDF export of the report layouts.
+// Printing and PDF export of the report layouts, and the job that runs them on a worker.
 #include "ticket/ui/reportoutput.h"
 
 #include "ticket/ui/reportlayout.h"
@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 
@@ -14,20 +16,34 @@ namespace hall {
 
 namespace {
 
-// Pages `first` to `last` (from 0) on a painter that is already on `device`.
-void PaintPages(const ReportLayout &report, QPainter &painter, QPagedPaintDevice &device,
-                const QRectF &target, int first, int last)
+// The PDF's resolution: fine enough for the thin rules of the tables.
+constexpr int kPdfResolution = 600;
+
+// Pages `first` to `last` (from 0) on a painter that is already on `device`; Cancelled as
+// soon as `progress` says so, after a whole page.
+OutputResult PaintPages(const ReportLayout &report, QPainter &painter, QPagedPaintDevice &device,
+                        const QRectF &target, int first, int last, const PageProgress &progress)
 {
+    const int count = last - first + 1;
     for (int page = first; page <= last; ++page) {
         if (page > first)
             device.newPage();
         report.PaintPage(painter, page, target);
+        if (progress && !progress(page - first + 1, count))
+            return page == last ? OutputResult::Done : OutputResult::Cancelled;
     }
+    return OutputResult::Done;
+}
+
+QString CannotWrite(const QString &path)
+{
+    return QStringLiteral("The file cannot be written: ") + path;
 }
 
 } // namespace
 
-bool PrintReport(const ReportLayout &report, QPrinter &printer)
+OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
+                         const PageProgress &progress)
 {
     printer.setPageLayout(ReportLayout::PageLayout());
     int first = 0;
@@ -38,32 +54,139 @@ bool PrintReport(const ReportLayout &report, QPrinter &printer)
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        return false;
+        return OutputResult::Failed;
     // The painter's origin is the printable area's corner.
     const QRectF target(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
-    PaintPages(report, painter, printer, target, first, last);
-    return painter.end();
+    const OutputResult result = PaintPages(report, painter, printer, target, first, last, progress);
+    if (result == OutputResult::Cancelled) {
+        printer.abort();
+        painter.end();
+        return result;
+    }
+    return painter.end() ? OutputResult::Done : OutputResult::Failed;
 }
 
-bool ExportReportPdf(const ReportLayout &report, const QString &path, QString &error)
+OutputResult ExportReportPdf(const ReportLayout &report, const QString &path, QString &error,
+                             const PageProgress &progress)
 {
-    QPdfWriter writer(path);
-    writer.setPageLayout(ReportLayout::PageLayout());
-    writer.setResolution(600);
-    writer.setTitle(report.Heading());
-    writer.setCreator(QStringLiteral("Orvin"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        error = QStringLiteral("The file cannot be written: ") + path;
-        return false;
+    error.clear();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = CannotWrite(path);
+        return OutputResult::Failed;
     }
-    PaintPages(report, painter, writer, QRectF(0, 0, writer.width(), writer.height()), 0,
-               report.PageCount() - 1);
-    if (!painter.end() || QFileInfo(path).size() == 0) {
-        error = QStringLiteral("The file cannot be written: ") + path;
-        return false;
+    OutputResult result = OutputResult::Failed;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(ReportLayout::PageLayout());
+        writer.setResolution(kPdfResolution);
+        writer.setTitle(report.Heading());
+        writer.setCreator(QStringLiteral("Orvin"));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            error = CannotWrite(path);
+            file.cancelWriting();
+            return OutputResult::Failed;
+        }
+        result = PaintPages(report, painter, writer, QRectF(0, 0, writer.width(), writer.height()),
+                            0, report.PageCount() - 1, progress);
+        if (!painter.end() && result == OutputResult::Done)
+            result = OutputResult::Failed;
     }
+    if (result != OutputResult::Done) {
+        // The temporary file goes; the chosen name keeps what it held before.
+        file.cancelWriting();
+        if (result == OutputResult::Failed)
+            error = CannotWrite(path);
+        return result;
+    }
+    if (!file.commit() || QFileInfo(path).size() == 0) {
+        error = CannotWrite(path);
+        return OutputResult::Failed;
+    }
+    return OutputResult::Done;
+}
+
+ReportOutputJob::ReportOutputJob(::QObject *parent) : ::QObject(parent) {}
+
+ReportOutputJob::~ReportOutputJob()
+{
+    if (m_thread != nullptr) {
+        m_state->cancel = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool ReportOutputJob::StartPdf(std::shared_ptr<const ReportLayout> report, const QString &path)
+{
+    if (!report)
+        return false;
+    const bool offThread = report->PaintsOnAnyThread();
+    return Start(offThread, [report, path](State &state, const PageProgress &progress) {
+        state.result = ExportReportPdf(*report, path, state.error, progress);
+    });
+}
+
+bool ReportOutputJob::StartPrint(std::shared_ptr<const ReportLayout> report,
+                                 std::unique_ptr<QPrinter> printer)
+{
+    if (!report || !printer)
+        return false;
+    const bool offThread = report->PaintsOnAnyThread();
+    std::shared_ptr<QPrinter> shared(std::move(printer));
+    return Start(offThread, [report, shared](State &state, const PageProgress &progress) {
+        state.result = PrintReport(*report, *shared, progress);
+        if (state.result == OutputResult::Failed)
+            state.error = QStringLiteral("The report cannot be printed.");
+    });
+}
+
+void ReportOutputJob::Cancel()
+{
+    if (m_state)
+        m_state->cancel = true;
+}
+
+bool ReportOutputJob::Start(bool offThread, Run run)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    auto state = std::make_shared<State>();
+    m_state = state;
+    // Called on the painting thread after each page: the count goes to this job's thread
+    // as a posted call, and the answer is the cancel flag.
+    const PageProgress progress = [this, state](int done, int count) {
+        QMetaObject::invokeMethod(
+            this, [this, done, count] { emit Progress(done, count); }, Qt::QueuedConnection);
+        return !state->cancel.load();
+    };
+    if (!offThread) {
+        run(*state, progress);
+        QMetaObject::invokeMethod(this, &ReportOutputJob::OnRunEnded, Qt::QueuedConnection);
+        return true;
+    }
+    m_thread = QThread::create([run = std::move(run), state, progress] { run(*state, progress); });
+    m_thread->setObjectName(QStringLiteral("report output"));
+    connect(m_thread, &QThread::finished, this, &ReportOutputJob::OnRunEnded,
+            Qt::QueuedConnection);
+    m_thread->start(QThread::LowPriority);
     return true;
+}
+
+void ReportOutputJob::OnRunEnded()
+{
+    if (!m_running)
+        return;
+    if (m_thread != nullptr) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    m_running = false;
+    const std::shared_ptr<State> state = std::move(m_state);
+    emit Finished(state->result, state->error);
 }
 
 } // namespace hall

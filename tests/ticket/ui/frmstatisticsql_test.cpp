@@ -106,11 +106,13 @@ protected:
         return window;
     }
 
-    // Clicks `button` and gives back the boxes it showed.
-    std::vector<Box> Click(QWidget *window, const char *button)
+    // Clicks `button`, waits until the request's query has ended and what it brought is
+    // shown, and gives back the boxes it showed.
+    std::vector<Box> Click(frmStatisticSQL *window, const char *button)
     {
         BoxAnswerer answerer;
         QTest::mouseClick(Child<QPushButton>(window, button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsBusy(); }, 30000));
         return answerer.boxes;
     }
 
@@ -275,7 +277,8 @@ TEST_P(StatisticWindow, TheOptionsChooseTheTemplates)
 TEST_P(StatisticWindow, RejectedQueryShowsTheDriversTextInACriticalBox)
 {
     auto window = Open();
-    Exec(QStringLiteral(R"(DROP VIEW "alldata")"));
+    // The archive gone from under the counts.
+    Exec(QStringLiteral(R"(ALTER TABLE "qData" RENAME TO "qGone")"));
     const std::vector<Box> boxes = Click(window.get(), "cmdPrint4");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);

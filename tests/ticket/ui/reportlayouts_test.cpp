@@ -133,7 +133,9 @@ TEST(ReportLayouts, DetailGroupsCountTheirTicketsWithNamesInUnicode)
     auto counter = std::static_pointer_cast<TableLayout>(Open("crptdetailcounter.rpt"));
     auto rows = DetailRows({1});
     rows->columns.removeAt(rows->Column(QStringLiteral("TicketNo")));
-    rows->rows[0].removeAt(6);
+    QVariantList first = rows->rows[0];
+    first.removeAt(6);
+    rows->rows = std::vector<QVariantList>{first};
     counter->SetRows(rows);
     counter->Prepare();
     EXPECT_EQ(AllCells(*counter, LineKind::GroupHeader),

@@ -1,0 +1,224 @@
+// The hall during a long export: the main loop runs 30 keypads on the emulated bus, their
+// replies paced at 9600 baud as a real line makes them, while the month's detail report
+// of 80,000 tickets is read (on the report worker's own connection) and exported to PDF
+// (about 2,400 pages, painted on the output worker). Prints the longest gap between two
+// frames on the bus while the report runs (target: at most 100 ms; with the report on the
+// hall's thread it was the whole export, 15 to 22 s), the query's time and the export's.
+// Makes its own SQLite database in a temporary folder; needs no server. Run by hand:
+// bench_hall_during_export.
+#include "engine/bus/bus.h"
+#include "engine/bus/busport.h"
+#include "engine/db/database.h"
+#include "engine/db/dbwork.h"
+#include "engine/db/reportconnection.h"
+#include "engine/db/reportqueries.h"
+#include "engine/qman/engine.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/systemoptions.h"
+#include "engine/vni/univni.h"
+#include "mainapp/mainloop.h"
+#include "tests/support/busemulator.h"
+#include "ticket/reports/reportquery.h"
+#include "ticket/ui/reportlayout.h"
+#include "ticket/ui/reportoutput.h"
+#include "ticket/ui/reporttemplates.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+using hall::test::BusEmulator;
+using hall::test::UnitKind;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kUnits = 30;
+constexpr int kTickets = 80'000;
+constexpr int kServices = 12;
+constexpr int kCounters = 30;
+
+// March 2023: 80,000 finished tickets over its 31 days, 07:30 to 17:30.
+bool MakeTickets(hall::Database &db)
+{
+    hall::DbWork work(db, "HallExportBenchFill");
+    for (int q = 1; q <= kServices; ++q)
+        work.Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Name")
+                                    VALUES (?, ?, ?))"),
+                  {q, q, QStringLiteral("Dich vu %1").arg(q)});
+    for (int d = 1; d <= kCounters; ++d)
+        work.Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
+                                    VALUES (?, ?, ?))"),
+                  {d, d, QStringLiteral("Quay %1").arg(d)});
+    const auto iso = [](const char *seconds) {
+        return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', %1, 'unixepoch') || '.000'")
+            .arg(QLatin1String(seconds));
+    };
+    const int perDay = kTickets / 31 + 1;
+    work.Exec(QStringLiteral(
+                  R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime",
+                         "DateTimeServ", "DateTimeFinish", "vote", "Action", "Flags")
+                     WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)
+                     SELECT x + 1, x % 999 + 1, x % %2 + 1, (x * 7) % %3 + 1, %4, %5, %6,
+                            x % 4 + 1, 0, 0
+                     FROM (SELECT x, 1677628800 + (x / %7) * 86400 + 27000
+                                     + (x % %7) * 36000 / %7 AS t FROM n))")
+                  .arg(kTickets - 1)
+                  .arg(kServices)
+                  .arg(kCounters)
+                  .arg(iso("t"), iso("t + 300"), iso("t + 700"))
+                  .arg(perDay));
+    return work.Commit();
+}
+
+struct Hall
+{
+    Hall() : db(dir.path(), hall::DefaultClock())
+    {
+        hall::SqlLogin login;
+        opened = db.OpenDatabase(login, nullptr) && MakeTickets(db);
+        hall::HallTables &t = *tables;
+        t.ServiceCount = 1;
+        t.QServices[0].q_Id = 1;
+        t.QServices[0].q_Number = 1;
+        for (int16_t i = 0; i < kUnits; ++i) {
+            hall::QObject &object = t.QObjects[i];
+            object.d_id = i + 1;
+            object.d_Number = static_cast<int16_t>(i + 1);
+            object.d_Address = static_cast<uint8_t>(i + 1);
+            object.d_Type = hall::DeviceType::BusCounter;
+            object.SvcCount = 1;
+            object.SvcList[0] = 0;
+            emulator.AddUnit(i + 1, UnitKind::CounterKeypad);
+            t.ScanPlan.push_back(i);
+        }
+        t.QObjectCount = kUnits;
+        t.ScanPlanCount = kUnits;
+        run.QueueStarted = true;
+        run.ClockCountdown = 10'000; // no date broadcast in the measurement
+        emulator.SetPacing(9600);
+        opened = opened && port.OpenPort({emulator.DevicePath(), "9600"});
+    }
+
+    QTemporaryDir dir;
+    hall::Database db;
+    BusEmulator emulator;
+    hall::BusPort port;
+    hall::Bus bus{port};
+    std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
+    hall::RunState run;
+    hall::SystemOptions options;
+    hall::UniVniTable uni;
+    hall::QueueEngine engine{*tables, run, options, bus, db, db.clock(), nullptr, {}};
+    bool opened = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Hall hall;
+    if (!hall.opened) {
+        std::fprintf(stderr, "the database or the port did not open\n");
+        return 1;
+    }
+    hall::MainLoop loop(hall.engine, {nullptr, nullptr, &hall.port, {}, {}});
+    loop.Start();
+
+    // The gap between two frames the units heard, measured on this thread's clock.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastFrame = -1;
+    qint64 longestGap = 0;
+    bool measuring = false;
+    QObject::connect(&hall.emulator, &BusEmulator::FrameHandled, [&] {
+        const qint64 now = clock.elapsed();
+        if (measuring && lastFrame >= 0)
+            longestGap = std::max(longestGap, now - lastFrame);
+        lastFrame = now;
+    });
+    QEventLoop events;
+    QTimer::singleShot(2s, &events, &QEventLoop::quit); // the walk settles
+    events.exec();
+    const qsizetype framesBefore = hall.emulator.Frames().size();
+
+    measuring = true;
+    QElapsedTimer total;
+    total.start();
+    qint64 queryMs = 0;
+    qint64 exportMs = 0;
+    int pages = 0;
+    bool ok = false;
+    const QString pdf = QDir(hall.dir.path()).filePath(QStringLiteral("month.pdf"));
+    std::shared_ptr<hall::ReportLayout> layout;
+    hall::ReportQuery query;
+    hall::ReportOutputJob output;
+    QObject::connect(&query, &hall::ReportQuery::Finished,
+                     [&](bool read, std::shared_ptr<hall::ReportRows> rows, const QString &error) {
+                         queryMs = total.elapsed();
+                         if (!read) {
+                             std::fprintf(stderr, "query: %s\n", qPrintable(error));
+                             events.quit();
+                             return;
+                         }
+                         std::fprintf(stderr, "rows: %zu, %.1f MB held\n", rows->rows.size(),
+                                      double(rows->rows.MemoryBytes()) / 1e6);
+                         QElapsedTimer laying;
+                         laying.start();
+                         layout = hall::OpenReportTemplate(
+                             QStringLiteral("crptdetailservice.rpt"), hall.uni);
+                         layout->SetRows(rows);
+                         layout->Prepare();
+                         pages = layout->PageCount();
+                         std::fprintf(stderr, "laid out in %lld ms\n",
+                                      static_cast<long long>(laying.elapsed()));
+                         output.StartPdf(layout, pdf);
+                     });
+    QObject::connect(&output, &hall::ReportOutputJob::Finished,
+                     [&](hall::OutputResult result, const QString &error) {
+                         exportMs = total.elapsed() - queryMs;
+                         ok = result == hall::OutputResult::Done;
+                         if (!ok)
+                             std::fprintf(stderr, "export: %s\n", qPrintable(error));
+                         events.quit();
+                     });
+    const QDateTime after = QDate(2023, 3, 1).startOfDay();
+    const QDateTime before = QDate(2023, 4, 1).startOfDay();
+    query.Start(hall::ReportSourceOf(hall.db),
+                [after, before](const QSqlDatabase &conn, hall::SqlDialect dialect,
+                                hall::ReportRows &rows, QString &error) {
+                    return hall::QueryPeriodReport(conn, dialect,
+                                                   hall::PeriodReport::DetailService, after,
+                                                   before, rows, error);
+                });
+    events.exec();
+    measuring = false;
+    // The gap still open when the report ended counts too.
+    longestGap = std::max(longestGap, clock.elapsed() - lastFrame);
+    const double seconds = double(total.elapsed()) / 1000;
+    loop.Stop();
+
+    std::printf("month's detail: %d tickets, %d pages, %.1f MB of PDF\n", kTickets, pages,
+                double(QFileInfo(pdf).size()) / 1e6);
+    std::printf("query: %lld ms; export: %lld ms\n", static_cast<long long>(queryMs),
+                static_cast<long long>(exportMs));
+    std::printf("bus frames during the report: %lld (%.1f a second)\n",
+                static_cast<long long>(hall.emulator.Frames().size() - framesBefore),
+                double(hall.emulator.Frames().size() - framesBefore) / seconds);
+    std::printf("longest bus gap during export: %lld ms\n", static_cast<long long>(longestGap));
+    return ok ? 0 : 1;
+}

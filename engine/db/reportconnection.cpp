@@ -1,0 +1,116 @@
+// The report worker's own connection.
+#include "engine/db/reportconnection.h"
+
+#include "engine/db/corbasefile.h"
+#include "engine/db/namedconnection.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+namespace hall {
+
+ReportSource ReportSourceOf(const QSqlDatabase &conn, SqlDialect dialect)
+{
+    ReportSource source;
+    if (!conn.isValid() || !conn.isOpen())
+        return source;
+    source.dialect = dialect;
+    source.driver = conn.driverName();
+    source.database = conn.databaseName();
+    source.host = conn.hostName();
+    source.port = conn.port();
+    source.user = conn.userName();
+    source.password = conn.password();
+    source.options = conn.connectOptions();
+    return source;
+}
+
+ReportSource ReportSourceOf(const Database &db)
+{
+    return ReportSourceOf(db.Connection(), db.Dialect());
+}
+
+ReportSource ReportSourceOf(const CorbaseConnection &corbase)
+{
+    return ReportSourceOf(corbase.Connection(), SqlDialect::Sqlite);
+}
+
+ReportConnection::ReportConnection() : m_name(NewConnectionName("hall-report")) {}
+
+ReportConnection::~ReportConnection()
+{
+    Close();
+}
+
+bool ReportConnection::Open(const ReportSource &source, QString &error)
+{
+    Close();
+    error.clear();
+    m_dialect = source.dialect;
+    if (!source.IsValid()) {
+        error = QStringLiteral("the database is not open");
+        return false;
+    }
+    if (source.dialect == SqlDialect::Sqlite) {
+        if (!QFileInfo(source.database).isFile()) {
+            error = QStringLiteral("the database file is not there");
+            return false;
+        }
+        if (!m_lock.Lock(source.database, DbFileLock::Mode::Shared, error)) {
+            return false;
+        }
+    }
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(source.driver, m_name);
+        db.setDatabaseName(source.database);
+        db.setHostName(source.host);
+        db.setPort(source.port);
+        db.setUserName(source.user);
+        db.setPassword(source.password);
+        if (source.dialect == SqlDialect::Sqlite) {
+            // Read-only, and a reader of a WAL file never waits for the hall's writes.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                     .arg(kSqliteBusyTimeout.count()));
+        } else {
+            db.setConnectOptions(source.options);
+        }
+        opened = db.open();
+        if (opened && source.dialect == SqlDialect::Postgresql) {
+            // The same session as the hall's connection (its time zone: see schema.cpp),
+            // and read-only.
+            QSqlQuery query(db);
+            opened = query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+            query.addBindValue(QString::fromLatin1(QTimeZone::systemTimeZoneId()));
+            opened = opened && query.exec() &&
+                     query.exec(QStringLiteral(
+                         "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            if (!opened)
+                error = query.lastError().text();
+        } else if (!opened) {
+            error = db.lastError().text();
+        }
+    }
+    if (!opened) {
+        if (error.isEmpty())
+            error = QStringLiteral("the database is not open");
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void ReportConnection::Close()
+{
+    CloseNamedConnection(m_name);
+    m_lock.Unlock();
+}
+
+QSqlDatabase ReportConnection::Connection() const
+{
+    return NamedConnection(m_name);
+}
+
+} // namespace hall
