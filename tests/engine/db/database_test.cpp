@@ -7,6 +7,7 @@
 #include "engine/db/ticketprocs.h"
 #include "tests/support/printers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -140,9 +141,12 @@ TEST_P(DatabaseOpen, ReopeningKeepsDataAndRunsNoScriptTwice)
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "MsgText" FROM "Message")")).toString(),
               QStringLiteral("kept"));
-    // One row per script.
+    // One row per script (their numbers may leave gaps).
+    const QString scripts = GetParam() == Engine::Sqlite
+                                ? QStringLiteral(":/hall/db/sql/sqlite")
+                                : QStringLiteral(":/hall/db/sql/postgresql");
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "SchemaVersion")")).toInt(),
-              hall::LatestSchemaVersion(m_db));
+              QDir(scripts).entryList({QStringLiteral("*.sql")}, QDir::Files).size());
 }
 
 TEST_P(DatabaseOpen, TextColumnsKeepEveryByte)
