@@ -17,6 +17,8 @@
 #include "mainapp/clientmessages.h"
 #include "mainapp/clientpayloads.h"
 
+#include <QPointer>
+
 namespace hall {
 
 namespace {
@@ -123,7 +125,7 @@ bool ClientServer::OnKey(int slot, const QByteArray &message, const ClientReques
     const ClientSlot &client = m_engine.tables.ClientTable[slot];
     const int16_t workstation = client.Number;
     if (client.Type == static_cast<int16_t>(DeviceType::NetCounter)) {
-        m_engine.bus.RunWhenFree([this, workstation, message] {
+        PostBusWork([this, workstation, message] {
             QueueEngine &e = m_engine;
             const int16_t q = FindQObjectByNumber(e.tables, workstation);
             if (!IsLoaded(e.tables, q))
@@ -140,7 +142,7 @@ bool ClientServer::OnKey(int slot, const QByteArray &message, const ClientReques
         return false;
     }
     const int16_t member = r.member;
-    m_engine.bus.RunWhenFree([this, workstation, member, key = r.hubKey] {
+    PostBusWork([this, workstation, member, key = r.hubKey] {
         QueueEngine &e = m_engine;
         const int16_t hub = FindQObjectByNumber(e.tables, workstation);
         const int16_t q = FindQObjectByNumber(e.tables, member);
@@ -209,11 +211,19 @@ bool ClientServer::SendTDTTDItems(int slot, int16_t workstation, QByteArray &err
     return true;
 }
 
+void ClientServer::PostBusWork(std::function<void()> work)
+{
+    m_engine.bus.Post([server = QPointer<ClientServer>(this), work = std::move(work)] {
+        if (server)
+            work();
+    });
+}
+
 void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
     const quint64 serial = m_links.Serial(slot);
-    m_engine.bus.RunWhenFree([this, slot, serial, workstation, serviceNumber] {
+    PostBusWork([this, slot, serial, workstation, serviceNumber] {
         QueueEngine &e = m_engine;
         HallTables &t = e.tables;
         const int16_t s = FindServiceByNumber(t, serviceNumber);
@@ -243,7 +253,7 @@ void ClientServer::PostKioskTicket(int slot, int16_t serviceNumber, int16_t tick
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
     const quint64 serial = m_links.Serial(slot);
-    m_engine.bus.RunWhenFree([this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
+    PostBusWork([this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
         QueueEngine &e = m_engine;
         const int16_t s = FindServiceByNumber(e.tables, serviceNumber);
         const int16_t q = FindQObjectByNumber(e.tables, workstation);

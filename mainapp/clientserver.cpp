@@ -78,7 +78,8 @@ QByteArray ClientNameForLog(const QByteArray &name)
 
 ClientServer::ClientServer(QueueEngine &engine, const UniVniTable &uni, PeerAllowList allowed,
                            uint16_t port, ::QObject *parent)
-    : ::QObject(parent), m_engine(engine), m_uni(uni), m_allowed(std::move(allowed)), m_port(port)
+    : ::QObject(parent), m_engine(engine), m_uni(uni),
+      m_gate(std::move(allowed), "Client refused", engine.clock), m_port(port)
 {
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &ClientServer::OnNewConnection);
@@ -174,7 +175,7 @@ int16_t ClientServer::TakeSlotForConnection()
 void ClientServer::OnNewConnection()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        if (RefusePeer(m_allowed, socket, "Client refused"))
+        if (m_gate.Refuse(socket))
             continue;
         const int16_t n = TakeSlotForConnection();
         if (n == -1) {

@@ -5,15 +5,17 @@
 // kiosk tickets to the engine, and is the engine's NetworkLink.
 //
 // Its handlers run inside waits (a bus reply, a pause): what reaches the bus or changes
-// the queues (a key, a kiosk's reservation or ticket) is posted whole with Bus::RunWhenFree
-// and finds its objects again by number when it runs, since a rebuild of the tables may
-// have moved them. Nothing here waits.
+// the queues (a key, a kiosk's reservation or ticket) is posted whole with Bus::Post, never
+// run inside the socket's handler (its bus waits would let another connection close this
+// one under it), and finds its objects again by number when it runs, since a rebuild of
+// the tables may have moved them. Nothing here waits.
 #pragma once
 
 #include "engine/qman/seams.h"
 #include "engine/queue/clienttable.h"
 #include "engine/shared/linkconnections.h"
 #include "engine/shared/peerallowlist.h"
+#include "engine/shared/peergate.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -110,6 +113,9 @@ private:
     bool ParseHubStatus(int slot, const QByteArray &message, QByteArray &error);
     bool SendMainDspInfo(int slot, int16_t number, QByteArray &error);
     bool SendTDTTDItems(int slot, int16_t workstation, QByteArray &error);
+    // Work for the bus, run from the program's own loop; dropped when the server has
+    // gone by then.
+    void PostBusWork(std::function<void()> work);
     void PostTicketRequest(int slot, int16_t serviceNumber);
     void PostKioskTicket(int slot, int16_t serviceNumber, int16_t ticketNo, bool emergency);
 
@@ -127,7 +133,7 @@ private:
 
     QueueEngine &m_engine;
     const UniVniTable &m_uni;
-    PeerAllowList m_allowed;
+    PeerGate m_gate;
     uint16_t m_port;
     QTcpServer *m_listener = nullptr;
     LinkConnections m_links;

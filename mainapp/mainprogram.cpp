@@ -235,7 +235,8 @@ void MainProgram::OnInstanceMessage(int32_t wParam, int32_t lParam)
 
 void MainProgram::StopOldAnnouncer()
 {
-    m_voiceServer = std::make_unique<VoiceServer>(LoadPeerAllowList(*m_corsys), m_cmd.VoicePort);
+    m_voiceServer =
+        std::make_unique<VoiceServer>(LoadPeerAllowList(*m_corsys), m_cmd.VoicePort, m_clock);
     m_dispatcher = std::make_unique<VoiceDispatcher>(*m_tables, m_options.VoiceMode, *m_voiceServer,
                                                      m_cmd.AnnouncerMessageWindow);
     if (m_oldAnnouncer.Watch(m_cmd.AnnouncerWindow))

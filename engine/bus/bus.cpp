@@ -228,6 +228,14 @@ bool Bus::RunWhenFree(std::function<void()> work)
     return false;
 }
 
+void Bus::Post(std::function<void()> work)
+{
+    if (!work)
+        return;
+    m_pending.push_back(std::move(work));
+    PostDrain();
+}
+
 void Bus::PostDrain()
 {
     if (m_pending.empty() || m_drainPosted)

@@ -81,6 +81,9 @@ public:
     // hold or wait is under way: never inside the send routine that was busy, so its
     // caller uses its reply before anything else touches the bus.
     bool RunWhenFree(std::function<void()> work);
+    // Work that must not run on its caller's stack (a socket's readyRead, whose connection
+    // the work may close): always queued, and run like RunWhenFree's queued work.
+    void Post(std::function<void()> work);
     qsizetype PendingWork() const { return static_cast<qsizetype>(m_pending.size()); }
 
     // Keeps queued work back across a sequence of exchanges and pauses (an upload), so a

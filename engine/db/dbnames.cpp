@@ -28,10 +28,24 @@ std::vector<DbColumn> TicketColumns()
 
 // Names that are not columns of a table the scripts make: the views, the statistics'
 // result columns, and what the later build's upgrade adds.
-constexpr const char *kOtherNames[] = {
-    tbl::alldata, tbl::Wdata,    col::Vote,     col::mDay,          col::mHour,
-    col::mDate,   col::Quantity, col::Temp,     col::Months,        col::mFrom,
-    col::mTo,     col::Counts,   col::UserDesc, tbl::MessageRebuild, col::mKey};
+constexpr const char *kOtherNames[] = {tbl::alldata,
+                                       tbl::Wdata,
+                                       col::Vote,
+                                       col::mDay,
+                                       col::mHour,
+                                       col::mDate,
+                                       col::Quantity,
+                                       col::Temp,
+                                       col::Months,
+                                       col::mFrom,
+                                       col::mTo,
+                                       col::Counts,
+                                       col::UserDesc,
+                                       tbl::MessageRebuild,
+                                       tbl::PrinterRebuild,
+                                       tbl::PrinterRebuildSequence,
+                                       tbl::PrinterSequence,
+                                       tbl::PrinterKey};
 
 std::vector<DbTable> BuildSchema()
 {
@@ -75,8 +89,9 @@ std::vector<DbTable> BuildSchema()
          col::DbId,
          {{col::DbId}, {col::UserId}, {col::UserName, kOperatorNameSize}, {col::Psw}}},
         {tbl::Printer,
-         col::PrinterID,
-         {{col::PrinterID},
+         col::ID,
+         {{col::ID},
+          {col::PrinterID},
           {col::Type},
           {col::pos_Left},
           {col::pos_Top},
@@ -128,7 +143,7 @@ const NameSets &Names()
         for (const char *index :
              {idx::qData_DateTime, idx::rData_ServedService, idx::rData_ServedCounter,
               idx::qData_ServedService, idx::qData_ServedCounter, idx::rData_Finished,
-              idx::qData_Finished})
+              idx::qData_Finished, idx::Printer_PrinterID})
             add(index);
         for (const char *name : kOtherNames)
             add(name);

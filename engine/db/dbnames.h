@@ -31,6 +31,12 @@ inline constexpr char SchemaVersion[] = "SchemaVersion";
 // The copy of Message the later build's upgrade fills on SQLite (which cannot resize a
 // column) before it takes Message's place.
 inline constexpr char MessageRebuild[] = "Message_rebuild";
+// The new form of Printer that schema script 006 fills before it takes Printer's place,
+// and the names that come with it (PostgreSQL's key and numbering).
+inline constexpr char PrinterRebuild[] = "Printer_rebuild";
+inline constexpr char PrinterRebuildSequence[] = "Printer_rebuild_ID_seq";
+inline constexpr char PrinterSequence[] = "Printer_ID_seq";
+inline constexpr char PrinterKey[] = "Printer_pkey";
 // Views: today's tickets and the archive as one (the statistics read them).
 inline constexpr char alldata[] = "alldata";
 inline constexpr char Wdata[] = "Wdata";
@@ -150,6 +156,8 @@ inline constexpr char qData_ServedCounter[] = "qData_ServedCounter";
 // The finished tickets by time of issue, with service and counter (the counts of a period).
 inline constexpr char rData_Finished[] = "rData_Finished";
 inline constexpr char qData_Finished[] = "qData_Finished";
+// A kiosk's layout rows.
+inline constexpr char Printer_PrinterID[] = "Printer_PrinterID";
 } // namespace idx
 
 // The sizes of the sized text columns, in bytes (a stored VNI letter takes one or two):

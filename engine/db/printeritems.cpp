@@ -16,7 +16,7 @@ bool ReadPrinterItems(Database &db, int32_t printerId, std::vector<PrinterItemRo
                              "content", "font_Name", "font_Size", "font_Bold", "font_Italic",
                              "color_Back", "color_Front", "color_Transparent", "ticketID",
                              "ServiceId", "IddleTime"
-                         FROM "Printer" WHERE "PrinterID" = ? ORDER BY "PrinterID")"),
+                         FROM "Printer" WHERE "PrinterID" = ? ORDER BY "ID")"),
                   {printerId})) {
         while (work.Query().next()) {
             PrinterItemRow row;

@@ -20,7 +20,8 @@ inline constexpr int kPrinterItemContent = 5;
 // A null column is a null QVariant.
 using PrinterItemRow = std::array<QVariant, kPrinterItemColumns>;
 
-// The rows of kiosk `printerId` (PrinterID) in ID order. False (logged) when they cannot be
+// The rows of kiosk `printerId` (PrinterID; a kiosk has many) in the order of their own
+// key, ID. False (logged) when they cannot be
 // read; `rows` is then empty.
 bool ReadPrinterItems(Database &db, int32_t printerId, std::vector<PrinterItemRow> &rows);
 

@@ -2,8 +2,6 @@
 #include "engine/shared/linkconnections.h"
 
 #include "engine/shared/linkmessages.h"
-#include "engine/shared/logwriter.h"
-#include "engine/shared/peerallowlist.h"
 
 #include <QTcpSocket>
 
@@ -23,14 +21,25 @@ void LinkConnections::Take(int slot, QTcpSocket *socket)
     m_sockets[slot] = socket;
     m_pending[slot].clear();
     m_serial[slot] = ++m_nextSerial;
-    connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket] {
-        if (m_sockets[slot] == socket)
-            emit Arrived(slot);
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
-        if (m_sockets[slot] == socket)
-            emit Closed(slot);
-    });
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, slot, socket] { RunHandler(slot, socket, &LinkConnections::Arrived); });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, slot, socket] { RunHandler(slot, socket, &LinkConnections::Closed); });
+}
+
+void LinkConnections::RunHandler(int slot, QTcpSocket *socket, void (LinkConnections::*report)(int))
+{
+    if (m_sockets[slot] != socket)
+        return;
+    ++m_running[socket];
+    // The handler may wait, and another connection's handler inside that wait may unload
+    // this one: Qt's socket code that called us still uses the socket after we return.
+    (this->*report)(slot);
+    if (--m_running[socket] > 0)
+        return;
+    m_running.remove(socket);
+    if (m_unloaded.remove(socket))
+        socket->deleteLater();
 }
 
 void LinkConnections::Unload(int slot)
@@ -43,7 +52,10 @@ void LinkConnections::Unload(int slot)
     m_serial[slot] = 0;
     socket->disconnect(this);
     socket->abort();
-    socket->deleteLater();
+    if (m_running.contains(socket))
+        m_unloaded.insert(socket);
+    else
+        socket->deleteLater();
 }
 
 bool LinkConnections::Send(int slot, const QByteArray &message)
@@ -75,21 +87,6 @@ qsizetype LinkConnections::PendingSize(int slot) const
 quint64 LinkConnections::Serial(int slot) const
 {
     return Loaded(slot) ? m_serial[slot] : 0;
-}
-
-bool RefusePeer(const PeerAllowList &allowed, QTcpSocket *socket, const QByteArray &what)
-{
-    if (IsPeerAllowed(allowed, socket->peerAddress()))
-        return false;
-    AddLog(what + ", address not allowed: " + PeerAddressText(socket->peerAddress()), 48);
-    DropConnection(socket);
-    return true;
-}
-
-void DropConnection(QTcpSocket *socket)
-{
-    socket->abort();
-    socket->deleteLater();
 }
 
 } // namespace hall

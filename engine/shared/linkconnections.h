@@ -2,19 +2,23 @@
 // slots, each a TCP connection with its carry-over text. An adapter: it moves bytes and
 // messages; which connection takes which slot, and what a message means, are its
 // server's.
+//
+// A connection is never destroyed while one of its handlers (Arrived, Closed) runs: one
+// unloaded from inside its own handler, or from a wait nested in it, is closed at once and
+// deleted once that handler has returned.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <array>
 
 class QTcpSocket;
 
 namespace hall {
-
-struct PeerAllowList;
 
 // Connection slots 1..32; 0 stands for the listener and is never a connection.
 inline constexpr int kLinkSlots = 32;
@@ -33,7 +37,8 @@ public:
     // Slot `slot` takes `socket`: its carry-over starts empty, a new serial number marks
     // the connection, and its arrivals and its close are reported by slot.
     void Take(int slot, QTcpSocket *socket);
-    // Closes and releases the connection of the slot; nothing is reported.
+    // Closes and releases the connection of the slot; nothing is reported. Its socket is
+    // deleted later, and not before its running handlers have returned.
     void Unload(int slot);
     // `message` + "||" out at once; false when the slot has no open connection.
     bool Send(int slot, const QByteArray &message);
@@ -49,16 +54,16 @@ signals:
     void Closed(int slot);
 
 private:
+    // Runs `report` for the slot's socket as one of its handlers.
+    void RunHandler(int slot, QTcpSocket *socket, void (LinkConnections::*report)(int));
+
     std::array<QTcpSocket *, kLinkSlots + 1> m_sockets{};
     std::array<QByteArray, kLinkSlots + 1> m_pending;
     std::array<quint64, kLinkSlots + 1> m_serial{};
     quint64 m_nextSerial = 0;
+    // Sockets with a handler on the stack, and how many; those of them already unloaded.
+    QHash<QTcpSocket *, int> m_running;
+    QSet<QTcpSocket *> m_unloaded;
 };
-
-// A connection from a peer that `allowed` refuses is closed, logged with `what`, and
-// true is returned; false for an allowed one.
-bool RefusePeer(const PeerAllowList &allowed, QTcpSocket *socket, const QByteArray &what);
-// Closes a connection the server does not take.
-void DropConnection(QTcpSocket *socket);
 
 } // namespace hall

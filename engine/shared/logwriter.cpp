@@ -48,6 +48,14 @@ QByteArray LogLineText(const QByteArray &message)
     return out;
 }
 
+QString KeptLogFilePath(const QString &logFile)
+{
+    QString kept = logFile;
+    if (kept.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        kept.chop(4);
+    return kept + QStringLiteral(".1.txt");
+}
+
 LogWriter::LogWriter(QString dataPath, const Clock &clock)
     : m_dataPath(std::move(dataPath)), m_clock(clock)
 {
@@ -100,8 +108,16 @@ void LogWriter::WriteLine(const QByteArray &line, int fileNo, const QDate &day) 
     const QString folder = LogFolder();
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    QFile file(LogFilePath(fileNo, day));
-    const bool restart = file.exists() && file.size() >= kLogRestartSize;
+    const QString path = LogFilePath(fileNo, day);
+    QFile file(path);
+    bool restart = file.exists() && file.size() >= kLogRestartSize;
+    if (restart) {
+        // The filled part stays beside the new file, in place of an older one, so a full
+        // log never leaves the day without its start.
+        const QString kept = KeptLogFilePath(path);
+        QFile::remove(kept);
+        restart = !QFile::rename(path, kept);
+    }
     const QIODevice::OpenMode mode =
         restart ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append;
     if (!file.open(mode))

@@ -1,6 +1,7 @@
 // The log file of a program: one line per call, "<date time>##<message>" CR LF, appended to
 // Log<day>.txt (or Log<day>_<n>.txt) in the data folder's Log folder. Opened and closed per
-// line; every failure is swallowed, so logging never stops the hall. One event is one line:
+// line; every failure is swallowed, so logging never stops the hall. A full file moves to
+// Log<day>.1.txt and the day goes on in a new one. One event is one line:
 // line breaks in a message are folded and other control bytes escaped.
 #pragma once
 
@@ -50,8 +51,11 @@ private:
 // line.
 QByteArray LogLineText(const QByteArray &message);
 
-// A file of this size or more is started afresh before the next line.
+// A file of this size or more is started afresh before the next line; what it held is
+// kept beside it (KeptLogFilePath), replacing the part kept before.
 inline constexpr qint64 kLogRestartSize = 1'000'001;
+// Where a full log file is kept: "Log7.txt" -> "Log7.1.txt", "Log7_5.txt" -> "Log7_5.1.txt".
+QString KeptLogFilePath(const QString &logFile);
 
 // The process-wide log that background paths write to. The start routine installs its
 // writer; until then (and after SetLogWriter(nullptr)) lines go nowhere. The writer must

@@ -30,8 +30,9 @@ QByteArray VoiceAnnounceMessage(int16_t ticket, int16_t counterNo, bool emergenc
            LastHexDigits(static_cast<uint16_t>(counterNo), kNumberDigits) + (emergency ? 'P' : 'N');
 }
 
-VoiceServer::VoiceServer(PeerAllowList allowed, uint16_t port, ::QObject *parent)
-    : ::QObject(parent), m_allowed(std::move(allowed)), m_port(port)
+VoiceServer::VoiceServer(PeerAllowList allowed, uint16_t port, const Clock &clock,
+                         ::QObject *parent)
+    : ::QObject(parent), m_gate(std::move(allowed), "Voice client refused", clock), m_port(port)
 {
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &VoiceServer::OnNewConnection);
@@ -135,22 +136,38 @@ QString VoiceServer::ListenErrorText() const
 void VoiceServer::OnNewConnection()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        if (RefusePeer(m_allowed, socket, "Voice client refused"))
+        if (m_gate.Refuse(socket))
             continue;
-        const int16_t n = DB();
+        const int16_t n = TakeSlotForConnection();
         if (n == -1) {
             // 32 clients are registered: the 33rd is not taken.
             DropConnection(socket);
             continue;
         }
-        // A connection in that slot that never registered gives way to the new one.
-        if (m_links.Loaded(n)) {
-            m_links.Unload(n);
-            UnregisterVoiceClient(n);
-        }
         m_clients[n].PeerAddress = PeerAddressText(socket->peerAddress());
         m_links.Take(n, socket);
     }
+}
+
+int16_t VoiceServer::TakeSlotForConnection()
+{
+    // A free slot first: an unregistered connection may have its registration on the
+    // wire, and two announcers starting together must not knock each other out.
+    for (int i = 1; i <= kVoiceClientSlots; ++i) {
+        if (!m_clients[i].Registered && !m_links.Loaded(i))
+            return static_cast<int16_t>(i);
+    }
+    for (int i = 1; i <= kVoiceClientSlots; ++i) {
+        if (m_clients[i].Registered)
+            continue;
+        AddLog("Voice connection that never registered closed for a new one: Index=" +
+                   QByteArray::number(i) + ",Address=" + m_clients[i].PeerAddress,
+               64);
+        m_links.Unload(i);
+        UnregisterVoiceClient(i);
+        return static_cast<int16_t>(i);
+    }
+    return -1;
 }
 
 void VoiceServer::OnReadyRead(int slot)

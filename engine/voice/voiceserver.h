@@ -4,8 +4,10 @@
 // is the dispatch's decision (voicedispatch.h).
 #pragma once
 
+#include "engine/shared/clock.h"
 #include "engine/shared/linkconnections.h"
 #include "engine/shared/peerallowlist.h"
+#include "engine/shared/peergate.h"
 #include "engine/shared/voicelink.h"
 
 #include <QByteArray>
@@ -48,9 +50,10 @@ class VoiceServer : public ::QObject
     Q_OBJECT
 
 public:
-    // `port` 0 listens on any free port (tests); ServerPort() tells which.
+    // `port` 0 listens on any free port (tests); ServerPort() tells which. `clock` spaces
+    // the refusal lines and must outlive the server.
     explicit VoiceServer(PeerAllowList allowed, uint16_t port = kVoiceServerPort,
-                         ::QObject *parent = nullptr);
+                         const Clock &clock = DefaultClock(), ::QObject *parent = nullptr);
     ~VoiceServer() override;
     VoiceServer(const VoiceServer &) = delete;
     VoiceServer &operator=(const VoiceServer &) = delete;
@@ -71,6 +74,8 @@ public:
 
     // The lowest free slot 1..32, or -1 when all 32 are registered.
     int16_t DB() const;
+    // A connection sits in the slot (registered or not).
+    bool Loaded(int slot) const { return m_links.Loaded(slot); }
     // The first slot whose name equals `name` without regard to case; -1 for none or an
     // empty name.
     int16_t FindVoiceClient(const QByteArray &name) const;
@@ -89,6 +94,9 @@ signals:
 
 private:
     void OnNewConnection();
+    // Slot for a new connection: one with no connection at all, else one whose connection
+    // never registered (that connection is closed); -1 when all 32 are registered.
+    int16_t TakeSlotForConnection();
     void OnReadyRead(int slot);
     void OnDisconnected(int slot);
     void HandleRegistration(int slot, const QByteArray &message);
@@ -98,7 +106,7 @@ private:
     bool VoiceClientNameExists(const QByteArray &name) const;
     bool SendVoiceMessage(int slot, const QByteArray &text);
 
-    PeerAllowList m_allowed;
+    PeerGate m_gate;
     uint16_t m_port;
     QTcpServer *m_listener = nullptr;
     // Index 0 stands for the listener and is never used; slots are 1..32.

@@ -111,6 +111,14 @@ QStringList CfgFolder::SchemaVersionOne()
         QStringLiteral(R"(DROP VIEW "Wdata")"),
         QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "vote")"),
         QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "vote")"),
+        // The layout table as version 1 had it, the kiosk's number its key.
+        QStringLiteral(R"(DROP TABLE "Printer")"),
+        QStringLiteral(R"(CREATE TABLE "Printer" ("PrinterID" INTEGER PRIMARY KEY AUTOINCREMENT,
+            "Type" INTEGER, "pos_Left" INTEGER, "pos_Top" INTEGER, "pos_Width" INTEGER,
+            "pos_Height" INTEGER, "content" TEXT, "font_Name" TEXT, "font_Size" INTEGER,
+            "font_Bold" INTEGER, "font_Italic" INTEGER, "color_Back" INTEGER,
+            "color_Front" INTEGER, "color_Transparent" INTEGER, "ticketID" INTEGER,
+            "ServiceId" INTEGER, "IddleTime" INTEGER))"),
         QStringLiteral(R"(DELETE FROM "SchemaVersion" WHERE "Version" > 1)"),
     };
 }

@@ -6,6 +6,7 @@
 
 #include "mainapp/clientpayloads.h"
 
+#include "engine/db/printeritems.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
@@ -319,6 +320,47 @@ TEST_P(ClientServerTest, AKeyArrivingDuringABusExchangeIsHandledAfterIt)
     EXPECT_GE(seams.dispatches, 1);
 }
 
+// A key is bus work posted to the program's loop, never run inside the socket's handler:
+// the answer to the message read with it goes out first.
+TEST_P(ClientServerTest, AKeyRunsAfterTheMessagesReadWithIt)
+{
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0001----");
+    soft->Send("Oe||F||");
+    EXPECT_EQ(soft->Next().left(4), "f015");
+    EXPECT_EQ(soft->Next(), "H0101");
+    EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 101);
+}
+
+// A transfer the engine refuses makes a bus exchange; inside its wait the same counter
+// registers on a new connection, which closes the old one. The old connection's handler
+// must not be on the stack then (the program crashed there).
+TEST_P(ClientServerTest, ARegistrationDuringARefusedTransfersWaitTakesOverSafely)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto old = Registered("0C", "Soft counter");
+        EXPECT_EQ(old->Next(), "J0000----");
+        auto fresh = Connect(); // taken now, registers inside the wait
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (bus.CommBusy()) {
+                during.stop();
+                fresh->Send("A0Cagain||");
+            }
+        });
+        during.start(1);
+        old->Send("Op99||"); // to service 99, which does not exist
+        EXPECT_EQ(fresh->Next(), "aSoft counter");
+        EXPECT_EQ(fresh->Next(), "J0000----");
+        EXPECT_TRUE(old->WaitClosed());
+        EXPECT_TRUE(PostedWorkDone());
+        EXPECT_TRUE(fresh->NothingElse());
+        EXPECT_EQ(Object(seeded::SoftCounter).ClientIdx, server->GetClientIdx(12));
+    }
+}
+
 TEST_P(ClientServerTest, ANetworkHubKeysOnlyForItsOwnCounters)
 {
     Issue(seeded::B, 201, 8 * 3600.0f);
@@ -399,6 +441,31 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
     kiosk->Send("U77||V7700020||");
     EXPECT_TRUE(kiosk->NothingElse());
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
+}
+
+// A kiosk's layout is every row with its number, in the order the rows were added, with
+// another kiosk's rows between them.
+TEST_P(ClientServerDbTest, AKiosksLayoutIsAllItsRowsInOrder)
+{
+    for (const char *row : {"35, 1, 'A'", "36, 9, 'X'", "35, 2, 'B'", "36, 9, 'Y'", "35, 3, 'C'"})
+        Exec(QStringLiteral(R"(INSERT INTO "Printer" ("PrinterID", "Type", "content")
+                               VALUES (%1))")
+                 .arg(QLatin1String(row)));
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    kiosk->Send("T||");
+    const QByteArray t = kiosk->Next();
+    ASSERT_TRUE(t.startsWith('t'));
+    QList<QByteArray> rows = t.mid(1).split('\x11');
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.takeLast(), "");
+    const char *expected[][2] = {{"1", "4100"}, {"2", "4200"}, {"3", "4300"}};
+    for (int i = 0; i < 3; ++i) {
+        const QList<QByteArray> fields = rows[i].split('\x10');
+        ASSERT_EQ(fields.size(), hall::kPrinterItemColumns);
+        EXPECT_EQ(fields[0], expected[i][0]);
+        EXPECT_EQ(fields[hall::kPrinterItemContent], expected[i][1]);
+    }
 }
 
 TEST_P(ClientServerTest, TheLaterBuildsKioskGetsNamesConvertedByVNIvowelMap)

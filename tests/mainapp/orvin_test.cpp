@@ -1,9 +1,13 @@
 // The real Orvin program on a small hall of its own: the start up to "End initialize.",
 // tickets from the emulated dispenser, a software counter over TCP, a second start, the
-// close; and a kill in the middle of the day, after which every ticket is back. Orvinsql
+// close; and a kill in the middle of the day, after which every ticket is back; a refused
+// transfer with the counter registering again inside its wait; a refused peer flooding
+// both servers, which leaves the day's log whole. Orvinsql
 // on the same hall: its version line, its kiosk program started from its program folder,
 // SIGTERM, and the main display's table in the style of [System] MainStyle, before and
 // after a restart.
+#include "engine/shared/clock.h"
+#include "engine/shared/logwriter.h"
 #include "tests/mainapp/linkclient.h"
 #include "tests/mainapp/orvinprocess.h"
 #include "tests/support/printers.h"
@@ -13,7 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -193,6 +200,81 @@ private:
 };
 
 } // namespace
+
+// A software counter's transfer to a service that does not exist makes the program wait on
+// the bus for the counter's address; the same counter registering on a new connection
+// inside that wait closes the old one. The program crashed there every time.
+TEST(Orvin, ARefusedTransferAndARegistrationInItsWaitLeaveItRunning)
+{
+    OrvinHall hall;
+    QProcess &orvin = hall.Start();
+    ASSERT_TRUE(hall.WaitLogged("End initialize."));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto old = CounterTwelve(hall, "0000----");
+        old->Send("Op99||");
+        auto fresh = CounterTwelve(hall, "0000----");
+        EXPECT_TRUE(old->WaitClosed());
+        EXPECT_TRUE(fresh->NothingElse());
+        ASSERT_EQ(orvin.state(), QProcess::Running);
+    }
+    ASSERT_TRUE(hall.Close());
+    ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(orvin.exitCode(), 0);
+    EXPECT_TRUE(hall.AnnouncerGone());
+}
+
+// A peer outside [Network] AllowedClients (127.0.0.2, with only 127.0.0.1 allowed) keeps
+// connecting to both servers while the day's log is nearly full. Each refusal was a line,
+// and the file was emptied once they passed its size, start-up lines and all.
+TEST(Orvin, ARefusedPeerFloodingBothServersLeavesTheDaysLogWhole)
+{
+    OrvinHall hall;
+    hall.Setting("Network", "AllowedClients", "127.0.0.1");
+    const hall::LogWriter days(hall.DataPath(), hall::DefaultClock());
+    const QString logFile = days.LogFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(logFile).absolutePath()));
+    {
+        // Earlier lines of the day, up to 16 KB short of the size where the file restarts.
+        QFile earlier(logFile);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray(98, 'x') + "\r\n";
+        for (qint64 n = 0; n + line.size() <= hall::kLogRestartSize - 16'000; n += line.size())
+            earlier.write(line);
+    }
+    QProcess &orvin = hall.Start();
+    ASSERT_TRUE(hall.WaitLogged("End initialize."));
+    ASSERT_TRUE(hall.WaitLogged("Voice client registered: Index=1,Name=local,Address=127.0.0.1"));
+
+    constexpr int kRounds = 200; // 400 connections; their lines would take about 30 KB
+    for (int i = 0; i < kRounds; ++i) {
+        for (const quint16 port : {hall.ClientPort(), hall.VoicePort()}) {
+            QTcpSocket peer;
+            ASSERT_TRUE(peer.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+            peer.connectToHost(QStringLiteral("127.0.0.1"), port);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return peer.state() == QAbstractSocket::UnconnectedState; }, kOrvinWaitMs));
+        }
+    }
+    // The allowed address is still served.
+    auto counter = CounterTwelve(hall, "0000----");
+    EXPECT_TRUE(counter->NothingElse());
+    EXPECT_EQ(orvin.state(), QProcess::Running);
+
+    const QList<QByteArray> log = hall.Log();
+    EXPECT_TRUE(MilestonesInOrder(log));
+    qsizetype refusals = 0;
+    for (const QByteArray &line : log)
+        refusals += line.contains("address not allowed");
+    EXPECT_EQ(refusals, 2);
+    EXPECT_TRUE(log.contains("Client refused, address not allowed: 127.0.0.2"));
+    EXPECT_TRUE(log.contains("Voice client refused, address not allowed: 127.0.0.2"));
+    EXPECT_FALSE(QFile::exists(hall::KeptLogFilePath(logFile)));
+
+    ASSERT_TRUE(hall.Close());
+    ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(orvin.exitCode(), 0);
+}
 
 TEST(Orvin, TheLaterBuildStartsItsKioskOnceAndEndsOnSigterm)
 {

@@ -54,6 +54,8 @@ public:
     bool AnnouncerGone(int ms = kOrvinWaitMs);
 
     quint16 ClientPort() const { return m_clientPort; }
+    quint16 VoicePort() const { return m_voicePort; }
+    const QString &DataPath() const { return m_dataPath; }
     BusEmulator &Emulator() { return m_emulator; }
     EmulatedUnit &Dispenser() { return *m_dispenser; }
     const QString &InstanceTitle() const { return m_instance; }

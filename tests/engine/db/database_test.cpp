@@ -7,6 +7,7 @@
 #include "engine/db/ticketprocs.h"
 #include "tests/support/printers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>

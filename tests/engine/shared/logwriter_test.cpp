@@ -79,7 +79,7 @@ TEST(LogWriter, StyleNeverChangesTheLine)
               "2026-12-07 09:15:30##same\r\n2026-12-07 09:15:30##same\r\n");
 }
 
-TEST(LogWriter, AFileOfTheLimitIsStartedAfresh)
+TEST(LogWriter, AFileOfTheLimitIsStartedAfreshAndTheFullOneKeptBesideIt)
 {
     TestDir dir;
     FakeClock clock(kSeventh);
@@ -88,8 +88,21 @@ TEST(LogWriter, AFileOfTheLimitIsStartedAfresh)
     log.AddLog("appended");
     EXPECT_EQ(QFileInfo(dir.File(QStringLiteral("Log/Log7.txt"))).size(),
               1'000'000 + 31); // "2026-12-07 09:15:30##appended" CR LF
-    dir.Write(QStringLiteral("Log/Log7.txt"), QByteArray(1'000'001, 'a'));
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("Log/Log7.1.txt"))));
+
+    // The day's start stays in Log7.1.txt, replacing what an earlier month kept there.
+    const QByteArray full = "start-up\r\n" + QByteArray(1'000'001, 'a');
+    dir.Write(QStringLiteral("Log/Log7.txt"), full);
+    dir.Write(QStringLiteral("Log/Log7.1.txt"), "last month\r\n");
     log.AddLog("fresh");
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 09:15:30##fresh\r\n");
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.1.txt")), full);
+
+    // A workstation's file keeps its own.
+    dir.Write(QStringLiteral("Log/Log7_5.txt"), full);
+    log.AddLog("own", 0, 5);
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7_5.txt")), "2026-12-07 09:15:30##own\r\n");
+    EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7_5.1.txt")), full);
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 09:15:30##fresh\r\n");
 }
 

@@ -148,14 +148,39 @@ TEST_F(VoiceServerTest, RegisteringTwiceOnOneConnectionKeepsIt)
     EXPECT_EQ(SlotOf("local"), 1);
 }
 
-TEST_F(VoiceServerTest, AnUnregisteredConnectionGivesWayToTheNext)
+TEST_F(VoiceServerTest, TwoAnnouncersConnectingTogetherAreBothRegistered)
 {
+    // Both connections are taken before either registration is read.
+    VoiceClient first(Port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Loaded(1); }, hall::test::kVoiceWaitMs));
+    VoiceClient second(Port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Loaded(2); }, hall::test::kVoiceWaitMs));
+    first.Send("A00hall1||");
+    second.Send("A00hall2||");
+    EXPECT_TRUE(first.Receives("ahall1||"));
+    EXPECT_TRUE(second.Receives("ahall2||"));
+    EXPECT_EQ(SlotOf("hall1"), 1);
+    EXPECT_EQ(SlotOf("hall2"), 2);
+    EXPECT_TRUE(first.IsConnected());
+    EXPECT_FALSE(m_log.Contains("never registered"));
+}
+
+TEST_F(VoiceServerTest, AnUnregisteredConnectionGivesWayOnlyWhenNoSlotIsFree)
+{
+    std::vector<std::unique_ptr<VoiceClient>> clients;
+    for (int i = 1; i < hall::kVoiceClientSlots; ++i) {
+        clients.push_back(std::make_unique<VoiceClient>(Port()));
+        ASSERT_TRUE(clients.back()->Register("c" + QByteArray::number(i)));
+    }
     VoiceClient silent(Port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.DB() == 1; }, hall::test::kVoiceWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Loaded(hall::kVoiceClientSlots); },
+                                hall::test::kVoiceWaitMs));
     VoiceClient next(Port());
     EXPECT_TRUE(silent.WaitClosed());
     EXPECT_TRUE(next.Register("local"));
-    EXPECT_EQ(SlotOf("local"), 1);
+    EXPECT_EQ(SlotOf("local"), hall::kVoiceClientSlots);
+    EXPECT_TRUE(m_log.Contains("Voice connection that never registered closed for a new one: "
+                               "Index=32,Address=127.0.0.1"));
 }
 
 TEST_F(VoiceServerTest, ThePeerClosingFreesItsSlotAndTheListShowsTheOthers)
