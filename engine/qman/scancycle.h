@@ -14,10 +14,22 @@
 
 namespace hall {
 
+class Clock;
 struct QueueEngine;
 
 // A unit is served again only when more than this has passed since its last service.
 inline constexpr float kPollSpacingSeconds = 0.2f;
+// True when an object stamped at `lastPoll` is due again at `now` (both seconds of the day,
+// as QObject::LastPoll keeps them): more than kPollSpacingSeconds apart. After midnight the
+// difference is large, so the first walk of a day serves every unit.
+bool PollSpacingPassed(float lastPoll, float now);
+
+// Time from the clock's time of day until PollSpacingPassed holds for `lastPoll`, to the
+// millisecond: computed on the same single-precision seconds the check reads, whose step
+// near the end of a day is about 8 ms, so a timer set to it never fires before the object
+// is due. 0 when it is due now.
+std::chrono::milliseconds TimeUntilSpacingPassed(float lastPoll, const Clock &clock);
+
 // One-second ticks between two date and time broadcasts, and the pause after one.
 inline constexpr int16_t kClockBroadcastTicks = 10;
 inline constexpr int kClockBroadcastPauseMs = 120;
