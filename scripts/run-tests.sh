@@ -43,6 +43,10 @@ if $services_only; then
     exit 0
 fi
 
+# The layout of the sources (.clang-format) comes first: it needs no build.
+echo "=== Format check"
+scripts/check-format.sh
+
 # The options are given every time: scripts/run-orvin.sh shares the build folder and turns
 # the tests off in its cache, and a ctest that finds no tests would pass.
 echo "=== Build (g++)"

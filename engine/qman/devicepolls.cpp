@@ -145,8 +145,8 @@ bool PollPrinter(QueueEngine &e, int16_t q)
     hall::QObject &unit = e.tables.QObjects[q];
     if (!IsReachable(unit))
         return false;
-    const QByteArray data = EscapeMsg(PrinterNumberSections(e.tables, e.run, e.options)) +
-                            PrinterNumberMark(e.run);
+    const QByteArray data =
+        EscapeMsg(PrinterNumberSections(e.tables, e.run, e.options)) + PrinterNumberMark(e.run);
     QByteArray reply;
     if (!SendToQObject(e, q, kPollLetter, data, reply)) {
         if (UnitWasSilent(e) && DispenserFailed(e, unit, data))
@@ -188,11 +188,12 @@ bool IssueFromPrinter(QueueEngine &e, int16_t q)
         } else {
             const auto service = static_cast<int16_t>(s);
             QByteArray numberReply;
-            if (SendToQObject(e, q, kAskLetter,
-                              kNumberRequest +
-                                  EscapeMsg(TicketDataSection(e.tables, e.run, e.options, service)) +
-                                  PrinterNumberMark(e.run),
-                              numberReply)) {
+            if (SendToQObject(
+                    e, q, kAskLetter,
+                    kNumberRequest +
+                        EscapeMsg(TicketDataSection(e.tables, e.run, e.options, service)) +
+                        PrinterNumberMark(e.run),
+                    numberReply)) {
                 const DispenserReply taken = ParseDispenserReply(numberReply);
                 KeyPressed(e, unit, taken);
                 status = taken.status;

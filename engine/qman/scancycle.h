@@ -4,9 +4,9 @@
 //
 // A walk is taken in steps, each serving at most one due unit, with a return to the event
 // loop between steps (the main loop's pass takes one step), so window events and client
-// messages are handled between units and never queue for a whole walk. A step never runs inside a wait (a
-// timer fires inside every wait) nor while the bus is in use or another step or main-loop
-// pass runs.
+// messages are handled between units and never queue for a whole walk. A step never runs
+// inside a wait (a timer fires inside every wait) nor while the bus is in use or another
+// step or main-loop pass runs.
 #pragma once
 
 #include <chrono>

@@ -76,7 +76,7 @@ TEST_P(ScanCycle, TheNextDueTimeIsTheFirstMillisecondAUnitIsDue)
 {
     // The stamps are single-precision seconds of the day, whose step grows through the day
     // (about 8 ms in its last hours): the time computed is exact at any hour.
-    const QTime times[] = {QTime(0, 0, 1, 3),     QTime(9, 0, 0, 0),     QTime(13, 37, 21, 123),
+    const QTime times[] = {QTime(0, 0, 1, 3),      QTime(9, 0, 0, 0),     QTime(13, 37, 21, 123),
                            QTime(18, 12, 45, 999), QTime(21, 30, 0, 501), QTime(23, 58, 59, 997)};
     for (const QTime &time : times) {
         SCOPED_TRACE(time.toString(QStringLiteral("hh:mm:ss.zzz")).toStdString());

@@ -142,9 +142,12 @@ TEST_F(TicketNumbers, AskingDispensersGetOneServiceEvenWhenIssuingIsDisabled)
 {
     tables->QServices[1].IssueEnabled = false;
     tables->QServices[1].CurTicket.TicketNo = 0x0430;
-    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 1), QByteArray::fromHex("0501 3004 00"));
+    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 1),
+              QByteArray::fromHex("0501 3004 00"));
     options.MultiTicketSeries = true;
-    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 2), QByteArray::fromHex("2d01 ffff 00"));
+    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 2),
+              QByteArray::fromHex("2d01 ffff 00"));
     tables->QServices[1].IssuedCount = tables->QServices[1].q_Limit;
-    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 1), QByteArray::fromHex("ffff 3004 00"));
+    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 1),
+              QByteArray::fromHex("ffff 3004 00"));
 }
