@@ -94,7 +94,11 @@ struct BusyHall
         for (int c = 0; c < kClients && opened; ++c) {
             auto socket = std::make_unique<QTcpSocket>();
             socket->connectToHost(QStringLiteral("127.0.0.1"), server.ServerPort());
-            const QByteArray number = QByteArray::number(kFirstClientNumber + c, 16).toUpper();
+            // The later build names the workstation with four hex digits, the main one two.
+            const int digits = engine.profile.fourDigitWorkstations ? 4 : 2;
+            const QByteArray number = QByteArray::number(kFirstClientNumber + c, 16)
+                                          .toUpper()
+                                          .rightJustified(digits, '0');
             socket->write("A" + number + "bench||");
             clients.push_back(std::move(socket));
         }

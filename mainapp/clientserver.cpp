@@ -18,7 +18,6 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <cmath>
 
 namespace hall {
 
@@ -406,7 +405,7 @@ void ClientServer::QManagingN()
     }
     for (int16_t q = 0; q < t.QObjectCount && q < kQObjectSlots; ++q) {
         hall::QObject &object = t.QObjects[q];
-        if (std::fabs(e.SecondsOfDay() - object.LastPoll) <= kPollSpacingSeconds)
+        if (!PollSpacingPassed(object.LastPoll, e.SecondsOfDay()))
             continue;
         if (!IsNetworkType(object.d_Type)) {
             // Not this loop's to serve or stamp. The later build still dispatches the
@@ -453,22 +452,18 @@ void ClientServer::QManagingN()
 std::optional<std::chrono::milliseconds> ClientServer::TimeUntilNetworkDue() const
 {
     const HallTables &t = m_engine.tables;
-    const float now = m_engine.SecondsOfDay();
-    std::optional<float> wait;
+    std::optional<std::chrono::milliseconds> wait;
     for (int16_t q = 0; q < t.QObjectCount && q < kQObjectSlots; ++q) {
         const hall::QObject &object = t.QObjects[q];
         const int16_t c = object.ClientIdx;
         if (!IsNetworkType(object.d_Type) || c < 1 || c > kClientSlots ||
             !t.ClientTable[c].Registered)
             continue;
-        const float left = kPollSpacingSeconds - std::fabs(now - object.LastPoll);
+        const std::chrono::milliseconds left =
+            TimeUntilSpacingPassed(object.LastPoll, m_engine.clock);
         wait = std::min(wait.value_or(left), left);
     }
-    if (!wait)
-        return std::nullopt;
-    // One millisecond past the spacing, so the object is due when the timer fires.
-    return std::chrono::milliseconds{
-        std::max<int64_t>(0, static_cast<int64_t>(std::ceil(*wait * 1000.0f)) + 1)};
+    return wait;
 }
 
 } // namespace hall

@@ -84,6 +84,10 @@ summary() {
     fi
 }
 
+# The layout of the sources (.clang-format) comes first: it needs no build.
+phase "Format check"
+scripts/check-format.sh
+
 # The options are given every time: scripts/run-orvin.sh shares the build folder and turns
 # the tests off in its cache, and a ctest that finds no tests would pass. Both trees keep
 # line tables only (-g1): a sanitizer report and a debugger's backtrace still name files and

@@ -2,6 +2,7 @@
 #include "engine/qman/devicepolls.h"
 
 #include "engine/bus/bus.h"
+#include "engine/bus/busframe.h"
 #include "engine/bus/unitreplies.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/qman/counterdisplay.h"
@@ -26,8 +27,6 @@ constexpr char kPollLetter = 'Q';
 constexpr char kAskLetter = 'H';
 const QByteArray kAskData = "A";
 constexpr char kNumberRequest = 'B';
-constexpr char kAfterMorningMark = '!';
-constexpr char kNoMark = '0';
 constexpr int kNewRowsDigits = 4;
 constexpr int16_t kStatusReported = 1;
 
@@ -115,11 +114,6 @@ void TakeStatus(QueueEngine &e, hall::QObject &unit, uint8_t status, bool store)
     }
 }
 
-QByteArray MarkOf(const RunState &run)
-{
-    return QByteArray(1, run.AfterMorningMark ? kAfterMorningMark : kNoMark);
-}
-
 } // namespace
 
 bool PollCounter(QueueEngine &e, int16_t q)
@@ -151,7 +145,8 @@ bool PollPrinter(QueueEngine &e, int16_t q)
     hall::QObject &unit = e.tables.QObjects[q];
     if (!IsReachable(unit))
         return false;
-    const QByteArray data = PrinterNumberData(e.tables, e.run, e.options);
+    const QByteArray data =
+        EscapeMsg(PrinterNumberSections(e.tables, e.run, e.options)) + PrinterNumberMark(e.run);
     QByteArray reply;
     if (!SendToQObject(e, q, kPollLetter, data, reply)) {
         if (UnitWasSilent(e) && DispenserFailed(e, unit, data))
@@ -193,10 +188,12 @@ bool IssueFromPrinter(QueueEngine &e, int16_t q)
         } else {
             const auto service = static_cast<int16_t>(s);
             QByteArray numberReply;
-            if (SendToQObject(e, q, kAskLetter,
-                              kNumberRequest + MakeTicketData(e.tables, e.run, e.options, service) +
-                                  MarkOf(e.run),
-                              numberReply)) {
+            if (SendToQObject(
+                    e, q, kAskLetter,
+                    kNumberRequest +
+                        EscapeMsg(TicketDataSection(e.tables, e.run, e.options, service)) +
+                        PrinterNumberMark(e.run),
+                    numberReply)) {
                 const DispenserReply taken = ParseDispenserReply(numberReply);
                 KeyPressed(e, unit, taken);
                 status = taken.status;

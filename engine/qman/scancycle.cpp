@@ -10,6 +10,7 @@
 #include "engine/qman/objectsend.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/clock.h"
 #include "engine/shared/wait.h"
 
 #include <algorithm>
@@ -30,10 +31,13 @@ bool Stamped(const QueueEngine &e, const hall::QObject &unit)
 
 bool IsDue(const hall::QObject &unit, float now)
 {
-    // On the seconds of the day: after midnight the difference is large, so the first
-    // walk of the day serves every unit.
-    return std::fabs(now - unit.LastPoll) > kPollSpacingSeconds;
+    return PollSpacingPassed(unit.LastPoll, now);
 }
+
+constexpr int kMsecsPerDay = 24 * 60 * 60 * 1000;
+// How far before the plain estimate the search for the first due millisecond starts: more
+// than the single-precision step of the seconds near the end of a day (2^-7 s).
+constexpr int kSpacingSearchMarginMs = 16;
 
 // The hub's poll, then, answered or not, its members' status when its countdown has run
 // out.
@@ -130,21 +134,40 @@ ScanStep ScanCycle(QueueEngine &e)
     return ScanStep::WalkEnded;
 }
 
+bool PollSpacingPassed(float lastPoll, float now)
+{
+    return std::fabs(now - lastPoll) > kPollSpacingSeconds;
+}
+
+std::chrono::milliseconds TimeUntilSpacingPassed(float lastPoll, const Clock &clock)
+{
+    const int now = clock.Now().time().msecsSinceStartOfDay();
+    if (PollSpacingPassed(lastPoll, Clock::SecondsOfDayAt(now)))
+        return std::chrono::milliseconds{0};
+    // The plain estimate is off by up to a step of the single-precision seconds: search
+    // the first millisecond at which the check holds, from just before it. Midnight makes
+    // every stamp due.
+    const auto estimate = static_cast<int>(
+        std::floor((static_cast<double>(lastPoll) + kPollSpacingSeconds) * 1000.0) - now);
+    for (int wait = std::max(1, estimate - kSpacingSearchMarginMs);; ++wait) {
+        if (now + wait >= kMsecsPerDay ||
+            PollSpacingPassed(lastPoll, Clock::SecondsOfDayAt(now + wait)))
+            return std::chrono::milliseconds{wait};
+    }
+}
+
 std::chrono::milliseconds TimeUntilNextDue(const QueueEngine &e)
 {
-    const float now = e.SecondsOfDay();
-    float wait = std::chrono::duration<float>(kLongestIdle).count();
+    std::chrono::milliseconds wait = kLongestIdle;
     for (int16_t i = 0; IsPlanEntry(e, i); ++i) {
         const int16_t q = e.tables.ScanPlan[i];
         if (!InWalk(e, q) || !Stamped(e, e.tables.QObjects[q]))
             continue;
-        const hall::QObject &unit = e.tables.QObjects[q];
-        if (IsDue(unit, now))
-            return std::chrono::milliseconds{0};
-        wait = std::min(wait, kPollSpacingSeconds - std::fabs(now - unit.LastPoll));
+        wait = std::min(wait, TimeUntilSpacingPassed(e.tables.QObjects[q].LastPoll, e.clock));
+        if (wait.count() == 0)
+            break;
     }
-    // One millisecond past the spacing, so the unit is due when the timer fires.
-    return std::chrono::milliseconds{static_cast<int64_t>(std::ceil(wait * 1000.0f)) + 1};
+    return wait;
 }
 
 void TickQObjectTimers(QueueEngine &e)

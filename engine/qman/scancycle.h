@@ -4,9 +4,9 @@
 //
 // A walk is taken in steps, each serving at most one due unit, with a return to the event
 // loop between steps (the main loop's pass takes one step), so window events and client
-// messages are handled between units and never queue for a whole walk. A step never runs inside a wait (a
-// timer fires inside every wait) nor while the bus is in use or another step or main-loop
-// pass runs.
+// messages are handled between units and never queue for a whole walk. A step never runs
+// inside a wait (a timer fires inside every wait) nor while the bus is in use or another
+// step or main-loop pass runs.
 #pragma once
 
 #include <chrono>
@@ -14,10 +14,22 @@
 
 namespace hall {
 
+class Clock;
 struct QueueEngine;
 
 // A unit is served again only when more than this has passed since its last service.
 inline constexpr float kPollSpacingSeconds = 0.2f;
+// True when an object stamped at `lastPoll` is due again at `now` (both seconds of the day,
+// as QObject::LastPoll keeps them): more than kPollSpacingSeconds apart. After midnight the
+// difference is large, so the first walk of a day serves every unit.
+bool PollSpacingPassed(float lastPoll, float now);
+
+// Time from the clock's time of day until PollSpacingPassed holds for `lastPoll`, to the
+// millisecond: computed on the same single-precision seconds the check reads, whose step
+// near the end of a day is about 8 ms, so a timer set to it never fires before the object
+// is due. 0 when it is due now.
+std::chrono::milliseconds TimeUntilSpacingPassed(float lastPoll, const Clock &clock);
+
 // One-second ticks between two date and time broadcasts, and the pause after one.
 inline constexpr int16_t kClockBroadcastTicks = 10;
 inline constexpr int kClockBroadcastPauseMs = 120;

@@ -1,7 +1,6 @@
 // Ticket number series and the dispensers' number data.
 #include "engine/queue/ticketnumbers.h"
 
-#include "engine/bus/busframe.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
@@ -54,8 +53,8 @@ int32_t GetServiceCurTicket(const HallTables &tables, int16_t s)
     return tables.QServices[s].CurTicket.TicketNo;
 }
 
-QByteArray PrinterNumberData(const HallTables &tables, const RunState &run,
-                             const SystemOptions &options)
+QByteArray PrinterNumberSections(const HallTables &tables, const RunState &run,
+                                 const SystemOptions &options)
 {
     // A routed service draws from its target's series unless each service keeps its own.
     const bool routedOffered = options.MultiTicketSeries && !options.RoutedSeries;
@@ -77,12 +76,16 @@ QByteArray PrinterNumberData(const HallTables &tables, const RunState &run,
         const int32_t left = service.CountTicket - service.CountTicketServ;
         waiting.append(static_cast<char>(left > 0 ? left % 256 : 0));
     }
-    return EscapeMsg(numbers + current + waiting) +
-           (run.AfterMorningMark ? kAfterMorningMark : kNoMark);
+    return numbers + current + waiting;
 }
 
-QByteArray MakeTicketData(const HallTables &tables, const RunState &run,
-                          const SystemOptions &options, int16_t s)
+char PrinterNumberMark(const RunState &run)
+{
+    return run.AfterMorningMark ? kAfterMorningMark : kNoMark;
+}
+
+QByteArray TicketDataSection(const HallTables &tables, const RunState &run,
+                             const SystemOptions &options, int16_t s)
 {
     const QService &service = tables.QServices[s];
     const bool refused = run.IssuingInhibited || service.IssuedCount >= service.q_Limit;
@@ -94,7 +97,7 @@ QByteArray MakeTicketData(const HallTables &tables, const RunState &run,
     AppendWord(section, offered);
     AppendWord(section, GetServiceCurTicket(tables, s));
     section.append('\0'); // waiting
-    return EscapeMsg(section);
+    return section;
 }
 
 } // namespace hall

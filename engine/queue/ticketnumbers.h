@@ -1,6 +1,7 @@
 // Where ticket numbers come from and what the dispensers are offered: the number series
 // (the hall's single series or one per service, shared by routed services), the refusals,
-// and the number data of the dispenser polls. Plain logic over the tables and run state.
+// and the number data of the dispenser polls. Plain logic over the tables and run state;
+// the data is given as it is, and the poll escapes it for the bus (engine/qman/devicepolls).
 #pragma once
 
 #include <QByteArray>
@@ -31,15 +32,18 @@ int32_t GetServiceCurTicket(const HallTables &tables, int16_t s);
 // order (routed services left out unless MultiTicketSeries is on and RoutedSeries off):
 // the number each is offered (low byte first; 255 255 when refused: issuing inhibited,
 // limit reached or issuing disabled), then each one's current ticket (255 255 for none),
-// then each one's waiting count modulo 256; escaped, then "!" with the after-morning
-// mark, else "0".
-QByteArray PrinterNumberData(const HallTables &tables, const RunState &run,
-                             const SystemOptions &options);
+// then each one's waiting count modulo 256. Not escaped: the poll sends it escaped,
+// followed by PrinterNumberMark.
+QByteArray PrinterNumberSections(const HallTables &tables, const RunState &run,
+                                 const SystemOptions &options);
 
-// The escaped number data of one service for a dispenser that asks for each number
-// (after its "B"): the same five bytes, with the service's own series value, refused only
-// when issuing is inhibited or the limit is reached, and a waiting count of 0.
-QByteArray MakeTicketData(const HallTables &tables, const RunState &run,
-                          const SystemOptions &options, int16_t s);
+// The byte after the number data: "!" with the after-morning mark, else "0".
+char PrinterNumberMark(const RunState &run);
+
+// The number data of one service for a dispenser that asks for each number (after its
+// "B"), not escaped: the same five bytes, with the service's own series value, refused
+// only when issuing is inhibited or the limit is reached, and a waiting count of 0.
+QByteArray TicketDataSection(const HallTables &tables, const RunState &run,
+                             const SystemOptions &options, int16_t s);
 
 } // namespace hall

@@ -5,7 +5,12 @@ namespace hall {
 
 float Clock::SecondsOfDay() const
 {
-    return static_cast<float>(Now().time().msecsSinceStartOfDay()) / 1000.0f;
+    return SecondsOfDayAt(Now().time().msecsSinceStartOfDay());
+}
+
+float Clock::SecondsOfDayAt(int msecsSinceStartOfDay)
+{
+    return static_cast<float>(msecsSinceStartOfDay) / 1000.0f;
 }
 
 int Clock::Weekday() const

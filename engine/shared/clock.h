@@ -23,6 +23,8 @@ public:
     QDate Today() const { return Now().date(); }
     // Seconds since midnight in single precision, as ticket times and poll spacing use.
     float SecondsOfDay() const;
+    // The same value for a time of day given in milliseconds since midnight.
+    static float SecondsOfDayAt(int msecsSinceStartOfDay);
     // 0 = Sunday .. 6 = Saturday, the index the schedule keys use.
     int Weekday() const;
     // The same index for a date already read from the clock.

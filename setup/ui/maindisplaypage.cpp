@@ -22,7 +22,7 @@ namespace hall {
 
 namespace {
 
-// The columns' widths of the original layout, 2000 and 1200 twips, at 15 twips a pixel.
+// The columns' widths of the page's layout, 2000 and 1200 twips, at 15 twips a pixel.
 constexpr int kNameColumnWidth = 2000 / 15;
 constexpr int kCounterColumnWidth = 1200 / 15;
 

@@ -139,7 +139,8 @@ TEST_F(CfgMainWindow, InitHubWarnsForEachSilentHubThenSaysDone)
     // The hub's reply went through the echo into the queue configuration window's log.
     const auto *log = windows.QueueWindow()->findChild<QPlainTextEdit *>(QStringLiteral("txtLog1"));
     ASSERT_NE(log, nullptr);
-    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("<2>"))) << log->toPlainText().toStdString();
+    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("<2>")))
+        << log->toPlainText().toStdString();
 }
 
 TEST_F(CfgMainWindow, TheInformationFrameShowsTheSpelledLines)

@@ -554,9 +554,12 @@ TEST_P(ClientServerTest, TheLaterBuildStampsOnlyNetworkObjectsAndServesANewClien
     EXPECT_EQ(soft->Next(), "J0000----");
     const std::optional<std::chrono::milliseconds> due = server->TimeUntilNetworkDue();
     ASSERT_TRUE(due.has_value());
-    EXPECT_LE(*due, std::chrono::milliseconds(201));
-    // The stamps are float seconds of the day: a few milliseconds past the spacing.
-    m_clock.Advance(std::chrono::milliseconds(210));
+    EXPECT_LE(*due, std::chrono::milliseconds(210));
+    m_clock.Advance(*due - std::chrono::milliseconds(1));
+    server->QManagingN();
+    EXPECT_TRUE(soft->NothingElse()); // not due a millisecond before
+    m_clock.Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(server->TimeUntilNetworkDue(), std::chrono::milliseconds(0));
     server->QManagingN();
     EXPECT_EQ(soft->Next(), "Q0000");
 }

@@ -84,6 +84,21 @@ TEST_P(DevicePolls, ADispenserReservesANumberThenReportsItPrinted)
     EXPECT_FALSE(LogText().contains("TD mismatch ticket:0:7 vs 0:7"));
 }
 
+TEST_P(DevicePolls, TheNumberDataGoesEscapedWithTheMarkAfterIt)
+{
+    AddUnit(32, UnitKind::TicketDispenser);
+    Wake(seeded::Dispenser);
+    for (int16_t s = 0; s < 3; ++s)
+        Service(s).CurTicket.TicketNo = -1;
+    run.GlobalTicketNo = 2; // 02 is STX: C0 22 on the bus
+    run.AfterMorningMark = true;
+    hall::PollPrinter(engine, seeded::Dispenser);
+    const QList<hall::test::ReceivedCommand> polls = Received(32, 'Q');
+    ASSERT_EQ(polls.size(), 1);
+    EXPECT_EQ(polls[0].data, QByteArray::fromHex("c022 00 c022 00 c022 00") +
+                                 QByteArray(6, '\xFF') + QByteArray(3, '\0') + "!");
+}
+
 TEST_P(DevicePolls, AnAskingDispenserIsGivenTheNumberOfTheServicePressed)
 {
     hall::test::EmulatedUnit &asking = AddUnit(33, UnitKind::AskingDispenser);

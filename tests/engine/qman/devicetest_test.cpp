@@ -374,8 +374,16 @@ TEST_P(DeviceTestFixture, TheTicketPollOffersItsCounterAndTheTimeUntilStopped)
     EXPECT_EQ(seen[1][0].toString(), T("255"));
     EXPECT_EQ(poll.Counter(), 2);
 
-    QTest::qWait(100); // five intervals: nothing more goes out
-    EXPECT_EQ(dispenser.Received().size(), sent);
+    // Stopped, not merely slow: the timer is off, and a marker posted to the bus after the
+    // stop is the next thing the dispenser hears, so no poll was queued before it either.
+    EXPECT_FALSE(poll.IsRunning());
+    bus.RunWhenFree([this] {
+        QByteArray reply;
+        bus.SendCommand(kDispenser, 'P', "marker", reply, 800ms, 1);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dispenser.Received().size() > sent; }, 10000));
+    EXPECT_EQ(dispenser.Received().size(), sent + 1);
+    EXPECT_EQ(dispenser.Received().last().letter, 'P');
 }
 
 TEST_P(DeviceTestFixture, APollThatFindsTheBusBusyWaitsForItAndAStopDropsIt)

@@ -62,13 +62,36 @@ TEST_P(ScanCycle, EveryUnitOfThePlanIsServedOncePerSpacing)
     EXPECT_EQ(run.SilentSeconds, 0);
     EXPECT_EQ(Walk(), 0); // nothing is due within 0.2 s
     EXPECT_GT(hall::TimeUntilNextDue(engine), 0ms);
-    EXPECT_LE(hall::TimeUntilNextDue(engine), 201ms);
+    // The spacing, plus at most one step of the single-precision seconds of the stamps.
+    EXPECT_LE(hall::TimeUntilNextDue(engine), 210ms);
     m_clock.Advance(150ms);
     EXPECT_EQ(Walk(), 0);
     m_clock.Advance(60ms);
     EXPECT_EQ(hall::TimeUntilNextDue(engine), 0ms);
     EXPECT_EQ(Walk(), 9);
     EXPECT_EQ(Polls(), 2);
+}
+
+TEST_P(ScanCycle, TheNextDueTimeIsTheFirstMillisecondAUnitIsDue)
+{
+    // The stamps are single-precision seconds of the day, whose step grows through the day
+    // (about 8 ms in its last hours): the time computed is exact at any hour.
+    const QTime times[] = {QTime(0, 0, 1, 3),      QTime(9, 0, 0, 0),     QTime(13, 37, 21, 123),
+                           QTime(18, 12, 45, 999), QTime(21, 30, 0, 501), QTime(23, 58, 59, 997)};
+    for (const QTime &time : times) {
+        SCOPED_TRACE(time.toString(QStringLiteral("hh:mm:ss.zzz")).toStdString());
+        m_clock.SetNow(QDateTime(QDate(2026, 4, 6), time));
+        Walk();
+        const std::chrono::milliseconds due = hall::TimeUntilNextDue(engine);
+        ASSERT_GT(due, 0ms);
+        EXPECT_LE(due, 210ms);
+        m_clock.Advance(due - 1ms);
+        EXPECT_GT(hall::TimeUntilNextDue(engine), 0ms);
+        EXPECT_EQ(Walk(), 0);
+        m_clock.Advance(1ms);
+        EXPECT_EQ(hall::TimeUntilNextDue(engine), 0ms);
+        EXPECT_EQ(Walk(), 9);
+    }
 }
 
 TEST_P(ScanCycle, TheFirstWalkAfterMidnightServesEveryUnit)

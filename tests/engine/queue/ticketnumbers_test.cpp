@@ -84,13 +84,15 @@ TEST_F(TicketNumbers, DispenserDataHoldsThreeSectionsAndTheMark)
     tables->QServices[1].CountTicketServ = 10;
     tables->QServices[0].CountTicket = 3;
     tables->QServices[0].CountTicketServ = 5;
-    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options),
-              QByteArray::fromHex("0501 0501  0700 3004  00 22") + "0");
+    EXPECT_EQ(hall::PrinterNumberSections(*tables, run, options),
+              QByteArray::fromHex("0501 0501  0700 3004  00 22"));
+    EXPECT_EQ(hall::PrinterNumberMark(run), '0');
 
     run.AfterMorningMark = true;
-    tables->QServices[0].CurTicket.TicketNo = 2; // escaped: C0 22
-    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options),
-              QByteArray::fromHex("0501 0501  c022 00 3004  00 22") + "!");
+    tables->QServices[0].CurTicket.TicketNo = 2; // the poll escapes it: C0 22
+    EXPECT_EQ(hall::PrinterNumberSections(*tables, run, options),
+              QByteArray::fromHex("0501 0501  0200 3004  00 22"));
+    EXPECT_EQ(hall::PrinterNumberMark(run), '!');
 }
 
 TEST_F(TicketNumbers, RefusedServicesAreOffered255255)
@@ -122,7 +124,7 @@ TEST_F(TicketNumbers, RefusedServicesAreOffered255255)
         SetUp();
         run.IssuingInhibited = false;
         c.change(*tables, run);
-        EXPECT_EQ(hall::PrinterNumberData(*tables, run, options).left(4), c.numbers);
+        EXPECT_EQ(hall::PrinterNumberSections(*tables, run, options).left(4), c.numbers);
     }
 }
 
@@ -130,19 +132,22 @@ TEST_F(TicketNumbers, SeriesPerServiceOffersEachServiceItsOwnNumber)
 {
     options.MultiTicketSeries = true;
     // With their own series the routed service is offered too.
-    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options).left(6),
+    EXPECT_EQ(hall::PrinterNumberSections(*tables, run, options).left(6),
               QByteArray::fromHex("6500 c900 2d01"));
     options.RoutedSeries = true;
-    EXPECT_EQ(hall::PrinterNumberData(*tables, run, options).size(), 2 * 5 + 1);
+    EXPECT_EQ(hall::PrinterNumberSections(*tables, run, options).size(), 2 * 5);
 }
 
 TEST_F(TicketNumbers, AskingDispensersGetOneServiceEvenWhenIssuingIsDisabled)
 {
     tables->QServices[1].IssueEnabled = false;
     tables->QServices[1].CurTicket.TicketNo = 0x0430;
-    EXPECT_EQ(hall::MakeTicketData(*tables, run, options, 1), QByteArray::fromHex("0501 3004 00"));
+    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 1),
+              QByteArray::fromHex("0501 3004 00"));
     options.MultiTicketSeries = true;
-    EXPECT_EQ(hall::MakeTicketData(*tables, run, options, 2), QByteArray::fromHex("2d01 ffff 00"));
+    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 2),
+              QByteArray::fromHex("2d01 ffff 00"));
     tables->QServices[1].IssuedCount = tables->QServices[1].q_Limit;
-    EXPECT_EQ(hall::MakeTicketData(*tables, run, options, 1), QByteArray::fromHex("ffff 3004 00"));
+    EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 1),
+              QByteArray::fromHex("ffff 3004 00"));
 }

@@ -544,9 +544,17 @@ TEST_P(ConfigTestWindow, CancelPoolEndsTheTicketPoll)
     Click("cmdCancelP");
     // The poll's timer is stopped, not merely slow on a loaded machine.
     EXPECT_FALSE(window->findChild<hall::TicketPoll *>()->IsRunning());
-    const qsizetype polls = TicketPolls();
-    QTest::qWait(150); // several intervals: nothing more goes out
-    EXPECT_EQ(TicketPolls(), polls);
+    // A marker posted to the bus after the cancel is the next thing the dispenser hears:
+    // no poll was queued before it either.
+    const hall::test::EmulatedUnit &dispenser = *emulator.Unit(kDispenser);
+    const qsizetype heard = dispenser.Received().size();
+    bus.RunWhenFree([this] {
+        QByteArray reply;
+        bus.SendCommand(kDispenser, 'P', "marker", reply, 800ms, 1);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dispenser.Received().size() > heard; }, kPatience));
+    EXPECT_EQ(dispenser.Received().size(), heard + 1);
+    EXPECT_EQ(dispenser.Received().last().letter, 'P');
     EXPECT_TRUE(Find<QPushButton>("cmdPoolTD")->isEnabled());
 }
 
