@@ -31,7 +31,7 @@ public:
                                     ReportRows &rows, QString &error)>;
 
     explicit ReportQuery(::QObject *parent = nullptr);
-    // Waits for a query that still runs (a report query ends on its own in seconds).
+    // Never waits: a query that still runs ends on its own and its rows go unread.
     ~ReportQuery() override;
     ReportQuery(const ReportQuery &) = delete;
     ReportQuery &operator=(const ReportQuery &) = delete;
