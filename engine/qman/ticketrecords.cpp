@@ -141,6 +141,15 @@ bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text)
     return true;
 }
 
+bool FlushTicketRecords(QueueEngine &e)
+{
+    Written written;
+    const bool stored = e.db.Pending().Flush(written);
+    GiveRowIds(e.tables, written);
+    UpdateStoreState(e);
+    return stored;
+}
+
 int GiveRowIds(HallTables &tables, const std::vector<std::pair<int32_t, int32_t>> &written)
 {
     if (written.empty())

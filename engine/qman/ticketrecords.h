@@ -52,6 +52,10 @@ void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket);
 // written at once, and false means it was not (no such row, or a failure).
 bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text);
 
+// Writes the work waiting for the database now (before the renew archives the day); true
+// when nothing waits any more.
+bool FlushTicketRecords(QueueEngine &e);
+
 // Every ticket in the tables (queues, current tickets of services and objects) that
 // carries one of the placeholders gets its row's ID. Returns how many changed.
 int GiveRowIds(HallTables &tables, const std::vector<std::pair<int32_t, int32_t>> &written);

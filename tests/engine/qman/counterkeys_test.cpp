@@ -1,7 +1,7 @@
 // Counter keys over the emulated bus on the seeded hall: calls, passes, calls by number,
 // transfers, routes, messages, and what each leaves in rData, LastInfo and the rings.
-#include "engine/qman/counterkeys.h"
 #include "engine/db/pendingwork.h"
+#include "engine/qman/counterkeys.h"
 
 #include "engine/db/dbwork.h"
 #include "engine/qman/counterdisplay.h"
