@@ -56,7 +56,7 @@ bool PendingWork::UseJournal(const QString &path)
         if (event.kind == Kind::AddTicket)
             m_lastPlaceholder = std::min(m_lastPlaceholder, event.ticket);
     AddLog("Pending work journal: " + QByteArray::number(qsizetype(events.size())) +
-               " records of the last run are written now",
+               " records of the last run wait for the database",
            64);
     // The last run may have stored them and stopped before the journal was emptied.
     m_uncertain = m_waiting.size() + events.size();
