@@ -225,7 +225,7 @@ bool BuildTicketDispensePacket(const HallTables &tables, const RunState &run, in
 {
     const QService &service = tables.QServices[s];
     int64_t offered = service.NextTicketNo;
-    if (run.IssuingInhibited || service.IssuedCount >= service.q_Limit)
+    if (run.IssuingInhibited || run.TicketsNotStorable || service.IssuedCount >= service.q_Limit)
         offered = -1;
     int64_t waiting = Waiting(service);
     waiting = std::max<int64_t>(waiting, service.CountTicket - service.CountTicketServ);

@@ -4,10 +4,12 @@
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
 #include "engine/db/laterschema.h"
+#include "engine/db/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/renew.h"
 #include "engine/qman/schedule.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/optionsloader.h"
@@ -272,8 +274,11 @@ bool MainProgram::OpenTheDatabase()
     m_db = std::make_unique<Database>(m_dataPath, m_clock);
     if (m_profile.operatorDescriptions)
         m_db->SetSchemaUpgrade(&UpgradeSchema);
-    if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt(*m_corsys)))
+    if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt(*m_corsys))) {
+        // Ticket work a crash left waiting goes in before anything reads the tables.
+        m_db->Pending().UseJournal(QDir(m_dataPath).filePath(QLatin1String(kPendingJournalName)));
         return true;
+    }
     m_ui.ShowMessage(BoxIcon::Critical, QString::fromLatin1(kDatabaseError));
     m_exitCode = kExitDatabase;
     return false;
@@ -284,6 +289,7 @@ void MainProgram::BuildEngine()
     m_engine.reset(
         new QueueEngine{*m_tables, m_run, m_options, m_bus, *m_db, m_clock, &m_vni, {}, m_profile});
     m_engine->seams.announcer = m_dispatcher.get();
+    UpdateStoreState(*m_engine);
     m_clients = std::make_unique<ClientServer>(*m_engine, m_uni, LoadPeerAllowList(*m_corsys),
                                                m_cmd.ClientPort);
     MainLoopParts parts;

@@ -45,4 +45,14 @@ bool HubOnBusLoaded(const HallTables &tables)
     return false;
 }
 
+QString StoreStatusText(int waiting, bool inMemoryOnly)
+{
+    if (waiting <= 0)
+        return {};
+    QString text = QStringLiteral("Database not storing: %1 records waiting").arg(waiting);
+    if (inMemoryOnly)
+        text += QStringLiteral(", journal not writable (in memory only)");
+    return text;
+}
+
 } // namespace hall

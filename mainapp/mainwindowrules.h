@@ -22,6 +22,9 @@ QString AddLog1Text(const QString &pane, const QByteArray &bytes);
 // value down; true when the frame, shown, is to be hidden now (the countdown is 0).
 bool InfoCountdownTick(int16_t &countdown, bool frameShown);
 
+// The status bar's word while ticket work waits for the database: empty when none waits.
+QString StoreStatusText(int waiting, bool inMemoryOnly);
+
 // Whether a hub on the bus is loaded: "&Init Hub" has something to do.
 bool HubOnBusLoaded(const HallTables &tables);
 

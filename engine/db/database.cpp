@@ -2,6 +2,7 @@
 #include "engine/db/database.h"
 
 #include "engine/db/namedconnection.h"
+#include "engine/db/pendingwork.h"
 #include "engine/db/schema.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
@@ -56,7 +57,8 @@ QByteArray PathText(const QString &path)
 
 Database::Database(QString dataPath, const Clock &clock)
     : m_dataPath(std::move(dataPath)), m_clock(clock),
-      m_connectionName(NewConnectionName("hall-db"))
+      m_connectionName(NewConnectionName("hall-db")),
+      m_pending(std::make_unique<PendingWork>(*this))
 {
 }
 
@@ -172,7 +174,6 @@ bool Database::Prepare(const std::function<void(Database &)> &upgrade)
     }
     m_reconnectable = true;
     m_outage = false;
-    m_lastReconnect.reset();
     return true;
 }
 
@@ -247,6 +248,11 @@ void Database::CloseConnection()
     CloseNamedConnection(m_connectionName);
 }
 
+bool Database::InOutage() const
+{
+    return m_outage || m_pending->Waiting();
+}
+
 bool Database::IsOpen() const
 {
     return IsNamedConnectionOpen(m_connectionName);
@@ -276,7 +282,6 @@ void Database::NoteConnectionLost(const QByteArray &reason)
     if (m_outage)
         return;
     m_outage = true;
-    m_lastReconnect.reset();
     AddLog("Database connection lost: " + reason.simplified(), 16);
 }
 
@@ -285,10 +290,6 @@ bool Database::Reconnect(const QByteArray &reason)
     if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName))
         return false;
     NoteConnectionLost(reason);
-    const std::chrono::milliseconds now = m_clock.Elapsed();
-    if (m_lastReconnect && now - *m_lastReconnect < kReconnectInterval)
-        return false;
-    m_lastReconnect = now;
     // The same connection object opens again, so every handle to it stays good.
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     db.close();
@@ -299,8 +300,9 @@ bool Database::Reconnect(const QByteArray &reason)
         return false;
     }
     m_outage = false;
-    m_lastReconnect.reset();
-    AddLog("Database connection restored", 64);
+    // Waiting work says so itself once it is written, with how much there was.
+    if (!m_pending->Waiting())
+        AddLog("Database connection restored", 64);
     return true;
 }
 

@@ -13,7 +13,7 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace hall {
@@ -34,6 +34,7 @@ public:
 };
 
 class DbWork;
+class PendingWork;
 
 class Database
 {
@@ -89,8 +90,13 @@ public:
     // the name is not a plain file name (a path could lead out of the data folder).
     QString SqliteFilePath(const QByteArray &name) const;
 
-    // True between the loss of the connection and its return.
-    bool InOutage() const { return m_outage; }
+    // True between the loss of the connection and its return, and while ticket work
+    // waits for the database (PendingWork): routines then fail without a line each.
+    bool InOutage() const;
+
+    // The ticket work waiting for this database.
+    PendingWork &Pending() { return *m_pending; }
+    const PendingWork &Pending() const { return *m_pending; }
 
 private:
     friend class DbWork;
@@ -114,8 +120,9 @@ private:
     // The connection was lost (`reason`, the driver's text): logged once per outage.
     void NoteConnectionLost(const QByteArray &reason);
     // Opens the lost connection again with the settings it was opened with, without the
-    // prompt; at most one attempt per kReconnectInterval while the outage lasts. True when
-    // the connection is back (logged once). False at once for a database the program
+    // prompt; every work that finds it lost tries again, so a write never fails because
+    // the last attempt was recent. True when the connection is back (logged once, or by
+    // the pending work with what it wrote). False at once for a database the program
     // closed or never opened.
     bool Reconnect(const QByteArray &reason);
 
@@ -126,7 +133,7 @@ private:
     bool m_reconnectable = false; // opened by OpenDatabase, not closed since
     SchemaUpgrade m_schemaUpgrade = nullptr;
     bool m_outage = false;
-    std::optional<std::chrono::milliseconds> m_lastReconnect; // monotonic
+    std::unique_ptr<PendingWork> m_pending;
     std::vector<DbWork *> m_works;
     quint64 m_workSerial = 0;
     QString m_filePath;    // the file of OpenFile
@@ -137,8 +144,6 @@ private:
 inline constexpr int kConnectTimeoutSeconds = 25;
 // A reconnect runs inside some routine of the running hall, so it waits less.
 inline constexpr int kReconnectTimeoutSeconds = 5;
-// While the server stays away, routines fail at once instead of each waiting for it.
-inline constexpr std::chrono::seconds kReconnectInterval{10};
 // How long a SQLite statement waits for another program's lock before it fails: the one
 // thread also serves the bus, so never long.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{500};

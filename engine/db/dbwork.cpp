@@ -153,8 +153,10 @@ bool DbWork::Recover(const QByteArray &reason)
 void DbWork::Fail(const QByteArray &reason)
 {
     // In an outage the one line of the outage stands for every routine it stops.
-    if (m_ok && !m_db.InOutage())
+    if (m_ok && !m_quiet && !m_db.InOutage())
         AddLog(m_routine + ": " + reason, 16);
+    if (m_ok)
+        m_failure = reason;
     m_ok = false;
 }
 
@@ -189,6 +191,8 @@ bool DbWork::Commit()
         AddLog(m_routine + ": the connection was lost during the commit; the work may or "
                            "may not be stored",
                16);
+        m_failure = "the connection was lost during the commit";
+        m_cutOff = true;
         m_ok = false;
         return false;
     }

@@ -50,6 +50,12 @@ public:
     // Marks the work failed with a reason of the routine's own (logged once).
     void Fail(const QByteArray &reason);
     bool Ok() const { return m_ok; }
+    // No failure line: the caller reports the failure itself (FailureText) once.
+    void Quiet() { m_quiet = true; }
+    // The reason of the first failure; empty while none.
+    const QByteArray &FailureText() const { return m_failure; }
+    // The connection went during the commit: the work may or may not be stored.
+    bool CommitCutOff() const { return m_cutOff; }
 
     // Commits (or releases the savepoint) when every statement succeeded, else rolls back;
     // true when committed.
@@ -77,6 +83,9 @@ private:
     bool m_ok = false;
     bool m_open = false; // the transaction or savepoint is open
     bool m_recovered = false;
+    bool m_quiet = false;
+    bool m_cutOff = false;
+    QByteArray m_failure;
     std::vector<std::pair<QString, QVariantList>> m_done; // run so far, to run again
 };
 

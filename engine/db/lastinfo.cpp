@@ -7,13 +7,18 @@
 
 namespace hall {
 
+int WriteLastInfo(DbWork &work, int32_t dId, const QByteArray &text)
+{
+    if (!work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = ? WHERE "d_Id" = ?)"),
+                   {BytesValue(text), dId}))
+        return -1;
+    return work.Query().numRowsAffected();
+}
+
 bool SetDisplayLastInfo(Database &db, int32_t dId, const QByteArray &text)
 {
     DbWork work(db, "SetDisplayLastInfo");
-    const bool ran = work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = ?
-                                                 WHERE "d_Id" = ?)"),
-                               {BytesValue(text), dId});
-    const bool updated = ran && work.Query().numRowsAffected() > 0;
+    const bool updated = WriteLastInfo(work, dId, text) > 0;
     return work.Commit() && updated;
 }
 

@@ -11,10 +11,14 @@
 namespace hall {
 
 class Database;
+class DbWork;
 
 // Writes LastInfo of the Display row `dId`. False when the write failed (logged) or no
 // such row exists.
 bool SetDisplayLastInfo(Database &db, int32_t dId, const QByteArray &text);
+
+// Its statement in a work of the caller's: the rows changed (0: no such row), -1 on failure.
+int WriteLastInfo(DbWork &work, int32_t dId, const QByteArray &text);
 
 // LastInfo of the Display row `dId` into `text`: empty for no row or a null column. False
 // (logged, `text` emptied) when it could not be read, so a restore can tell a failure

@@ -7,6 +7,8 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 
+#include <QDateTime>
+
 namespace hall {
 
 namespace {
@@ -31,27 +33,83 @@ QByteArray StoredChain(const QByteArray &chain)
 
 } // namespace
 
+int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
+                        int16_t counterId, const QByteArray &ticketChain, int16_t flags,
+                        bool emergency)
+{
+    if (!work.Exec(QStringLiteral(
+                       R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId", "DateTime",
+                              "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")
+                          VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?, ?) RETURNING "ID")"),
+                   {int(ticketNo), int(serviceId), int(counterId), when, int(flags),
+                    emergency ? 1 : 0, BytesValue(StoredChain(ticketChain))}))
+        return 0;
+    const int32_t id = work.Query().next() ? ValueInt(work.Query().value(0), 0) : 0;
+    if (id <= 0)
+        work.Fail("no ID came back for the new row");
+    return id > 0 ? id : 0;
+}
+
+int32_t FindTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
+                      int16_t counterId, int16_t flags)
+{
+    if (!work.Exec(QStringLiteral(R"(SELECT "ID" FROM "rData" WHERE "TicketNo" = ?
+                                         AND "ServiceId" = ? AND "DisplayId" = ? AND "Flags" = ?
+                                         AND "DateTime" = ? ORDER BY "ID")"),
+                   {int(ticketNo), int(serviceId), int(counterId), int(flags), when}))
+        return -1;
+    return work.Query().next() ? ValueInt(work.Query().value(0), 0) : 0;
+}
+
+int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,
+                        int16_t callState)
+{
+    if (!work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 1, "DisplayId" = ?,
+                                         "DateTimeServ" = ?, "Call" = ? WHERE "ID" = ?)"),
+                   {int(counterId), when, int(callState), tickDbId}))
+        return -1;
+    return work.Query().numRowsAffected();
+}
+
+int MarkTicketFinished(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t act)
+{
+    if (!work.Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTimeFinish" = ?, "Action" = ?
+                                     WHERE "ID" = ?)"),
+                   {when, int(act), tickDbId}))
+        return -1;
+    return work.Query().numRowsAffected();
+}
+
+int MarkTicketWaiting(DbWork &work, int32_t tickDbId)
+{
+    if (!work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 0 WHERE "ID" = ?)"),
+                   {tickDbId}))
+        return -1;
+    return work.Query().numRowsAffected();
+}
+
 int32_t AddTicket(Database &db, int16_t ticketNo, int16_t serviceId, int16_t counterId,
                   int32_t userId, const QByteArray &ticketChain, int16_t flags, bool emergency)
 {
     // The operator who transferred the ticket has no column of its own in rData.
     Q_UNUSED(userId);
     DbWork work(db, "AddTicket");
-    work.Exec(QStringLiteral(
-                  R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId", "DateTime",
-                         "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")
-                     VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?, ?) RETURNING "ID")"),
-              {int(ticketNo), int(serviceId), int(counterId), db.clock().Now(), int(flags),
-               emergency ? 1 : 0, BytesValue(StoredChain(ticketChain))});
-    int32_t id = 0;
-    if (work.Ok()) {
-        if (work.Query().next())
-            id = ValueInt(work.Query().value(0), 0);
-        if (id <= 0)
-            work.Fail("no ID came back for the new row");
-    }
+    const int32_t id = InsertTicketRow(work, db.clock().Now(), ticketNo, serviceId, counterId,
+                                       ticketChain, flags, emergency);
     return work.Commit() ? id : 0;
 }
+
+namespace {
+
+// A routine of one row's update: fails when the row is not there.
+bool UpdateOneRow(DbWork &work, int changed, int32_t tickDbId)
+{
+    if (changed == 0)
+        work.Fail("no ticket row " + QByteArray::number(tickDbId));
+    return work.Commit();
+}
+
+} // namespace
 
 bool TicketSetAnnounced(Database &db, int32_t tickDbId, int16_t counterId, int16_t userId,
                         int32_t serviceId, int16_t callState)
@@ -60,33 +118,21 @@ bool TicketSetAnnounced(Database &db, int32_t tickDbId, int16_t counterId, int16
     Q_UNUSED(userId);
     Q_UNUSED(serviceId);
     DbWork work(db, "TicketSetAnnounced");
-    if (work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 1, "DisplayId" = ?,
-                                        "DateTimeServ" = ?, "Call" = ? WHERE "ID" = ?)"),
-                  {int(counterId), db.clock().Now(), int(callState), tickDbId}) &&
-        work.Query().numRowsAffected() == 0)
-        work.Fail("no ticket row " + QByteArray::number(tickDbId));
-    return work.Commit();
+    return UpdateOneRow(work,
+                        MarkTicketAnnounced(work, db.clock().Now(), tickDbId, counterId, callState),
+                        tickDbId);
 }
 
 bool TicketSetFinish(Database &db, int32_t tickDbId, int16_t act)
 {
     DbWork work(db, "TicketSetFinish");
-    if (work.Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTimeFinish" = ?, "Action" = ?
-                                    WHERE "ID" = ?)"),
-                  {db.clock().Now(), int(act), tickDbId}) &&
-        work.Query().numRowsAffected() == 0)
-        work.Fail("no ticket row " + QByteArray::number(tickDbId));
-    return work.Commit();
+    return UpdateOneRow(work, MarkTicketFinished(work, db.clock().Now(), tickDbId, act), tickDbId);
 }
 
 bool TicketSetWaiting(Database &db, int32_t tickDbId)
 {
     DbWork work(db, "TicketSetWaiting");
-    if (work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 0 WHERE "ID" = ?)"),
-                  {tickDbId}) &&
-        work.Query().numRowsAffected() == 0)
-        work.Fail("no ticket row " + QByteArray::number(tickDbId));
-    return work.Commit();
+    return UpdateOneRow(work, MarkTicketWaiting(work, tickDbId), tickDbId);
 }
 
 bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, int32_t value2)

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
+class QDateTime;
+
 namespace hall {
 
 class Database;
+class DbWork;
 
 // Adds today's row of a ticket to rData (Announced 0, Action 0, no call time) and returns
 // its ID, the ticket's TicketDBID; 0 when the row could not be added (logged). A chain
@@ -34,5 +37,22 @@ bool TicketSetWaiting(Database &db, int32_t tickDbId);
 // Records the last status a unit reported (table DisplayStatus; the program never reads
 // it back).
 bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, int32_t value2);
+
+// The statements of the routines above, run in a work of the caller's with the moment
+// `when` given: the writer of the ticket work that waited for the database (PendingWork)
+// stores many events in one work with the times they happened. A failed statement spoils
+// the work. InsertTicketRow returns the new row's ID (0 on failure); the updates return
+// the rows changed (0: no such row), -1 on failure.
+int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
+                        int16_t counterId, const QByteArray &ticketChain, int16_t flags,
+                        bool emergency);
+// The ID of a row InsertTicketRow added with these values (a write whose commit was cut
+// off may have stored it); 0 when there is none, -1 on failure.
+int32_t FindTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
+                      int16_t counterId, int16_t flags);
+int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,
+                        int16_t callState);
+int MarkTicketFinished(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t act);
+int MarkTicketWaiting(DbWork &work, int32_t tickDbId);
 
 } // namespace hall

@@ -2,11 +2,11 @@
 #include "engine/qman/counterdisplay.h"
 
 #include "engine/bus/bus.h"
-#include "engine/db/lastinfo.h"
 #include "engine/db/lookups.h"
 #include "engine/db/tickettables.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/objectsend.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/runstate.h"
@@ -152,8 +152,8 @@ void AddInfoQueue(QueueEngine &e, int16_t q, int16_t n)
     for (int16_t j = 0; j < count; ++j) {
         const hall::QObject &display = e.tables.QObjects[j];
         if (IsMainDisplay(display.d_Type) && display.InfTbl &&
-            !SetDisplayLastInfo(e.db, display.d_id,
-                                display.InfTbl->GetStrInfS(e.options.MainDisplayType)))
+            !RecordDisplayInfo(e, display.d_id,
+                               display.InfTbl->GetStrInfS(e.options.MainDisplayType)))
             AddLog("AddInfoQueue_err: LastInfo of display '" + display.d_name + "' not written");
     }
 }

@@ -1,12 +1,10 @@
 // The counter key handling.
 #include "engine/qman/counterkeys.h"
 
-#include "engine/db/dbwork.h"
-#include "engine/db/lastinfo.h"
 #include "engine/db/lookups.h"
-#include "engine/db/ticketprocs.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/ringmoves.h"
 #include "engine/queue/servicechoice.h"
@@ -17,7 +15,6 @@
 
 #include <exception>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,16 +30,6 @@ constexpr int16_t kFlagsTransferred = 1;
 constexpr int16_t kFlagsNumberInNoQueue = 2;
 constexpr int16_t kFlagsRouted = 3;
 const QByteArray kResultChain = "0000";
-
-// The rData rows one key added, by ID: when its transaction does not commit they are gone.
-using NewRows = std::vector<int32_t>;
-
-int32_t Recorded(int32_t id, NewRows *rows)
-{
-    if (rows && id != 0)
-        rows->push_back(id);
-    return id;
-}
 
 // What one key did: the result code and whether it called a ticket the main displays
 // must show.
@@ -76,13 +63,11 @@ void Announce(QueueEngine &e, int16_t ticketNo, int16_t q, bool emergency)
         AddLog("Announcement queue Full!!");
 }
 
-// Display.LastInfo of the counter: the rData ID of the ticket now at it, "0" for none (and
-// for a ticket whose row could not be added, so a restart brings back nothing stale).
+// Display.LastInfo of the counter: the rData ID of the ticket now at it, "0" for none (the
+// ID its row gets when the row still waits).
 void LastInfo(QueueEngine &e, int16_t q, const TicketItem &t, int16_t r)
 {
-    const QByteArray text =
-        r < 1 || t.TicketDBID == 0 ? QByteArrayLiteral("0") : QByteArray::number(t.TicketDBID);
-    SetDisplayLastInfo(e.db, e.tables.QObjects[q].d_id, text);
+    RecordCounterTicket(e, e.tables.QObjects[q].d_id, r < 1 ? 0 : t.TicketDBID);
 }
 
 // The ticket cannot move: it stays the counter's current ticket and keeps being shown.
@@ -92,7 +77,7 @@ KeyOutcome KeepTicket(const hall::QObject &counter)
     return {counter.CurTicket.TicketNo, false};
 }
 
-KeyOutcome NextKey(QueueEngine &e, int16_t q, NewRows &rows)
+KeyOutcome NextKey(QueueEngine &e, int16_t q)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     KeyOutcome out;
@@ -101,7 +86,7 @@ KeyOutcome NextKey(QueueEngine &e, int16_t q, NewRows &rows)
         if (!RouteHasRoom(e.tables, counter.CurTicket))
             return KeepTicket(counter);
         t = FinishTicket(e, q, kFinished);
-        RouteTicket(e, t, &rows);
+        RouteTicket(e, t);
         if (e.options.FinishNoNext) {
             out.r = 0;
         } else {
@@ -135,7 +120,7 @@ KeyOutcome PassKey(QueueEngine &e, int16_t q)
         if (t.Passes < kPassesDropped &&
             RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition).TicketNo != -1 &&
             t.TicketDBID != 0)
-            TicketSetWaiting(e.db, t.TicketDBID);
+            RecordWaiting(e, t.TicketDBID);
     }
     if (e.options.PassNoNext) {
         out.r = 0;
@@ -148,7 +133,7 @@ KeyOutcome PassKey(QueueEngine &e, int16_t q)
     return out;
 }
 
-KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n, NewRows &rows)
+KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     if (n == 0) {
@@ -162,7 +147,7 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n, NewRows &rows)
     if (counter.CurTicket.TicketNo > 0 && !RouteHasRoom(e.tables, counter.CurTicket))
         return KeepTicket(counter);
     TicketItem t = FinishTicket(e, q, kFinished);
-    RouteTicket(e, t, &rows);
+    RouteTicket(e, t);
     // Announced before the number is looked up, as an emergency call.
     Announce(e, number, q, true);
     TicketItem u = TakeTicketByNumber(e.tables, q, number);
@@ -177,13 +162,12 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n, NewRows &rows)
                        ? counter.ServiceIdx
                        : kUnknownServiceIdx;
         u.ByNumber = 2;
-        u.TicketDBID =
-            Recorded(AddTicket(e.db, number, 0, 0, 0, {}, kFlagsNumberInNoQueue, false), &rows);
+        u.TicketDBID = RecordAddTicket(e, number, 0, 0, 0, {}, kFlagsNumberInNoQueue, false);
         counter.CurTicket = u;
     }
     if (u.TicketDBID != 0)
-        TicketSetAnnounced(e.db, u.TicketDBID, DbId16(counter.d_id, "d_Id"),
-                           DbId16(counter.UserDbId, "DbId"), ServiceOf(e, u).q_Id, kCalledByNumber);
+        RecordAnnounced(e, u.TicketDBID, DbId16(counter.d_id, "d_Id"),
+                        DbId16(counter.UserDbId, "DbId"), ServiceOf(e, u).q_Id, kCalledByNumber);
     ++counter.CountServed;
     ++ServiceOf(e, u).CountTicketServ;
     LastInfo(e, q, u, number);
@@ -230,15 +214,14 @@ TicketRing *TransferTarget(QueueEngine &e, int16_t q, char key, int32_t n)
 }
 
 // A transfer to a valid target (TransferTarget checked it).
-KeyOutcome TransferKey(QueueEngine &e, int16_t q, char key, int32_t n, NewRows &rows)
+KeyOutcome TransferKey(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     hall::QObject &counter = e.tables.QObjects[q];
     if (counter.CurTicket.TicketNo > 0 && RingIsFull(*TransferTarget(e, q, key, n)))
         return KeepTicket(counter);
     KeyOutcome out;
     TicketItem t = FinishTicket(e, q, kTransferred);
-    out.r = TransferTicket(e, t, q, static_cast<int16_t>(n), ToCounterKey(key), EmergencyKey(key),
-                           &rows);
+    out.r = TransferTicket(e, t, q, static_cast<int16_t>(n), ToCounterKey(key), EmergencyKey(key));
     if (!e.options.TransferNoNext) {
         t = CallNext(e, q);
         out = {t.TicketNo, true};
@@ -246,12 +229,6 @@ KeyOutcome TransferKey(QueueEngine &e, int16_t q, char key, int32_t n, NewRows &
     LastInfo(e, q, t, out.r);
     counter.KeyDelay = e.options.KeyDelayTime;
     return out;
-}
-
-bool WritesTheDatabase(char key, int32_t n)
-{
-    return key == KeyCode::Next || key == KeyCode::Pass || (key == KeyCode::Voice && n != 0) ||
-           IsTransferKey(key);
 }
 
 // What processOuKey answers: `r`, and the counter's ticket after the key.
@@ -266,7 +243,7 @@ TicketItem KeyResult(const QueueEngine &e, int16_t q, int16_t r)
     return result;
 }
 
-KeyOutcome HandleKey(QueueEngine &e, int16_t q, char key, int32_t n, NewRows &rows)
+KeyOutcome HandleKey(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     switch (key) {
     case KeyCode::Message: {
@@ -274,16 +251,16 @@ KeyOutcome HandleKey(QueueEngine &e, int16_t q, char key, int32_t n, NewRows &ro
         return {TicketNumber(r), false};
     }
     case KeyCode::Next:
-        return NextKey(e, q, rows);
+        return NextKey(e, q);
     case KeyCode::Pass:
         return PassKey(e, q);
     case KeyCode::Voice:
-        return VoiceKey(e, q, n, rows);
+        return VoiceKey(e, q, n);
     case KeyCode::ToService:
     case KeyCode::ToServiceEmergency:
     case KeyCode::ToCounter:
     case KeyCode::ToCounterEmergency:
-        return TransferKey(e, q, key, n, rows);
+        return TransferKey(e, q, key, n);
     default:
         return {};
     }
@@ -307,29 +284,14 @@ TicketItem processOuKey(QueueEngine &e, int16_t q, char key, int32_t n)
             SendTransferFail(e, q);
             return KeyResult(e, q, -1);
         }
-        // Everything the key writes is one transaction (the routines' own work joins it),
-        // committed before the caller shows the result: one durable commit per key.
-        std::optional<DbWork> keyWork;
-        if (WritesTheDatabase(key, n))
-            keyWork.emplace(e.db, "processOuKey");
-        NewRows rows;
-        out = HandleKey(e, q, key, n, rows);
+        // Everything the key writes is one batch, written in one transaction (behind any
+        // work still waiting for the database) or journalled before the caller shows the
+        // result: one durable write per key.
+        TicketRecordBatch batch(e);
+        out = HandleKey(e, q, key, n);
         if (out.called && out.r > 0)
             AddInfoQueue(e, q, out.r);
-        // A work that could not begin ran nothing itself: each routine inside it stored
-        // its own part or failed alone (a failed new row is already ID 0).
-        const bool began = keyWork && keyWork->Ok();
-        if (keyWork && !keyWork->Commit()) {
-            // Rolled back (or cut off during the commit, when it may have been stored: a
-            // stored row then waits in rData and comes back at a restart, which costs no
-            // ticket; a kept ID could land on another ticket's row).
-            const int forgotten = began ? ForgetTicketRows(e.tables, rows) : 0;
-            AddLog("processOuKey:(" + QByteArray::number(q) + "," + QByteArray(1, key) +
-                       ")->the key's database updates are not stored" +
-                       (forgotten > 0 ? QByteArray("; its new tickets go on without their rows")
-                                      : QByteArray()),
-                   16);
-        }
+        batch.Commit();
     } catch (const std::exception &ex) {
         return failed(ex.what());
     }
@@ -356,8 +318,8 @@ TicketItem CallNext(QueueEngine &e, int16_t q)
     Announce(e, t.TicketNo, q, t.Emergency);
     QService &service = ServiceOf(e, t);
     if (t.TicketDBID != 0)
-        TicketSetAnnounced(e.db, t.TicketDBID, DbId16(counter.d_id, "d_Id"),
-                           DbId16(counter.UserDbId, "DbId"), service.q_Id, kCalledAsNext);
+        RecordAnnounced(e, t.TicketDBID, DbId16(counter.d_id, "d_Id"),
+                        DbId16(counter.UserDbId, "DbId"), service.q_Id, kCalledAsNext);
     counter.CurTicket = t;
     service.CurTicket = t;
     ++counter.CountServed;
@@ -372,16 +334,15 @@ TicketItem FinishTicket(QueueEngine &e, int16_t q, int16_t action)
     if (t.TicketNo > 0) {
         // A ticket without its row (its AddTicket failed) has nothing to update.
         if (t.TicketDBID != 0)
-            TicketSetFinish(
-                e.db, t.TicketDBID,
-                static_cast<int16_t>(t.ByNumber != 0 ? action + kByNumberAction : action));
+            RecordFinish(e, t.TicketDBID,
+                         static_cast<int16_t>(t.ByNumber != 0 ? action + kByNumberAction : action));
         counter.CurTicket.TicketNo = 0;
         counter.CurTicket.SvcIdx = kUnknownServiceIdx;
     }
     return t;
 }
 
-bool RouteTicket(QueueEngine &e, TicketItem &t, std::vector<int32_t> *newRows)
+bool RouteTicket(QueueEngine &e, TicketItem &t)
 {
     if (t.Chain.isEmpty() || t.TicketNo < 1)
         return true;
@@ -394,9 +355,8 @@ bool RouteTicket(QueueEngine &e, TicketItem &t, std::vector<int32_t> *newRows)
     if (!e.options.OnePassForwardAndRoute && !service.q_Next.isEmpty())
         t.Chain = t.Chain.left(1 + kHopDigits) + service.q_Next;
     // The recorded chain still holds the hop being taken.
-    t.TicketDBID = Recorded(AddTicket(e.db, t.TicketNo, DbId16(service.q_Id, "q_Id"), 0, 0, t.Chain,
-                                      kFlagsRouted, t.Emergency),
-                            newRows);
+    t.TicketDBID = RecordAddTicket(e, t.TicketNo, DbId16(service.q_Id, "q_Id"), 0, 0, t.Chain,
+                                   kFlagsRouted, t.Emergency);
     t.SvcIdx = s;
     t.Chain = t.Chain.mid(1 + kHopDigits);
     if (!RingEnqueue(t, ServiceRing(e.tables, s, t.Emergency))) {
@@ -407,7 +367,7 @@ bool RouteTicket(QueueEngine &e, TicketItem &t, std::vector<int32_t> *newRows)
 }
 
 int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
-                       bool emergency, std::vector<int32_t> *newRows)
+                       bool emergency)
 {
     if (t.TicketNo <= 0)
         return t.TicketNo;
@@ -419,11 +379,9 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             hall::QObject &other = e.tables.QObjects[found];
             t.IssueTime = e.SecondsOfDay();
             t.Passes = 0;
-            t.TicketDBID =
-                Recorded(AddTicket(e.db, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
-                                   DbId16(other.d_id, "d_Id"), GetUserDbId(e.db, other.UserId),
-                                   hop + t.Chain, kFlagsTransferred, emergency),
-                         newRows);
+            t.TicketDBID = RecordAddTicket(
+                e, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"), DbId16(other.d_id, "d_Id"),
+                GetUserDbId(e.db, other.UserId), hop + t.Chain, kFlagsTransferred, emergency);
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);
@@ -442,9 +400,8 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
                 chain += keyed.q_Next;
                 t.Chain = keyed.q_Next;
             }
-            t.TicketDBID = Recorded(AddTicket(e.db, t.TicketNo, DbId16(keyed.q_Id, "q_Id"), 0, 0,
-                                              chain, kFlagsTransferred, emergency),
-                                    newRows);
+            t.TicketDBID = RecordAddTicket(e, t.TicketNo, DbId16(keyed.q_Id, "q_Id"), 0, 0, chain,
+                                           kFlagsTransferred, emergency);
             if (RingEnqueue(t, ServiceRing(e.tables, found, emergency)))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);

@@ -7,7 +7,6 @@
 #include "engine/queue/ticketring.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace hall {
 
@@ -39,13 +38,12 @@ inline constexpr int16_t kByNumberAction = 4;
 // message -(TicketNo + 3) (software counters: -2 the link message); its SvcIdx and
 // TicketDBID are those of the counter's ticket after the key, its Chain "0000". The key's
 // database updates (finish, route, call, the counter's and the main displays' LastInfo)
-// are written in one transaction before the caller shows anything. A transfer, route or
-// pass into a full ring logs "Lost Ticket, no buffer!" and leaves the ticket at the
-// counter (its number is the result). A failure is logged "processOuKey:(q,key)->..." and
-// gives the all-zero item. When the transaction does not commit, the rows the key added
-// are gone: the tickets that carry them go on with TicketDBID 0 (no later update reaches a
-// row of that ID), and the database keeps the state before the key, which a restart
-// brings back.
+// are one batch of ticket events (ticketrecords.h), written in one transaction before the
+// caller shows anything; when the database cannot take it the batch waits, journalled, and
+// its new tickets carry placeholder IDs until it is written. A transfer, route or pass
+// into a full ring logs "Lost Ticket, no buffer!" and leaves the ticket at the counter
+// (its number is the result). A failure is logged "processOuKey:(q,key)->..." and gives
+// the all-zero item.
 TicketItem processOuKey(QueueEngine &e, int16_t q, char key, int32_t n);
 
 // processOuKey after the soft key delay: while [options] SoftKeyDelay is on and the
@@ -61,14 +59,13 @@ TicketItem CallNext(QueueEngine &e, int16_t q);
 TicketItem FinishTicket(QueueEngine &e, int16_t q, int16_t action);
 
 // Sends a finished ticket on to the first hop of its chain (a new row, flags 3). False when
-// the hop's ring is full: "Lost Ticket, no buffer!" is logged. The new row's ID is added to
-// `newRows` when given (so does TransferTicket).
-bool RouteTicket(QueueEngine &e, TicketItem &t, std::vector<int32_t> *newRows = nullptr);
+// the hop's ring is full: "Lost Ticket, no buffer!" is logged.
+bool RouteTicket(QueueEngine &e, TicketItem &t);
 
 // Transfers ticket `t`, finished at counter `q`, to counter or service number `n` (a new
 // row, flags 1); 0 when transferred, else its TicketNo (an invalid target also gets
 // "10Fail!" on the counter, a full ring "Lost Ticket, no buffer!").
 int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool toCounter,
-                       bool emergency, std::vector<int32_t> *newRows = nullptr);
+                       bool emergency);
 
 } // namespace hall

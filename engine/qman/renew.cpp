@@ -6,6 +6,7 @@
 #include "engine/db/tickettables.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/runstate.h"
 #include "engine/queue/ticketnumbers.h"
 #include "engine/shared/clock.h"
@@ -51,6 +52,11 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
 bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects)
 {
     Bus::Hold hold(e.bus);
+    // The day's ticket work still waiting for the database belongs to the day archived.
+    if (!FlushTicketRecords(e)) {
+        AddLog("Renew: ticket work still waits for the database; the renew is tried again", 16);
+        return false;
+    }
     if (!ArchiveTickets(e.db)) {
         AddLog("Renew: the day's tickets could not be archived; the renew is tried again", 16);
         return false;

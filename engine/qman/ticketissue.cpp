@@ -1,8 +1,8 @@
 // Accepting printed tickets.
 #include "engine/qman/ticketissue.h"
 
-#include "engine/db/ticketprocs.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
@@ -39,11 +39,9 @@ void QueueIssuedTicket(QueueEngine &e, int16_t s, int16_t n, bool emergency)
     item.ByNumber = 0;
     // The recorded chain starts with the service itself: ";NN" of its number.
     const QByteArray chain = ';' + LastDigits(service.q_Number, kHopDigits) + service.q_Next;
-    item.TicketDBID = AddTicket(e.db, n, DbId16(service.q_Id, "q_Id"), 0, 0, chain, 0, emergency);
-    if (item.TicketDBID == 0)
-        AddLog("AddTicket failed: ticket " + QByteArray::number(n) + " of " + service.q_Name +
-                   " waits without its database row",
-               16);
+    // A row the database cannot take now waits (journalled) under a placeholder ID.
+    item.TicketDBID =
+        RecordAddTicket(e, n, DbId16(service.q_Id, "q_Id"), 0, 0, chain, 0, emergency);
     const int16_t t = service.q_route != 0 ? ServiceIndexByNumber(e.tables, service.q_route) : s;
     QService &queue = e.tables.QServices[t];
     if (!RingEnqueue(item, emergency ? queue.EmergencyQ : queue.NormalQ))

@@ -12,8 +12,9 @@ struct QueueEngine;
 // for, `n` its number, `emergency` its mark. A mismatch with the number the dispenser
 // reserved (TDSvcIdx, TDTicketNo) is logged and the ticket accepted all the same; a service
 // that is not loaded or the number 0 is logged ("TD ticket invalid ServiceID or
-// TicketNum") and dropped. A failed AddTicket is logged and the ticket still joins its ring
-// with database ID 0, so the customer is not lost.
+// TicketNum") and dropped. A row the database cannot take now waits in the pending work
+// (journalled before this returns) and the ticket joins its ring under a placeholder ID,
+// which the row's ID replaces once it is written.
 void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency);
 
 // The same for the dispenser simulator: a bad service or number is dropped without a log

@@ -5,7 +5,7 @@
 #include "engine/queue/tablelookups.h"
 #include "engine/shared/logwriter.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace hall {
 
@@ -44,23 +44,6 @@ void Merge(TicketRing &from, TicketRing &into)
     }
     while (!RingIsEmpty(merged))
         RingEnqueue(RingDequeue(merged), into);
-}
-
-int Forget(TicketItem &t, const std::vector<int32_t> &ids)
-{
-    if (t.TicketDBID == 0 || std::find(ids.begin(), ids.end(), t.TicketDBID) == ids.end())
-        return 0;
-    t.TicketDBID = 0;
-    return 1;
-}
-
-int Forget(TicketRing &ring, const std::vector<int32_t> &ids)
-{
-    int found = 0;
-    int16_t i = ring.Head;
-    for (int16_t k = 0; k < ring.Count; ++k, i = RingNextIndex(i, ring))
-        found += Forget(ring.Items[i], ids);
-    return found;
 }
 
 } // namespace
@@ -126,24 +109,6 @@ bool RouteHasRoom(HallTables &tables, const TicketItem &ticket)
 {
     const int16_t s = RouteService(tables, ticket);
     return s == -1 || !RingIsFull(ServiceRing(tables, s, ticket.Emergency));
-}
-
-int ForgetTicketRows(HallTables &tables, const std::vector<int32_t> &ids)
-{
-    if (ids.empty())
-        return 0;
-    int found = 0;
-    const auto service = [&](QService &s) {
-        found += Forget(s.CurTicket, ids) + Forget(s.NormalQ, ids) + Forget(s.EmergencyQ, ids);
-    };
-    for (int16_t s = 0; s < tables.ServiceCount && s < kUnknownServiceIdx; ++s)
-        service(tables.QServices[s]);
-    service(tables.QServices[kUnknownServiceIdx]);
-    for (int16_t q = 0; q < tables.QObjectCount && q < kQObjectSlots; ++q) {
-        hall::QObject &o = tables.QObjects[q];
-        found += Forget(o.CurTicket, ids) + Forget(o.NormalQ, ids) + Forget(o.EmergencyQ, ids);
-    }
-    return found;
 }
 
 } // namespace hall

@@ -9,7 +9,6 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <vector>
 
 namespace hall {
 
@@ -40,11 +39,5 @@ TicketRing &ServiceRing(HallTables &tables, int16_t s, bool emergency);
 
 // False when the ticket's route leads to a full ring (a ticket going nowhere needs none).
 bool RouteHasRoom(HallTables &tables, const TicketItem &ticket);
-
-// Rows that were not stored after all (their transaction was rolled back): every ticket in
-// a ring or current-ticket slot of the loaded services (and the pseudo-service) and
-// objects that carries one of `ids` as its TicketDBID gets 0, so no later update reaches
-// a row of that ID (SQLite hands a rolled-back ID out again). Returns how many were found.
-int ForgetTicketRows(HallTables &tables, const std::vector<int32_t> &ids);
 
 } // namespace hall

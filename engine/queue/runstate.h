@@ -42,6 +42,9 @@ struct RunState
     // data carries as its last character.
     bool IssuingInhibited = false;
     bool AfterMorningMark = false;
+    // Neither the database nor the journal of the waiting work can keep a new ticket:
+    // dispensers and kiosks are refused numbers as while issuing is inhibited.
+    bool TicketsNotStorable = false;
     // The windows and switches of [SCHEDULE] (LoadSchedule), and the IssuingInhibited last
     // reported to the kiosks.
     PrintSchedule Schedule;

@@ -65,8 +65,8 @@ QByteArray PrinterNumberSections(const HallTables &tables, const RunState &run,
         const QService &service = tables.QServices[s];
         if (service.q_route != 0 && !routedOffered)
             continue;
-        const bool refused =
-            run.IssuingInhibited || service.IssuedCount >= service.q_Limit || !service.IssueEnabled;
+        const bool refused = run.IssuingInhibited || run.TicketsNotStorable ||
+                             service.IssuedCount >= service.q_Limit || !service.IssueEnabled;
         const int32_t offered =
             refused ? -1
                     : (options.MultiTicketSeries ? SeriesTicketNo(service.NextTicketNo)
@@ -88,7 +88,8 @@ QByteArray TicketDataSection(const HallTables &tables, const RunState &run,
                              const SystemOptions &options, int16_t s)
 {
     const QService &service = tables.QServices[s];
-    const bool refused = run.IssuingInhibited || service.IssuedCount >= service.q_Limit;
+    const bool refused =
+        run.IssuingInhibited || run.TicketsNotStorable || service.IssuedCount >= service.q_Limit;
     const int32_t offered = refused
                                 ? -1
                                 : (options.MultiTicketSeries ? SeriesTicketNo(service.NextTicketNo)

@@ -7,8 +7,10 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/bus/commsettings.h"
+#include "engine/db/database.h"
 #include "engine/db/loaders.h"
 #include "engine/db/lookups.h"
+#include "engine/db/pendingwork.h"
 #include "engine/db/servicelinks.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/engine.h"
@@ -107,6 +109,7 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
         m_timePanel->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
             2 * m_timePanel->frameWidth() + kPanelPadding));
     m_linkPanel->setPixmap(LinkPixmap(false));
+    ShowStoreStatus();
     FillPortLists(m_ui->cboModems, m_ui->cboBaud, m_parts.comm);
 
     m_ui->TabStrip1->addTab(QStringLiteral("System"));
@@ -151,6 +154,10 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
         if (self)
             self->OnTablesRebuilt();
     });
+    m_parts.engine.db.Pending().SetChangedHook([self] {
+        if (self)
+            self->ShowStoreStatus();
+    });
     m_parts.engine.bus.SetRawTrafficView([self](const QByteArray &bytes) {
         if (self)
             self->AddLog1(bytes);
@@ -162,8 +169,23 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
 frmMain::~frmMain()
 {
     m_parts.engine.bus.SetRawTrafficView({});
+    m_parts.engine.db.Pending().SetChangedHook({});
     RemoveSysTray();
     delete m_ui;
+}
+
+void frmMain::ShowStoreStatus()
+{
+    const PendingWork &pending = m_parts.engine.db.Pending();
+    const QString text = StoreStatusText(pending.Count(), pending.InMemoryOnly());
+    if (!m_storePanel) {
+        m_storePanel = new QLabel(this);
+        m_storePanel->setObjectName(QStringLiteral("DbStatus"));
+        m_storePanel->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+        m_ui->StatusBar->addPermanentWidget(m_storePanel);
+    }
+    m_storePanel->setText(text);
+    m_storePanel->setVisible(!text.isEmpty());
 }
 
 ObjectMapView *frmMain::ObjectMap()

@@ -170,6 +170,8 @@ private:
     void OnApplyClicked();
     void OnPcPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void OnTablesRebuilt();
+    // The status bar's word on ticket work waiting for the database (none: hidden).
+    void ShowStoreStatus();
     bool PasswordGate();
 
     // The menu commands (frmmainmenus.cpp).
@@ -207,6 +209,7 @@ private:
     QLabel *m_speedPanel = nullptr;
     QLabel *m_linkPanel = nullptr;
     QLabel *m_timePanel = nullptr;
+    QLabel *m_storePanel = nullptr; // ticket work waiting for the database
     bool m_linked = false;
     QTimer m_timer2;
     QString m_viewKey = QStringLiteral("system");

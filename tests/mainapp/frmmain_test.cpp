@@ -8,6 +8,7 @@
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/schema.h"
 #include "engine/qman/counterdisplay.h"
+#include "engine/qman/ticketissue.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/password.h"
 #include "engine/shared/ui/frmabout.h"
@@ -433,6 +434,25 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
     Child<QPushButton>(u"cmdOK"_s)->click();
     EXPECT_TRUE(window->LinkShown());
     EXPECT_EQ(boxes.Texts().size(), 1);
+}
+
+// While ticket work waits for the database the status bar says so, with the count; the
+// word goes once it is written.
+TEST_P(MainWindow, StatusBarSaysWhileTheDatabaseIsNotStoring)
+{
+    auto *panel = Child<QLabel>(u"DbStatus"_s);
+    EXPECT_TRUE(panel->isHidden());
+    m_db.CloseDatabase();
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 1, false);
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 2, false);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->text(), u"Database not storing: 2 records waiting"_s);
+    hall::test::SaveScreenshot(window.get(), u"frmMain-notstoring"_s);
+
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(m_db.OpenDatabase(login, nullptr));
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 3, false);
+    EXPECT_TRUE(panel->isHidden());
 }
 
 TEST_P(MainWindow, ProgressFrameOfTheUnitsInitialisation)

@@ -271,6 +271,17 @@ TEST(MainWindowRules, RawTrafficPaneIsEmptiedPast300Characters)
               QStringLiteral("x\u2402A\u2403\u2421"));
 }
 
+TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)
+{
+    EXPECT_TRUE(hall::StoreStatusText(0, false).isEmpty());
+    EXPECT_TRUE(hall::StoreStatusText(0, true).isEmpty());
+    EXPECT_EQ(hall::StoreStatusText(12, false),
+              QStringLiteral("Database not storing: 12 records waiting"));
+    EXPECT_EQ(hall::StoreStatusText(3, true),
+              QStringLiteral("Database not storing: 3 records waiting, journal not writable "
+                             "(in memory only)"));
+}
+
 TEST(MainWindowRules, InfoFrameCountdown)
 {
     int16_t countdown = 2;

@@ -7,8 +7,6 @@
 #include "engine/db/ticketprocs.h"
 #include "tests/support/printers.h"
 
-#include <chrono>
-
 using hall::test::DbFixture;
 using hall::test::Engine;
 
@@ -32,25 +30,21 @@ TEST_P(ServerSession, TheTicketAfterTheServerEndedTheSessionIsStored)
     EXPECT_FALSE(LogText().contains("AddTicket:"));
 }
 
-TEST_P(ServerSession, AnOutageIsLoggedOnceAndEndsWhenTheServerTakesLoginsAgain)
+TEST_P(ServerSession, AnOutageIsLoggedOnceAndEndsAtTheFirstWriteAfterTheServerTakesLoginsAgain)
 {
     AdminExec(QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
     EndServerSession();
-    // One attempt at the first event; then nothing until the interval has passed, so a
-    // server that stays away costs the hall no wait at each event.
+    // Every routine tries again, with one line for the whole outage.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(hall::AddTicket(m_db, int16_t(101 + i), 1, 0, 0, ";01", 0, false), 0);
         EXPECT_FALSE(hall::TicketSetFinish(m_db, 1, 0));
-        if (i == 1)
-            m_clock.Advance(hall::kReconnectInterval);
     }
     EXPECT_EQ(Lines("Database connection lost: "), 1) << LogText().constData();
     EXPECT_FALSE(LogText().contains("AddTicket:"));
     EXPECT_FALSE(LogText().contains("TicketSetFinish:"));
 
+    // No clock holds the next write back once the server takes logins again.
     AdminExec(QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
-    EXPECT_EQ(hall::AddTicket(m_db, 110, 1, 0, 0, ";01", 0, false), 0); // not yet time
-    m_clock.Advance(hall::kReconnectInterval);
     EXPECT_GT(hall::AddTicket(m_db, 111, 1, 0, 0, ";01", 0, false), 0);
     EXPECT_EQ(Tickets(), 1);
     EXPECT_EQ(Lines("Database connection lost: "), 1);

@@ -1,5 +1,6 @@
 // Counter keys over the emulated bus on the seeded hall: calls, passes, calls by number,
 // transfers, routes, messages, and what each leaves in rData, LastInfo and the rings.
+#include "engine/db/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 
 #include "engine/db/dbwork.h"
@@ -284,41 +285,49 @@ TEST_P(CounterKeys, ATicketWithoutItsRowWritesNoTicketUpdate)
     EXPECT_FALSE(LogText().contains("no ticket row"));
 }
 
-// The key's one transaction does not commit: the database keeps the state before the key,
-// and no ticket in memory keeps the ID of a row that was rolled back (SQLite gives that ID
-// to the next row, PostgreSQL names no row with it).
-TEST_P(CounterKeys, AKeyWhoseTransactionFailsLeavesNoTicketWithARolledBackRow)
+// The key's one transaction does not commit: the key's work waits (its new row under a
+// placeholder), later keys queue behind it, and the first key after the database takes
+// writes again stores it all in order, the new row's ID given to its ticket in the ring.
+TEST_P(CounterKeys, AKeyWhoseTransactionFailsWaitsAndIsStoredByTheNextWrite)
 {
     const hall::TicketItem b3 = Issue(seeded::B, 3, 100);
     Press('e'); // B 3: A is empty
     const hall::TicketItem a5 = Issue(seeded::A, 5, 200);
     FailCommitsWritingTickets();
     Press('e'); // B 3 finished and routed on to C; A 5 called
-    EXPECT_TRUE(LogText().contains("processOuKey:(0,e)->the key's database updates are not "
-                                   "stored; its new tickets go on without their rows"))
-        << LogText().constData();
+    EXPECT_TRUE(LogText().contains("Database not storing: ")) << LogText().constData();
+    EXPECT_FALSE(LogText().contains("processOuKey"));
     EXPECT_EQ(Shown(), "0005");
-    EXPECT_EQ(Counter().CurTicket.TicketDBID, a5.TicketDBID); // its own row is still there
+    EXPECT_EQ(Counter().CurTicket.TicketDBID, a5.TicketDBID);
     ASSERT_EQ(Service(seeded::C).NormalQ.Count, 1);
-    EXPECT_EQ(hall::RingPeek(Service(seeded::C).NormalQ).TicketDBID, 0);
+    EXPECT_LT(hall::RingPeek(Service(seeded::C).NormalQ).TicketDBID, 0);
     EXPECT_EQ(Row("Announced", a5.TicketDBID).toInt(), 0);
     EXPECT_TRUE(Row("DateTimeFinish", b3.TicketDBID).isNull());
-    EXPECT_EQ(LastInfo(1), QByteArray::number(b3.TicketDBID));
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 2);
+    const int waiting = m_db.Pending().Count();
+    EXPECT_GT(waiting, 0);
 
     LetCommitsThrough();
-    const hall::TicketItem c7 = Issue(seeded::C, 7, 40000); // after the routed B 3
-    hall::processOuKey(engine, seeded::Counter2, 'e', 0);
-    EXPECT_EQ(Object(seeded::Counter2).CurTicket.TicketNo, 3);
+    const hall::TicketItem c7 = Issue(seeded::C, 7, 40000); // not a ticket event of the engine
+    hall::processOuKey(engine, seeded::Counter2, 'e', 0);   // the routed B 3, after the wait
+    EXPECT_EQ(m_db.Pending().Count(), 0);
+    const hall::TicketItem routed = Object(seeded::Counter2).CurTicket;
+    EXPECT_EQ(routed.TicketNo, 3);
+    ASSERT_GT(routed.TicketDBID, 0);
+    EXPECT_EQ(Row("Flags", routed.TicketDBID).toInt(), 3);
+    EXPECT_EQ(Row("Announced", routed.TicketDBID).toInt(), 1);
+    EXPECT_EQ(Row("Announced", a5.TicketDBID).toInt(), 1);
+    EXPECT_FALSE(Row("DateTimeFinish", b3.TicketDBID).isNull());
     EXPECT_EQ(Row("Announced", c7.TicketDBID).toInt(), 0);
     EXPECT_FALSE(LogText().contains("no ticket row"));
+    EXPECT_TRUE(LogText().contains("Database connection restored: " + QByteArray::number(waiting) +
+                                   " pending records written"));
 
-    // A restart finds the hall as the database holds it: B 3 at counter 1, A 5 and C 7
-    // waiting. Nothing is lost; the route of B 3 is taken again at its next finish.
+    // A restart finds the hall as it is: A 5 at counter 1, B 3 at counter 2, C 7 waiting.
     hall::QueueEngine &after = Restart();
-    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketDBID, b3.TicketDBID);
-    ASSERT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 1);
-    EXPECT_EQ(hall::RingPeek(after.tables.QServices[seeded::A].NormalQ).TicketDBID, a5.TicketDBID);
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketDBID, a5.TicketDBID);
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter2].CurTicket.TicketDBID, routed.TicketDBID);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
     ASSERT_EQ(after.tables.QServices[seeded::C].NormalQ.Count, 1);
     EXPECT_EQ(hall::RingPeek(after.tables.QServices[seeded::C].NormalQ).TicketDBID, c7.TicketDBID);
 }

@@ -1,6 +1,7 @@
 // The polls of dispensers, asking dispensers and displays over the emulated bus: ticket
 // issue in two polls, the failure counting, status bytes, routes through a hub.
 #include "engine/qman/devicepolls.h"
+#include "engine/db/pendingwork.h"
 
 #include "engine/qman/ticketissue.h"
 
@@ -227,11 +228,12 @@ TEST_P(DevicePolls, ATicketWhoseRowCannotBeAddedStillJoinsItsQueue)
     const hall::TicketItem kept = hall::RingPeek(Service(seeded::A).NormalQ);
     EXPECT_EQ(kept.TicketNo, 7);
     EXPECT_EQ(kept.SvcIdx, seeded::D);
-    EXPECT_EQ(kept.TicketDBID, 0);
+    EXPECT_LT(kept.TicketDBID, 0); // a placeholder until its row is written
+    EXPECT_EQ(m_db.Pending().Count(), 1);
     EXPECT_EQ(Service(seeded::A).CountTicket, 1);
     EXPECT_EQ(Service(seeded::D).IssuedCount, 1);
-    EXPECT_TRUE(LogText().contains("AddTicket failed: ticket 7 of Express waits without its "
-                                   "database row"));
+    EXPECT_TRUE(LogText().contains("Database not storing: the database is not open"))
+        << LogText().constData();
 }
 
 TEST_P(DevicePolls, TheSimulatorsTicketsJoinTheirQueuesQuietly)

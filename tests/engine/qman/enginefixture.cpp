@@ -98,9 +98,14 @@ void EngineFixture::AddRow(int32_t id, int16_t ticketNo, int32_t serviceId, int3
 
 QueueEngine &EngineFixture::Restart()
 {
+    return Restart(m_db);
+}
+
+QueueEngine &EngineFixture::Restart(Database &db)
+{
     restartedTables = std::make_unique<HallTables>();
     restartedRun = RunState();
-    restarted.reset(new QueueEngine{*restartedTables, restartedRun, options, bus, m_db, m_clock,
+    restarted.reset(new QueueEngine{*restartedTables, restartedRun, options, bus, db, m_clock,
                                     nullptr, engine.seams});
     restarted->profile = engine.profile;
     EXPECT_TRUE(InitQman(*restarted));

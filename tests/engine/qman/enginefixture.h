@@ -128,6 +128,8 @@ protected:
     // builds them (InitQman, RestoreTickets into GlobalTicketNo, each counter's current
     // ticket from RestoreCounterTicket), with the same bus, seams and profile.
     QueueEngine &Restart();
+    // The same on another connection (a program started again after a crash).
+    QueueEngine &Restart(Database &db);
 
     BusEmulator emulator;
     BusPort port;

@@ -212,6 +212,30 @@ TEST_P(Renew, AFailedArchiveChangesNothingAndIsTriedAgainAtTheNextCheck)
     EXPECT_EQ(rebuilt, 1);
 }
 
+// Ticket work still waiting for the database belongs to the day being archived: the renew
+// waits until it is written, then archives it with the rest.
+TEST_P(Renew, TicketWorkWaitingForTheDatabaseIsStoredBeforeTheDayIsArchived)
+{
+    ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+    FailCommitsWritingTickets();
+    Object(seeded::Dispenser).TDSvcIdx = seeded::A;
+    Object(seeded::Dispenser).TDTicketNo = 7;
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 7, false);
+    At(QTime(6, 30, 1));
+    EXPECT_FALSE(Check(corsys, false));
+    EXPECT_TRUE(LogText().contains("Renew: ticket work still waits for the database"));
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(Count("qData"), 0);
+    EXPECT_EQ(StoredDate(corsys), "2026-04-04");
+
+    LetCommitsThrough();
+    At(QTime(6, 30, 17));
+    EXPECT_TRUE(Check(corsys, false));
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(Count("qData"), 1);
+    EXPECT_EQ(StoredDate(corsys), "2026-04-05");
+}
+
 // A Corsys.ini that cannot be written (here a folder stands in its place): the renew date
 // is kept for the run, so the day's tickets are not archived again at the next check.
 TEST_P(Renew, ADateThatCannotBeWrittenStillRenewsOnlyOnceADay)

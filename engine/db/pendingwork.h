@@ -1,0 +1,105 @@
+// Ticket work that the database has not stored yet, kept in the order it happened and
+// written as soon as the database takes a write again: nothing of the hall is lost to a
+// database outage.
+//
+// The engine records every ticket event here (a new row, a call, a finish, a pass, a
+// counter's and a main display's LastInfo), one batch per ticket or key. A batch is
+// written in one work together with whatever waits before it; when that work does not
+// commit, the batch joins the waiting work, appended to the journal file (flushed to the
+// disk) before the caller answers the unit, so a crash keeps it too. Each new batch tries
+// again (a lost connection is opened again at once), so later work never overtakes the
+// work waiting before it.
+//
+// A new ticket whose row waits carries a placeholder ID below 0; when its row is written
+// the placeholder's ID comes back to the caller (Written), which gives it to the tickets
+// in memory. Events that name the placeholder are written with the row's ID.
+//
+// When the journal cannot be written either, the work is kept in memory only (logged,
+// and CanTakeTickets is false, so dispensers are refused new numbers). One line is
+// logged when the database stops storing, one when it stores again, with the count.
+#pragma once
+
+#include "engine/db/workjournal.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace hall {
+
+class Database;
+
+// The journal's file in the main program's data folder.
+inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
+
+class PendingWork
+{
+public:
+    // `db` must outlive this.
+    explicit PendingWork(Database &db);
+    PendingWork(const PendingWork &) = delete;
+    PendingWork &operator=(const PendingWork &) = delete;
+
+    // From now on waiting work is kept in the journal file at `path`. Work the file holds
+    // from an earlier run (a crash during an outage) is written at once, before anything
+    // else reads the tables; what cannot be written waits. Call it once, after the
+    // database opened and before the restore. False when the file's work still waits.
+    bool UseJournal(const QString &path);
+
+    // A placeholder ID for a new ticket whose row is added by the current batch.
+    int32_t NewPlaceholder() { return --m_lastPlaceholder; }
+
+    // Opens a batch; batches nest, and only the outermost one writes.
+    void Begin() { ++m_depth; }
+    bool InBatch() const { return m_depth > 0; }
+    void Add(TicketEvent event);
+    // Ends a batch. The outermost one writes everything waiting and the batch in one
+    // work; true when it was stored. Each written placeholder with its row's ID is added
+    // to `written` (given in the order the rows were added).
+    bool End(std::vector<std::pair<int32_t, int32_t>> &written);
+    // Writes the waiting work alone (a start, a renew), as End does.
+    bool Flush(std::vector<std::pair<int32_t, int32_t>> &written);
+
+    // Events waiting for the database.
+    int Count() const { return int(m_waiting.size()); }
+    bool Waiting() const { return !m_waiting.empty(); }
+    // The journal could not be written: the waiting work is in memory only.
+    bool InMemoryOnly() const { return m_journalFailing && Waiting(); }
+    // A new ticket can be kept: stored, or journalled while the database waits.
+    bool CanTakeTickets() const { return !InMemoryOnly(); }
+    // The row ID a placeholder got when it was written; 0 while it waits.
+    int32_t WrittenId(int32_t placeholder) const;
+
+    // Called after every change of Count or InMemoryOnly (the status bar).
+    void SetChangedHook(std::function<void()> hook) { m_changed = std::move(hook); }
+
+private:
+    bool Write(std::vector<TicketEvent> batch, std::vector<std::pair<int32_t, int32_t>> &written);
+    // Runs every event of `events` in one work; fills `ids` with the placeholders
+    // written. `reason` the failure.
+    bool Store(const std::vector<TicketEvent> &events, std::unordered_map<int32_t, int32_t> &ids,
+               QByteArray &reason);
+    void Keep(std::vector<TicketEvent> batch);
+    void Changed();
+
+    Database &m_db;
+    std::unique_ptr<WorkJournal> m_journal;
+    std::vector<TicketEvent> m_waiting;
+    std::vector<TicketEvent> m_batch;
+    int m_depth = 0;
+    int32_t m_lastPlaceholder = 0;
+    // The first events of m_waiting that may be stored already (the journal of a run
+    // that stopped after its write, a commit cut off): their rows are looked for first.
+    size_t m_uncertain = 0;
+    bool m_journalFailing = false;                  // the journal misses some of m_waiting
+    std::unordered_map<int32_t, int32_t> m_written; // placeholder -> row ID
+    std::function<void()> m_changed;
+};
+
+} // namespace hall

@@ -1,0 +1,97 @@
+// The ticket work the database has not stored yet, as records, and the journal file that
+// keeps it across a crash. No database here.
+//
+// File layout: the 8-byte header kJournalMagic, then records, each
+//   length (4 bytes, little endian: the payload's size)
+//   checksum (4 bytes, little endian: CRC-32 of the payload)
+//   payload (one TicketEvent, see EncodeTicketEvent)
+// A record is appended whole and flushed to the disk before the work it holds is
+// answered, so a crash can leave at most the last record torn: a tail shorter than its
+// length says is the end of the journal, not damage. A record whose checksum or fields
+// do not hold is reported and passed over.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace hall {
+
+// One ticket event as the engine records it. `ticket` is the row's ID, or, for a ticket
+// whose row is not stored yet, a placeholder below 0 that its AddTicket event carries.
+struct TicketEvent
+{
+    enum class Kind : uint8_t {
+        AddTicket = 1,     // a new rData row: ticketNo, serviceId, counterId, userId,
+                           // flags, emergency, text (the chain); `ticket` its placeholder
+        Announced = 2,     // called: counterId, userId, serviceId, value (the call state)
+        Finish = 3,        // finished: value (the action)
+        Waiting = 4,       // passed back into its queue
+        CounterTicket = 5, // Display.LastInfo of counter `display`: `ticket` ("0" for 0)
+        DisplayText = 6,   // Display.LastInfo of main display `display`: text
+    };
+    Kind kind = Kind::AddTicket;
+    QDateTime when; // the moment it happened (local time), stored to the millisecond
+    int32_t ticket = 0;
+    int16_t ticketNo = 0;
+    int32_t serviceId = 0;
+    int32_t counterId = 0;
+    int32_t userId = 0;
+    int32_t display = 0;
+    int16_t value = 0;
+    int16_t flags = 0;
+    bool emergency = false;
+    QByteArray text;
+
+    friend bool operator==(const TicketEvent &, const TicketEvent &) = default;
+};
+
+inline constexpr char kJournalMagic[] = "HALLPWJ1";
+inline constexpr int kJournalMagicSize = 8;
+inline constexpr int kJournalRecordHeader = 4 + 4; // length, checksum
+// The longest text a record carries (a chain, a main display's table).
+inline constexpr int kJournalMaxText = 4096;
+
+uint32_t Crc32(const QByteArray &bytes);
+
+// The payload of one event; false when it cannot be held (text over kJournalMaxText).
+bool EncodeTicketEvent(const TicketEvent &event, QByteArray &payload);
+// The event of a payload; false when the payload is not one.
+bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event);
+// A whole record (header and payload); empty when the event cannot be held.
+QByteArray JournalRecord(const TicketEvent &event);
+
+// Reads a journal's bytes: every whole record, in order. Damage (a bad header, a bad
+// checksum, a payload that is no event) goes to `corruption` with the bytes dropped and
+// the reason; a torn last record is dropped without a report. `tornBytes` (when given)
+// is the size of that tail.
+std::vector<TicketEvent>
+ReadJournal(const QByteArray &bytes,
+            const std::function<void(qsizetype dropped, const char *reason)> &corruption,
+            qsizetype *tornBytes = nullptr);
+
+// The journal file. Every write reaches the disk (fsync) before it returns true.
+class WorkJournal
+{
+public:
+    explicit WorkJournal(QString path) : m_path(std::move(path)) {}
+
+    const QString &Path() const { return m_path; }
+    // The events in the file, logged per damaged record; none when there is no file.
+    std::vector<TicketEvent> Load() const;
+    // Appends `events` at the end (the header first in an empty file).
+    bool Append(const std::vector<TicketEvent> &events, QByteArray &error);
+    // Writes the file anew with `events` alone (after some appends could not be written).
+    bool Rewrite(const std::vector<TicketEvent> &events, QByteArray &error);
+    // Empties the file, once everything in it is stored.
+    bool Clear(QByteArray &error);
+
+private:
+    QString m_path;
+};
+
+} // namespace hall

@@ -1,0 +1,176 @@
+// The engine's ticket events through the pending work.
+#include "engine/qman/ticketrecords.h"
+
+#include "engine/db/database.h"
+#include "engine/db/lastinfo.h"
+#include "engine/db/pendingwork.h"
+#include "engine/qman/engine.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/clock.h"
+
+#include <algorithm>
+
+namespace hall {
+
+namespace {
+
+using Written = std::vector<std::pair<int32_t, int32_t>>;
+
+int Give(TicketItem &t, const Written &written)
+{
+    if (t.TicketDBID >= 0)
+        return 0;
+    const auto found = std::find_if(written.begin(), written.end(),
+                                    [&t](const auto &w) { return w.first == t.TicketDBID; });
+    if (found == written.end())
+        return 0;
+    t.TicketDBID = found->second;
+    return 1;
+}
+
+int Give(TicketRing &ring, const Written &written)
+{
+    int changed = 0;
+    int16_t i = ring.Head;
+    for (int16_t n = 0; n < ring.Count; ++n) {
+        changed += Give(ring.Items[i], written);
+        i = RingNextIndex(i, ring);
+    }
+    return changed;
+}
+
+TicketEvent Event(QueueEngine &e, TicketEvent::Kind kind, int32_t ticket)
+{
+    TicketEvent event;
+    event.kind = kind;
+    event.when = e.db.clock().Now();
+    event.ticket = ticket;
+    return event;
+}
+
+void Record(QueueEngine &e, TicketEvent event)
+{
+    TicketRecordBatch batch(e);
+    e.db.Pending().Add(std::move(event));
+    batch.Commit();
+}
+
+} // namespace
+
+TicketRecordBatch::TicketRecordBatch(QueueEngine &e) : m_e(e)
+{
+    e.db.Pending().Begin();
+}
+
+TicketRecordBatch::~TicketRecordBatch()
+{
+    Commit();
+}
+
+bool TicketRecordBatch::Commit()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    Written written;
+    const bool stored = m_e.db.Pending().End(written);
+    GiveRowIds(m_e.tables, written);
+    UpdateStoreState(m_e);
+    return stored;
+}
+
+int32_t RecordAddTicket(QueueEngine &e, int16_t ticketNo, int16_t serviceId, int16_t counterId,
+                        int32_t userId, const QByteArray &ticketChain, int16_t flags,
+                        bool emergency)
+{
+    PendingWork &pending = e.db.Pending();
+    TicketEvent event = Event(e, TicketEvent::Kind::AddTicket, pending.NewPlaceholder());
+    event.ticketNo = ticketNo;
+    event.serviceId = serviceId;
+    event.counterId = counterId;
+    event.userId = userId;
+    event.text = ticketChain;
+    event.flags = flags;
+    event.emergency = emergency;
+    const int32_t placeholder = event.ticket;
+    Record(e, std::move(event));
+    const int32_t id = pending.WrittenId(placeholder);
+    return id != 0 ? id : placeholder;
+}
+
+void RecordAnnounced(QueueEngine &e, int32_t ticket, int16_t counterId, int16_t userId,
+                     int32_t serviceId, int16_t callState)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::Announced, ticket);
+    event.counterId = counterId;
+    event.userId = userId;
+    event.serviceId = serviceId;
+    event.value = callState;
+    Record(e, std::move(event));
+}
+
+void RecordFinish(QueueEngine &e, int32_t ticket, int16_t act)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::Finish, ticket);
+    event.value = act;
+    Record(e, std::move(event));
+}
+
+void RecordWaiting(QueueEngine &e, int32_t ticket)
+{
+    Record(e, Event(e, TicketEvent::Kind::Waiting, ticket));
+}
+
+void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::CounterTicket, ticket);
+    event.display = dId;
+    Record(e, std::move(event));
+}
+
+bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text)
+{
+    PendingWork &pending = e.db.Pending();
+    if (!pending.InBatch() && !pending.Waiting())
+        return SetDisplayLastInfo(e.db, dId, text);
+    TicketEvent event = Event(e, TicketEvent::Kind::DisplayText, 0);
+    event.display = dId;
+    event.text = text;
+    Record(e, std::move(event));
+    return true;
+}
+
+bool FlushTicketRecords(QueueEngine &e)
+{
+    Written written;
+    const bool stored = e.db.Pending().Flush(written);
+    GiveRowIds(e.tables, written);
+    UpdateStoreState(e);
+    return stored;
+}
+
+int GiveRowIds(HallTables &tables, const std::vector<std::pair<int32_t, int32_t>> &written)
+{
+    if (written.empty())
+        return 0;
+    int changed = 0;
+    for (int16_t s = 0; s < kServiceSlots; ++s) {
+        QService &service = tables.QServices[s];
+        changed += Give(service.CurTicket, written) + Give(service.NormalQ, written) +
+                   Give(service.EmergencyQ, written);
+    }
+    for (int16_t q = 0; q < kQObjectSlots; ++q) {
+        hall::QObject &object = tables.QObjects[q];
+        changed += Give(object.CurTicket, written) + Give(object.NormalQ, written) +
+                   Give(object.EmergencyQ, written);
+    }
+    return changed;
+}
+
+void UpdateStoreState(QueueEngine &e)
+{
+    e.run.TicketsNotStorable = !e.db.Pending().CanTakeTickets();
+}
+
+} // namespace hall

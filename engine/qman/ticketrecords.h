@@ -1,0 +1,67 @@
+// How the engine records its ticket events: through the database's pending work
+// (engine/db/pendingwork.h), so an event the database cannot store now waits, in order,
+// and is written at the next write that goes through. A ticket whose row waits carries a
+// placeholder ID below 0; when the row is written every ticket in the hall's tables that
+// carries the placeholder gets the row's ID.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace hall {
+
+struct HallTables;
+struct QueueEngine;
+
+// One batch of events (a ticket's issue, a key): written in one work when it ends, with
+// whatever waits before it. Batches nest; the outermost writes. `e` must outlive it.
+class TicketRecordBatch
+{
+public:
+    explicit TicketRecordBatch(QueueEngine &e);
+    // Ends the batch when Commit was not called.
+    ~TicketRecordBatch();
+    TicketRecordBatch(const TicketRecordBatch &) = delete;
+    TicketRecordBatch &operator=(const TicketRecordBatch &) = delete;
+
+    // Ends the batch; true when its events are stored (false: they wait, journalled).
+    bool Commit();
+
+private:
+    QueueEngine &m_e;
+    bool m_open = true;
+};
+
+// A new rData row (AddTicket's values): its ID, or a placeholder below 0 while it waits
+// (always inside a batch, until the batch is written).
+int32_t RecordAddTicket(QueueEngine &e, int16_t ticketNo, int16_t serviceId, int16_t counterId,
+                        int32_t userId, const QByteArray &ticketChain, int16_t flags,
+                        bool emergency);
+// TicketSetAnnounced, TicketSetFinish and TicketSetWaiting of ticket `ticket` (a row ID or
+// a placeholder), at the moment of the call.
+void RecordAnnounced(QueueEngine &e, int32_t ticket, int16_t counterId, int16_t userId,
+                     int32_t serviceId, int16_t callState);
+void RecordFinish(QueueEngine &e, int32_t ticket, int16_t act);
+void RecordWaiting(QueueEngine &e, int32_t ticket);
+// Display.LastInfo of counter `dId`: the row of `ticket` ("0" for 0).
+void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket);
+// Display.LastInfo of main display `dId`. Outside a batch with nothing waiting it is
+// written at once, and false means it was not (no such row, or a failure).
+bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text);
+
+// Writes the work waiting for the database now (before the renew archives the day); true
+// when nothing waits any more.
+bool FlushTicketRecords(QueueEngine &e);
+
+// Every ticket in the tables (queues, current tickets of services and objects) that
+// carries one of the placeholders gets its row's ID. Returns how many changed.
+int GiveRowIds(HallTables &tables, const std::vector<std::pair<int32_t, int32_t>> &written);
+
+// The dispensers are refused new numbers while neither the database nor the journal can
+// keep a ticket (RunState::TicketsNotStorable), as the pending work says now.
+void UpdateStoreState(QueueEngine &e);
+
+} // namespace hall

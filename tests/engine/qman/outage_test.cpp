@@ -1,0 +1,276 @@
+// The database stops storing in the middle of the hall's traffic (PostgreSQL: the server
+// ends the sessions and refuses new ones; SQLite: every commit that writes rData is
+// refused): tickets are issued, called, passed, routed and transferred meanwhile, and
+// once the database takes a write again every one of them is in the tables exactly once.
+// The same with the program dropped during the outage: the next start writes the journal
+// and gives back the queues, and no ticket is called twice.
+#include "tests/engine/qman/enginefixture.h"
+
+#include "engine/bus/busframe.h"
+#include "engine/db/pendingwork.h"
+#include "engine/qman/counterkeys.h"
+#include "engine/qman/ticketissue.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/ticketnumbers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace seeded = hall::test::seeded;
+using hall::test::Describe;
+using hall::test::Engine;
+
+namespace {
+
+class Outage : public hall::test::EngineFixture
+{
+protected:
+    QString JournalPath() const
+    {
+        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
+    }
+
+    void StopDatabase()
+    {
+        if (GetParam() == Engine::Sqlite) {
+            FailCommitsWritingTickets();
+            return;
+        }
+        AdminExec(
+            QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
+        EndServerSession();
+    }
+
+    void StartDatabase()
+    {
+        if (GetParam() == Engine::Sqlite)
+            LetCommitsThrough();
+        else
+            AdminExec(
+                QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
+    }
+
+    // A ticket printed by the dispenser as it reserved it.
+    void Print(int16_t s, int16_t n)
+    {
+        Object(seeded::Dispenser).TDSvcIdx = s;
+        Object(seeded::Dispenser).TDTicketNo = n;
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, s, n, false);
+        printed.emplace_back(Service(s).q_Id, n);
+    }
+
+    int16_t Key(int16_t q, char key, int32_t n = 0)
+    {
+        const int16_t shown = hall::processOuKey(engine, q, key, n).TicketNo;
+        if (shown > 0 && (key == 'e' || key == 'm'))
+            called.push_back(shown);
+        return shown;
+    }
+
+    // Rows of rData on the test's connection, or on the program's after a restart.
+    int Rows(const QString &where, const QVariantList &values = {})
+    {
+        QSqlQuery query((reader ? reader : &m_db)->Connection());
+        query.prepare(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE )") + where);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec() || !query.next()) {
+            ADD_FAILURE() << query.lastError().text().toStdString();
+            return -1;
+        }
+        return query.value(0).toInt();
+    }
+
+    // Every ticket the hall holds, ring by ring, and the counters' current tickets.
+    static std::vector<std::vector<std::string>> Hall(const hall::HallTables &t)
+    {
+        std::vector<std::vector<std::string>> hall;
+        for (int16_t s = 0; s < seeded::kServices; ++s) {
+            hall.push_back(Describe(t.QServices[s].NormalQ));
+            hall.push_back(Describe(t.QServices[s].EmergencyQ));
+        }
+        for (int16_t q = 0; q < seeded::kObjects; ++q) {
+            hall.push_back(Describe(t.QObjects[q].NormalQ));
+            const hall::TicketItem &current = t.QObjects[q].CurTicket;
+            if (q == seeded::Counter1 || q == seeded::Counter2)
+                hall.push_back({current.TicketNo > 0 ? Describe(current) : "none"});
+        }
+        return hall;
+    }
+
+    // Tickets in the tables whose row has not been written (a placeholder ID).
+    static int Placeholders(const hall::HallTables &t)
+    {
+        int found = 0;
+        const auto ring = [&found](const hall::TicketRing &r) {
+            int16_t i = r.Head;
+            for (int16_t n = 0; n < r.Count; ++n, i = hall::RingNextIndex(i, r))
+                found += r.Items[i].TicketDBID < 0;
+        };
+        for (const hall::QService &s : t.QServices) {
+            ring(s.NormalQ);
+            ring(s.EmergencyQ);
+            found += s.CurTicket.TicketDBID < 0;
+        }
+        for (const hall::QObject &o : t.QObjects) {
+            ring(o.NormalQ);
+            ring(o.EmergencyQ);
+            found += o.CurTicket.TicketDBID < 0;
+        }
+        return found;
+    }
+
+    void ExpectEachPrintedTicketOnce()
+    {
+        for (const auto &[serviceId, n] : printed)
+            EXPECT_EQ(Rows(QStringLiteral(R"("Flags" = 0 AND "ServiceId" = ? AND "TicketNo" = ?)"),
+                           {serviceId, n}),
+                      1)
+                << "service " << serviceId << " ticket " << n;
+    }
+
+    qsizetype Lines(const char *text) { return LogText().count(text); }
+
+    std::vector<std::pair<int, int16_t>> printed; // q_Id, number
+    std::vector<int16_t> called;
+    hall::Database *reader = nullptr;
+};
+
+TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    Print(seeded::B, 1);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
+
+    StopDatabase();
+    Print(seeded::A, 3);
+    Print(seeded::B, 2);
+    Print(seeded::A, 4);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called
+    EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1
+    Key(seeded::Counter2, 'e');               // B 1 routed on to C; the next called
+    Key(seeded::Counter1, 'm');               // A 2 passed, back in A's queue
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3
+    Key(seeded::Counter1, 'p', 3);            // A 3 transferred to C
+    EXPECT_GT(m_db.Pending().Count(), 0);
+    EXPECT_GT(Placeholders(*tables), 0);
+    EXPECT_FALSE(run.TicketsNotStorable); // the journal keeps them
+    EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
+
+    // The next write after the database is back writes everything before it.
+    StartDatabase();
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 4); // A 4
+    EXPECT_EQ(m_db.Pending().Count(), 0);
+    EXPECT_EQ(Placeholders(*tables), 0);
+    EXPECT_EQ(QFile(JournalPath()).size(), 0);
+
+    ExpectEachPrintedTicketOnce();
+    EXPECT_EQ(Rows(QStringLiteral(R"("Flags" = 3)")), 1); // B 1 on to C
+    EXPECT_EQ(Rows(QStringLiteral(R"("Flags" = 1)")), 1); // A 3 to C
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), int(printed.size()) + 2);
+    EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), int(called.size()));
+    EXPECT_EQ(Rows(QStringLiteral(R"("Action" = 2 AND "Announced" = 0)")), 1); // A 2 waits
+
+    // What the database holds is the hall as it is.
+    const auto running = Hall(*tables);
+    hall::QueueEngine &after = Restart();
+    EXPECT_EQ(Hall(after.tables), running);
+
+    EXPECT_EQ(Lines("Database connection restored"), 1) << LogText().constData();
+    EXPECT_EQ(Lines("Database connection restored: "), 1);
+    EXPECT_EQ(Lines(GetParam() == Engine::Sqlite ? "Database not storing: "
+                                                 : "Database connection lost: "),
+              1);
+    EXPECT_FALSE(LogText().contains("processOuKey"));
+    EXPECT_FALSE(LogText().contains("AddTicket"));
+    EXPECT_FALSE(LogText().contains("no ticket row"));
+}
+
+TEST_P(Outage, ACrashDuringTheOutageLosesNothingAndCallsNoTicketTwice)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    for (int16_t n = 1; n <= 3; ++n)
+        Print(seeded::A, n);
+    Key(seeded::Counter1, 'e'); // A 1
+    StopDatabase();
+    for (int16_t n = 4; n <= 7; ++n)
+        Print(seeded::A, n);
+    Key(seeded::Counter1, 'e'); // A 2
+    Key(seeded::Counter1, 'e'); // A 3
+    const auto running = Hall(*tables);
+
+    // The program is dropped here: no shutdown, its memory gone. It starts again once
+    // the database is back, on a connection of its own.
+    StartDatabase();
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr));
+    reader = &again;
+    EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
+    EXPECT_EQ(again.Pending().Count(), 0);
+    EXPECT_EQ(QFile(JournalPath()).size(), 0);
+    hall::QueueEngine &after = Restart(again);
+    ExpectEachPrintedTicketOnce();
+
+    // The same tickets in the same places, now with their rows.
+    auto numbers = [](std::vector<std::vector<std::string>> hall) {
+        for (auto &ring : hall)
+            for (std::string &t : ring)
+                if (t.find(" svc=") != std::string::npos)
+                    t = t.substr(0, t.find(' ')) + t.substr(t.find(" svc="));
+        return hall;
+    };
+    EXPECT_EQ(numbers(Hall(after.tables)), numbers(running));
+    EXPECT_EQ(Placeholders(after.tables), 0);
+
+    // Serving on calls each waiting ticket once, and none called before the crash.
+    for (int16_t shown; (shown = hall::processOuKey(after, seeded::Counter1, 'e', 0).TicketNo) > 0;)
+        called.push_back(shown);
+    EXPECT_EQ(called, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), 7);
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 7);
+    again.CloseDatabase();
+}
+
+// The journal cannot be written either (its folder is a file): the work waits in memory,
+// the log and the status bar say so, and only now are the dispensers refused numbers.
+TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem)
+{
+    QFile blocker(QDir(m_dir.Path()).filePath(QStringLiteral("nofolder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(m_db.Pending().UseJournal(blocker.fileName() + QStringLiteral("/journal")));
+    const QByteArray refused = hall::EscapeMsg(QByteArray("\xff\xff", 2));
+    EXPECT_FALSE(hall::MakeTicketData(*tables, run, options, seeded::A).startsWith(refused));
+
+    StopDatabase();
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    EXPECT_TRUE(m_db.Pending().InMemoryOnly());
+    EXPECT_TRUE(run.TicketsNotStorable);
+    EXPECT_TRUE(hall::MakeTicketData(*tables, run, options, seeded::A).startsWith(refused));
+    EXPECT_EQ(Lines("cannot be written"), 1) << LogText().constData();
+    // Calls go on all the same.
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+
+    StartDatabase();
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 2);
+    EXPECT_FALSE(m_db.Pending().Waiting());
+    EXPECT_FALSE(run.TicketsNotStorable);
+    EXPECT_FALSE(hall::MakeTicketData(*tables, run, options, seeded::A).startsWith(refused));
+    ExpectEachPrintedTicketOnce();
+    EXPECT_EQ(Rows(QStringLiteral(R"("Announced" = 1)")), 2);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, Outage, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
