@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QShowEvent>
 
 namespace hall {
@@ -114,13 +115,16 @@ void frmStatisticSQL::closeEvent(QCloseEvent *event)
 void frmStatisticSQL::Load()
 {
     m_loaded = true;
+    // Each opening starts from the choices the window starts with, not the last ones.
+    for (QRadioButton *start : {m_ui->optQueueCounter_0, m_ui->optQueueCounter_2,
+                                m_ui->optQueueCounter_5, m_ui->optChart_0})
+        start->setChecked(true);
     m_ui->cboMonth->clear();
     m_ui->cboYear->clear();
-    // A file that cannot be opened ends the load here, silently: the lists stay empty and
-    // the monthly request reports it; the other requests use the main database.
-    if (!m_env.Statistic.Open(m_dataPath))
-        return;
-    m_corbase.Join(m_env.Statistic);
+    // Every request reads the main database: a configuration file that cannot be opened
+    // (logged) leaves the window as it is.
+    if (m_env.Statistic.Open(m_dataPath))
+        m_corbase.Join(m_env.Statistic);
     for (int month = 1; month <= 12; ++month)
         m_ui->cboMonth->addItem(QString::number(month));
     m_ui->cboMonth->addItem(kAllMonths);
@@ -209,10 +213,6 @@ void frmStatisticSQL::ShowPeriodReport(PeriodReport report, const QDate &first, 
 
 void frmStatisticSQL::ShowMonthlyReport()
 {
-    if (!m_env.Statistic.IsOpen()) {
-        ErrorOnOpenDatabase(this);
-        return;
-    }
     const MonthlyBy by =
         m_ui->optQueueCounter_2->isChecked() ? MonthlyBy::Service : MonthlyBy::Counter;
     MonthlyRequest request;
@@ -246,7 +246,7 @@ void frmStatisticSQL::ViewMonthly(const MonthlyRequest &request,
     MonthlyResult result = MonthlyResult::NoRows;
     {
         BusyPointer busy;
-        result = OpenMonthlyRows(m_env, request, error);
+        result = OpenMonthlyRows(m_env, m_db, request, error);
     }
     if (result == MonthlyResult::DatabaseClosed) {
         ErrorOnOpenDatabase(this);
