@@ -425,14 +425,21 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
 
     BoxAnswerer boxes;
     auto *ports = Child<QComboBox>(u"cboModems"_s);
+    // The configured port is a pseudo-terminal, which the machine's port list never holds:
+    // the panel lists it all the same, and "&Set" opens it again as it is.
+    EXPECT_EQ(ports->currentText(), QString::fromLatin1(emulator.DevicePath()));
+    Child<QPushButton>(u"cmdOK"_s)->click();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(window->LinkShown());
+    const int listed = ports->currentIndex();
     ports->setCurrentIndex(-1);
     Child<QPushButton>(u"cmdOK"_s)->click();
     EXPECT_EQ(boxes.Texts(), QStringList({u"Please select a Device and Baudrate!"_s}));
-    ports->addItem(QString::fromLatin1(emulator.DevicePath()));
-    ports->setCurrentIndex(ports->count() - 1);
+    ports->setCurrentIndex(listed);
     Child<QPushButton>(u"cmdOK"_s)->click();
     EXPECT_TRUE(window->LinkShown());
     EXPECT_EQ(boxes.Texts().size(), 1);
+    hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel"_s);
 }
 
 TEST_P(MainWindow, ProgressFrameOfTheUnitsInitialisation)
