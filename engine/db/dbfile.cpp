@@ -115,6 +115,9 @@ bool ExecOnOwnConnection(const QString &file, const QString &statement, const QV
 // The first bytes of every SQLite database file, its terminating zero included.
 constexpr char kSqliteHeader[] = "SQLite format 3";
 
+// The characters of the integrity check's findings a failure quotes (it can list thousands).
+constexpr qsizetype kProblemTextLimit = 160;
+
 // The tables every file of the hall has from its first schema script on.
 constexpr const char *kHallTables[] = {
     tbl::Queue,   tbl::Display, tbl::QueueDisplay, tbl::ScanPlan, tbl::InfoDirection, tbl::Hub,
@@ -134,7 +137,7 @@ QString HallDatabaseProblem(const QSqlDatabase &db)
         problems << query.value(0).toString();
     if (problems != QStringList{QStringLiteral("ok")})
         return QStringLiteral("the integrity check failed: ") +
-               problems.mid(0, 3).join(QStringLiteral("; "));
+               problems.join(QStringLiteral("; ")).simplified().left(kProblemTextLimit);
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
         return query.lastError().text();
     QStringList tables;

@@ -266,12 +266,14 @@ TEST_F(RestoreData, ABackupThatIsNoSoundDatabaseOfTheHallIsRefused)
                  WriteMessageFile(backup, QStringList(200, QString(100, QLatin1Char('m')))));
              QByteArray bytes = m_dir.Read(QStringLiteral("bak3.mdb"));
              ASSERT_GT(bytes.size(), 3 * 4096);
-             // Garbage over a page of the rows, the header left whole.
-             for (int i = 2 * 4096 + 8; i < 3 * 4096; ++i)
+             // Garbage over a page of the rows (the last pages hold them), the page's own
+             // header left whole.
+             const int page = int(bytes.size() / 4096) - 2;
+             for (int i = (page - 1) * 4096 + 8; i < page * 4096; ++i)
                  bytes[i] = char(0xA5);
              m_dir.Write(QStringLiteral("bak3.mdb"), bytes);
          },
-         ""},
+         "the integrity check failed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
