@@ -157,6 +157,17 @@ void frmQueue::SetUpGrid(QTableView *view, GridProxy *proxy)
     view->setItemDelegate(new GridDelegate(view));
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setHighlightSections(false);
+    // The widths are fitted at each load; a value typed or chosen later (into a grid that
+    // started empty, a device's type named "GSM Modem") widens its column, never clipped.
+    connect(proxy, &QAbstractItemModel::dataChanged, view,
+            [view](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const QAbstractItemView *items = view; // where the size hint is public
+                for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+                    if (!view->isColumnHidden(column) &&
+                        items->sizeHintForColumn(column) > view->columnWidth(column))
+                        view->resizeColumnToContents(column);
+                }
+            });
 }
 
 void frmQueue::AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model)
@@ -357,9 +368,6 @@ bool frmQueue::SubmitRows(QTableView *view, SetupTableModel *model, const QStrin
     }
     written = true;
     Reselect(view, model, key, current);
-    // A grid that started empty took its widths from the captions alone ("Co..." for a
-    // device's type): the rows written now set them.
-    view->resizeColumnsToContents();
     return true;
 }
 

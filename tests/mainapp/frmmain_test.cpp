@@ -474,7 +474,10 @@ TEST_P(MainWindow, RawTrafficPane)
     AddUnit(1, UnitKind::CounterKeypad);
     QByteArray reply;
     ASSERT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, hall::kCommandTimeout, 1));
-    EXPECT_FALSE(pane->toPlainText().isEmpty());
+    // STX and ETX by their codes, which every font draws.
+    EXPECT_TRUE(pane->toPlainText().startsWith(u"<2>1"_s)) << pane->toPlainText().toStdString();
+    EXPECT_TRUE(pane->toPlainText().contains(u"<3>"_s));
+    hall::test::SaveScreenshot(window.get(), u"frmMain_traffic"_s);
 
     // Right click with a modifier on the PC shows or hides the pane; alone, nothing.
     QWidget *pc = window->Map()->PcPicture();

@@ -521,6 +521,9 @@ TEST_P(QueueWindow, EnterInTheGridsAddsNoLink)
     EXPECT_EQ(View("TDBGridQD")->model()->rowCount(), 0);
     EXPECT_FALSE(window->ConfigChanged()) << "nothing written outside the row being edited";
     EXPECT_EQ(type.data().toString(), QStringLiteral("GSM Modem"));
+    // The chosen name is seen whole.
+    EXPECT_GE(devices->columnWidth(type.column()),
+              static_cast<const QAbstractItemView *>(devices)->sizeHintForColumn(type.column()));
     Close();
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_Type" FROM "Display")")).toInt(), 8);
     EXPECT_EQ(Count("Queue-Display"), 0);
