@@ -232,7 +232,11 @@ TEST_P(QueueWindow, ANewRowNobodyTypedIntoIsNotWritten)
 
 TEST_P(QueueWindow, ANewRowOpensItsEditorOnAColumnThatTakesText)
 {
-    Open();
+    // The configuration program's grids show the read-only ids first.
+    hall::QueueWindowRules rules;
+    rules.configColumns = true;
+    window = std::make_unique<frmQueue>(m_db, uniVni, options, nullptr, rules);
+    window->show();
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
