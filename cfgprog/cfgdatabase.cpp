@@ -93,17 +93,25 @@ void UpgradeSchema(Database &db)
     }
 }
 
-QByteArray BackupDateText(const Clock &clock)
+QByteArray BackupDateText(const QDate &date)
 {
     // Quoted, so the separator is "/" whatever the locale.
-    return clock.Today().toString(QStringLiteral("dd'/'MM'/'yyyy")).toLatin1();
+    return date.toString(QStringLiteral("dd'/'MM'/'yyyy")).toLatin1();
+}
+
+QByteArray BackupDateText(const Clock &clock)
+{
+    return BackupDateText(clock.Today());
 }
 
 bool BackupDatabase(const QString &programFolder, const IniFile &corsys, const Clock &clock,
                     const DatabaseFileCopier &copy)
 {
-    const QByteArray today = BackupDateText(clock);
-    const int n = Clock::WeekdayOf(clock.Today()) + 1; // Sunday = 1
+    // One reading for the date and the weekday: two could fall on either side of midnight
+    // and register one day's backup under the other's date.
+    const QDate date = clock.Today();
+    const QByteArray today = BackupDateText(date);
+    const int n = Clock::WeekdayOf(date) + 1; // Sunday = 1
     const QByteArray key = "item" + QByteArray::number(n);
     QByteArray stored;
     if (corsys.ReadIni(kBackupSection, key, stored) && stored == today)

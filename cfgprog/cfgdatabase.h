@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -51,7 +52,8 @@ using DatabaseFileCopier =
 bool BackupDatabase(const QString &programFolder, const IniFile &corsys, const Clock &clock,
                     const DatabaseFileCopier &copy = {});
 
-// Today's register value: the date as "dd/mm/yyyy", always with "/".
+// The register value of `date` (today's, from `clock`): "dd/mm/yyyy", always with "/".
+QByteArray BackupDateText(const QDate &date);
 QByteArray BackupDateText(const Clock &clock);
 
 } // namespace hall

@@ -14,8 +14,9 @@ struct HallTables;
 // The raw traffic pane is emptied before an append once it holds more than this.
 inline constexpr int kRawTrafficLimit = 300;
 // The pane after `bytes` arrived: emptied first when it held more than kRawTrafficLimit
-// characters, then the bytes appended as one running text (no line breaks added), each
-// control byte shown by its visible symbol so the pane keeps one character per byte.
+// characters, then the bytes appended as one running text (no line breaks added), as the
+// configuration program's echo shows them (ReadableBytes: STX as "<2>"), since the fonts of
+// a desktop draw the symbols of control codes as empty boxes.
 QString AddLog1Text(const QString &pane, const QByteArray &bytes);
 
 // One tick of the information frame's countdown (seconds; -1 pinned): counts a positive

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFileInfo>
 
 namespace hall {
 
@@ -61,14 +62,28 @@ bool RestoreData(const QString &dataPath, int n, QString &failure)
 {
     const QString source = FindFileNoCase(dataPath, QStringLiteral("bak%1.mdb").arg(n));
     const QString target = FindFileNoCase(dataPath, kWorkingFile);
-    return CopyDatabaseFile(source, target, failure);
+    return CheckHallDatabaseFile(source, failure) && CopyDatabaseFile(source, target, failure);
+}
+
+RestoreError RestoreDataLocked(const QString &dataPath, int n, QString &failure)
+{
+    const QString working = FindFileNoCase(dataPath, kWorkingFile);
+    const QString backup = FindFileNoCase(dataPath, QStringLiteral("bak%1.mdb").arg(n));
+    DbFileLock workingLock;
+    DbFileLock backupLock;
+    // A backup that is not there is reported by RestoreData; it gets no lock file.
+    if (!workingLock.Lock(working, DbFileLock::Mode::Exclusive, failure) ||
+        (QFileInfo(backup).isFile() &&
+         !backupLock.Lock(backup, DbFileLock::Mode::Exclusive, failure)))
+        return RestoreError::FileInUse;
+    return RestoreData(dataPath, n, failure) ? RestoreError::None : RestoreError::Refused;
 }
 
 bool RestoreBackup(const RestoreTarget &target, int n, QString &failure)
 {
     target.db.CloseDatabase();
     target.corbase.CloseAll();
-    const bool restored = RestoreData(target.dataPath, n, failure);
+    const bool restored = RestoreDataLocked(target.dataPath, n, failure) == RestoreError::None;
     if (!restored)
         AddLog("Restore Database: backup " + QByteArray::number(n) + " not restored, " +
                    failure.toUtf8(),

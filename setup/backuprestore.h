@@ -38,10 +38,24 @@ void FillBakList(QAbstractItemModel &list, const QString &dataPath, const IniFil
 
 // Copies bak<n>.mdb over Corbase.mdb (both found whatever their case) with
 // CopyDatabaseFile (engine/db/dbfile.h): durably, all or nothing, the working file's
-// journal companions removed. Every connection to Corbase.mdb must be closed first: a
-// journal left by a connection would otherwise be applied to the restored file. On failure
-// `failure` names the file and the reason, and the working file is as it was.
+// journal companions removed. A backup that is not a sound database of the hall
+// (CheckHallDatabaseFile: random bytes, a file of another format, a damaged or foreign
+// database) is refused before anything is replaced. Every connection to Corbase.mdb must
+// be closed first: a journal left by a connection would otherwise be applied to the
+// restored file. On failure `failure` names the file and the reason, and the working file
+// is as it was.
 bool RestoreData(const QString &dataPath, int n, QString &failure);
+
+enum class RestoreError {
+    None,
+    FileInUse, // another program holds Corbase.mdb or the backup open
+    Refused,   // RestoreData failed: the backup is unfit, or the copy failed
+};
+
+// RestoreData under the locks of both files, each taken exclusively (DbFileLock) for the
+// time of the copy: a program that holds either open (its lock shared) makes the restore
+// refuse, and nothing is copied. The caller's own connections must be closed first.
+RestoreError RestoreDataLocked(const QString &dataPath, int n, QString &failure);
 
 // What a restore closes and opens again. Everything must outlive the restore.
 struct RestoreTarget
@@ -54,7 +68,8 @@ struct RestoreTarget
 };
 
 // The whole restore of backup `n`: closes the main connection and every connection to
-// Corbase.mdb, copies (RestoreData), opens them all again. It never returns to the event
+// Corbase.mdb, copies (RestoreDataLocked: refused while another program holds either
+// file), opens them all again. It never returns to the event
 // loop in between, so no event of the hall meets a closed connection. A failed copy is
 // logged and described in `failure`; the connections are open again either way (a main
 // connection that will not open goes through `prompt` as at start-up).

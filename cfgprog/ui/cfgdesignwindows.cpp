@@ -59,7 +59,6 @@ SetPortOptions CfgSetPortOptions()
 {
     SetPortOptions options;
     options.hideOnceOpened = true;
-    options.listPortInUse = true;
     return options;
 }
 

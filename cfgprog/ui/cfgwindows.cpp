@@ -114,6 +114,15 @@ void CfgWindows::OpenQueueSetup()
     frmQueue *queue = LoadQueueWindow();
     if (!queue)
         return;
+    // Open already (the start shows it): brought forward, not run a second time inside its
+    // own run.
+    if (queue->isVisible()) {
+        if (queue->isMinimized())
+            queue->showNormal();
+        queue->raise();
+        queue->activateWindow();
+        return;
+    }
     queue->SetConfigChanged(false);
     // Closing the window ends the program (its finished signal), so the reload that would
     // follow saved changes never runs: the next start reads them.

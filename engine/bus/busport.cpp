@@ -78,8 +78,14 @@ bool BusPort::OpenWithSettings()
         m_port.close();
     QString path;
     const int baud = BaudRate(m_settings.Baud);
-    if (m_settings.Device.isEmpty() || baud == 0 || !PortDevicePath(m_settings.Device, path))
+    if (m_settings.Device.isEmpty() || baud == 0)
         return false;
+    if (!PortDevicePath(m_settings.Device, path)) {
+        // Only serial devices are opened (engine/bus/commsettings.h); a name refused here
+        // would otherwise leave nothing behind to say why the bus stays closed.
+        AddLog("OpenPort, invalid port name: " + m_settings.Device, 16);
+        return false;
+    }
     ApplyLineSettings(m_port, path, baud);
     if (!m_port.open(QIODevice::ReadWrite))
         return false;

@@ -37,6 +37,11 @@ bool CorbaseConnection::OpenFile()
         AddLog("Statistic: " + QFile::encodeName(m_path) + " not found", 16);
         return false;
     }
+    QString failure;
+    if (!m_lock.Lock(m_path, DbFileLock::Mode::Shared, failure)) {
+        AddLog("Statistic: " + failure.toUtf8(), 16);
+        return false;
+    }
     bool opened = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -49,14 +54,17 @@ bool CorbaseConnection::OpenFile()
                        db.lastError().text().toUtf8(),
                    16);
     }
-    if (!opened)
+    if (!opened) {
         QSqlDatabase::removeDatabase(m_connectionName);
+        m_lock.Unlock();
+    }
     return opened;
 }
 
 void CorbaseConnection::Close()
 {
     CloseNamedConnection(m_connectionName);
+    m_lock.Unlock();
 }
 
 bool CorbaseConnection::IsOpen() const

@@ -1,9 +1,12 @@
 // A read-only connection to the configuration database file Corbase.mdb in the data folder
 // (a SQLite file with the hall's schema, written by the configuration program). The
-// statistics read its "Wdata" through one; opening never creates the file.
+// statistics read its "Wdata" through one; opening never creates the file. While open, a
+// connection holds the file's lock shared (DbFileLock), as every holder of the file does,
+// so a tool that compacts or restores it refuses meanwhile.
 #pragma once
 
 #include "engine/db/corbaseregistry.h"
+#include "engine/db/dbfile.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -24,7 +27,8 @@ public:
     CorbaseConnection &operator=(const CorbaseConnection &) = delete;
 
     // Closes the connection if open, then opens `dataPath`/Corbase.mdb read-only. A
-    // missing file stays missing: false, logged, and the connection stays closed.
+    // missing file stays missing, and a file another program holds exclusively (a restore
+    // or a compaction under way) is not opened: false, logged, the connection closed.
     bool Open(const QString &dataPath);
     // Closes the connection when open; Open may be called again.
     void Close();
@@ -44,6 +48,7 @@ private:
 
     QString m_connectionName;
     QString m_path;
+    DbFileLock m_lock; // held shared while the connection is open
 };
 
 } // namespace hall

@@ -2,6 +2,8 @@
 // write-ahead log, the compaction.
 #include "engine/db/dbfile.h"
 
+#include "engine/db/dbnames.h"
+
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include <cerrno>
@@ -46,9 +49,20 @@ bool CopyAll(QFile &in, QSaveFile &out, QString &failure)
             }
             return true;
         }
-        if (out.write(chunk) != chunk.size()) {
-            failure = Describe(out.fileName(), out.errorString());
-            return false;
+        // A write the disk can take only part of is short and sets no error; the next
+        // write of the rest meets the reason (the file system is full, the file is too
+        // large), which is what the failure must say.
+        qint64 done = 0;
+        while (done < chunk.size()) {
+            const qint64 written = out.write(chunk.constData() + done, chunk.size() - done);
+            if (written <= 0) {
+                failure =
+                    Describe(out.fileName(), out.error() != QFileDevice::NoError
+                                                 ? out.errorString()
+                                                 : QStringLiteral("the file cannot be written"));
+                return false;
+            }
+            done += written;
         }
     }
 }
@@ -98,7 +112,84 @@ bool ExecOnOwnConnection(const QString &file, const QString &statement, const QV
     return reason.isEmpty();
 }
 
+// The first bytes of every SQLite database file, its terminating zero included.
+constexpr char kSqliteHeader[] = "SQLite format 3";
+
+// The characters of the integrity check's findings a failure quotes (it can list thousands).
+constexpr qsizetype kProblemTextLimit = 160;
+
+// The tables every file of the hall has from its first schema script on.
+constexpr const char *kHallTables[] = {
+    tbl::Queue,   tbl::Display, tbl::QueueDisplay, tbl::ScanPlan, tbl::InfoDirection, tbl::Hub,
+    tbl::Message, tbl::Users,   tbl::Printer,      tbl::rData,    tbl::qData,
+};
+
+// What is wrong with the open SQLite file of `db` as a database of the hall; empty when
+// nothing is.
+QString HallDatabaseProblem(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
+        return query.lastError().text();
+    QStringList problems;
+    while (query.next())
+        problems << query.value(0).toString();
+    if (problems != QStringList{QStringLiteral("ok")})
+        return QStringLiteral("the integrity check failed: ") +
+               problems.join(QStringLiteral("; ")).simplified().left(kProblemTextLimit);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return query.lastError().text();
+    QStringList tables;
+    while (query.next())
+        tables << query.value(0).toString().toLower();
+    QStringList missing;
+    for (const char *table : kHallTables) {
+        if (!tables.contains(QString::fromLatin1(table).toLower()))
+            missing << QString::fromLatin1(table);
+    }
+    if (!missing.isEmpty())
+        return QStringLiteral("not a database of the hall, it lacks the tables ") +
+               missing.join(QStringLiteral(", "));
+    return {};
+}
+
 } // namespace
+
+bool CheckHallDatabaseFile(const QString &file, QString &failure)
+{
+    {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            failure = Describe(file, in.errorString());
+            return false;
+        }
+        if (in.read(sizeof kSqliteHeader) != QByteArray(kSqliteHeader, sizeof kSqliteHeader)) {
+            failure = Describe(file, QStringLiteral("not a database file"));
+            return false;
+        }
+    }
+    static QAtomicInteger<int> counter;
+    const QString name = QStringLiteral("hall-dbcheck-%1").arg(counter.fetchAndAddRelaxed(1));
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        // Read-only: a journal beside the backup is not applied to it, nor is it changed.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            problem = db.lastError().text();
+        } else {
+            problem = HallDatabaseProblem(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (problem.isEmpty())
+        return true;
+    failure = Describe(file, problem);
+    return false;
+}
 
 QString DbLockFilePath(const QString &databaseFile)
 {

@@ -50,6 +50,13 @@ private:
 // as it was. Both files should be locked exclusively (DbFileLock) by the caller.
 bool CopyDatabaseFile(const QString &source, const QString &target, QString &failure);
 
+// Whether `file` can take the working database's place: a SQLite database (by its header),
+// whose integrity check passes and which holds every table of the hall (the schema's
+// first script: services, devices, links, scan plan, directions, hubs, messages, users,
+// printers, today's tickets and the archive). Read on a read-only connection of its own,
+// gone when this returns. False with `failure` naming the file and what is wrong.
+bool CheckHallDatabaseFile(const QString &file, QString &failure);
+
 // A program that ended without closing a SQLite file in WAL mode leaves committed work in
 // "<file>-wal", not yet in the file: a copy of the file alone would miss it, or be torn.
 // When that log is there, opens the file on a connection of its own and folds the log

@@ -106,8 +106,9 @@ QString PeriodSql(SqlDialect dialect, PeriodReport report)
     case PeriodReport::TotalService:
         return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."ServiceId" AS "ServiceId",
                                         "Queue"."q_Name" AS "q_Name",
-                                        CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
-               CountsSource(day) + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 1, 2");
+                                        CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity",
+                                        "Queue"."q_Description" AS "q_Description")") +
+               CountsSource(day) + QStringLiteral(" GROUP BY 1, 2, 3, 5 ORDER BY 1, 2");
     case PeriodReport::TotalCounter:
         return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."DisplayId" AS "DisplayId",
                                         "Display"."d_Number" AS "d_Number",
@@ -162,7 +163,8 @@ QString MonthlyGroupSql(SqlDialect dialect, MonthlyBy by)
     if (service)
         return QStringLiteral(R"(SELECT "Queue"."q_Name" AS "q_Name", "Temp"."mDate" AS "mDate",
                                         "Temp"."Quantity" AS "Quantity",
-                                        "Temp"."ServiceId" AS "ServiceId" FROM %1
+                                        "Temp"."ServiceId" AS "ServiceId",
+                                        "Queue"."q_Description" AS "q_Description" FROM %1
                                  INNER JOIN "Queue" ON "Temp"."ServiceId" = "Queue"."q_Id"
                                  ORDER BY "Temp"."ServiceId", "Temp"."mDate")")
             .arg(inner);
@@ -195,13 +197,14 @@ QString MonthlyCountSql(MonthlyBy by, int months)
                           + (SELECT COUNT(*) FROM "qData" WHERE %2))")
             .arg(match.arg(id, QLatin1String("rData")), match.arg(id, QLatin1String("qData")));
     const QString units =
-        service ? QStringLiteral(R"(SELECT "q_Id" AS "ServiceId", "q_Name" FROM "Queue")")
+        service ? QStringLiteral(
+                      R"(SELECT "q_Id" AS "ServiceId", "q_Name", "q_Description" FROM "Queue")")
                 : QStringLiteral(R"(SELECT "d_Id" AS "DisplayId", "d_Number" FROM "Display")");
     const QString order = service ? QStringLiteral(R"("ServiceId", "mDate")")
                                   : QStringLiteral(R"("d_Number", "DisplayId", "mDate")");
-    const QString columns = service
-                                ? QStringLiteral(R"("q_Name", "mDate", "Quantity", "ServiceId")")
-                                : QStringLiteral(R"("d_Number", "mDate", "Quantity", "DisplayId")");
+    const QString columns =
+        service ? QStringLiteral(R"("q_Name", "mDate", "Quantity", "ServiceId", "q_Description")")
+                : QStringLiteral(R"("d_Number", "mDate", "Quantity", "DisplayId")");
     // MATERIALIZED: otherwise the counts run twice, for the filter and for the result.
     return QStringLiteral(R"(WITH "Months" ("mDate", "mFrom", "mTo") AS (VALUES %1),
                              "Counts" AS MATERIALIZED (

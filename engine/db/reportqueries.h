@@ -1,6 +1,6 @@
 // The statistics queries: finished tickets of a period from "alldata" (today's tickets and
-// the archive) on the main connection, and the monthly served counts from "Wdata" of the
-// configuration database file. Each period is a bound range on "DateTime", so the index of
+// the archive), and the monthly served counts from "Wdata" (the same tickets), both on the
+// main connection. Each period is a bound range on "DateTime", so the index of
 // each table serves it; no value is ever spliced into a statement.
 #pragma once
 
@@ -17,7 +17,8 @@ namespace hall {
 // The seven reports of a period. Detail rows are one finished ticket each (by service: with
 // "TicketNo"; by counter: without it), in group order and then issue time. The totals count
 // per day ("mDay") and service or counter, the charts per service, counter or hour of issue
-// ("mHour", 0 to 23); every count is "Quantity" and counts exactly the detail rows.
+// ("mHour", 0 to 23); every count is "Quantity" and counts exactly the detail rows. Rows per
+// service carry "q_Description" too, which tells two services of one name apart.
 enum class PeriodReport {
     DetailService,
     DetailCounter,
@@ -46,12 +47,13 @@ enum class MonthlyBy {
     Counter,
 };
 
-// The served tickets ("DateTimeServ" set) of "Wdata" counted per service (q_Name, ServiceId)
-// or counter (d_Number, DisplayId) and month of issue ("mDate", 1 to 12) in `year`, only
-// month `month` (1 to 12) or all of them (0); ordered by name or number, then month. Runs on
-// `conn`, whose engine is `dialect` (the statistics window's read-only connection to the
-// configuration database file, or the main connection). False on failure or a year or
-// month out of range (logged, text in `error`).
+// The served tickets ("DateTimeServ" set) of "Wdata" (today's tickets and the archive)
+// counted per service (q_Name, ServiceId, q_Description) or counter (d_Number, DisplayId)
+// and month of issue ("mDate", 1 to 12) in `year`, only month `month` (1 to 12) or all of
+// them (0); ordered by name or number, then month. Runs on `conn`, whose engine is
+// `dialect`: the statistics read the main connection, where the hall's tickets are; any
+// file with the hall's schema serves as well. False on failure or a year or month out of
+// range (logged, text in `error`).
 bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy by, int year,
                        int month, ReportRows &rows, QString &error);
 // The same without the log line: the form a report worker runs.

@@ -56,6 +56,22 @@ LinkAddResult AddServiceCounterLink(Database &db, int32_t qId, int32_t dId)
     return work.Commit() ? LinkAddResult::Added : LinkAddResult::Failed;
 }
 
+bool AddCounterMessage(Database &db, int32_t &id)
+{
+    DbWork work(db, "AddCounterMessage");
+    int32_t next = 0;
+    if (work.Exec(QStringLiteral(R"(SELECT COALESCE(MAX("ID"), 0) + 1 FROM "Message")")) &&
+        work.Query().next())
+        next = work.Query().value(0).toInt();
+    if (next > 0)
+        work.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ''))"),
+                  {next});
+    if (next <= 0 || !work.Commit())
+        return false;
+    id = next;
+    return true;
+}
+
 bool RemoveServiceCounterLink(Database &db, int32_t linkId)
 {
     return RunStatement(db, "RemoveServiceCounterLink",

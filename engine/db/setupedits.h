@@ -1,8 +1,8 @@
 // The statements of the queue configuration window besides its grids' own row edits:
 // deleting a service or a device with the rows that name it, emptying the database,
 // service-counter links and their priorities, the scan plan, the main-display directions
-// and the hub membership. Each routine is one transaction with bound values; false means
-// nothing changed (the reason is logged).
+// and the hub membership; and the new row of the counter messages. Each routine is one transaction
+// with bound values; false means nothing changed (the reason is logged).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,10 @@ bool DeleteDevice(Database &db, int32_t dId);
 
 // Empties every configuration table, today's tickets and the archive, all or nothing.
 bool EmptyDatabase(Database &db);
+
+// Adds a counter message numbered one past the highest number (1 in an empty table), its
+// text empty, and gives its number in `id`.
+bool AddCounterMessage(Database &db, int32_t &id);
 
 enum class LinkAddResult { Added, AlreadyAssigned, Failed };
 

@@ -165,6 +165,8 @@ void frmTest::ApplyProfile()
     m_ui->Label10->setText(QStringLiteral("Sub"));
     m_ui->cmdStopPool->setObjectName(QStringLiteral("cmdCancelP"));
     m_ui->cmdStopPool->setText(QStringLiteral("Cancel Pool"));
+    m_ui->cmdTestHub->setText(QStringLiteral("Test Hub"));
+    m_ui->cmdTestSub->setText(QStringLiteral("TestSub"));
 }
 
 void frmTest::AskTestCode()

@@ -34,11 +34,11 @@ struct TestWindowProfile
 {
     // The configuration program's window: the buttons "U", "W", "Qury Sub", "command H",
     // "Command Q", the code prompt "Danger!!!" and the inert "Update Tovu"; the hub address
-    // and value boxes; its labels ("TD adr", "OU adr", "INF adr", "Addr", "Sub") and
-    // "Cancel Pool" (cmdCancelP) for "Stop"; "Display" sends kConfigDisplayData; the
-    // dispenser buttons go straight to the address (no "Used HUB"); the sub-unit list ends
-    // at 31; and the bus traffic reaches the window besides the view the program keeps,
-    // not in its place.
+    // and value boxes; its labels ("TD adr", "OU adr", "INF adr", "Addr", "Sub"),
+    // "Cancel Pool" (cmdCancelP) for "Stop", "Test Hub" and "TestSub"; "Display" sends
+    // kConfigDisplayData; the dispenser buttons go straight to the address (no "Used HUB"); the
+    // sub-unit list ends at 31; and the bus traffic reaches the window besides the view the program
+    // keeps, not in its place.
     bool configProgram = false;
     // "Command Q"'s data for the hub of the list (its QObjects index); null: no data.
     QByteArray (*hubQueryData)(int16_t hub) = nullptr;

@@ -1,6 +1,7 @@
 // The window "Display Message": the texts of the numbered messages a counter's display
-// shows on the key "z". Edited as Unicode, stored as VNI bytes; rows are neither added nor
-// deleted here, and their numbers are read-only. An edited row is written when the user
+// shows on the key "z". Edited as Unicode, stored as VNI bytes. "&New Message" adds the next
+// number (a new database has none); rows are not deleted here, and their numbers are
+// read-only. An edited row is written when the user
 // leaves it and when the window closes; the engine reads each message from the table when
 // it is asked for, so the next request shows the new text.
 #pragma once
@@ -33,6 +34,11 @@ public slots:
     void done(int result) override;
 
 private:
+    void Load();
+    // "&New Message": the pending edits written, a row with the next number added and its
+    // text's editor opened.
+    void OnAddMessage();
+
     Ui::frmMessage *m_ui = nullptr;
     Database &m_db;
     EditedGrid *m_grid = nullptr;

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QSqlError>
 #include <QTimer>
@@ -34,6 +35,17 @@ namespace {
 bool Inside(const QWidget *widget, const QWidget *area)
 {
     return widget != nullptr && (widget == area || area->isAncestorOf(widget));
+}
+
+// No button of the window answers Enter: a dialog presses its default button (or a button
+// that had the focus once) on an Enter that a grid passes on, whether the grid was editing
+// a cell or not, and "&Add" would link whatever devices grid row is current.
+void NoDefaultButtons(QWidget *area)
+{
+    for (QPushButton *button : area->findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 } // namespace
@@ -127,6 +139,7 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     });
     connect(m_ui->cmdRefreshHub, &QPushButton::clicked, this, &frmQueue::OnRefreshHub);
     connect(m_ui->cmdTestConnect, &QPushButton::clicked, this, &frmQueue::OnTestConnect);
+    NoDefaultButtons(this);
 }
 
 frmQueue::~frmQueue()
@@ -144,6 +157,17 @@ void frmQueue::SetUpGrid(QTableView *view, GridProxy *proxy)
     view->setItemDelegate(new GridDelegate(view));
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setHighlightSections(false);
+    // The widths are fitted at each load; a value typed or chosen later (into a grid that
+    // started empty, a device's type named "GSM Modem") widens its column, never clipped.
+    connect(proxy, &QAbstractItemModel::dataChanged, view,
+            [view](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const QAbstractItemView *items = view; // where the size hint is public
+                for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+                    if (!view->isColumnHidden(column) &&
+                        items->sizeHintForColumn(column) > view->columnWidth(column))
+                        view->resizeColumnToContents(column);
+                }
+            });
 }
 
 void frmQueue::AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model)
@@ -294,6 +318,7 @@ void frmQueue::InstallPage(QBoxLayout *layout, SetupTabPage *page)
         delete item;
     }
     layout->addWidget(page);
+    NoDefaultButtons(page);
 }
 
 void frmQueue::UpdateAll()
@@ -455,7 +480,17 @@ void frmQueue::NewRow(QTableView *view, SetupTableModel *model)
     if (!model->insertRow(row))
         return;
     SelectRow(view, row);
-    view->edit(view->currentIndex());
+    // The editor opens on the first column the user may type into, in the order shown.
+    const QHeaderView *header = view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        const QModelIndex index = view->model()->index(row, column);
+        if (!header->isSectionHidden(column) && (index.flags() & Qt::ItemIsEditable)) {
+            view->setCurrentIndex(index);
+            view->edit(index);
+            return;
+        }
+    }
 }
 
 void frmQueue::RevertRows(SetupTableModel *model)

@@ -19,9 +19,6 @@ struct SetPortOptions
     // "&Set" hides the dialog (ending a modal one) once the port is open; a port that did
     // not open leaves it for another choice.
     bool hideOnceOpened = false;
-    // The port of the settings is listed even when the machine does not report it (a
-    // device path, such as a pseudo-terminal, that QSerialPortInfo never lists).
-    bool listPortInUse = false;
 };
 
 class frmSetPort : public QDialog

@@ -8,6 +8,7 @@
 #include "setup/ui/maintenancebox.h"
 
 #include <QComboBox>
+#include <QFile>
 
 namespace hall {
 
@@ -15,7 +16,13 @@ void FillPortLists(QComboBox *ports, QComboBox *speeds, const CommSettings &comm
 {
     ports->clear();
     ports->addItems(PortListNames());
-    ports->setCurrentIndex(ports->findText(QString::fromLocal8Bit(comm.Device.trimmed())));
+    // A device path the list does not hold (a /dev/serial/by-id link, a pseudo-terminal) is
+    // still the port in use: listed, so the panel shows it and "&Set" keeps it.
+    const QByteArray device = comm.Device.trimmed();
+    const QString current = QFile::decodeName(device);
+    if (ports->findText(current) < 0 && IsPortDevicePath(device))
+        ports->addItem(current);
+    ports->setCurrentIndex(ports->findText(current));
     speeds->clear();
     speeds->addItems(BaudRateNames());
     speeds->setCurrentIndex(BaudRateIndex(comm.Baud));

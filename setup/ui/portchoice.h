@@ -22,8 +22,9 @@ struct PortTarget
     CommStatusView &view; // the status bar, and the one-second timer that follows the link
 };
 
-// Fills the lists (the port names, then the speeds) and selects the settings' entries;
-// a name or speed that is not listed leaves its list without a selection.
+// Fills the lists (the port names, then the speeds) and selects the settings' entries; a
+// configured device path that the port names lack is added to them. Any other name or
+// speed that is not listed leaves its list without a selection.
 void FillPortLists(QComboBox *ports, QComboBox *speeds, const CommSettings &comm);
 
 // "&Set": without a selection in both lists the critical box "Please select a Device and

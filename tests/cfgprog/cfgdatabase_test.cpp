@@ -253,6 +253,34 @@ TEST_F(CfgBackup, EachWeekdayHasItsBackupSundayFirst)
     }
 }
 
+// A clock on which every reading is a millisecond later than the one before.
+class SteppingClock final : public hall::Clock
+{
+public:
+    explicit SteppingClock(QDateTime start) : m_next(std::move(start)) {}
+    QDateTime Now() const override
+    {
+        const QDateTime now = m_next;
+        m_next = m_next.addMSecs(1);
+        return now;
+    }
+    std::chrono::milliseconds Elapsed() const override { return {}; }
+
+private:
+    mutable QDateTime m_next;
+};
+
+TEST_F(CfgBackup, ABackupAtMidnightIsRegisteredUnderItsOwnDay)
+{
+    // Monday's last millisecond: a second reading of the clock would be Tuesday's.
+    const SteppingClock midnight(QDateTime(QDate(2026, 12, 7), QTime(23, 59, 59, 999)));
+    ASSERT_TRUE(hall::BackupDatabase(folder.Path(), Corsys(), midnight));
+    EXPECT_EQ(Register(2), "07/12/2026");
+    EXPECT_TRUE(Register(3).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder.File(QStringLiteral("bak2.mdb"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.File(QStringLiteral("bak3.mdb"))));
+}
+
 TEST_F(CfgBackup, AWeekOldBackupIsReplaced)
 {
     ASSERT_TRUE(folder.MakeDatabase(QStringLiteral("bak4.mdb"),

@@ -26,6 +26,7 @@
 #include "tests/support/screenshot.h"
 #include "ticket/ui/frmdesignticket.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,31 @@ TEST_F(CfgWindowsTest, TheStartShowsItsWindowsAndClosingTheQueueWindowEndsThePro
                            "----- Init lnTrucks..", "----- Init Scrolling..", "----- Init COM..",
                            "----- Init Menu status..", "----- Load Systray..", "----- Load Done.",
                            "Initialize system..", "End initialize."}));
+
+    // Setup > "&Database" with the window open brings it forward; it does not run the
+    // window again inside its own run.
+    bool inMenu = true;
+    bool ranAgain = false;
+    QTimer::singleShot(0, queue, [&] {
+        if (inMenu) {
+            ranAgain = true;
+            queue->done(QDialog::Rejected);
+        }
+    });
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    queue->showMinimized();
+    main->findChild<QAction *>(QStringLiteral("mnDataBase"))->trigger();
+    inMenu = false;
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(ranAgain);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Recursive call")).isEmpty())
+        << warnings.join(u'|').toStdString();
+    EXPECT_TRUE(queue->isVisible());
+    EXPECT_FALSE(queue->isMinimized());
+    EXPECT_EQ(quits, 0);
 
     queue->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));

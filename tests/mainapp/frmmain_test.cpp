@@ -426,14 +426,21 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
 
     BoxAnswerer boxes;
     auto *ports = Child<QComboBox>(u"cboModems"_s);
+    // The configured port is a pseudo-terminal, which the machine's port list never holds:
+    // the panel lists it all the same, and "&Set" opens it again as it is.
+    EXPECT_EQ(ports->currentText(), QString::fromLatin1(emulator.DevicePath()));
+    Child<QPushButton>(u"cmdOK"_s)->click();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(window->LinkShown());
+    const int listed = ports->currentIndex();
     ports->setCurrentIndex(-1);
     Child<QPushButton>(u"cmdOK"_s)->click();
     EXPECT_EQ(boxes.Texts(), QStringList({u"Please select a Device and Baudrate!"_s}));
-    ports->addItem(QString::fromLatin1(emulator.DevicePath()));
-    ports->setCurrentIndex(ports->count() - 1);
+    ports->setCurrentIndex(listed);
     Child<QPushButton>(u"cmdOK"_s)->click();
     EXPECT_TRUE(window->LinkShown());
     EXPECT_EQ(boxes.Texts().size(), 1);
+    hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel"_s);
 }
 
 // While ticket work waits for the database the status bar says so, with the count; the
@@ -487,7 +494,10 @@ TEST_P(MainWindow, RawTrafficPane)
     AddUnit(1, UnitKind::CounterKeypad);
     QByteArray reply;
     ASSERT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, hall::kCommandTimeout, 1));
-    EXPECT_FALSE(pane->toPlainText().isEmpty());
+    // STX and ETX by their codes, which every font draws.
+    EXPECT_TRUE(pane->toPlainText().startsWith(u"<2>1"_s)) << pane->toPlainText().toStdString();
+    EXPECT_TRUE(pane->toPlainText().contains(u"<3>"_s));
+    hall::test::SaveScreenshot(window.get(), u"frmMain_traffic"_s);
 
     // Right click with a modifier on the PC shows or hides the pane; alone, nothing.
     QWidget *pc = window->Map()->PcPicture();

@@ -264,11 +264,11 @@ TEST(MainWindowRules, RawTrafficPaneIsEmptiedPast300Characters)
     EXPECT_EQ(hall::AddLog1Text(full, "Q"), QStringLiteral("Q"));
     const QString limit(300, QLatin1Char('a'));
     EXPECT_EQ(hall::AddLog1Text(limit, "Q").size(), 301) << "300 is not past the limit";
-    // One character per byte, control bytes as their symbols, no line breaks added.
+    // Control bytes by their codes, readable in any font; no line breaks added.
     EXPECT_EQ(hall::AddLog1Text(QStringLiteral("x"), QByteArray("\x02"
-                                                                "A\x03\x7f",
-                                                                4)),
-              QStringLiteral("x\u2402A\u2403\u2421"));
+                                                                "A\x03\x06\xff",
+                                                                5)),
+              QStringLiteral("x<2>A<3><6><255>"));
 }
 
 TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)

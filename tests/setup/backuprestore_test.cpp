@@ -4,6 +4,7 @@
 
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/database.h"
+#include "engine/db/dbfile.h"
 #include "engine/db/laterschema.h"
 #include "engine/db/sqllogin.h"
 #include "engine/shared/inifile.h"
@@ -15,11 +16,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 using hall::BakItem;
 using hall::IniFile;
@@ -211,6 +217,145 @@ TEST_F(RestoreData, AFailureNamesTheFileAndLeavesTheWorkingFileAsItWas)
         EXPECT_EQ(m_dir.Read(kCorbase), m_working);
         EXPECT_EQ(FolderEntries(m_dir), before);
     }
+}
+
+TEST_F(RestoreData, ABackupThatIsNoSoundDatabaseOfTheHallIsRefused)
+{
+    const QString backup = m_dir.File(QStringLiteral("bak3.mdb"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+        const char *reason;
+    } cases[] = {
+        {"random bytes",
+         [&] {
+             QByteArray bytes;
+             for (int i = 0; i < 8192; ++i)
+                 bytes.append(char((i * 7919 + 13) % 251));
+             m_dir.Write(QStringLiteral("bak3.mdb"), bytes);
+         },
+         "not a database file"},
+        {"a file of an earlier installation's format",
+         [&] {
+             m_dir.Write(QStringLiteral("bak3.mdb"),
+                         QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
+                             QByteArray(4096, '\x2a'));
+         },
+         "not a database file"},
+        {"a database without the hall's tables",
+         [&] {
+             QFile::remove(backup);
+             {
+                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                             QStringLiteral("foreign"));
+                 db.setDatabaseName(backup);
+                 ASSERT_TRUE(db.open());
+                 QSqlQuery query(db);
+                 ASSERT_TRUE(
+                     query.exec(QStringLiteral(R"(CREATE TABLE "Message" ("ID" INTEGER))")));
+                 query.finish();
+                 db.close();
+             }
+             QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+         },
+         "lacks the tables Queue, Display"},
+        {"a damaged database",
+         [&] {
+             ASSERT_TRUE(
+                 WriteMessageFile(backup, QStringList(200, QString(100, QLatin1Char('m')))));
+             QByteArray bytes = m_dir.Read(QStringLiteral("bak3.mdb"));
+             ASSERT_GT(bytes.size(), 3 * 4096);
+             // Garbage over a page of the rows (the last pages hold them), the page's own
+             // header left whole.
+             const int page = int(bytes.size() / 4096) - 2;
+             for (int i = (page - 1) * 4096 + 8; i < page * 4096; ++i)
+                 bytes[i] = char(0xA5);
+             m_dir.Write(QStringLiteral("bak3.mdb"), bytes);
+         },
+         "the integrity check failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const QStringList before = FolderEntries(m_dir);
+        QString failure;
+        EXPECT_FALSE(hall::RestoreData(m_dir.Path(), 3, failure));
+        EXPECT_TRUE(failure.startsWith(backup + QStringLiteral(": "))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QString::fromLatin1(c.reason))) << failure.toStdString();
+        EXPECT_EQ(m_dir.Read(kCorbase), m_working);
+        EXPECT_EQ(FolderEntries(m_dir), before);
+    }
+}
+
+TEST_F(RestoreData, AFailedWriteSaysWhy)
+{
+    // A file system that takes only part of the copy: the write of the rest meets the
+    // reason (here the process's file size limit; a full disk is the same short write).
+    ASSERT_TRUE(WriteMessageFile(m_dir.File(QStringLiteral("bak3.mdb")),
+                                 QStringList(400, QString(200, QLatin1Char('b')))));
+    const qint64 size = QFileInfo(m_dir.File(QStringLiteral("bak3.mdb"))).size();
+    ASSERT_GT(size, 80 * 1024);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 40 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString failure;
+    const bool restored = hall::RestoreData(m_dir.Path(), 3, failure);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(restored);
+    EXPECT_TRUE(failure.startsWith(m_dir.File(kCorbase) + QStringLiteral(": ")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(qt_error_string(EFBIG))) << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QStringLiteral("Unknown error"))) << failure.toStdString();
+    EXPECT_EQ(m_dir.Read(kCorbase), m_working);
+}
+
+TEST(RestoreBackup, RefusesWhileAnotherProgramHoldsTheWorkingFile)
+{
+    TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    ASSERT_TRUE(WriteMessageFile(dir.File(kCorbase), {QStringLiteral("working")}));
+    ASSERT_TRUE(
+        WriteMessageFile(dir.File(QStringLiteral("bak2.mdb")), {QStringLiteral("backup 2")}));
+    const QByteArray working = dir.Read(kCorbase);
+    hall::Database db(dir.Path(), clock);
+    hall::SqlLogin login;
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    hall::CorbaseRegistry registry;
+    TestCorbaseMember mine;
+    ASSERT_TRUE(mine.Open(dir.File(kCorbase)));
+    registry.Join(mine);
+    const hall::RestoreTarget target{dir.Path(), db, login, nullptr, registry};
+    QString failure;
+    {
+        // Another program (the configuration program, a tool) has the file open.
+        hall::DbFileLock other;
+        ASSERT_TRUE(other.Lock(dir.File(kCorbase), hall::DbFileLock::Mode::Shared, failure));
+        EXPECT_FALSE(hall::RestoreBackup(target, 2, failure));
+        EXPECT_TRUE(failure.contains(QStringLiteral("in use by another program")))
+            << failure.toStdString();
+        EXPECT_EQ(dir.Read(kCorbase), working);
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_EQ(mine.Messages(), QStringList({QStringLiteral("working")}));
+    }
+    {
+        // So has it the backup.
+        hall::DbFileLock other;
+        ASSERT_TRUE(other.Lock(dir.File(QStringLiteral("bak2.mdb")), hall::DbFileLock::Mode::Shared,
+                               failure));
+        EXPECT_FALSE(hall::RestoreBackup(target, 2, failure));
+        EXPECT_EQ(dir.Read(kCorbase), working);
+    }
+    EXPECT_EQ(log.LinesStartingWith("Restore Database: backup 2 not restored, ").size(), 2);
+    // Once it is closed, the restore goes ahead.
+    ASSERT_TRUE(hall::RestoreBackup(target, 2, failure)) << failure.toStdString();
+    EXPECT_EQ(mine.Messages(), QStringList({QStringLiteral("backup 2")}));
+    registry.Leave(mine);
 }
 
 TEST(RestoreBackup, ClosesEveryConnectionAndOpensAgainThoseThatWereOpen)

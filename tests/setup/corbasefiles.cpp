@@ -41,6 +41,12 @@ bool WriteMessageFile(const QString &path, const QStringList &texts)
             QSqlQuery query(db);
             ok = query.exec(QStringLiteral(
                 R"(CREATE TABLE "Message" ("ID" INTEGER PRIMARY KEY, "MsgText" TEXT))"));
+            // The other tables of the hall, empty, so the file passes for a backup.
+            for (const char *table :
+                 {"Queue", "Display", "Queue-Display", "ScanPlan", "Info-Direction", "Hub", "Users",
+                  "Printer", "rData", "qData"})
+                ok = ok && query.exec(QStringLiteral(R"(CREATE TABLE "%1" ("ID" INTEGER))")
+                                          .arg(QLatin1String(table)));
             for (const QString &text : texts) {
                 ok = ok && query.prepare(
                                QStringLiteral(R"(INSERT INTO "Message" ("MsgText") VALUES (?))"));

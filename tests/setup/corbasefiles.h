@@ -10,7 +10,8 @@
 
 namespace hall::test {
 
-// Creates `path` (replacing it) with one "Message" row per text. False when SQLite fails.
+// Creates `path` (replacing it) with one "Message" row per text and the other tables of
+// the hall empty. False when SQLite fails.
 bool WriteMessageFile(const QString &path, const QStringList &texts);
 // The "Message" texts of the file at `path`, in row order; empty when it cannot be read.
 QStringList ReadMessageFile(const QString &path);

@@ -1,6 +1,6 @@
 // The counter messages window on both engines: a text edited in Unicode reaches the table
-// as VNI bytes and the next "z" of an emulated keypad; numbers are read-only and no row is
-// added or removed.
+// as VNI bytes and the next "z" of an emulated keypad; numbers are read-only, a new message
+// takes the next number, and no row is removed.
 #include "setup/ui/frmmessage.h"
 
 #include "engine/db/dbwork.h"
@@ -12,6 +12,7 @@
 #include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
 
+#include <QPushButton>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,37 @@ TEST_P(MessageWindow, AnEditedTextIsStoredAsVniAndShownOnTheNextRequest)
     EXPECT_EQ(AskForMessage(2), hall::VniToDeviceText(vni.codes, stored));
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 2);
     EXPECT_EQ(AskForMessage(4), "Back soon");
+}
+
+TEST_P(MessageWindow, ANewMessageTakesTheNextNumberAndIsShownByItsKey)
+{
+    // A new database holds no message: the first one added is number 1.
+    Exec(QStringLiteral(R"(DELETE FROM "Message")"));
+    hall::frmMessage window(m_db, uniVni);
+    window.show();
+    auto *grid = window.findChild<QTableView *>(QStringLiteral("TDBGrid1"));
+    auto *add = window.findChild<QPushButton *>(QStringLiteral("cmdAdd"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QStringLiteral("&New Message"));
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    add->click();
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(hall::test::CellText(grid, 0, "Number"), QStringLiteral("1"));
+    // The new row's text is being edited.
+    EXPECT_NE(grid->indexWidget(grid->currentIndex()), nullptr);
+    hall::test::TypeIntoCell(grid, 0, "Message", QStringLiteral("Open"));
+
+    // A second, with the first one's edit written on the way.
+    add->click();
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(hall::test::CellText(grid, 1, "Number"), QStringLiteral("2"));
+    hall::test::TypeIntoCell(grid, 1, "Message", QStringLiteral("Closed"));
+    hall::test::SaveScreenshot(&window, QStringLiteral("frmMessage_new"));
+    window.close();
+
+    EXPECT_EQ(AskForMessage(1), "Open");
+    EXPECT_EQ(AskForMessage(2), "Closed");
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MessageWindow,

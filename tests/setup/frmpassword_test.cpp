@@ -196,6 +196,38 @@ TEST_F(frmSetPortTest, ListsShowTheSettingsWhenListed)
     EXPECT_EQ(List(unlisted, u"cboBaud"_s)->currentIndex(), -1);
 }
 
+TEST_F(frmSetPortTest, AConfiguredDevicePathIsListedOnceAndChosen)
+{
+    const struct
+    {
+        const char *device;
+        bool listed;
+    } cases[] = {
+        {"/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0", true},
+        {"/dev/pts/9", true},
+        {" /dev/ttyUSB3 ", true},
+        {"COM12", false},         // a COM port past the list
+        {"/etc/passwd", false},   // no serial device
+        {"/dev/../etc/x", false}, // not a clean path
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        comm = {c.device, "9600"};
+        hall::frmSetPort window({comm, m_corsys, port, status});
+        QComboBox *ports = List(window, u"cboModems"_s);
+        const QString device = QString::fromLatin1(c.device).trimmed();
+        EXPECT_EQ(ports->currentIndex() >= 0, c.listed);
+        if (c.listed) {
+            EXPECT_EQ(ports->currentText(), device);
+        }
+        EXPECT_LE(ports->findText(device), ports->count() - 1);
+        int copies = 0;
+        for (int i = 0; i < ports->count(); ++i)
+            copies += ports->itemText(i) == device;
+        EXPECT_EQ(copies, c.listed ? 1 : 0);
+    }
+}
+
 TEST_F(frmSetPortTest, SetWithoutAChoiceChangesNothing)
 {
     hall::frmSetPort window({comm, m_corsys, port, status});

@@ -20,8 +20,10 @@
 #include "tests/support/boxanswerer.h"
 #include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
+#include "tests/support/screenshot.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -227,6 +229,32 @@ TEST_P(QueueWindow, ANewRowNobodyTypedIntoIsNotWritten)
     Close();
     EXPECT_EQ(Count("Queue"), 1);
     EXPECT_EQ(Count("Display"), 0);
+}
+
+TEST_P(QueueWindow, ANewRowOpensItsEditorOnAColumnThatTakesText)
+{
+    // The configuration program's grids show the read-only ids first.
+    hall::QueueWindowRules rules;
+    rules.configColumns = true;
+    window = std::make_unique<frmQueue>(m_db, uniVni, options, nullptr, rules);
+    window->show();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    for (const char *name : {"TDBGridQueue", "TDBGridDisplay"}) {
+        SCOPED_TRACE(name);
+        QTableView *view = View(name);
+        view->setFocus();
+        Trigger(view, "New row");
+        const QModelIndex current = view->currentIndex();
+        EXPECT_EQ(current.row(), view->model()->rowCount() - 1);
+        EXPECT_TRUE(current.flags() & Qt::ItemIsEditable);
+        EXPECT_NE(view->indexWidget(current), nullptr);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("editing failed")).isEmpty())
+        << warnings.join(u'|').toStdString();
 }
 
 TEST_P(QueueWindow, ALinkIsAddedOnceAndNeedsBothSelections)
@@ -452,6 +480,58 @@ TEST_P(QueueWindow, ADeviceEditIsFlaggedWithoutTheRestartMessage)
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_VoiceLocal" FROM "Display")")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_name" FROM "Display")")).toString(),
               QStringLiteral("Counter A"));
+}
+
+TEST_P(QueueWindow, EnterInTheGridsAddsNoLink)
+{
+    Service(1, "Savings");
+    Device(7, 1, "Kiosk 1");
+    Open();
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->isDefault());
+        EXPECT_FALSE(button->autoDefault());
+    }
+    BoxAnswerer answers({QMessageBox::Ok});
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("TabStrip1"));
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        for (QTableView *view : window->findChildren<QTableView *>()) {
+            if (!view->isVisible())
+                continue;
+            SCOPED_TRACE(view->objectName().toStdString());
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Return);
+            QTest::keyClick(view, Qt::Key_Enter);
+        }
+    }
+    tabs->setCurrentIndex(0);
+
+    // A device's type chosen in its list and ended by Enter, then a stray Enter.
+    QTableView *devices = View("TDBGridDisplay");
+    const QModelIndex type = devices->model()->index(0, Column(devices, QStringLiteral("Type")));
+    devices->setFocus();
+    devices->setCurrentIndex(type);
+    devices->edit(type);
+    QWidget *editor = devices->indexWidget(type);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QTest::keyClick(devices, Qt::Key_Return);
+    hall::test::SaveScreenshot(window.get(), QStringLiteral("frmQueue_enter"));
+
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join(u'|').toStdString();
+    EXPECT_EQ(Count("Queue-Display"), 0);
+    EXPECT_EQ(View("TDBGridQD")->model()->rowCount(), 0);
+    EXPECT_FALSE(window->ConfigChanged()) << "nothing written outside the row being edited";
+    EXPECT_EQ(type.data().toString(), QStringLiteral("GSM Modem"));
+    // The chosen name is seen whole.
+    EXPECT_GE(devices->columnWidth(type.column()),
+              static_cast<const QAbstractItemView *>(devices)->sizeHintForColumn(type.column()));
+    Close();
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "d_Type" FROM "Display")")).toInt(), 8);
+    EXPECT_EQ(Count("Queue-Display"), 0);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The statistics' data environment: the connection to the configuration database file and
 // the two row sets the built-in monthly layouts are bound to. One for the whole run; only
-// the statistics window opens and closes its connection.
+// the statistics window opens and closes its connection. The monthly counts are the hall's
+// served tickets, read from the main database as every other report is: the main program
+// writes its tickets there, never into the configuration database file.
 #pragma once
 
 #include "engine/db/corbasefile.h"
@@ -10,6 +12,7 @@
 
 namespace hall {
 
+class Database;
 struct MonthlyRequest;
 
 struct DataEnvironment1
@@ -22,14 +25,16 @@ struct DataEnvironment1
 enum class MonthlyResult {
     Rows,           // the row set holds the counts
     NoRows,         // the query ran and found nothing
-    DatabaseClosed, // Statistic is not open; no query ran
+    DatabaseClosed, // the main database is not open; no query ran
     QueryFailed,    // the database refused the query (logged, text in `error`)
 };
 
 // The row set of `request` (rsService or rsCounter).
 ReportRows &MonthlyRows(DataEnvironment1 &env, const MonthlyRequest &request);
 
-// Reads the counts of `request` from Statistic into its row set, which is emptied first.
-MonthlyResult OpenMonthlyRows(DataEnvironment1 &env, const MonthlyRequest &request, QString &error);
+// Reads the counts of `request` from the main database `db` into its row set, which is
+// emptied first.
+MonthlyResult OpenMonthlyRows(DataEnvironment1 &env, Database &db, const MonthlyRequest &request,
+                              QString &error);
 
 } // namespace hall

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QShowEvent>
 
 namespace hall {
@@ -109,13 +110,16 @@ void frmStatisticSQL::closeEvent(QCloseEvent *event)
 void frmStatisticSQL::Load()
 {
     m_loaded = true;
+    // Each opening starts from the choices the window starts with, not the last ones.
+    for (QRadioButton *start : {m_ui->optQueueCounter_0, m_ui->optQueueCounter_2,
+                                m_ui->optQueueCounter_5, m_ui->optChart_0})
+        start->setChecked(true);
     m_ui->cboMonth->clear();
     m_ui->cboYear->clear();
-    // A file that cannot be opened ends the load here, silently: the lists stay empty and
-    // the monthly request reports it; the other requests use the main database.
-    if (!m_env.Statistic.Open(m_dataPath))
-        return;
-    m_corbase.Join(m_env.Statistic);
+    // Every request reads the main database: a configuration file that cannot be opened
+    // (logged) leaves the window as it is.
+    if (m_env.Statistic.Open(m_dataPath))
+        m_corbase.Join(m_env.Statistic);
     for (int month = 1; month <= 12; ++month)
         m_ui->cboMonth->addItem(QString::number(month));
     m_ui->cboMonth->addItem(kAllMonths);
@@ -250,7 +254,7 @@ void frmStatisticSQL::ShowMonthlyReport()
 {
     if (IsBusy())
         return;
-    if (!m_env.Statistic.IsOpen()) {
+    if (!m_db.IsOpen()) {
         ErrorOnOpenDatabase(this);
         return;
     }
@@ -285,7 +289,9 @@ void frmStatisticSQL::ViewMonthly(const MonthlyRequest &request,
 {
     if (IsBusy())
         return;
-    if (!m_env.Statistic.IsOpen()) {
+    // The monthly counts are of the tickets the hall served: its own database, as every
+    // other report reads.
+    if (!m_db.IsOpen()) {
         ErrorOnOpenDatabase(this);
         return;
     }
@@ -293,7 +299,7 @@ void frmStatisticSQL::ViewMonthly(const MonthlyRequest &request,
     const int year = request.year;
     const int month = request.month;
     const bool started = m_query->Start(
-        ReportSourceOf(m_env.Statistic),
+        ReportSourceOf(m_db),
         [by, year, month](const QSqlDatabase &conn, SqlDialect dialect, ReportRows &rows,
                           QString &error) {
             return QueryMonthlyCounts(conn, dialect, by, year, month, rows, error);

@@ -1,8 +1,9 @@
 // The statistics window "Report": detail, daily totals and charts of the finished tickets
-// of a period from the main database, and the monthly served counts from the
-// configuration database file, each per service or per counter, shown in the report
-// window. Opening the window loads it (opens the data environment's connection, fills the
-// lists and date pickers); closing it unloads it (closes that connection). While the
+// of a period, and the monthly served counts, all from the main database where the hall's
+// tickets are, each per service or per counter, shown in the report window. Opening the
+// window loads it (opens the data environment's connection, fills the lists and date
+// pickers, selects the options it starts with); closing it unloads it (closes that
+// connection). While the
 // connection is open it belongs to the restore's registry of Corbase.mdb connections. The
 // main window creates it once and shows it modeless. Each request reads its rows on a
 // worker with a connection of its own (ReportQuery, ticket/reports/reportquery.h), so the

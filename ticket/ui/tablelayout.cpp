@@ -86,6 +86,38 @@ QString TableLayout::CounterLabel(int row) const
     return name.isEmpty() ? counter : counter + QStringLiteral(" - ") + name;
 }
 
+std::map<qint64, QString> TableLayout::ServiceLabels() const
+{
+    const ReportRows &rows = Rows();
+    const int id = rows.Column(QStringLiteral("ServiceId"));
+    const int name = rows.Column(QStringLiteral("q_Name"));
+    const int description = rows.Column(QStringLiteral("q_Description"));
+    std::map<qint64, QString> labels;
+    std::map<qint64, QString> descriptions;
+    for (const QVariantList &v : rows.rows) {
+        const qint64 key = v.value(id).toLongLong();
+        if (labels.emplace(key, NameText(v.value(name))).second)
+            descriptions.emplace(key, NameText(v.value(description)));
+    }
+    auto shared = [&labels] {
+        std::map<QString, int> uses;
+        for (const auto &[key, label] : labels)
+            ++uses[label];
+        return uses;
+    };
+    std::map<QString, int> uses = shared();
+    for (auto &[key, label] : labels) {
+        if (uses[label] > 1 && !descriptions[key].isEmpty())
+            label += QStringLiteral(" (") + descriptions[key] + QLatin1Char(')');
+    }
+    uses = shared();
+    for (auto &[key, label] : labels) {
+        if (uses[label] > 1 || label.isEmpty())
+            label += QStringLiteral(" #%1").arg(key);
+    }
+    return labels;
+}
+
 QStringList TableLayout::LineCells(int line) const
 {
     if (line < 0 || line >= int(m_lines.size()))

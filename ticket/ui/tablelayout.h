@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 namespace hall {
@@ -48,6 +49,11 @@ protected:
     // The counter of row `row` of the rows: "Quầy <d_Number> - <d_name>", without the
     // dash and name when it has none.
     QString CounterLabel(int row) const;
+    // The label of each service of the rows, by its ServiceId: its name; where two services
+    // of the rows share a name, the description in brackets, as the detail's headers show
+    // it, and where that does not tell them apart either, " #" and the id, as the charts'
+    // bars do.
+    std::map<qint64, QString> ServiceLabels() const;
     // Fills the columns and the lines from the current rows.
     virtual void BuildTable(std::vector<TableColumn> &columns, std::vector<TableLine> &lines) = 0;
     virtual QStringList Cells(const TableLine &line) const = 0;

@@ -152,8 +152,11 @@ QString TotalLayout::Label(int row) const
 {
     const ReportRows &rows = Rows();
     const QVariantList &v = rows.rows[row];
-    if (m_byService)
-        return NameText(v.value(rows.Column(QStringLiteral("q_Name"))));
+    if (m_byService) {
+        const auto label =
+            m_serviceLabels.find(v.value(rows.Column(QStringLiteral("ServiceId"))).toLongLong());
+        return label != m_serviceLabels.end() ? label->second : QString();
+    }
     return CounterLabel(row);
 }
 
@@ -168,6 +171,8 @@ void TotalLayout::BuildTable(std::vector<TableColumn> &columns, std::vector<Tabl
     m_daySums.clear();
     m_periodSums.clear();
     m_total = 0;
+    if (m_byService)
+        m_serviceLabels = ServiceLabels();
     const ReportRows &rows = Rows();
     const int day = rows.Column(QStringLiteral("mDay"));
     const int id =
@@ -257,14 +262,18 @@ void MonthlyLayout::BuildTable(std::vector<TableColumn> &columns, std::vector<Ta
         rows.Column(m_byService ? QStringLiteral("ServiceId") : QStringLiteral("DisplayId"));
     const int month = rows.Column(QStringLiteral("mDate"));
     const int quantity = rows.Column(QStringLiteral("Quantity"));
-    // Rows come by service or counter, then month; equal names of two services stay apart.
+    // Rows come by service or counter, then month; equal names of two services stay apart,
+    // as lines and by their labels.
+    const std::map<qint64, QString> serviceLabels =
+        m_byService ? ServiceLabels() : std::map<qint64, QString>();
     std::array<bool, 13> seen{};
     QVariant lastId;
     for (const QVariantList &v : rows.rows) {
         if (m_lines.empty() || v.value(id) != lastId) {
             lastId = v.value(id);
-            m_lines.push_back(
-                {m_byService ? NameText(v.value(label)) : v.value(label).toString(), {}});
+            m_lines.push_back({m_byService ? serviceLabels.at(v.value(id).toLongLong())
+                                           : v.value(label).toString(),
+                               {}});
         }
         const int m = v.value(month).toInt();
         if (m < 1 || m > 12)

@@ -47,6 +47,7 @@ private:
     QString Label(int row) const;
 
     bool m_byService;
+    std::map<qint64, QString> m_serviceLabels;
     std::vector<QDate> m_days;
     std::vector<qint64> m_daySums;
     std::vector<Sum> m_periodSums;

@@ -62,23 +62,18 @@ CompactResult CompactCorbase(const QString &folder, DbToolFailure &failure,
 
 bool RestoreCorbase(const QString &folder, int n, DbToolFailure &failure)
 {
-    const QString working = FindFileNoCase(folder, kCorbaseFile);
-    const QString backup = FindFileNoCase(folder, QStringLiteral("bak%1.mdb").arg(n));
-    DbFileLock workingLock;
-    DbFileLock backupLock;
     QString reason;
-    // A backup that is not there is reported by the copy; it gets no lock file.
-    if (!workingLock.Lock(working, DbFileLock::Mode::Exclusive, reason) ||
-        (QFileInfo(backup).isFile() &&
-         !backupLock.Lock(backup, DbFileLock::Mode::Exclusive, reason))) {
+    switch (RestoreDataLocked(folder, n, reason)) {
+    case RestoreError::None:
+        return true;
+    case RestoreError::FileInUse:
         failure = {DbToolError::FileInUse, reason};
         return false;
+    case RestoreError::Refused:
+        break;
     }
-    if (!RestoreData(folder, n, reason)) {
-        failure = {DbToolError::Restore, reason};
-        return false;
-    }
-    return true;
+    failure = {DbToolError::Restore, reason};
+    return false;
 }
 
 } // namespace hall

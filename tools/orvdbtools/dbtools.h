@@ -21,7 +21,7 @@ enum class DbToolError {
     TempFile = 2,    // the temp.mdb of an earlier run could not be removed
     Compaction = 3,  // the database engine could not write the compacted copy
     Replacement = 4, // the copy could not take the working file's place
-    Restore = 5,     // the backup could not be copied over the working file
+    Restore = 5,     // the backup is no sound database of the hall, or its copy failed
 };
 
 struct DbToolFailure
@@ -51,9 +51,9 @@ using BeforeRename = std::function<bool(QString &failure)>;
 CompactResult CompactCorbase(const QString &folder, DbToolFailure &failure,
                              const BeforeRename &beforeRename = {});
 
-// Copies backup `n` over Corbase.mdb of `folder` (RestoreData) under the locks of both
-// files. False with `failure` when another program has either open or the copy fails; the
-// working file is then as it was.
+// Copies backup `n` over Corbase.mdb of `folder` (RestoreDataLocked) under the locks of
+// both files. False with `failure` when another program has either open, the backup is no
+// sound database of the hall, or the copy fails; the working file is then as it was.
 bool RestoreCorbase(const QString &folder, int n, DbToolFailure &failure);
 
 } // namespace hall

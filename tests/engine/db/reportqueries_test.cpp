@@ -240,7 +240,7 @@ TEST_P(ReportQueries, MonthlyCountsServedTicketsPerServiceOrCounterAndMonth)
                                             c.month, rows, error))
             << error.toStdString();
         const bool service = c.by == MonthlyBy::Service;
-        EXPECT_EQ(rows.columns, service ? Split("q_Name|mDate|Quantity|ServiceId")
+        EXPECT_EQ(rows.columns, service ? Split("q_Name|mDate|Quantity|ServiceId|q_Description")
                                         : Split("d_Number|mDate|Quantity|DisplayId"));
         EXPECT_EQ(
             Lines(rows, Split(service ? "ServiceId|mDate|Quantity" : "d_Number|mDate|Quantity")),

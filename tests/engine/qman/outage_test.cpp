@@ -6,7 +6,6 @@
 // and gives back the queues, and no ticket is called twice.
 #include "tests/engine/qman/enginefixture.h"
 
-#include "engine/bus/busframe.h"
 #include "engine/db/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/ticketissue.h"
@@ -248,15 +247,15 @@ TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ASSERT_TRUE(m_db.Pending().UseJournal(blocker.fileName() + QStringLiteral("/journal")));
-    const QByteArray refused = hall::EscapeMsg(QByteArray("\xff\xff", 2));
-    EXPECT_FALSE(hall::MakeTicketData(*tables, run, options, seeded::A).startsWith(refused));
+    const QByteArray refused("\xff\xff", 2);
+    EXPECT_FALSE(hall::TicketDataSection(*tables, run, options, seeded::A).startsWith(refused));
 
     StopDatabase();
     Print(seeded::A, 1);
     Print(seeded::A, 2);
     EXPECT_TRUE(m_db.Pending().InMemoryOnly());
     EXPECT_TRUE(run.TicketsNotStorable);
-    EXPECT_TRUE(hall::MakeTicketData(*tables, run, options, seeded::A).startsWith(refused));
+    EXPECT_TRUE(hall::TicketDataSection(*tables, run, options, seeded::A).startsWith(refused));
     EXPECT_EQ(Lines("cannot be written"), 1) << LogText().constData();
     // Calls go on all the same.
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
@@ -265,7 +264,7 @@ TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 2);
     EXPECT_FALSE(m_db.Pending().Waiting());
     EXPECT_FALSE(run.TicketsNotStorable);
-    EXPECT_FALSE(hall::MakeTicketData(*tables, run, options, seeded::A).startsWith(refused));
+    EXPECT_FALSE(hall::TicketDataSection(*tables, run, options, seeded::A).startsWith(refused));
     ExpectEachPrintedTicketOnce();
     EXPECT_EQ(Rows(QStringLiteral(R"("Announced" = 1)")), 2);
 }

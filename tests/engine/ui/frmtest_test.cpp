@@ -411,10 +411,20 @@ TEST_P(ConfigTestWindow, OpensWithItsDefaultsAndKeepsTheProgramsTrafficView)
     {
         const char *field;
         const char *text;
-    } defaults[] = {{"txtTD", "32"},      {"txtOU", "1"},         {"txtINF", "40"},
-                    {"txtPU", "100"},     {"txtHUBaddr", "64"},   {"txtValue", "Value"},
-                    {"Label3", "TD adr"}, {"Label4", "OU adr"},   {"Label5", "INF adr"},
-                    {"Label6", "Addr"},   {"Label15", "HUB adr"}, {"Label10", "Sub"}};
+    } defaults[] = {{"txtTD", "32"},
+                    {"txtOU", "1"},
+                    {"txtINF", "40"},
+                    {"txtPU", "100"},
+                    {"txtHUBaddr", "64"},
+                    {"txtValue", "Value"},
+                    {"Label3", "TD adr"},
+                    {"Label4", "OU adr"},
+                    {"Label5", "INF adr"},
+                    {"Label6", "Addr"},
+                    {"Label15", "HUB adr"},
+                    {"Label10", "Sub"},
+                    {"cmdTestHub", "Test Hub"},
+                    {"cmdTestSub", "TestSub"}};
     for (const auto &d : defaults) {
         SCOPED_TRACE(d.field);
         auto *widget = window->findChild<QWidget *>(T(d.field));

@@ -287,11 +287,14 @@ TEST_P(StatisticWindow, RejectedQueryShowsTheDriversTextInACriticalBox)
     EXPECT_EQ(window->ReportWindow(), nullptr);
 }
 
-TEST_P(StatisticWindow, MonthlyCountsComeFromTheConfigurationFile)
+TEST_P(StatisticWindow, MonthlyCountsAreTheTicketsTheHallServed)
 {
+    // The configuration file holds a year of tickets the hall never served here: the main
+    // program writes its tickets into the main database only.
     MakeCorbase();
     auto window = Open();
     Child<QComboBox>(window.get(), "cboMonth")->setCurrentText(QStringLiteral("Tất cả"));
+    Child<QComboBox>(window.get(), "cboYear")->setCurrentText(QStringLiteral("2024"));
     EXPECT_TRUE(Click(window.get(), "cmdPrint3").empty());
     ASSERT_NE(window->ReportWindow(), nullptr);
     auto shown = window->ReportWindow()->PageView()->Report();
@@ -299,9 +302,17 @@ TEST_P(StatisticWindow, MonthlyCountsComeFromTheConfigurationFile)
     EXPECT_EQ(shown->TemplateName(), QStringLiteral("CrptService"));
     EXPECT_EQ(shown->Title(),
               QStringLiteral("Số lượng phiếu từng ngày trong năm 2024 của từng dịch vụ."));
-    // The file's four rows; the main database's March tickets are not read.
+    // The main database's served March tickets: services 1 and 2.
     EXPECT_EQ(&shown->Rows(), &m_env.rsService);
-    EXPECT_EQ(m_env.rsService.rows.size(), 4u);
+    ASSERT_EQ(m_env.rsService.rows.size(), 2u);
+    const int month = m_env.rsService.Column(QStringLiteral("mDate"));
+    const int quantity = m_env.rsService.Column(QStringLiteral("Quantity"));
+    qint64 served = 0;
+    for (const QVariantList &row : m_env.rsService.rows) {
+        EXPECT_EQ(row.value(month).toInt(), 3);
+        served += row.value(quantity).toLongLong();
+    }
+    EXPECT_EQ(served, 9); // every ticket of the day table was served, the unfinished one too
     window->ReportWindow()->resize(1000, 700);
     hall::test::SaveScreenshot(window->ReportWindow(), QStringLiteral("CrptService"));
 
@@ -310,8 +321,26 @@ TEST_P(StatisticWindow, MonthlyCountsComeFromTheConfigurationFile)
     shown = window->ReportWindow()->PageView()->Report();
     EXPECT_EQ(shown->TemplateName(), QStringLiteral("CRptCounter"));
     EXPECT_EQ(shown->Title(), QStringLiteral("( Trong năm 2024 )"));
-    EXPECT_EQ(m_env.rsCounter.rows.size(), 4u);
+    EXPECT_EQ(m_env.rsCounter.rows.size(), 2u);
     hall::test::SaveScreenshot(window->ReportWindow(), QStringLiteral("CRptCounter"));
+}
+
+TEST_P(StatisticWindow, EachOpeningStartsWithTheWindowsOwnChoices)
+{
+    auto window = Open();
+    for (const char *other :
+         {"optQueueCounter_1", "optQueueCounter_3", "optQueueCounter_4", "optChart_2"})
+        Child<QRadioButton>(window.get(), other)->click();
+    window->close();
+    window->show();
+    for (const char *start :
+         {"optQueueCounter_0", "optQueueCounter_2", "optQueueCounter_5", "optChart_0"})
+        EXPECT_TRUE(Child<QRadioButton>(window.get(), start)->isChecked()) << start;
+    Child<QRadioButton>(window.get(), "optDate")->click();
+    window->close();
+    window->show();
+    EXPECT_TRUE(Child<QRadioButton>(window.get(), "optQueueCounter_0")->isChecked());
+    EXPECT_FALSE(Child<QRadioButton>(window.get(), "optDate")->isChecked());
 }
 
 TEST_P(StatisticWindow, MonthlyRefusesATypedYearThatIsNotANumber)
@@ -355,22 +384,20 @@ TEST_P(StatisticWindow, ClosingTheReportWindowReleasesTheBuiltInTemplates)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ReportWindow() == nullptr; }, 5000));
     EXPECT_TRUE(first.expired());
 
-    Child<QComboBox>(window.get(), "cboMonth")->setCurrentText(QStringLiteral("12"));
+    Child<QComboBox>(window.get(), "cboMonth")->setCurrentText(QStringLiteral("3"));
     EXPECT_TRUE(Click(window.get(), "cmdPrint3").empty());
     ASSERT_NE(window->ReportWindow(), nullptr);
     auto shown = window->ReportWindow()->PageView()->Report();
-    EXPECT_EQ(shown->Title(), QStringLiteral("( Tháng 12 năm 2024 )"));
-    EXPECT_EQ(m_env.rsService.rows.size(), 1u);
+    EXPECT_EQ(shown->Title(), QStringLiteral("( Tháng 3 năm 2024 )"));
+    EXPECT_EQ(m_env.rsService.rows.size(), 2u);
 }
 
-TEST_P(StatisticWindow, ARestoreClosesTheConnectionAndTheNextRequestReadsTheNewFile)
+TEST_P(StatisticWindow, ARestoreClosesTheConnectionAndOpensItAgain)
 {
     MakeCorbase();
     auto window = Open();
     ASSERT_EQ(m_corbase.MemberCount(), 1);
-    Child<QComboBox>(window.get(), "cboMonth")->setCurrentText(QStringLiteral("Tất cả"));
-    Click(window.get(), "cmdPrint3");
-    EXPECT_EQ(m_env.rsService.rows.size(), 4u);
+    EXPECT_TRUE(m_env.Statistic.IsOpen());
 
     // What a restore does around its copy: every connection closed, the file replaced,
     // every connection opened again.
@@ -380,32 +407,44 @@ TEST_P(StatisticWindow, ARestoreClosesTheConnectionAndTheNextRequestReadsTheNewF
     ASSERT_TRUE(hall::test::MakeCorbaseFile(m_dir.Path(), hall::test::DayTickets(), error))
         << error.toStdString();
     ASSERT_TRUE(m_corbase.ReopenAll());
+    EXPECT_TRUE(m_env.Statistic.IsOpen());
+    Child<QComboBox>(window.get(), "cboMonth")->setCurrentText(QStringLiteral("3"));
     EXPECT_TRUE(Click(window.get(), "cmdPrint3").empty());
-    // Only March, from the restored file: one line per service.
     EXPECT_EQ(m_env.rsService.rows.size(), 2u);
 
     window->close();
     EXPECT_EQ(m_corbase.MemberCount(), 0);
+    EXPECT_FALSE(m_env.Statistic.IsOpen());
 }
 
-TEST_P(StatisticWindow, WithoutTheConfigurationFileOnlyTheMonthlyRequestFails)
+TEST_P(StatisticWindow, WithoutTheConfigurationFileEveryRequestStillWorks)
 {
     auto window = Open();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(Child<QComboBox>(window.get(), "cboMonth")->count(), 0);
-    EXPECT_EQ(Child<QComboBox>(window.get(), "cboYear")->count(), 0);
-    std::vector<Box> boxes = Click(window.get(), "cmdPrint3");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Error on open database."));
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(Child<QComboBox>(window.get(), "cboMonth")->count(), 13);
+    EXPECT_EQ(Child<QComboBox>(window.get(), "cboYear")->count(), 6);
     EXPECT_FALSE(QFile::exists(m_dir.File(QStringLiteral("Corbase.mdb"))));
     EXPECT_EQ(m_corbase.MemberCount(), 0);
+    Child<QComboBox>(window.get(), "cboMonth")->setCurrentText(QStringLiteral("3"));
+    EXPECT_TRUE(Click(window.get(), "cmdPrint3").empty());
+    EXPECT_EQ(m_env.rsService.rows.size(), 2u);
 
-    // The main database still serves the others.
     const QDate d = FixtureDay();
     SetDays(window.get(), "DTPicker1_4", "DTPicker1_5", d, d);
     EXPECT_TRUE(Click(window.get(), "cmdPrint4").empty());
     EXPECT_EQ(ShownTemplate(*window), QStringLiteral("chartbyservice.rpt"));
+}
+
+TEST_P(StatisticWindow, AClosedMainDatabaseIsSaidByTheMonthlyRequest)
+{
+    MakeCorbase();
+    auto window = Open();
+    m_db.CloseDatabase();
+    const std::vector<Box> boxes = Click(window.get(), "cmdPrint3");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Error on open database."));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(window->ReportWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StatisticWindow,

@@ -147,23 +147,33 @@ TEST(ReportLayouts, DetailGroupsCountTheirTicketsWithNamesInUnicode)
 TEST(ReportLayouts, TotalsSumEachDayAndEachServiceOverThePeriod)
 {
     auto layout = std::static_pointer_cast<TableLayout>(Open("crpttotalservice.rpt"));
-    layout->SetRows(MakeRows("mDay|ServiceId|q_Name|Quantity",
-                             {{QStringLiteral("2024-03-05"), 1, Name(kDeposit), 7},
-                              {QStringLiteral("2024-03-05"), 3, Name(kWithdraw), 2},
-                              {QStringLiteral("2024-03-06"), 2, Name(kDeposit), 4},
-                              {QStringLiteral("2024-03-06"), 3, Name(kWithdraw), 5}}));
+    // Services 1 and 2 share a name: the description tells them apart, or the number.
+    layout->SetRows(MakeRows("mDay|ServiceId|q_Name|Quantity|q_Description",
+                             {{QStringLiteral("2024-03-05"), 1, Name(kDeposit), 7, Name("VIP")},
+                              {QStringLiteral("2024-03-05"), 3, Name(kWithdraw), 2, Name("VIP")},
+                              {QStringLiteral("2024-03-06"), 2, Name(kDeposit), 4, QVariant()}}));
     layout->Prepare();
     EXPECT_EQ(
         AllCells(*layout, LineKind::GroupHeader),
         std::vector<std::string>({"Ngày 05/03/2024", "Ngày 06/03/2024", "Cả kỳ, theo dịch vụ"}));
     EXPECT_EQ(AllCells(*layout, LineKind::GroupFooter),
-              std::vector<std::string>({"|Cộng ngày|9", "|Cộng ngày|9"}));
-    EXPECT_EQ(
-        AllCells(*layout, LineKind::Row),
-        std::vector<std::string>({"1|Gửi tiền|7", "2|Rút tiền|2", "1|Gửi tiền|4", "2|Rút tiền|5",
-                                  // the period: services 1, 3 and 2 apart
-                                  "1|Gửi tiền|7", "2|Rút tiền|7", "3|Gửi tiền|4"}));
-    EXPECT_EQ(AllCells(*layout, LineKind::GrandTotal), std::vector<std::string>({"|Tổng cộng|18"}));
+              std::vector<std::string>({"|Cộng ngày|9", "|Cộng ngày|4"}));
+    EXPECT_EQ(AllCells(*layout, LineKind::Row),
+              std::vector<std::string>({"1|Gửi tiền (VIP)|7", "2|Rút tiền|2", "1|Gửi tiền|4",
+                                        // the period: services 1, 3 and 2 apart
+                                        "1|Gửi tiền (VIP)|7", "2|Rút tiền|2", "3|Gửi tiền|4"}));
+    EXPECT_EQ(AllCells(*layout, LineKind::GrandTotal), std::vector<std::string>({"|Tổng cộng|13"}));
+
+    // Without a description that tells them apart, the number does.
+    layout->SetRows(MakeRows("mDay|ServiceId|q_Name|Quantity|q_Description",
+                             {{QStringLiteral("2024-03-05"), 1, Name(kDeposit), 7, Name("VIP")},
+                              {QStringLiteral("2024-03-05"), 2, Name(kDeposit), 4, Name("VIP")},
+                              {QStringLiteral("2024-03-05"), 3, Name(kWithdraw), 1, Name("")}}));
+    layout->Prepare();
+    EXPECT_EQ(AllCells(*layout, LineKind::Row),
+              std::vector<std::string>({"1|Gửi tiền (VIP) #1|7", "2|Gửi tiền (VIP) #2|4",
+                                        "3|Rút tiền|1", "1|Gửi tiền (VIP) #1|7",
+                                        "2|Gửi tiền (VIP) #2|4", "3|Rút tiền|1"}));
 }
 
 TEST(ReportLayouts, MonthlyShowsAYearAsTwelveMonthsAndOneMonthAsOne)
@@ -178,7 +188,7 @@ TEST(ReportLayouts, MonthlyShowsAYearAsTwelveMonthsAndOneMonthAsOne)
                  {Name(kWithdraw), 12, 1, 3}};
     layout->Prepare();
     EXPECT_EQ(AllCells(*layout, LineKind::Row),
-              std::vector<std::string>({"Gửi tiền|2|1|||||||||||3", "Gửi tiền|1||||||||||||1",
+              std::vector<std::string>({"Gửi tiền #1|2|1|||||||||||3", "Gửi tiền #2|1||||||||||||1",
                                         "Rút tiền||||||||||||1|1"}));
     EXPECT_EQ(AllCells(*layout, LineKind::GrandTotal),
               std::vector<std::string>({"Tổng cộng|3|1||||||||||1|5"}));
