@@ -63,14 +63,14 @@ TEST(Mixer, OpenFillsTheSlotsOfTheLinesTheDeviceHas)
     Mixer mixer(device);
     ASSERT_TRUE(mixer.OpenMixer(0));
 
-    const auto &slots = mixer.MixerControls();
+    const auto &controls = mixer.MixerControls();
     for (int slot = 0; slot < hall::kMixerSlotCount; ++slot) {
         SCOPED_TRACE(slot);
         const bool filled = slot == 0 || slot == 5 || slot == 7 || slot == 12 || slot == 2;
-        EXPECT_EQ(slots[static_cast<size_t>(slot)].ControlID != 0, filled);
+        EXPECT_EQ(controls[static_cast<size_t>(slot)].ControlID != 0, filled);
     }
-    EXPECT_EQ(slots[5].Maximum, 87);
-    EXPECT_EQ(slots[12].Type, MixerControlType::Mute);
+    EXPECT_EQ(controls[5].Maximum, 87);
+    EXPECT_EQ(controls[12].Type, MixerControlType::Mute);
 
     EXPECT_EQ(mixer.GetVolume(hall::kMasterVolumeSlot), 50);
     EXPECT_EQ(mixer.GetVolume(hall::kWaveVolumeSlot), 100);
