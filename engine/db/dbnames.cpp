@@ -45,7 +45,8 @@ constexpr const char *kOtherNames[] = {tbl::alldata,
                                        tbl::PrinterRebuild,
                                        tbl::PrinterRebuildSequence,
                                        tbl::PrinterSequence,
-                                       tbl::PrinterKey};
+                                       tbl::PrinterKey,
+                                       col::mKey};
 
 std::vector<DbTable> BuildSchema()
 {

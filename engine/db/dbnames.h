@@ -31,7 +31,7 @@ inline constexpr char SchemaVersion[] = "SchemaVersion";
 // The copy of Message the later build's upgrade fills on SQLite (which cannot resize a
 // column) before it takes Message's place.
 inline constexpr char MessageRebuild[] = "Message_rebuild";
-// The new form of Printer that schema script 006 fills before it takes Printer's place,
+// The new form of Printer that schema script 004 fills before it takes Printer's place,
 // and the names that come with it (PostgreSQL's key and numbering).
 inline constexpr char PrinterRebuild[] = "Printer_rebuild";
 inline constexpr char PrinterRebuildSequence[] = "Printer_rebuild_ID_seq";

@@ -64,7 +64,7 @@ QString DetailList(bool withTicketNo)
 
 // The counts of a period: each table counted on its own, grouped by `key` (a day or an
 // hour of issue, or nothing) with the service and the counter, over the covering index of
-// its finished tickets (schema script 008); the few groups are then joined to their
+// its finished tickets (schema script 005); the few groups are then joined to their
 // service and counter and added up. Reading the rows through the "alldata" view instead
 // passes every one of a year's million tickets through the view and the joins one by one
 // (1.0 to 1.6 s on SQLite). Four bound values: the bounds, once per table.

@@ -107,6 +107,8 @@ QStringList CfgFolder::SchemaVersionOne()
         QStringLiteral(R"(DROP INDEX IF EXISTS "rData_ServedCounter")"),
         QStringLiteral(R"(DROP INDEX IF EXISTS "qData_ServedService")"),
         QStringLiteral(R"(DROP INDEX IF EXISTS "qData_ServedCounter")"),
+        QStringLiteral(R"(DROP INDEX IF EXISTS "rData_Finished")"),
+        QStringLiteral(R"(DROP INDEX IF EXISTS "qData_Finished")"),
         QStringLiteral(R"(DROP VIEW "alldata")"),
         QStringLiteral(R"(DROP VIEW "Wdata")"),
         QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "vote")"),

@@ -4,6 +4,7 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/printeritems.h"
+#include "engine/db/schema.h"
 
 #include <QString>
 
@@ -56,11 +57,15 @@ TEST_P(PrinterItems, AnOlderDatabaseKeepsItsLayoutRowAndAKioskTakesMore)
     Exec(OldPrinterTable(GetParam()));
     Exec(QStringLiteral(R"(INSERT INTO "Printer" ("PrinterID", "Type", "pos_Left", "content",
                                "font_Name", "IddleTime") VALUES (35, 1, 10, 'first', 'Arial', 30))"));
-    Exec(QStringLiteral(R"(DELETE FROM "SchemaVersion" WHERE "Version" >= 6)"));
+    // Undo the scripts from the layout rows' on, so that they run again at the reopen.
+    Exec(QStringLiteral(R"(DROP INDEX IF EXISTS "rData_Finished")"));
+    Exec(QStringLiteral(R"(DROP INDEX IF EXISTS "qData_Finished")"));
+    Exec(QStringLiteral(R"(DELETE FROM "SchemaVersion" WHERE "Version" >= 4)"));
     m_db.CloseDatabase();
     hall::SqlLogin login = GoodLogin();
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr)) << LogText().toStdString();
-    EXPECT_TRUE(LogText().contains("Database schema brought to version 6"));
+    EXPECT_TRUE(LogText().contains("Database schema brought to version " +
+                                   QByteArray::number(hall::LatestSchemaVersion(m_db))));
 
     // The row is kept whole, with its old number as its own key.
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Printer")")).toInt(), 1);

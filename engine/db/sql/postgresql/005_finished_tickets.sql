@@ -1,3 +1,3 @@
 -- Nothing here: PostgreSQL counts a year's finished tickets by a hash aggregate over
--- "qData_DateTime" in well under a second, so the index SQLite's script 008 adds would
+-- "qData_DateTime" in well under a second, so the index SQLite's script 005 adds would
 -- only slow the archive. The number is kept so both dialects count their scripts alike.
