@@ -167,27 +167,26 @@ int main(int argc, char **argv)
     std::shared_ptr<hall::ReportLayout> layout;
     hall::ReportQuery query;
     hall::ReportOutputJob output;
-    QObject::connect(&query, &hall::ReportQuery::Finished,
-                     [&](bool read, std::shared_ptr<hall::ReportRows> rows, const QString &error) {
-                         queryMs = total.elapsed();
-                         if (!read) {
-                             std::fprintf(stderr, "query: %s\n", qPrintable(error));
-                             events.quit();
-                             return;
-                         }
-                         std::fprintf(stderr, "rows: %zu, %.1f MB held\n", rows->rows.size(),
-                                      double(rows->rows.MemoryBytes()) / 1e6);
-                         QElapsedTimer laying;
-                         laying.start();
-                         layout = hall::OpenReportTemplate(
-                             QStringLiteral("crptdetailservice.rpt"), hall.uni);
-                         layout->SetRows(rows);
-                         layout->Prepare();
-                         pages = layout->PageCount();
-                         std::fprintf(stderr, "laid out in %lld ms\n",
-                                      static_cast<long long>(laying.elapsed()));
-                         output.StartPdf(layout, pdf);
-                     });
+    QObject::connect(
+        &query, &hall::ReportQuery::Finished,
+        [&](bool read, std::shared_ptr<hall::ReportRows> rows, const QString &error) {
+            queryMs = total.elapsed();
+            if (!read) {
+                std::fprintf(stderr, "query: %s\n", qPrintable(error));
+                events.quit();
+                return;
+            }
+            std::fprintf(stderr, "rows: %zu, %.1f MB held\n", rows->rows.size(),
+                         double(rows->rows.MemoryBytes()) / 1e6);
+            QElapsedTimer laying;
+            laying.start();
+            layout = hall::OpenReportTemplate(QStringLiteral("crptdetailservice.rpt"), hall.uni);
+            layout->SetRows(rows);
+            layout->Prepare();
+            pages = layout->PageCount();
+            std::fprintf(stderr, "laid out in %lld ms\n", static_cast<long long>(laying.elapsed()));
+            output.StartPdf(layout, pdf);
+        });
     QObject::connect(&output, &hall::ReportOutputJob::Finished,
                      [&](hall::OutputResult result, const QString &error) {
                          exportMs = total.elapsed() - queryMs;
@@ -201,9 +200,8 @@ int main(int argc, char **argv)
     query.Start(hall::ReportSourceOf(hall.db),
                 [after, before](const QSqlDatabase &conn, hall::SqlDialect dialect,
                                 hall::ReportRows &rows, QString &error) {
-                    return hall::QueryPeriodReport(conn, dialect,
-                                                   hall::PeriodReport::DetailService, after,
-                                                   before, rows, error);
+                    return hall::QueryPeriodReport(conn, dialect, hall::PeriodReport::DetailService,
+                                                   after, before, rows, error);
                 });
     events.exec();
     measuring = false;

@@ -84,9 +84,9 @@ bool ReportConnection::Open(const ReportSource &source, QString &error)
             QSqlQuery query(db);
             opened = query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
             query.addBindValue(QString::fromLatin1(QTimeZone::systemTimeZoneId()));
-            opened = opened && query.exec() &&
-                     query.exec(QStringLiteral(
-                         "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            opened =
+                opened && query.exec() &&
+                query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
             if (!opened)
                 error = query.lastError().text();
         } else if (!opened) {

@@ -171,8 +171,8 @@ void ReportRowStore::Store(const QVariant &value)
             const QDate d = time.date();
             const QTime t = time.time();
             kind = Kind::LocalTime;
-            payload = Pack(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
-                           t.msec());
+            payload =
+                Pack(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
         }
     } else if (type == QMetaType::QString && PackIso(value.toString(), payload)) {
         kind = Kind::IsoText;
@@ -211,8 +211,8 @@ QVariant ReportRowStore::Value(std::size_t row, int column) const
         return QVariant(qlonglong(payload));
     case Kind::LocalTime: {
         const Fields f = Unpack(payload);
-        return QVariant(QDateTime(QDate(f.year, f.month, f.day),
-                                  QTime(f.hour, f.minute, f.second, f.ms)));
+        return QVariant(
+            QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.ms)));
     }
     case Kind::IsoText:
         return QVariant(IsoText(payload));

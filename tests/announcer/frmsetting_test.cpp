@@ -59,7 +59,8 @@ protected:
 
 QByteArray Golden(const char *name)
 {
-    QFile file(QDir(hall::test::SourcePath("tests/announcer/golden")).filePath(QLatin1String(name)));
+    QFile file(
+        QDir(hall::test::SourcePath("tests/announcer/golden")).filePath(QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

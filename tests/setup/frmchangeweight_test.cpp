@@ -6,10 +6,10 @@
 #include "engine/vni/univnidb.h"
 #include "setup/serviceweights.h"
 #include "tests/engine/db/dbfixture.h"
-#include "tests/support/programfolder.h"
 #include "tests/engine/db/seededhall.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
 
 #include <QLineEdit>

@@ -15,11 +15,11 @@
 #include "setup/queuesetup.h"
 #include "setup/ui/setuptabpage.h"
 #include "tests/engine/db/dbfixture.h"
-#include "tests/support/programfolder.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>

@@ -10,10 +10,10 @@
 #include "setup/operators.h"
 #include "setup/ui/frmedituser.h"
 #include "tests/engine/db/dbfixture.h"
-#include "tests/support/programfolder.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
 
 #include <QLineEdit>

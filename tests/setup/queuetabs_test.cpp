@@ -20,11 +20,11 @@
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/hubpage.h"
 #include "tests/engine/db/dbfixture.h"
-#include "tests/support/programfolder.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
 
 #include <QComboBox>

@@ -27,8 +27,8 @@ class ReportQuery final : public ::QObject
 public:
     // What the worker runs on its connection: fills `rows`, or gives the reason in `error`.
     // It must own what it reads (values captured by copy), never the caller's state.
-    using Work = std::function<bool(const QSqlDatabase &conn, SqlDialect dialect,
-                                    ReportRows &rows, QString &error)>;
+    using Work = std::function<bool(const QSqlDatabase &conn, SqlDialect dialect, ReportRows &rows,
+                                    QString &error)>;
 
     explicit ReportQuery(::QObject *parent = nullptr);
     // Never waits: a query that still runs ends on its own and its rows go unread.

@@ -208,9 +208,8 @@ void frmStatisticSQL::ShowPeriodReport(PeriodReport report, const QDate &first, 
     const QDateTime after = request.after;
     const QDateTime before = request.before;
     const bool started = m_query->Start(
-        ReportSourceOf(m_db),
-        [report, after, before](const QSqlDatabase &conn, SqlDialect dialect, ReportRows &rows,
-                                QString &error) {
+        ReportSourceOf(m_db), [report, after, before](const QSqlDatabase &conn, SqlDialect dialect,
+                                                      ReportRows &rows, QString &error) {
             return QueryPeriodReport(conn, dialect, report, after, before, rows, error);
         });
     if (!started)
@@ -299,9 +298,8 @@ void frmStatisticSQL::ViewMonthly(const MonthlyRequest &request,
     const int year = request.year;
     const int month = request.month;
     const bool started = m_query->Start(
-        ReportSourceOf(m_db),
-        [by, year, month](const QSqlDatabase &conn, SqlDialect dialect, ReportRows &rows,
-                          QString &error) {
+        ReportSourceOf(m_db), [by, year, month](const QSqlDatabase &conn, SqlDialect dialect,
+                                                ReportRows &rows, QString &error) {
             return QueryMonthlyCounts(conn, dialect, by, year, month, rows, error);
         });
     if (!started)

@@ -169,8 +169,7 @@ bool ReportOutputJob::Start(bool offThread, Run run)
     }
     m_thread = QThread::create([run = std::move(run), state, progress] { run(*state, progress); });
     m_thread->setObjectName(QStringLiteral("report output"));
-    connect(m_thread, &QThread::finished, this, &ReportOutputJob::OnRunEnded,
-            Qt::QueuedConnection);
+    connect(m_thread, &QThread::finished, this, &ReportOutputJob::OnRunEnded, Qt::QueuedConnection);
     m_thread->start(QThread::LowPriority);
     return true;
 }

@@ -142,9 +142,9 @@ TEST_P(DatabaseOpen, ReopeningKeepsDataAndRunsNoScriptTwice)
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "MsgText" FROM "Message")")).toString(),
               QStringLiteral("kept"));
     // One row per script (their numbers may leave gaps), none twice, the last one last.
-    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "SchemaVersion")")).toInt(),
-              Scalar(QStringLiteral(R"(SELECT COUNT(DISTINCT "Version") FROM "SchemaVersion")"))
-                  .toInt());
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "SchemaVersion")")).toInt(),
+        Scalar(QStringLiteral(R"(SELECT COUNT(DISTINCT "Version") FROM "SchemaVersion")")).toInt());
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT MAX("Version") FROM "SchemaVersion")")).toInt(),
               hall::LatestSchemaVersion(m_db));
 }

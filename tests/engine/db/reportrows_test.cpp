@@ -56,7 +56,7 @@ TEST(ReportRowStore, RowsOfOtherWidthsAndReplacement)
 {
     ReportRowStore store;
     store.push_back({1, QStringLiteral("a"), 3});
-    store.push_back({2});                       // short: the rest is null
+    store.push_back({2});                            // short: the rest is null
     store.push_back({3, QStringLiteral("c"), 5, 6}); // long: the extra value is dropped
     ASSERT_EQ(store.size(), 3u);
     EXPECT_EQ(QVariantList(store[1]), QVariantList({2, QVariant(), QVariant()}));

@@ -12,8 +12,8 @@ const QList<vnigen::VniLetter> &SourceLetters()
     static const QList<vnigen::VniLetter> letters = [] {
         QList<vnigen::VniLetter> read;
         QString error;
-        const bool ok = vnigen::ReadVniLetters(
-            hall::test::SourcePath("data/vni/letters.tsv"), read, error);
+        const bool ok =
+            vnigen::ReadVniLetters(hall::test::SourcePath("data/vni/letters.tsv"), read, error);
         EXPECT_TRUE(ok) << error.toStdString();
         return read;
     }();
