@@ -144,13 +144,11 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     AddLog("----- Load Systray..");
     LoadSysTray();
 
-    // The engine's hook and the bus's traffic view may be called after the window is
-    // gone: each holds a guarded pointer.
+    connect(&m_parts.engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this,
+            &frmMain::OnTablesRebuilt);
+    // The bus's traffic view may be called after the window is gone: it holds a guarded
+    // pointer.
     QPointer<frmMain> self(this);
-    m_parts.engine.seams.tablesRebuilt.Add([self] {
-        if (self)
-            self->OnTablesRebuilt();
-    });
     m_parts.engine.bus.SetRawTrafficView([self](const QByteArray &bytes) {
         if (self)
             self->AddLog1(bytes);

@@ -20,11 +20,11 @@
 #include "setup/ui/frmqueue.h"
 #include "setup/ui/hubpage.h"
 #include "tests/engine/db/dbfixture.h"
-#include "tests/support/programfolder.h"
 #include "tests/setup/gridcells.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/screenshot.h"
 
 #include <QComboBox>
@@ -69,7 +69,8 @@ protected:
         Device(12, 0, hall::UnicodeToVni(uniVni, kCounter12));
         Device(20, 3, "Hub 20");
         ASSERT_TRUE(hall::InitQman(engine)) << LogText().toStdString();
-        engine.seams.tablesRebuilt.Add([this] { ++rebuilt; });
+        ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt,
+                           [this] { ++rebuilt; });
     }
 
     void TearDown() override
