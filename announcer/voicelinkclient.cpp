@@ -52,7 +52,7 @@ void VoiceLinkClient::Connect(const QByteArray &server, uint16_t port, int16_t n
     m_recvBuffer.clear();
     m_registered = false;
     m_registration = VoiceRegisterMessage(number, name);
-    m_deadline.start(kConnectTimeout);
+    m_deadline.start(m_timeouts.connect);
     m_socket->connectToHost(QString::fromLatin1(server), port);
 }
 
@@ -79,7 +79,7 @@ void VoiceLinkClient::OnConnected()
         return;
     }
     m_step = Step::Registering;
-    m_deadline.start(kRegisterTimeout);
+    m_deadline.start(m_timeouts.registration);
 }
 
 void VoiceLinkClient::OnReadyRead()

@@ -20,6 +20,14 @@ class clsQueue;
 inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
 inline constexpr std::chrono::milliseconds kRegisterTimeout{10000};
 
+// The deadlines of the two steps. The program keeps these; a test shortens them so that
+// sitting out a time-out costs it no real time.
+struct VoiceLinkTimeouts
+{
+    std::chrono::milliseconds connect = kConnectTimeout;
+    std::chrono::milliseconds registration = kRegisterTimeout;
+};
+
 class VoiceLinkClient : public ::QObject
 {
     Q_OBJECT
@@ -40,6 +48,8 @@ public:
 
     bool IsConnected() const;
     bool IsRegistered() const { return m_registered; }
+    // Taken by the next step that starts.
+    void SetTimeouts(const VoiceLinkTimeouts &timeouts) { m_timeouts = timeouts; }
 
 signals:
     void NetStatusChanged(const QString &text);
@@ -58,6 +68,7 @@ private:
     clsQueue &m_queue;
     QTcpSocket *m_socket = nullptr;
     QTimer m_deadline;
+    VoiceLinkTimeouts m_timeouts;
     Step m_step = Step::Idle;
     QByteArray m_registration;
     QByteArray m_recvBuffer;

@@ -13,7 +13,6 @@
 #include "mainapp/clientpayloads.h"
 
 #include <QHostAddress>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -85,10 +84,8 @@ ClientServer::ClientServer(QueueEngine &engine, const UniVniTable &uni, PeerAllo
     connect(&m_links, &LinkConnections::Arrived, this, &ClientServer::OnReadyRead);
     connect(&m_links, &LinkConnections::Closed, this, &ClientServer::OnDisconnected);
     m_engine.seams.network = this;
-    m_engine.seams.tablesRebuilt.Add([server = QPointer<ClientServer>(this)] {
-        if (server)
-            server->RelinkClients();
-    });
+    connect(&m_engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this,
+            &ClientServer::RelinkClients);
 }
 
 ClientServer::~ClientServer()

@@ -77,13 +77,27 @@ MainProgram::~MainProgram()
 
 bool MainProgram::Main()
 {
-    // 1, 2: the start delay with the start-up checker window.
+    SettleDataFolderAndLog();
+    AddLog("-");
+    AddLog("---System Startup---");
+    if (!SingleInstance())
+        return false;
+    StopOldAnnouncer();
+    if (!LoadOptionsAndSplash() || !LoadSettingsAndDatabase())
+        return false;
+    BuildEngineAndWindows();
+    StartServersAndAnnouncer();
+    return StartUnits();
+}
+
+void MainProgram::SettleDataFolderAndLog()
+{
+    // The start delay shows the start-up checker window before anything else.
     const int16_t delay = StartDelaySeconds(m_cmd.Line);
     const auto formLoaded = [this] { return m_ui.StartupCheckLoaded(); };
     if (delay > 0)
         RunStartupDelay(std::chrono::seconds(delay), m_ui.LoadStartupCheck(), formLoaded);
 
-    // 3: the data folder, its settings files and the log.
     QList<QByteArray> problems;
     m_dataPath = HasNoRoam(m_cmd.Line)
                      ? SetupDataFolder(m_programFolder, problems, m_cmd.SharedDataBase)
@@ -95,20 +109,15 @@ bool MainProgram::Main()
     for (const QByteArray &line : problems)
         AddLog(line, 48);
 
-    // 4: the port probe, only while the checker window of the delay is still open.
+    // The port probe, only while the checker window of the delay is still open.
     if (delay > 0 && m_ui.StartupCheckLoaded()) {
         RunStartupPortCheck(*m_corsys, m_comm, m_ui.LoadStartupCheck(), formLoaded);
         m_ui.UnloadStartupCheck();
     }
+}
 
-    // 5-7.
-    AddLog("-");
-    AddLog("---System Startup---");
-    if (!SingleInstance())
-        return false;
-    StopOldAnnouncer();
-
-    // 8-10.
+bool MainProgram::LoadOptionsAndSplash()
+{
     m_run.Terminate = false;
     m_run.InitCancelled = false;
     m_run.RenewTick = false;
@@ -124,7 +133,7 @@ bool MainProgram::Main()
         *m_corsys, *m_voiceIni, m_options, m_profile.optionKeys,
         [this] { LoadSQLLogin(*m_corsys, m_login); }, versionLine);
 
-    // 11-13: the run schedule, then the rest of the splash's time.
+    // The run schedule, then the rest of the splash's time.
     const QDeadlineTimer splashEnd(kSplashTime);
     if (m_options.Schedule && m_clock.SecondsOfDay() > m_options.ScheduleEnd) {
         m_ui.ShowMessage(BoxIcon::Exclamation, QString::fromLatin1(kScheduleRefusal));
@@ -135,8 +144,11 @@ bool MainProgram::Main()
         WaitFor(QDeadlineTimer(std::min<qint64>(kSplashStep.count(), splashEnd.remainingTime())));
         m_ui.SetSplashStatus(static_cast<float>(splashEnd.remainingTime()) / 1000.0f);
     }
+    return true;
+}
 
-    // 14-16.
+bool MainProgram::LoadSettingsAndDatabase()
+{
     AddLog("---System Initialize..");
     LoadCommSettings(*m_corsys, m_comm);
     if (!LoadVniTables(m_programFolder, m_vni))
@@ -147,8 +159,12 @@ bool MainProgram::Main()
     LoadUniVni(m_programFolder, m_uni,
                m_profile.vniPairMapColumn ? UniVniPairColumn::VNIvowelMap
                                           : UniVniPairColumn::VNIvowels);
+    return true;
+}
 
-    // 17-20: the main window, the engine, its day and its tables.
+void MainProgram::BuildEngineAndWindows()
+{
+    // The main window, the engine, its day and its tables.
     BuildEngine();
     AddLog("before Load frmMain..");
     m_ui.LoadMainWindow(*this);
@@ -164,8 +180,10 @@ bool MainProgram::Main()
     int16_t next = 0;
     if (RestoreTickets(*m_engine, next))
         m_run.GlobalTicketNo = next;
+}
 
-    // 21-26: the port, the servers, the announcer.
+void MainProgram::StartServersAndAnnouncer()
+{
     OpenBusPort();
     AddLog("before NetInit..");
     if (!m_clients->NetInit()) {
@@ -183,8 +201,10 @@ bool MainProgram::Main()
     m_dispatcher->SetVoiceMode(m_options.VoiceMode);
     StartAnnouncer();
     StartKiosk();
+}
 
-    // 27-29.
+bool MainProgram::StartUnits()
+{
     if (m_port.PortOpenOk()) {
         AddLog("Initialize system..");
         RunInitQObjects();

@@ -120,6 +120,14 @@ signals:
     void Ended();
 
 private:
+    // The phases of Main, in order; a false one ends the start.
+    void SettleDataFolderAndLog();
+    bool LoadOptionsAndSplash();
+    bool LoadSettingsAndDatabase();
+    void BuildEngineAndWindows();
+    void StartServersAndAnnouncer();
+    bool StartUnits();
+
     void OnInstanceMessage(int32_t wParam, int32_t lParam);
     bool SingleInstance();
     void StopOldAnnouncer();

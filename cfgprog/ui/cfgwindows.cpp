@@ -47,10 +47,8 @@ CommStatusView &CfgWindows::LoadMainWindow()
         m_main->SetTestWindowHandler([this] { ShowTestWindow(); });
         // The device reset routines write on the map; its pictures follow the tables.
         m_program->Engine().seams.objectMap = &m_main->ObjectMap();
-        m_program->Engine().seams.tablesRebuilt.Add([main = QPointer<frmMain>(m_main.get())] {
-            if (main)
-                main->Map()->SetupObjectPictures();
-        });
+        connect(&m_program->Engine().seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, m_main.get(),
+                [main = m_main.get()] { main->Map()->SetupObjectPictures(); });
         // Every byte the bus receives goes to the queue window's log box for the whole run.
         // The bus may outlive the windows: the echo holds a guarded pointer.
         EchoBusTraffic(m_program->BusLine(),

@@ -9,6 +9,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/ui/frmsystray.h"
+#include "engine/shared/ui/mainwindowtray.h"
 #include "mainapp/ui/objectmapview.h"
 #include "mainapp/ui/unitpictures.h"
 #include "setup/ui/portchoice.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
-#include <QMenu>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -35,10 +35,6 @@ const QString kStoppedStyle = QStringLiteral("background-color: rgb(208, 63, 63)
                                              "font-weight: bold;");
 const QString kStartedStyle = QStringLiteral("background-color: rgb(63, 160, 63); color: white; "
                                              "font-weight: bold;");
-
-const QString kTrayOpenKey = QStringLiteral("open");
-const QString kTrayWebKey = QStringLiteral("web");
-const QString kTrayExitKey = QStringLiteral("close");
 
 } // namespace
 
@@ -210,14 +206,8 @@ void frmMain::LoadSysTray()
         show();
         return;
     }
-    m_tray = std::make_unique<frmSysTray>(QIcon(TrayPixmap()));
-    m_tray->AddMenuItem(QStringLiteral("&Open"), kTrayOpenKey, true);
-    m_tray->AddMenuItem(QStringLiteral("-"), QString(), false);
-    const int web = m_tray->AddMenuItem(QStringLiteral("&Zel Website"), kTrayWebKey, false);
-    m_tray->Menu()->actions().at(web)->setEnabled(!WebAddress().isEmpty());
-    m_tray->AddMenuItem(QStringLiteral("-"), QString(), false);
-    m_tray->AddMenuItem(QStringLiteral("&Exit"), kTrayExitKey, false);
-    m_tray->SetToolTip(windowTitle());
+    m_tray = MakeMainWindowTray(QIcon(TrayPixmap()), QStringLiteral("&Open"),
+                                !WebAddress().isEmpty(), windowTitle());
     connect(m_tray.get(), &frmSysTray::MenuClick, this, &frmMain::OnTrayMenuClick);
     connect(m_tray.get(), &frmSysTray::SysTrayDoubleClick, this, &frmMain::ShowFromTray);
     connect(m_tray.get(), &frmSysTray::SysTrayMouseDown, this, [this](int button) {
@@ -228,19 +218,24 @@ void frmMain::LoadSysTray()
 
 void frmMain::OnTrayMenuClick(int, const QString &key)
 {
-    if (key == kTrayOpenKey)
+    switch (TrayCommandOf(key)) {
+    case TrayCommand::Open:
         ShowFromTray();
-    else if (key == kTrayWebKey)
+        break;
+    case TrayCommand::WebPage:
         OpenWebPage();
-    else if (key == kTrayExitKey)
+        break;
+    case TrayCommand::Exit:
         RequestExit();
+        break;
+    case TrayCommand::None:
+        break;
+    }
 }
 
 void frmMain::ShowFromTray()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    BringBackFromTray(*this);
 }
 
 void frmMain::Unload()

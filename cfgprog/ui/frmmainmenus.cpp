@@ -11,6 +11,7 @@
 #include "engine/qman/hubcommands.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
+#include "engine/shared/ui/mainwindowtray.h"
 
 #include <QUrl>
 
@@ -22,9 +23,7 @@ namespace hall {
 namespace {
 
 const QString kNoVoiceClientsText = QStringLiteral("No voice clients for this Version.");
-const QString kStopQueueText = QStringLiteral("Please Stop Queue first");
 const QString kAllActiveText = QStringLiteral("All queue objects are marked as active.");
-const QString kInitDoneText = QStringLiteral("Init done.");
 
 } // namespace
 
@@ -74,7 +73,7 @@ void frmMain::SetCommands(CfgCommands &commands)
 void frmMain::RequestExit()
 {
     if (m_program.Run().QueueStarted) {
-        ShowCfgBox(this, QMessageBox::Warning, kStopQueueText);
+        ShowCfgBox(this, QMessageBox::Warning, QString::fromLatin1(kStopQueueFirstText));
         return;
     }
     close();
@@ -98,7 +97,7 @@ void frmMain::InitHub()
         for (const int32_t number : *failed)
             ShowCfgBox(this, QMessageBox::Warning,
                        QStringLiteral("Set config to Hub number: %1 fail.").arg(number));
-        ShowCfgBox(this, QMessageBox::Information, kInitDoneText);
+        ShowCfgBox(this, QMessageBox::Information, QString::fromLatin1(kInitDoneText));
     });
 }
 
@@ -111,17 +110,8 @@ QString frmMain::WebAddress() const
 
 void frmMain::OpenWebPage()
 {
-    // No address: no page to open, as when no program opens web pages.
-    const QString address = WebAddress();
-    if (address.isEmpty())
-        return;
-    // Only a web page: the setting must not start a program or open a local file.
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    const bool webPage =
-        url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-    if (!webPage || !m_openUrl(url))
-        ShowUrlFailed();
+    // The address is a setting: only a web page is opened from it.
+    hall::OpenWebPage(this, WebAddress(), m_openUrl);
 }
 
 void frmMain::OpenHelp()
@@ -132,7 +122,7 @@ void frmMain::OpenHelp()
 
 void frmMain::ShowUrlFailed()
 {
-    QMessageBox::warning(this, QStringLiteral("URL Failed"), QStringLiteral("Web Page not Opened"));
+    hall::ShowUrlFailed(this);
 }
 
 } // namespace hall

@@ -211,7 +211,7 @@ void Bus::WritePort(const QByteArray &bytes)
 void Bus::Pause(std::chrono::milliseconds duration)
 {
     ++m_depth;
-    WaitFor(QDeadlineTimer(duration, Qt::PreciseTimer));
+    PauseFor(duration);
     LeaveSend();
 }
 

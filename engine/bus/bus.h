@@ -102,8 +102,8 @@ public:
         Bus &m_bus;
     };
 
-    // The pause between the steps of a held sequence. It is a wait: a handler that sends
-    // during it is refused, and work it posts waits for the hold's end.
+    // The pause between the steps of a held sequence (PauseFor). It is a wait: a handler
+    // that sends during it is refused, and work it posts waits for the hold's end.
     void Pause(std::chrono::milliseconds duration);
 
     // Entries 0 to 31 back to 0; higher addresses keep counting.

@@ -283,6 +283,65 @@ bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &optio
     return true;
 }
 
+namespace {
+
+// One "Display" row as a fresh object in `object`, or false (with its log line) when the
+// row is skipped: no usable key, a d_Number past a byte where numbers are bytes, or an
+// address one of the `loaded` objects before it holds. Service links and counts come later.
+bool CounterFromRow(const Row &row, const HallTables &tables, int16_t loaded,
+                    const SystemOptions &options, const ProgramProfile &profile,
+                    hall::QObject &object)
+{
+    const QByteArray name = ValueBytes(Col(row, "d_name"));
+    // The ticket routines take a counter's d_Id as a 16-bit value: a larger one is not
+    // usable, as a q_Id above 32767 is not. The configuration program calls no ticket
+    // routine.
+    const std::optional<int32_t> dId =
+        Ranged(row, "d_Id", 1,
+               profile.unknownService ? std::numeric_limits<int16_t>::max()
+                                      : std::numeric_limits<int32_t>::max());
+    const std::optional<int32_t> number = Key16(row, "d_Number");
+    const std::optional<int32_t> address = Ranged(row, "d_Address", 0, 255);
+    if (!dId || !number || !address) {
+        AddLog("Load database: display counter '" + name +
+                   "' without a usable d_Id, d_Number or d_Address is skipped.",
+               48);
+        return false;
+    }
+    if (profile.byteObjectNumbers && (*number < 0 || *number > 255)) {
+        AddLog("Load database: display counter '" + name + "' has d_Number " +
+                   QByteArray::number(*number) + ", outside 0..255, and is skipped.",
+               48);
+        return false;
+    }
+    if (!IsAddressFree(tables, static_cast<int16_t>(loaded - 1), static_cast<uint8_t>(*address))) {
+        AddLog("Duplicate Address on display counter '" + name + "'", 48);
+        return false;
+    }
+    // A fresh record: its run-time fields (rings, hub, current ticket, status, client,
+    // operator) start at their defaults, whatever object held the slot before.
+    object = hall::QObject();
+    object.d_id = *dId;
+    object.d_Number = static_cast<int16_t>(*number);
+    object.d_name = name;
+    object.d_Address = static_cast<uint8_t>(*address);
+    object.d_VoiceLocal = Col(row, "d_VoiceLocal").isNull() || IsOn(row, "d_VoiceLocal");
+    object.d_VoicerId = ValueBytes(Col(row, "d_VoicerId")).trimmed().toLower();
+    object.d_Type = static_cast<DeviceType>(Ranged(row, "d_Type", 0, 255).value_or(0));
+    object.d_Hubid = Int32Or(row, "d_HubId", 0);
+    if (object.d_Type == DeviceType::BusMainDisplay ||
+        (profile.netDisplayTables && object.d_Type == DeviceType::NetMainDisplay)) {
+        // The style is the later build's choice; the main program always has clsInfTbl.
+        object.InfTbl = profile.makeInfoTable ? profile.makeInfoTable(options.MainStyle)
+                                              : std::make_shared<clsInfTbl>();
+        object.InfTbl->Init(options.InfoNumLine);
+        object.InfTbl->SetName(name);
+    }
+    return true;
+}
+
+} // namespace
+
 bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options,
                   const ProgramProfile &profile, int16_t &count)
 {
@@ -310,55 +369,11 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
     for (const Row &row : displays) {
         if (!IsOn(row, "d_On"))
             continue;
-        const QByteArray name = ValueBytes(Col(row, "d_name"));
-        // The ticket routines take a counter's d_Id as a 16-bit value: a larger one is not
-        // usable, as a q_Id above 32767 is not. The configuration program calls no ticket
-        // routine.
-        const std::optional<int32_t> dId =
-            Ranged(row, "d_Id", 1,
-                   profile.unknownService ? std::numeric_limits<int16_t>::max()
-                                          : std::numeric_limits<int32_t>::max());
-        const std::optional<int32_t> number = Key16(row, "d_Number");
-        const std::optional<int32_t> address = Ranged(row, "d_Address", 0, 255);
-        if (!dId || !number || !address) {
-            AddLog("Load database: display counter '" + name +
-                       "' without a usable d_Id, d_Number or d_Address is skipped.",
-                   48);
-            continue;
-        }
-        if (profile.byteObjectNumbers && (*number < 0 || *number > 255)) {
-            AddLog("Load database: display counter '" + name + "' has d_Number " +
-                       QByteArray::number(*number) + ", outside 0..255, and is skipped.",
-                   48);
-            continue;
-        }
-        if (!IsAddressFree(tables, static_cast<int16_t>(n - 1), static_cast<uint8_t>(*address))) {
-            AddLog("Duplicate Address on display counter '" + name + "'", 48);
-            continue;
-        }
-        // A fresh record: its run-time fields (rings, hub, current ticket, status, client,
-        // operator) start at their defaults, whatever object held the slot before.
         hall::QObject &object = tables.QObjects[n];
-        object = hall::QObject();
-        object.d_id = *dId;
-        object.d_Number = static_cast<int16_t>(*number);
-        object.d_name = name;
-        object.d_Address = static_cast<uint8_t>(*address);
-        object.d_VoiceLocal = Col(row, "d_VoiceLocal").isNull() || IsOn(row, "d_VoiceLocal");
-        object.d_VoicerId = ValueBytes(Col(row, "d_VoicerId")).trimmed().toLower();
-        object.d_Type = static_cast<DeviceType>(Ranged(row, "d_Type", 0, 255).value_or(0));
-        object.d_Hubid = Int32Or(row, "d_HubId", 0);
-        if (object.d_Type == DeviceType::BusMainDisplay ||
-            (profile.netDisplayTables && object.d_Type == DeviceType::NetMainDisplay)) {
-            // The style is the later build's choice; the main program always has clsInfTbl.
-            object.InfTbl = profile.makeInfoTable ? profile.makeInfoTable(options.MainStyle)
-                                                  : std::make_shared<clsInfTbl>();
-            object.InfTbl->Init(options.InfoNumLine);
-            object.InfTbl->SetName(name);
-        }
-
+        if (!CounterFromRow(row, tables, n, options, profile, object))
+            continue;
         FillServiceLinks(tables, profile, object, links);
-        const auto it = servedToday.find(*dId);
+        const auto it = servedToday.find(object.d_id);
         object.CountServed = static_cast<int16_t>(it == servedToday.end() ? 0 : it->second);
         if (IsDispenserType(object.d_Type))
             ++tables.DispenserCount;

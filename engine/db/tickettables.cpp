@@ -13,27 +13,28 @@ constexpr char kArchiveColumns[] =
     R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
     R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain", "vote")";
 
-// The columns of an RDataRow, in the order TicketRow reads them.
+// The columns of an RDataRow, which TicketRow reads by name.
 const QString kTicketRowSql = QStringLiteral(
     R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
               "ticketChain", "Call", "Action", "DateTimeFinish" FROM "rData")");
 
 RDataRow TicketRow(const QSqlQuery &q)
 {
+    const auto col = [&q](const char *name) { return q.value(QString::fromLatin1(name)); };
     RDataRow row;
-    row.ID = ValueInt(q.value(0), 0);
-    row.TicketNo = static_cast<int16_t>(ValueInt(q.value(1), 0));
-    row.ServiceId = ValueInt(q.value(2), 0);
-    row.DisplayId = ValueInt(q.value(3), 0);
-    if (!q.value(4).isNull())
-        row.DateTime = q.value(4).toDateTime();
-    row.Flags = static_cast<int16_t>(ValueInt(q.value(5), 0));
-    row.ticketFlag = ValueInt(q.value(6), 0) != 0;
-    row.ticketChain = ValueBytes(q.value(7));
-    row.Call = static_cast<int16_t>(ValueInt(q.value(8), 0));
-    row.Action = static_cast<int16_t>(ValueInt(q.value(9), 0));
-    if (!q.value(10).isNull())
-        row.DateTimeFinish = q.value(10).toDateTime();
+    row.ID = ValueInt(col("ID"), 0);
+    row.TicketNo = static_cast<int16_t>(ValueInt(col("TicketNo"), 0));
+    row.ServiceId = ValueInt(col("ServiceId"), 0);
+    row.DisplayId = ValueInt(col("DisplayId"), 0);
+    if (const QVariant issued = col("DateTime"); !issued.isNull())
+        row.DateTime = issued.toDateTime();
+    row.Flags = static_cast<int16_t>(ValueInt(col("Flags"), 0));
+    row.ticketFlag = ValueInt(col("ticketFlag"), 0) != 0;
+    row.ticketChain = ValueBytes(col("ticketChain"));
+    row.Call = static_cast<int16_t>(ValueInt(col("Call"), 0));
+    row.Action = static_cast<int16_t>(ValueInt(col("Action"), 0));
+    if (const QVariant finished = col("DateTimeFinish"); !finished.isNull())
+        row.DateTimeFinish = finished.toDateTime();
     return row;
 }
 

@@ -8,10 +8,10 @@
 #include "engine/queue/queueobject.h"
 
 #include <QByteArray>
+#include <QObject>
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace hall {
 
@@ -69,21 +69,19 @@ public:
     virtual void DispatchAnnouncements() = 0;
 };
 
-// Fired after the tables were rebuilt from the database (the daily renew, a reload of the
+// Tells when the tables were rebuilt from the database (the daily renew, a reload of the
 // configuration): the client server links its clients to the new objects again, the main
-// window rebuilds its grids. Listeners run in the order they were added.
-class TablesRebuiltHook
+// window rebuilds its grids. Listeners connect to Rebuilt with themselves as the context,
+// so a window that closes leaves with its connection; they run in the order they connected.
+class TablesRebuiltHook final : public ::QObject
 {
-public:
-    void Add(std::function<void()> listener) { m_listeners.push_back(std::move(listener)); }
-    void Fire() const
-    {
-        for (const auto &listener : m_listeners)
-            listener();
-    }
+    Q_OBJECT
 
-private:
-    std::vector<std::function<void()>> m_listeners;
+public:
+    void Fire() { emit Rebuilt(); }
+
+signals:
+    void Rebuilt();
 };
 
 // The seams of one engine. The pointed-to objects must outlive the engine.

@@ -12,6 +12,7 @@ namespace {
 // The program has one thread; its waits are counted here.
 int g_waitDepth = 0;
 WaitBreachHandler g_breachHandler;
+PausePolicy *g_pausePolicy = nullptr;
 
 } // namespace
 
@@ -64,16 +65,38 @@ void WaitFor(QDeadlineTimer deadline)
     detail::WaitUntilImpl({}, deadline, {});
 }
 
+PausePolicy *SetPausePolicy(PausePolicy *policy)
+{
+    PausePolicy *previous = g_pausePolicy;
+    g_pausePolicy = policy;
+    return previous;
+}
+
+void PauseFor(std::chrono::milliseconds duration)
+{
+    if (!g_pausePolicy) {
+        WaitFor(QDeadlineTimer(duration, Qt::PreciseTimer));
+        return;
+    }
+    // Checked here too: a policy that passes pauses at once must not hide a pause that
+    // the program would have refused.
+    if (g_waitDepth > 0) {
+        ReportWaitBreach("Wait started inside another wait, refused");
+        return;
+    }
+    g_pausePolicy->Pause(duration);
+}
+
 void DelayMs(int ms)
 {
     if (ms > 0)
-        WaitFor(QDeadlineTimer(std::chrono::milliseconds(ms), Qt::PreciseTimer));
+        PauseFor(std::chrono::milliseconds(ms));
 }
 
 void DelaySeconds(int seconds)
 {
     if (seconds > 0)
-        WaitFor(QDeadlineTimer(std::chrono::seconds(seconds), Qt::PreciseTimer));
+        PauseFor(std::chrono::seconds(seconds));
 }
 
 int WaitDepth()

@@ -41,8 +41,25 @@ bool WaitUntil(const std::function<bool()> &condition, QDeadlineTimer deadline,
         });
 }
 
-// Waits until the deadline with no condition: the pause of DelayMs and DelaySeconds.
+// Waits until the deadline with no condition.
 void WaitFor(QDeadlineTimer deadline);
+
+// How the pauses of the bus routines pass (DelayMs, DelaySeconds, Bus::Pause). With no
+// policy installed a pause is a WaitFor to a monotonic deadline; a test installs one that
+// lets each pause pass at once and notes its length, so it sleeps no real time.
+class PausePolicy
+{
+public:
+    virtual ~PausePolicy() = default;
+    virtual void Pause(std::chrono::milliseconds duration) = 0;
+};
+// Installs `policy` (nullptr: pauses are waited) and returns the one it replaces. The
+// policy must stay alive while it is installed.
+PausePolicy *SetPausePolicy(PausePolicy *policy);
+
+// One pause under the installed policy. Like every wait it is refused (and reported)
+// inside another wait, whatever the policy.
+void PauseFor(std::chrono::milliseconds duration);
 
 // The pauses of the bus routines (uploads, the date broadcast, the port reopen); `ms` and
 // `seconds` are the system's 16-bit counts, a negative count waits not at all.

@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -39,10 +38,9 @@ frmSIMOU::frmSIMOU(QueueEngine &engine, const UniVniTable &uniVni, QWidget *pare
         auto *button = findChild<QPushButton *>(QStringLiteral("cmdAct%1").arg(a));
         connect(button, &QPushButton::clicked, this, [this, a] { OnAction(a); });
     }
-    // The hook may outlive this window.
-    m_engine.seams.tablesRebuilt.Add([window = QPointer<frmSIMOU>(this)] {
-        if (window && window->m_loaded)
-            window->FillCounters();
+    connect(&m_engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this, [this] {
+        if (m_loaded)
+            FillCounters();
     });
 }
 

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointer>
 #include <QShowEvent>
 
 namespace hall {
@@ -52,10 +51,9 @@ frmSIMTD::frmSIMTD(QueueEngine &engine, const UniVniTable &uniVni, QWidget *pare
         m_keys[i] = key;
         m_names[i] = name;
     }
-    // The hook may outlive this window.
-    m_engine.seams.tablesRebuilt.Add([window = QPointer<frmSIMTD>(this)] {
-        if (window && window->m_loaded)
-            window->Fill();
+    connect(&m_engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this, [this] {
+        if (m_loaded)
+            Fill();
     });
 }
 

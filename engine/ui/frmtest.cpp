@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QStatusBar>
 
 namespace hall {
@@ -80,10 +79,10 @@ frmTest::frmTest(QueueEngine &engine, const CommSettings &comm, const UniVniTabl
     connect(m_poll, &TicketPoll::TicketSeen, m_ui->List2,
             [this](const QString &line) { m_ui->List2->addItem(line); });
 
-    // The hook may outlive this window; the hubs' indexes change with a rebuild.
-    m_engine.seams.tablesRebuilt.Add([window = QPointer<frmTest>(this)] {
-        if (window && window->m_loaded)
-            window->FillHubs();
+    // The hubs' indexes change with a rebuild.
+    connect(&m_engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this, [this] {
+        if (m_loaded)
+            FillHubs();
     });
 }
 

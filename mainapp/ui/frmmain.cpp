@@ -19,6 +19,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/ui/frmsystray.h"
+#include "engine/shared/ui/mainwindowtray.h"
 #include "engine/ui/devicetestwindows.h"
 #include "engine/vni/univni.h"
 #include "mainapp/mainwindowrules.h"
@@ -32,8 +33,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
-#include <QMenu>
-#include <QMessageBox>
 #include <QUrl>
 
 #include <algorithm>
@@ -59,7 +58,6 @@ const QString kStoppedStyle = QStringLiteral("background-color: rgb(208, 63, 63)
 const QString kStartedStyle = QStringLiteral("background-color: rgb(63, 160, 63); color: white; "
                                              "font-weight: bold;");
 
-const QString kTrayWebKey = QStringLiteral("web");
 // The maker's web page, a text of the build (HALL_MAKER_WEB_ADDRESS); none: the tray's
 // entry is greyed.
 const QString kMakerWebAddress = QStringLiteral(HALL_MAKER_WEB_ADDRESS);
@@ -147,13 +145,11 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     AddLog("----- Load Systray..");
     LoadSysTray();
 
-    // The engine's hook and the bus's traffic view may be called after the window is
+    connect(&m_parts.engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this,
+            &frmMain::OnTablesRebuilt);
+    // The pending work's hook and the bus's traffic view may be called after the window is
     // gone: each holds a guarded pointer.
     QPointer<frmMain> self(this);
-    m_parts.engine.seams.tablesRebuilt.Add([self] {
-        if (self)
-            self->OnTablesRebuilt();
-    });
     m_parts.engine.db.Pending().SetChangedHook([self] {
         if (self)
             self->ShowStoreStatus();
@@ -439,7 +435,7 @@ bool frmMain::eventFilter(::QObject *watched, QEvent *event)
 void frmMain::RequestExit()
 {
     if (m_parts.engine.run.QueueStarted) {
-        ShowExclamation(this, QStringLiteral("Please Stop Queue first"));
+        ShowExclamation(this, QString::fromLatin1(kStopQueueFirstText));
         return;
     }
     m_parts.host.RequestClose();
@@ -447,14 +443,9 @@ void frmMain::RequestExit()
 
 void frmMain::LoadSysTray()
 {
-    m_frmSysTray = std::make_unique<frmSysTray>(QIcon(TrayPixmap()));
-    m_frmSysTray->AddMenuItem(QStringLiteral("&Open Orvin"), QStringLiteral("open"), true);
-    m_frmSysTray->AddMenuItem(QStringLiteral("-"), QString(), false);
-    const int web = m_frmSysTray->AddMenuItem(QStringLiteral("&Zel Website"), kTrayWebKey, false);
-    m_frmSysTray->Menu()->actions().at(web)->setEnabled(!kMakerWebAddress.isEmpty());
-    m_frmSysTray->AddMenuItem(QStringLiteral("-"), QString(), false);
-    m_frmSysTray->AddMenuItem(QStringLiteral("&Exit"), QStringLiteral("close"), false);
-    m_frmSysTray->SetToolTip(QStringLiteral("Zel Queue System"));
+    m_frmSysTray =
+        MakeMainWindowTray(QIcon(TrayPixmap()), QStringLiteral("&Open Orvin"),
+                           !kMakerWebAddress.isEmpty(), QStringLiteral("Zel Queue System"));
     connect(m_frmSysTray.get(), &frmSysTray::MenuClick, this, &frmMain::OnTrayMenuClick);
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayDoubleClick, this, &frmMain::ShowFromTray);
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseDown, this, &frmMain::OnTrayMouseDown);
@@ -467,21 +458,25 @@ void frmMain::RemoveSysTray()
 
 void frmMain::ShowFromTray()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    BringBackFromTray(*this);
 }
 
 void frmMain::OnTrayMenuClick(int, const QString &key)
 {
-    if (key == QLatin1String("open")) {
+    switch (TrayCommandOf(key)) {
+    case TrayCommand::Open:
         ShowFromTray();
-    } else if (key == kTrayWebKey) {
+        break;
+    case TrayCommand::WebPage:
         OpenWebPage();
-    } else if (key == QLatin1String("close")) {
+        break;
+    case TrayCommand::Exit:
         if (AskYesNo(this, QStringLiteral("Exit Orvin will stop your queue system, are you sure "
                                           "you want to continue?")))
             RequestExit();
+        break;
+    case TrayCommand::None:
+        break;
     }
 }
 
@@ -497,12 +492,8 @@ void frmMain::OnTrayMouseDown(int button)
 
 void frmMain::OpenWebPage()
 {
-    if (kMakerWebAddress.isEmpty())
-        return;
-    if (!QDesktopServices::openUrl(QUrl(kMakerWebAddress))) {
-        QMessageBox::warning(this, QStringLiteral("URL Failed"),
-                             QStringLiteral("Web Page not Opened"));
-    }
+    hall::OpenWebPage(this, kMakerWebAddress,
+                      [](const QUrl &url) { return QDesktopServices::openUrl(url); });
 }
 
 void frmMain::changeEvent(QEvent *event)

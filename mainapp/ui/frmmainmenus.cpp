@@ -15,6 +15,7 @@
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/ui/aboutinfo.h"
 #include "engine/shared/ui/frmabout.h"
+#include "engine/shared/ui/mainwindowtray.h"
 #include "engine/ui/devicetestwindows.h"
 #include "engine/ui/frmvoiceclient.h"
 #include "engine/ui/sqlloginprompt.h"
@@ -293,7 +294,7 @@ void frmMain::OnInitHub()
             ShowExclamation(this, QStringLiteral("Set config to Hub number: %1 fail.")
                                       .arg(e.tables.QObjects[i].d_Number));
     }
-    ShowInformation(this, QStringLiteral("Init done."));
+    ShowInformation(this, QString::fromLatin1(kInitDoneText));
 }
 
 void frmMain::OnReset()

@@ -12,7 +12,6 @@
 #include "setup/ui/tileslegend.h"
 
 #include <QMessageBox>
-#include <QPointer>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -44,11 +43,8 @@ frmEditQueue::frmEditQueue(QueueEngine &engine, const UniVniTable &uniVni, QWidg
     m_ui->legendLayout->insertWidget(0, new TilesLegend(m_tileSize, m_radius, this));
     connect(m_ui->cmdRefresh, &QPushButton::clicked, this, &frmEditQueue::RefreshInfo);
 
-    // The hook outlives no engine, but may outlive this window.
-    m_engine.seams.tablesRebuilt.Add([window = QPointer<frmEditQueue>(this)] {
-        if (window)
-            window->OnTablesRebuilt();
-    });
+    connect(&m_engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this,
+            &frmEditQueue::OnTablesRebuilt);
 }
 
 frmEditQueue::~frmEditQueue()

@@ -314,7 +314,12 @@ TEST_F(MainWindowTest, MinimizedTheWindowHidesOnlyWhereTheTrayCanBringItBack)
     Load(false);
     m_window->show();
     m_window->showMinimized();
-    QTest::qWait(50);
+    // The hide would be posted on the state change; a marker posted after it runs later.
+    ASSERT_TRUE(m_window->isMinimized());
+    bool markerRan = false;
+    QMetaObject::invokeMethod(
+        m_window.get(), [&markerRan] { markerRan = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&markerRan] { return markerRan; }, kWaitMs));
     EXPECT_TRUE(m_window->isVisible()) << "no notification area: nothing could show it again";
 }
 

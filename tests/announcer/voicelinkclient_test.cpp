@@ -139,11 +139,13 @@ TEST_F(VoiceLinkTest, NoServerIsConnectFailed)
     EXPECT_FALSE(m_link.sendMsg("A00x"));
 }
 
-TEST_F(VoiceLinkTest, NoAnswerToTheRegistrationWithinTenSecondsIsRegisterFailed)
+TEST_F(VoiceLinkTest, NoAnswerToTheRegistrationWithinItsTimeOutIsRegisterFailed)
 {
+    // The program's time-out is ten seconds; the test's is short, as it waits real time.
+    EXPECT_EQ(hall::VoiceLinkTimeouts{}.registration, std::chrono::seconds(10));
+    m_link.SetTimeouts({hall::kConnectTimeout, std::chrono::milliseconds(50)});
     Accept();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_status.size() == 3; },
-                                static_cast<int>(hall::kRegisterTimeout.count()) + kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_status.size() == 3; }, kWaitMs));
     EXPECT_EQ(m_status.join(QLatin1Char('|')),
               QStringLiteral("Connecting...|Register...|Register failed."));
     EXPECT_FALSE(m_link.IsConnected());

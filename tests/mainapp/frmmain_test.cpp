@@ -738,7 +738,8 @@ TEST_P(MainWindow, SystemPlanningReloadsTheEngineAndTheViews)
     const int16_t hubBefore = seeded::Hub - 1;
     ASSERT_EQ(Object(hubBefore).d_Type, hall::DeviceType::BusHub);
     int rebuilt = 0;
-    engine.seams.tablesRebuilt.Add([&] { ++rebuilt; });
+    ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt,
+                       [&] { ++rebuilt; });
     // A software counter registered before the reload, at its old index.
     hall::ClientServer clients(engine, uniVni, hall::PeerAllowList{}, 0);
     ASSERT_TRUE(clients.NetInit());

@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -212,8 +213,17 @@ TEST_P(MainLoopTest, TheRunScheduleEndsTheProgramOnTheFirstPassAfterItsEnd)
 TEST_P(MainLoopTest, PassesRunFromTheEventLoopAndWaitForAWaitToEnd)
 {
     loop->Start();
-    // The first pass comes due inside this wait, and must not poll there.
-    hall::DelayMs(100);
+    // The first pass comes due inside this wait, and must not poll there: the wait ends on
+    // a marker timer started after the pass's, so the pass came due before it.
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);
+    bool markerFired = false;
+    ::QObject::connect(&marker, &QTimer::timeout, [&markerFired] { markerFired = true; });
+    marker.start(0);
+    EXPECT_TRUE(hall::WaitUntil([&markerFired] { return markerFired; },
+                                QDeadlineTimer(std::chrono::seconds(10)), &marker,
+                                &QTimer::timeout));
     EXPECT_EQ(Polls(), 0);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Polls() >= 1; }, 10000));
 
@@ -232,7 +242,7 @@ TEST_P(MainLoopTest, PassesRunFromTheEventLoopAndWaitForAWaitToEnd)
     // With the queue stopped the loop goes on (its checks) but polls nothing.
     run.QueueStarted = false;
     m_clock.Advance(std::chrono::seconds(1));
-    QTest::qWait(300);
+    loop->Pass(); // a pass due now: its exchanges are over when it returns
     EXPECT_EQ(Polls(), 3);
     EXPECT_TRUE(loop->IsRunning());
 

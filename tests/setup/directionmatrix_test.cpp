@@ -134,7 +134,8 @@ protected:
     void SetUp() override
     {
         SeededHallFixture::SetUp();
-        engine.seams.tablesRebuilt.Add([this] { ++rebuilt; });
+        ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt,
+                           [this] { ++rebuilt; });
     }
 
     // The seeded hall's matrix as the tab builds it.

@@ -69,7 +69,8 @@ protected:
         Device(12, 0, hall::UnicodeToVni(uniVni, kCounter12));
         Device(20, 3, "Hub 20");
         ASSERT_TRUE(hall::InitQman(engine)) << LogText().toStdString();
-        engine.seams.tablesRebuilt.Add([this] { ++rebuilt; });
+        ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt,
+                           [this] { ++rebuilt; });
     }
 
     void TearDown() override

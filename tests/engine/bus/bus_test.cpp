@@ -304,21 +304,19 @@ TEST_F(BusTest, WaitInsideAnExchangeIsRefusedAndDelaysNothing)
 {
     // A timer handler pausing while an exchange waits would hold the reply's ACK back.
     WaitBreachCatcher breaches;
-    qint64 pausedMs = -1;
+    bool paused = false;
+    bool loopRanInPause = false;
     QTimer::singleShot(5ms, &link, [&] {
-        QElapsedTimer paused;
-        paused.start();
+        // A marker due at once: a pause that ran an event loop would see it fire.
+        QTimer::singleShot(0ms, &link, [&] { loopRanInPause = !paused; });
         hall::DelayMs(2000);
-        pausedMs = paused.elapsed();
+        paused = true;
         link.Inject(Framed("1005Q0.00D7"));
     });
-    QElapsedTimer elapsed;
-    elapsed.start();
     QByteArray reply;
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, 5s, 1));
-    EXPECT_LT(elapsed.elapsed(), 1500);
-    EXPECT_GE(pausedMs, 0);
-    EXPECT_LT(pausedMs, 1000);
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(loopRanInPause);
     EXPECT_EQ(link.Written().last(), "\x06");
     EXPECT_EQ(breaches.Breaches(), QList<QByteArray>{"Wait started inside another wait, refused"});
 }

@@ -29,7 +29,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kShort = 150ms; // a short reply time-out; production keeps its own
+constexpr auto kShort = 150ms;     // a short reply time-out; production keeps its own
+constexpr int kMarkerAddress = 99; // no test adds a unit here
 
 class BusOverPty : public ::testing::Test
 {
@@ -40,11 +41,17 @@ protected:
         ASSERT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}))
             << port.LastErrorText().toStdString();
     }
-    // Waits until the emulator has seen `n` ACK bytes, then a little longer for any extra.
+    // Waits until the emulator has seen `n` ACK bytes, then sends a marker frame to a unit
+    // that never answers: once the emulator has the marker, every byte written before it
+    // has arrived, so an extra ACK would be counted.
     qint64 AcksAfterSettling(qint64 n)
     {
         (void)QTest::qWaitFor([&] { return emulator.AckCount() >= n; }, 1000);
-        QTest::qWait(20);
+        const qsizetype frames = emulator.Frames().size();
+        QByteArray reply;
+        static_cast<void>(bus.SendCommand(kMarkerAddress, 'Q', "0000", reply, 1ms, 1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return emulator.Frames().size() > frames; }, 1000));
+        EXPECT_TRUE(emulator.Frames().constLast().contains("Q0000"));
         return emulator.AckCount();
     }
 
@@ -166,9 +173,14 @@ TEST_F(BusOverPty, PacedLineTakesItsTime)
     emulator.AddUnit(1, UnitKind::CounterKeypad).SetResponder([](const auto &) {
         return Answer::Reply("0.00");
     });
+    // The late reply has passed once its ETX has reached the port.
+    QByteArray arrived;
+    QObject watcher;
+    QObject::connect(&port, &hall::BusPort::BytesArrived, &watcher,
+                     [&arrived](const QByteArray &bytes) { arrived += bytes; });
     QByteArray reply;
     EXPECT_FALSE(bus.SendCommand(1, 'Q', "0000", reply, 100ms, 1));
-    QTest::qWait(200); // let the late reply pass
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.contains('\x03'); }, 2000));
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, hall::kCommandTimeout, 1));
 }
 

@@ -2,6 +2,7 @@
 // refuses to nest.
 #include "engine/shared/wait.h"
 
+#include "tests/support/instantpauses.h"
 #include "tests/support/printers.h"
 #include "tests/support/waitbreach.h"
 
@@ -74,6 +75,38 @@ TEST(WaitUntil, DelayMsWaitsItsTime)
     hall::DelayMs(-5);
     hall::DelaySeconds(0);
     EXPECT_LT(elapsed.elapsed(), 1000);
+}
+
+TEST(WaitUntil, PausesGoThroughTheInstalledPolicyWhichIsStillRefusedInsideAWait)
+{
+    hall::test::FakeClock clock;
+    const auto start = clock.Elapsed();
+    Flag flag;
+    {
+        hall::test::InstantPauses instant(&clock);
+        hall::DelayMs(120);
+        hall::DelaySeconds(2);
+        hall::DelayMs(0);
+        EXPECT_EQ(instant.pauses, (QList<std::chrono::milliseconds>{120ms, 2000ms}));
+        EXPECT_EQ(clock.Elapsed() - start, 2120ms);
+
+        // A pause inside a wait is a breach under any policy, and the policy never hears it.
+        hall::test::WaitBreachCatcher breaches;
+        QTimer::singleShot(0ms, &flag, [&] {
+            hall::DelayMs(50);
+            flag.Set();
+        });
+        EXPECT_TRUE(
+            hall::WaitUntil([&] { return flag.value; }, QDeadlineTimer(5s), &flag, &Flag::Changed));
+        EXPECT_EQ(instant.pauses.size(), 2);
+        EXPECT_EQ(breaches.Breaches(),
+                  QList<QByteArray>{"Wait started inside another wait, refused"});
+    }
+    // Uninstalled, a pause waits its time again.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    hall::DelayMs(20);
+    EXPECT_GE(elapsed.elapsed(), 19);
 }
 
 TEST(WaitUntil, AWaitInsideAWaitReturnsAtOnceWithItsCondition)

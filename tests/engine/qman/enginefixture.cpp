@@ -105,8 +105,14 @@ QueueEngine &EngineFixture::Restart(Database &db)
 {
     restartedTables = std::make_unique<HallTables>();
     restartedRun = RunState();
-    restarted.reset(new QueueEngine{*restartedTables, restartedRun, options, bus, db, m_clock,
-                                    nullptr, engine.seams});
+    restarted.reset(
+        new QueueEngine{*restartedTables, restartedRun, options, bus, db, m_clock, nullptr, {}});
+    // The same seams; the rebuilt-tables signal is the new engine's own.
+    restarted->seams.objectMap = engine.seams.objectMap;
+    restarted->seams.progress = engine.seams.progress;
+    restarted->seams.network = engine.seams.network;
+    restarted->seams.announcer = engine.seams.announcer;
+    restarted->seams.shutdownPC = engine.seams.shutdownPC;
     restarted->profile = engine.profile;
     EXPECT_TRUE(InitQman(*restarted));
     int16_t next = 0;

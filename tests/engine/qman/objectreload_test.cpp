@@ -31,7 +31,8 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        engine.seams.tablesRebuilt.Add([this] { ++rebuilt; });
+        ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt,
+                           [this] { ++rebuilt; });
     }
 
     // A ticket of service `s` transferred to object `q`, in its own ring.

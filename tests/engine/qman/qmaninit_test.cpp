@@ -157,7 +157,7 @@ TEST_P(Restore, InitQmanRebuildsEveryTableFromTheDatabase)
     Object(seeded::HubCounter).HubIdx = -1;
     Service(hall::kUnknownServiceIdx).q_Name = "stale";
     int rebuilt = 0;
-    engine.seams.tablesRebuilt.Add([&] {
+    ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt, [&] {
         ++rebuilt;
         EXPECT_EQ(Object(seeded::HubCounter).HubIdx, seeded::Hub); // built before the hook
     });

@@ -146,7 +146,7 @@ TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
     bool posted = false;
     bool keyRan = false;
     int rebuilt = 0;
-    engine.seams.tablesRebuilt.Add([&] {
+    ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt, [&] {
         ++rebuilt;
         posted = theBus.RunWhenFree([&] {
             keyRan = true;
@@ -193,7 +193,8 @@ TEST_P(Renew, AFailedArchiveChangesNothingAndIsTriedAgainAtTheNextCheck)
                            BEGIN SELECT RAISE(ABORT, 'archive refused by the test'); END)"));
     At(QTime(6, 30, 1));
     int rebuilt = 0;
-    engine.seams.tablesRebuilt.Add([&] { ++rebuilt; });
+    ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt,
+                       [&] { ++rebuilt; });
 
     EXPECT_FALSE(Check(corsys, false));
     EXPECT_TRUE(LogText().contains("Renew: the day's tickets could not be archived"));

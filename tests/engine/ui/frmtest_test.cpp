@@ -540,8 +540,13 @@ TEST_P(ConfigTestWindow, RefusalsAndTheCodePromptSendNothing)
         EXPECT_EQ(prompt.Shown(), 1);
         EXPECT_TRUE(boxes.Boxes().isEmpty());
     }
-    QTest::qWait(50);
-    EXPECT_TRUE(NewHeard().isEmpty());
+    // A marker posted to the bus now is the next frame the units hear.
+    bus.RunWhenFree([this] {
+        QByteArray reply;
+        static_cast<void>(bus.SendCommand(kDispenser, 'P', "marker", reply, 800ms, 1));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emulator.Heard().size() > m_heard; }, kPatience));
+    EXPECT_EQ(NewHeard(), QList<QByteArray>{QByteArray::number(kDispenser) + ":Pmarker"});
 }
 
 TEST_P(ConfigTestWindow, CancelPoolEndsTheTicketPoll)

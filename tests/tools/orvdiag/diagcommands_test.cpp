@@ -219,8 +219,11 @@ TEST(DiagCommands, BadBoxTextIsRefusedAndNothingIsSent)
         SCOPED_TRACE(k.name);
         Line line;
         EXPECT_EQ(k.press(line.commands), k.expected);
-        QTest::qWait(20);
-        EXPECT_TRUE(line.emulator.ReceivedBytes().isEmpty());
+        // A marker written after the press is the first thing on the line.
+        line.comm.WritePort("marker");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return line.emulator.ReceivedBytes().size() >= 6; }, 2000));
+        EXPECT_EQ(line.emulator.ReceivedBytes(), "marker");
     }
 }
 

@@ -173,13 +173,18 @@ TEST_F(FrmDiagTest, PressHeldByAnExchangeIsNotActedOnAfterwards)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 3000));
     EXPECT_EQ(shown[0].text, u"HUB Addr #64 OK"_s);
     EXPECT_TRUE(disabledDuringExchange);
-    QTest::qWait(300);
-    ASSERT_EQ(emulator.Unit(64)->Received().size(), 1) << "the held press ran Dump HUB";
     EXPECT_TRUE(Child<QPushButton>("cmdDump")->isEnabled());
+    // A marker: a press after the exchange is the next command the hub hears, so a held
+    // press acted on late would have come before it.
+    emulator.Unit(64)->QueueAnswer(Answer::Reply({}));
+    QueueClick("cmdTestHub");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 3000));
+    ASSERT_EQ(emulator.Unit(64)->Received().size(), 2);
+    EXPECT_EQ(emulator.Unit(64)->Received().last().letter, 'P') << "the held press ran Dump HUB";
 
     // A press made after the exchange is acted on.
     QueueClick("cmdDump");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return emulator.Unit(64)->Received().size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emulator.Unit(64)->Received().size() == 3; }, 3000));
     EXPECT_EQ(emulator.Unit(64)->Received().last().letter, 'Z');
 }
 

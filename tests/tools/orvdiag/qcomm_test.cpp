@@ -270,9 +270,13 @@ TEST_F(QCommTest, ClosedPortSendsNothing)
     EXPECT_EQ(comm->SendCommandX(5, 'P', {}, reply), QComm::kNoAnswer);
     EXPECT_FALSE(comm->SendCommandU(5, 'P', {}));
     comm->WritePort("\x02");
-    QTest::qWait(50);
-    EXPECT_TRUE(emulator.ReceivedBytes().isEmpty());
     EXPECT_FALSE(comm->RxBusy());
+    // Opened afterwards, the port's first bytes are a marker: nothing was kept back and
+    // nothing went out before it.
+    ASSERT_TRUE(OpenOnEmulator(*comm, emulator));
+    comm->WritePort("marker");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return emulator.ReceivedBytes().size() >= 6; }, 2000));
+    EXPECT_EQ(emulator.ReceivedBytes(), "marker");
 }
 
 TEST_F(QCommTest, OpeningRaisesChangeStatusWithItsResult)
