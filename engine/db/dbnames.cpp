@@ -31,7 +31,9 @@ std::vector<DbColumn> TicketColumns()
 constexpr const char *kOtherNames[] = {
     tbl::alldata, tbl::Wdata,    col::Vote,     col::mDay,          col::mHour,
     col::mDate,   col::Quantity, col::Temp,     col::Months,        col::mFrom,
-    col::mTo,     col::Counts,   col::UserDesc, tbl::MessageRebuild, col::mKey};
+    col::mTo,     col::Counts,   col::UserDesc, tbl::MessageRebuild, col::mKey,
+    col::PeriodBounds, col::pAfter, col::pBefore, col::PeriodDays, col::PeriodHours,
+    col::PeriodRanges};
 
 std::vector<DbTable> BuildSchema()
 {
@@ -128,7 +130,8 @@ const NameSets &Names()
         for (const char *index :
              {idx::qData_DateTime, idx::rData_ServedService, idx::rData_ServedCounter,
               idx::qData_ServedService, idx::qData_ServedCounter, idx::rData_Finished,
-              idx::qData_Finished})
+              idx::qData_Finished, idx::rData_FinishedService, idx::rData_FinishedCounter,
+              idx::qData_FinishedService, idx::qData_FinishedCounter})
             add(index);
         for (const char *name : kOtherNames)
             add(name);
