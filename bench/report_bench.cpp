@@ -141,13 +141,14 @@ public:
         if (HoldsTheTickets()) {
             std::fprintf(stderr, "%s: the kept tickets are used\n",
                          engine == kSqlite ? "sqlite" : "postgresql");
-        } else if (!Fill()) {
+        } else if (Fill()) {
+            std::fprintf(stderr, "%s: %d tickets made in %.1f s\n",
+                         engine == kSqlite ? "sqlite" : "postgresql", kTickets,
+                         double(timer.elapsed()) / 1000);
+        } else {
             m_error = "the tickets could not be made";
             return;
         }
-        std::fprintf(stderr, "%s: %d tickets made in %.1f s\n",
-                     engine == kSqlite ? "sqlite" : "postgresql", kTickets,
-                     double(timer.elapsed()) / 1000);
         // The statistics (the kept tickets' too, after a new schema script).
         QSqlQuery(m_db.Connection()).exec(QStringLiteral("ANALYZE"));
         if (engine == kSqlite) {

@@ -6,7 +6,7 @@
 // row brought its names as text, and on PostgreSQL its times as timestamps that the driver
 // turns into local QDateTimes (each asks the C library for the time zone: most of the 7 s a
 // year took there). Here the tickets come in the order they are stored, with the numbers of
-// their service and counter and their times as ISO text; the few services and counters come
+// their service and counter and their times as text; the few services and counters come
 // once each; the join is a look-up in the program, the times are packed straight from
 // their text, and the rows are put in the report's order (service or counter, time of
 // issue, ID) by sorting a key per row and moving the rows in place.
@@ -44,21 +44,64 @@ enum TicketColumn {
     kId,
 };
 
-// The tickets of the period as stored, the times as ISO text on both engines (on
-// PostgreSQL to_char of a TIMESTAMP(3), exact to the millisecond, whatever the session's
-// date style). Two bound values: the bounds.
+// The tickets of the period as stored, the times as text: on SQLite the text it holds, on
+// PostgreSQL the timestamp's own text output (the driver sets the ISO date style:
+// "2024-03-05 09:00:00.5"), which costs the server nothing more than sending the timestamp
+// (to_char would cost it a second a year). Two bound values: the bounds.
 QString TicketsSql(SqlDialect dialect)
 {
     const auto time = [dialect](const char *column) {
         return dialect == SqlDialect::Sqlite
                    ? QStringLiteral(R"("%1")").arg(QLatin1String(column))
-                   : QStringLiteral(R"(to_char("%1", 'YYYY-MM-DD"T"HH24:MI:SS.MS') AS "%1")")
-                         .arg(QLatin1String(column));
+                   : QStringLiteral(R"(CAST("%1" AS TEXT) AS "%1")").arg(QLatin1String(column));
     };
     return QStringLiteral(R"(SELECT "ServiceId", "DisplayId", %1, %2, %3, "TicketNo", "vote",
                                     "Action", "Flags", "ID" FROM "alldata"
                              WHERE "DateTimeFinish" IS NOT NULL AND "DateTime" > ? AND "DateTime" < ?)")
         .arg(time("DateTime"), time("DateTimeServ"), time("DateTimeFinish"));
+}
+
+// The packed fields of PostgreSQL's ISO text of a TIMESTAMP(3): "yyyy-MM-dd HH:mm:ss" and
+// a fraction of one to three digits when it has one; false for anything else.
+bool PackTimestampText(const QString &text, qint64 &packed)
+{
+    constexpr int kWhole = 19; // yyyy-MM-dd HH:mm:ss
+    const qsizetype size = text.size();
+    if (size != kWhole && (size < kWhole + 2 || size > kWhole + 4 || text.at(kWhole) != u'.'))
+        return false;
+    static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+    int digits[14];
+    int n = 0;
+    for (int i = 0; i < kWhole; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (kShape[i] == 'd') {
+            if (c < u'0' || c > u'9')
+                return false;
+            digits[n++] = c - u'0';
+        } else if (c != char16_t(kShape[i])) {
+            return false;
+        }
+    }
+    int ms = 0;
+    for (qsizetype i = kWhole + 1; i < kWhole + 4; ++i) {
+        int digit = 0;
+        if (i < size) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            digit = c - u'0';
+        }
+        ms = ms * 10 + digit;
+    }
+    const auto number = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i)
+            value = value * 10 + digits[i];
+        return value;
+    };
+    packed = PackTime(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
+                      number(12, 2), ms);
+    return true;
 }
 
 // A service's or counter's number as the join compares it: only a whole number matches.
@@ -80,8 +123,10 @@ bool UnitKey(const QVariant &value, qint64 &key)
     }
 }
 
-// The names of every service or counter by its number: two values each.
+// The names of every service or counter by its number: two values each, as read and then
+// as the cells of the rows' store.
 using Names = QHash<qint64, std::array<QVariant, 2>>;
+using NameCells = QHash<qint64, std::array<ReportRowStore::Cell, 2>>;
 
 bool ReadNames(const StatementRunner &run, const QString &sql, Names &names)
 {
@@ -96,18 +141,33 @@ bool ReadNames(const StatementRunner &run, const QString &sql, Names &names)
     return true;
 }
 
-// The rating as the plain form's CASE gives it.
-const QVariant &VoteText(const QVariant &vote)
+NameCells Prepared(ReportRowStore &store, const Names &names)
 {
-    static const QVariant kVeryGood(QStringLiteral("Rat tot"));
-    static const QVariant kNormal(QStringLiteral("Binh thuong"));
-    static const QVariant kGood(QStringLiteral("Tot"));
-    static const QVariant kPoor(QStringLiteral("Kem"));
-    qint64 value = 0;
-    if (!UnitKey(vote, value))
-        return kPoor;
-    return value == 1 ? kVeryGood : value == 3 ? kGood : value == 2 ? kNormal : kPoor;
+    NameCells cells;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        cells.insert(it.key(), {store.Prepare(it.value()[0]), store.Prepare(it.value()[1])});
+    return cells;
 }
+
+// The ratings as the plain form's CASE gives them: 1, 2, 3 and anything else.
+struct VoteCells
+{
+    explicit VoteCells(ReportRowStore &store)
+        : veryGood(store.Prepare(QVariant(QStringLiteral("Rat tot")))),
+          normal(store.Prepare(QVariant(QStringLiteral("Binh thuong")))),
+          good(store.Prepare(QVariant(QStringLiteral("Tot")))),
+          poor(store.Prepare(QVariant(QStringLiteral("Kem"))))
+    {
+    }
+    const ReportRowStore::Cell &Of(const QVariant &vote) const
+    {
+        qint64 value = 0;
+        if (!UnitKey(vote, value))
+            return poor;
+        return value == 1 ? veryGood : value == 3 ? good : value == 2 ? normal : poor;
+    }
+    ReportRowStore::Cell veryGood, normal, good, poor;
+};
 
 // One row's place in the report's order.
 struct SortKey
@@ -157,6 +217,9 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
         rows.columns.removeAll(QStringLiteral("TicketNo"));
     ReportRowStore &store = rows.rows;
     store.SetWidth(int(rows.columns.size()));
+    const NameCells serviceCells = Prepared(store, services);
+    const NameCells counterCells = Prepared(store, counters);
+    const VoteCells votes(store);
     // SQLite gives a time as the text it holds, PostgreSQL as a timestamp (a local
     // QDateTime), null or not.
     const auto form = dialect == SqlDialect::Sqlite ? ReportRowStore::TimeForm::IsoText
@@ -167,7 +230,11 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
             store.Append(dialect == SqlDialect::Sqlite ? value : nullTime);
             return true;
         }
-        if (value.typeId() != QMetaType::QString || !PackIsoTime(value.toString(), packed))
+        if (value.typeId() != QMetaType::QString)
+            return false;
+        const QString text = value.toString();
+        if (dialect == SqlDialect::Sqlite ? !PackIsoTime(text, packed)
+                                          : !PackTimestampText(text, packed))
             return false;
         store.AppendTime(packed, form);
         return true;
@@ -175,14 +242,15 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
 
     std::vector<SortKey> keys;
     while (query->next()) {
+        const QVariant serviceId = query->value(kServiceId);
+        const QVariant displayId = query->value(kDisplayId);
         qint64 service = 0;
         qint64 counter = 0;
-        if (!UnitKey(query->value(kServiceId), service) ||
-            !UnitKey(query->value(kDisplayId), counter))
+        if (!UnitKey(serviceId, service) || !UnitKey(displayId, counter))
             continue;
-        const auto serviceNames = services.constFind(service);
-        const auto counterNames = counters.constFind(counter);
-        if (serviceNames == services.constEnd() || counterNames == counters.constEnd())
+        const auto serviceNames = serviceCells.constFind(service);
+        const auto counterNames = counterCells.constFind(counter);
+        if (serviceNames == serviceCells.constEnd() || counterNames == counterCells.constEnd())
             continue;
         SortKey key{byService ? service : counter, 0, query->value(kId).toLongLong(),
                     std::uint32_t(keys.size())};
@@ -198,12 +266,12 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
         }
         if (byService)
             store.Append(query->value(kTicketNo));
-        store.Append(VoteText(query->value(kVote)));
+        store.Append(votes.Of(query->value(kVote)));
         store.Append(query->value(kAction));
         store.Append(query->value(kFlags));
         store.Append(serviceNames->at(1));
-        store.Append(query->value(kDisplayId));
-        store.Append(query->value(kServiceId));
+        store.Append(displayId);
+        store.Append(serviceId);
         keys.push_back(key);
     }
     std::sort(keys.begin(), keys.end());

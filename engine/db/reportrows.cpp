@@ -151,7 +151,7 @@ void ReportRowStore::push_back(const QVariantList &values)
         Store(c < std::size_t(values.size()) ? values.at(qsizetype(c)) : QVariant());
 }
 
-void ReportRowStore::Store(const QVariant &value)
+ReportRowStore::Cell ReportRowStore::Prepare(const QVariant &value)
 {
     Kind kind = Kind::Pooled;
     qint64 payload = 0;
@@ -179,8 +179,15 @@ void ReportRowStore::Store(const QVariant &value)
     }
     if (kind == Kind::Pooled)
         payload = Pool(value);
-    m_kinds.push_back(kind);
-    m_cells.push_back(payload);
+    Cell cell;
+    cell.m_kind = std::uint8_t(kind);
+    cell.m_payload = payload;
+    return cell;
+}
+
+void ReportRowStore::Store(const QVariant &value)
+{
+    Append(Prepare(value));
 }
 
 void ReportRowStore::SetWidth(int width)

@@ -88,6 +88,21 @@ public:
     };
     void SetWidth(int width);
     void Append(const QVariant &value) { Store(value); }
+    // A value stored once and appended many times (a name on every row of its service):
+    // Prepare gives its cell (pooling it here), Append(cell) adds it without looking at it
+    // again. A cell belongs to the store that prepared it, until clear().
+    class Cell
+    {
+        friend class ReportRowStore;
+        std::uint8_t m_kind = 0;
+        qint64 m_payload = 0;
+    };
+    Cell Prepare(const QVariant &value);
+    void Append(const Cell &cell)
+    {
+        m_kinds.push_back(Kind(cell.m_kind));
+        m_cells.push_back(cell.m_payload);
+    }
     void AppendTime(qint64 packed, TimeForm form);
     // Puts row order[i] at place i (`order` a permutation of the rows), in place.
     void Reorder(const std::vector<std::uint32_t> &order);
