@@ -224,7 +224,7 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
     // QDateTime), null or not.
     const auto form = dialect == SqlDialect::Sqlite ? ReportRowStore::TimeForm::IsoText
                                                     : ReportRowStore::TimeForm::LocalTime;
-    const QVariant nullTime(QMetaType(QMetaType::QDateTime));
+    const QVariant nullTime{QMetaType(QMetaType::QDateTime)};
     const auto appendTime = [&](const QVariant &value, qint64 &packed) {
         if (value.isNull()) {
             store.Append(dialect == SqlDialect::Sqlite ? value : nullTime);
