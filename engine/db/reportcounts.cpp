@@ -4,8 +4,8 @@
 // service sorts them all (0.5 to 0.9 s over five million archived tickets). Here each
 // service or counter and day (or the whole period, for a chart per service or counter; or
 // each day's hour, for the chart per hour) is one COUNT over a short range of an index of
-// the finished tickets (schema scripts 008 and 009), so every ticket is stepped over once
-// in an index and nothing is sorted: about a fifth of the time.
+// the finished tickets (by time, by service, by counter; both tables), so every ticket is
+// stepped over once in an index and nothing is sorted: about a fifth of the time.
 //
 // The ranges cut the period where the grouping form's keys change: a stored time is ISO
 // text ("2024-03-05T09:00:00.000", written by the program), so the tickets of day D are

@@ -10,7 +10,8 @@
 namespace hall {
 
 // True when the SQLite file of `conn` has every index the range counts step through
-// (schema scripts 008 and 009); without them a count reads a whole table.
+// (the finished tickets by time, by service and by counter, of both tables); without them
+// a count reads a whole table.
 bool HasRangeCountIndexes(const QSqlDatabase &conn);
 
 // The statement of a totals or chart report as range counts, giving the same columns and
