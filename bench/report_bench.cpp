@@ -10,6 +10,11 @@
 // SQLite in a temporary folder; PostgreSQL on the test server named by
 // HALL_TEST_PG_HOST/PORT/USER (scripts/pg-test-server.sh). Only reads are timed, so the
 // test server's fsync=off does not change the figures. Run by hand: bench_report.
+//
+// HALL_BENCH_REPORT_KEEP=<folder> keeps the tickets between runs: the SQLite file lives in
+// that folder and the PostgreSQL database is named "hall_bench_report_kept"; both are made
+// only when they do not hold the tickets yet, and brought to the current schema on
+// opening, so figures before and after a schema script come from the same tickets.
 #include "bench/benchdb.h"
 #include "engine/db/corbasefile.h"
 #include "engine/db/database.h"
@@ -102,7 +107,9 @@ QString FillSql(Engine engine)
 class ReportDb
 {
 public:
-    explicit ReportDb(Engine engine) : m_engine(engine), m_db(m_dir.path(), hall::DefaultClock())
+    explicit ReportDb(Engine engine)
+        : m_engine(engine), m_keep(qEnvironmentVariable("HALL_BENCH_REPORT_KEEP")),
+          m_db(m_keep.isEmpty() ? m_dir.path() : m_keep, hall::DefaultClock())
     {
         hall::SqlLogin login;
         login.SqlDatabase = "bench";
@@ -112,9 +119,14 @@ public:
                 return;
             }
             m_pgName =
-                QStringLiteral("hall_bench_report_%1").arg(QCoreApplication::applicationPid());
-            bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(m_pgName));
-            if (!bench::PgAdmin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pgName))) {
+                m_keep.isEmpty()
+                    ? QStringLiteral("hall_bench_report_%1").arg(QCoreApplication::applicationPid())
+                    : QStringLiteral("hall_bench_report_kept");
+            if (m_keep.isEmpty())
+                bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(m_pgName));
+            // A kept database that is already there fails to be made again: that is fine.
+            if (!bench::PgAdmin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pgName)) &&
+                m_keep.isEmpty()) {
                 m_error = "the benchmark database could not be created";
                 return;
             }
@@ -126,22 +138,29 @@ public:
         }
         QElapsedTimer timer;
         timer.start();
-        if (!Fill()) {
+        if (HoldsTheTickets()) {
+            std::fprintf(stderr, "%s: the kept tickets are used\n",
+                         engine == kSqlite ? "sqlite" : "postgresql");
+        } else if (Fill()) {
+            std::fprintf(stderr, "%s: %d tickets made in %.1f s\n",
+                         engine == kSqlite ? "sqlite" : "postgresql", kTickets,
+                         double(timer.elapsed()) / 1000);
+        } else {
             m_error = "the tickets could not be made";
             return;
         }
-        std::fprintf(stderr, "%s: %d tickets made in %.1f s\n",
-                     engine == kSqlite ? "sqlite" : "postgresql", kTickets,
-                     double(timer.elapsed()) / 1000);
+        // The statistics (the kept tickets' too, after a new schema script).
+        QSqlQuery(m_db.Connection()).exec(QStringLiteral("ANALYZE"));
         if (engine == kSqlite) {
             // Everything into the file itself, as a copied configuration file would be.
             QSqlQuery checkpoint(m_db.Connection());
             checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             // The configuration database file is the same SQLite file, read through the
             // statistics window's read-only connection.
+            const QString folder = m_keep.isEmpty() ? m_dir.path() : m_keep;
             QFile::link(m_db.SqliteFilePath("bench"),
-                        QDir(m_dir.path()).filePath(hall::kCorbaseFileName));
-            if (!m_corbase.Open(m_dir.path()))
+                        QDir(folder).filePath(hall::kCorbaseFileName));
+            if (!m_corbase.Open(folder))
                 m_error = "Corbase.mdb did not open";
         }
     }
@@ -149,7 +168,7 @@ public:
     {
         m_corbase.Close();
         m_db.CloseDatabase();
-        if (!m_pgName.isEmpty())
+        if (!m_pgName.isEmpty() && m_keep.isEmpty())
             bench::PgAdmin(
                 QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_pgName));
     }
@@ -163,6 +182,13 @@ public:
     const char *error() const { return m_error; }
 
 private:
+    bool HoldsTheTickets()
+    {
+        QSqlQuery count(m_db.Connection());
+        return count.exec(QStringLiteral(R"(SELECT COUNT(*) FROM "qData")")) && count.next() &&
+               count.value(0).toLongLong() == kTickets;
+    }
+
     bool Fill()
     {
         hall::DbWork work(m_db, "ReportBenchFill");
@@ -175,13 +201,11 @@ private:
                                         VALUES (?, ?, ?))"),
                       {d, d, QStringLiteral("Quay %1").arg(d)});
         work.Exec(FillSql(m_engine));
-        if (!work.Commit())
-            return false;
-        QSqlQuery query(m_db.Connection());
-        return query.exec(QStringLiteral(R"(ANALYZE)"));
+        return work.Commit();
     }
 
     Engine m_engine;
+    QString m_keep; // the folder of kept tickets, or empty
     QTemporaryDir m_dir;
     hall::Database m_db;
     hall::CorbaseConnection m_corbase;

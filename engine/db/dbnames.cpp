@@ -46,7 +46,13 @@ constexpr const char *kOtherNames[] = {tbl::alldata,
                                        tbl::PrinterRebuildSequence,
                                        tbl::PrinterSequence,
                                        tbl::PrinterKey,
-                                       col::mKey};
+                                       col::mKey,
+                                       col::PeriodBounds,
+                                       col::pAfter,
+                                       col::pBefore,
+                                       col::PeriodDays,
+                                       col::PeriodHours,
+                                       col::PeriodRanges};
 
 std::vector<DbTable> BuildSchema()
 {
@@ -144,7 +150,8 @@ const NameSets &Names()
         for (const char *index :
              {idx::qData_DateTime, idx::rData_ServedService, idx::rData_ServedCounter,
               idx::qData_ServedService, idx::qData_ServedCounter, idx::rData_Finished,
-              idx::qData_Finished, idx::Printer_PrinterID})
+              idx::qData_Finished, idx::Printer_PrinterID, idx::rData_FinishedService,
+              idx::rData_FinishedCounter, idx::qData_FinishedService, idx::qData_FinishedCounter})
             add(index);
         for (const char *name : kOtherNames)
             add(name);

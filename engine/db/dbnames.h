@@ -144,6 +144,14 @@ inline constexpr char mTo[] = "mTo";
 inline constexpr char Counts[] = "Counts";
 // The day or hour that the counts of a period are grouped by.
 inline constexpr char mKey[] = "mKey";
+// The counts of a period on SQLite: the period's bounds, its days and hours, and the
+// range of each (mFrom, mTo).
+inline constexpr char PeriodBounds[] = "PeriodBounds";
+inline constexpr char pAfter[] = "pAfter";
+inline constexpr char pBefore[] = "pBefore";
+inline constexpr char PeriodDays[] = "PeriodDays";
+inline constexpr char PeriodHours[] = "PeriodHours";
+inline constexpr char PeriodRanges[] = "PeriodRanges";
 } // namespace col
 
 namespace idx {
@@ -158,6 +166,12 @@ inline constexpr char rData_Finished[] = "rData_Finished";
 inline constexpr char qData_Finished[] = "qData_Finished";
 // A kiosk's layout rows.
 inline constexpr char Printer_PrinterID[] = "Printer_PrinterID";
+// The finished tickets by service or counter and time of issue (the counts of a period
+// per service or counter, on SQLite).
+inline constexpr char rData_FinishedService[] = "rData_FinishedService";
+inline constexpr char rData_FinishedCounter[] = "rData_FinishedCounter";
+inline constexpr char qData_FinishedService[] = "qData_FinishedService";
+inline constexpr char qData_FinishedCounter[] = "qData_FinishedCounter";
 } // namespace idx
 
 // The sizes of the sized text columns, in bytes (a stored VNI letter takes one or two):

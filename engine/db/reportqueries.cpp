@@ -1,10 +1,13 @@
-// The statistics queries on both engines. The period reports are one text whose dialects
-// differ only in how a day or an hour is taken from a time; the monthly counts take a form
-// of their own on each engine.
+// The statistics queries on both engines. The plain form of the period reports is one text
+// whose dialects differ only in how a day or an hour is taken from a time; the fast forms
+// live in reportdetail.cpp and reportcounts.cpp. The monthly counts take a form of their
+// own on each engine.
 #include "engine/db/reportqueries.h"
 
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/reportcounts.h"
+#include "engine/db/reportdetail.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDate>
@@ -270,6 +273,39 @@ void FillRows(QSqlQuery &query, ReportRows &rows)
     }
 }
 
+// Reads `report` through `run` (which gives the failure's text to its caller); false when
+// a statement failed. `conn` is the connection `run` runs on.
+bool RunPeriodReport(const StatementRunner &run, const QSqlDatabase &conn, SqlDialect dialect,
+                     PeriodReport report, const QDateTime &after, const QDateTime &before,
+                     ReportRows &rows, PeriodForm form)
+{
+    rows.clear();
+    if (form == PeriodForm::Fast) {
+        if (IsDetail(report)) {
+            switch (ReadDetail(run, dialect, report == PeriodReport::DetailService, after, before,
+                               rows)) {
+            case DetailRead::Done:
+                return true;
+            case DetailRead::Failed:
+                return false;
+            case DetailRead::Unreadable:
+                break;
+            }
+        } else if (dialect == SqlDialect::Sqlite && HasRangeCountIndexes(conn)) {
+            QSqlQuery *query = run(RangeCountSql(report), {after, before});
+            if (!query)
+                return false;
+            FillRows(*query, rows);
+            return true;
+        }
+    }
+    QSqlQuery *query = run(PeriodSql(dialect, report), PeriodBinds(report, after, before));
+    if (!query)
+        return false;
+    FillRows(*query, rows);
+    return true;
+}
+
 } // namespace
 
 const char *PeriodRoutine(PeriodReport report)
@@ -293,7 +329,7 @@ const char *MonthlyRoutine(MonthlyBy by)
 
 bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodReport report,
                        const QDateTime &after, const QDateTime &before, ReportRows &rows,
-                       QString &error)
+                       QString &error, PeriodForm form)
 {
     rows.clear();
     error.clear();
@@ -311,16 +347,26 @@ bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodRepor
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        ok = query.prepare(PeriodSql(dialect, report));
-        if (ok) {
-            for (const QVariant &value : PeriodBinds(report, after, before))
-                query.addBindValue(value);
-            ok = query.exec();
-        }
-        if (ok)
-            FillRows(query, rows);
-        else
-            error = query.lastError().text();
+        const StatementRunner run = [&](const QString &sql,
+                                        const QVariantList &values) -> QSqlQuery * {
+            QByteArray problem;
+            if (!CheckSqlNames(sql, problem)) {
+                error = QString::fromUtf8(problem);
+                return nullptr;
+            }
+            bool ran = query.prepare(sql);
+            if (ran) {
+                for (const QVariant &value : values)
+                    query.addBindValue(value);
+                ran = query.exec();
+            }
+            if (!ran) {
+                error = query.lastError().text();
+                return nullptr;
+            }
+            return &query;
+        };
+        ok = RunPeriodReport(run, db, dialect, report, after, before, rows, form);
     }
     if (!db.commit() && ok) {
         error = db.lastError().text();
@@ -336,7 +382,7 @@ bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodRepor
 }
 
 bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
-                      const QDateTime &before, ReportRows &rows, QString &error)
+                      const QDateTime &before, ReportRows &rows, QString &error, PeriodForm form)
 {
     rows.clear();
     error.clear();
@@ -345,11 +391,19 @@ bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
         error = QStringLiteral("the database is not open");
         return false;
     }
-    if (!work.Exec(PeriodSql(db.Dialect(), report), PeriodBinds(report, after, before))) {
+    const StatementRunner run = [&](const QString &sql,
+                                    const QVariantList &values) -> QSqlQuery * {
+        if (work.Exec(sql, values))
+            return &work.Query();
         error = work.Query().lastError().text();
+        return nullptr;
+    };
+    if (!RunPeriodReport(run, db.Connection(), db.Dialect(), report, after, before, rows, form)) {
+        if (error.isEmpty())
+            error = QStringLiteral("the report could not be read");
+        rows.clear();
         return false;
     }
-    FillRows(work.Query(), rows);
     if (!work.Commit()) {
         error = QStringLiteral("the report could not be read");
         rows.clear();

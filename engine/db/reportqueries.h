@@ -1,6 +1,6 @@
 // The statistics queries: finished tickets of a period from "alldata" (today's tickets and
-// the archive), and the monthly served counts from "Wdata" (the same tickets), both on the
-// main connection. Each period is a bound range on "DateTime", so the index of
+// the archive) on the main connection or a worker's, and the monthly served counts from
+// "Wdata" (the same tickets). Each period is a bound range on "DateTime", so the index of
 // each table serves it; no value is ever spliced into a statement.
 #pragma once
 
@@ -29,16 +29,28 @@ enum class PeriodReport {
     ChartTime,
 };
 
+// How a period report is read. `Plain` is one statement that joins the tickets to their
+// service and counter and groups or sorts them in the database. `Fast` gives the same
+// columns and rows, in the same order and of the same types, sooner: the detail is read
+// as stored and joined and ordered in the program (reportdetail.h), the counts on SQLite
+// are counts of index ranges (reportcounts.h). Fast falls back to plain where it cannot
+// give the same rows (a SQLite file without the indexes, a time not in the program's form).
+enum class PeriodForm {
+    Fast,
+    Plain,
+};
+
 // The finished tickets issued strictly after `after` and before `before`, joined to their
 // service and counter, as `report` lists or counts them. False on failure: the driver's
 // text is logged with the routine's name and given in `error`.
 bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
-                      const QDateTime &before, ReportRows &rows, QString &error);
+                      const QDateTime &before, ReportRows &rows, QString &error,
+                      PeriodForm form = PeriodForm::Fast);
 // The same on `conn`, whose engine is `dialect`, in one read-only transaction, logging
 // nothing: the form a report worker runs on its own connection (reportconnection.h).
 bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodReport report,
                        const QDateTime &after, const QDateTime &before, ReportRows &rows,
-                       QString &error);
+                       QString &error, PeriodForm form = PeriodForm::Fast);
 // The routine a period report is logged under ("ShowDetailReport", ...).
 const char *PeriodRoutine(PeriodReport report);
 

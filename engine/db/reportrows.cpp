@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace hall {
 
 namespace {
@@ -13,15 +15,6 @@ constexpr int kIsoLength = 23;
 bool IsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// The fields of a time as one number, yyyyMMddHHmmsszzz: exact both ways, no time zone.
-qint64 Pack(int year, int month, int day, int hour, int minute, int second, int ms)
-{
-    return ((((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
-             second) *
-            1000) +
-           ms;
 }
 
 struct Fields
@@ -47,8 +40,31 @@ Fields Unpack(qint64 packed)
     return f;
 }
 
-// The packed fields of an ISO time text, or false when `text` is not exactly one.
-bool PackIso(const QString &text, qint64 &packed)
+QString IsoText(qint64 packed)
+{
+    const Fields f = Unpack(packed);
+    const QChar zero = QLatin1Char('0');
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+        .arg(f.year, 4, 10, zero)
+        .arg(f.month, 2, 10, zero)
+        .arg(f.day, 2, 10, zero)
+        .arg(f.hour, 2, 10, zero)
+        .arg(f.minute, 2, 10, zero)
+        .arg(f.second, 2, 10, zero)
+        .arg(f.ms, 3, 10, zero);
+}
+
+} // namespace
+
+qint64 PackTime(int year, int month, int day, int hour, int minute, int second, int ms)
+{
+    return ((((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
+             second) *
+            1000) +
+           ms;
+}
+
+bool PackIsoTime(const QString &text, qint64 &packed)
 {
     if (text.size() != kIsoLength)
         return false;
@@ -71,26 +87,10 @@ bool PackIso(const QString &text, qint64 &packed)
             value = value * 10 + digits[i];
         return value;
     };
-    packed = Pack(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
+    packed = PackTime(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
                   number(12, 2), number(14, 3));
     return true;
 }
-
-QString IsoText(qint64 packed)
-{
-    const Fields f = Unpack(packed);
-    const QChar zero = QLatin1Char('0');
-    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
-        .arg(f.year, 4, 10, zero)
-        .arg(f.month, 2, 10, zero)
-        .arg(f.day, 2, 10, zero)
-        .arg(f.hour, 2, 10, zero)
-        .arg(f.minute, 2, 10, zero)
-        .arg(f.second, 2, 10, zero)
-        .arg(f.ms, 3, 10, zero);
-}
-
-} // namespace
 
 ReportRowStore::Row::operator QVariantList() const
 {
@@ -151,7 +151,7 @@ void ReportRowStore::push_back(const QVariantList &values)
         Store(c < std::size_t(values.size()) ? values.at(qsizetype(c)) : QVariant());
 }
 
-void ReportRowStore::Store(const QVariant &value)
+ReportRowStore::Cell ReportRowStore::Prepare(const QVariant &value)
 {
     Kind kind = Kind::Pooled;
     qint64 payload = 0;
@@ -171,16 +171,74 @@ void ReportRowStore::Store(const QVariant &value)
             const QDate d = time.date();
             const QTime t = time.time();
             kind = Kind::LocalTime;
-            payload =
-                Pack(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+            payload = PackTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
+                           t.msec());
         }
-    } else if (type == QMetaType::QString && PackIso(value.toString(), payload)) {
+    } else if (type == QMetaType::QString && PackIsoTime(value.toString(), payload)) {
         kind = Kind::IsoText;
     }
     if (kind == Kind::Pooled)
         payload = Pool(value);
-    m_kinds.push_back(kind);
-    m_cells.push_back(payload);
+    Cell cell;
+    cell.m_kind = std::uint8_t(kind);
+    cell.m_payload = payload;
+    return cell;
+}
+
+void ReportRowStore::Store(const QVariant &value)
+{
+    Append(Prepare(value));
+}
+
+void ReportRowStore::SetWidth(int width)
+{
+    if (m_width == 0 && m_kinds.empty() && m_rows == 0 && width > 0) {
+        m_width = std::size_t(width);
+        reserve(1024);
+    }
+}
+
+void ReportRowStore::AppendTime(qint64 packed, TimeForm form)
+{
+    m_kinds.push_back(form == TimeForm::LocalTime ? Kind::LocalTime : Kind::IsoText);
+    m_cells.push_back(packed);
+}
+
+void ReportRowStore::Reorder(const std::vector<std::uint32_t> &order)
+{
+    const std::size_t rows = size();
+    if (order.size() != rows || m_width == 0)
+        return;
+    // Each cycle of the permutation in turn, one row held aside: no second copy of the
+    // cells, which for a year's detail are a hundred megabytes.
+    std::vector<bool> placed(rows, false);
+    std::vector<Kind> kinds(m_width);
+    std::vector<qint64> cells(m_width);
+    const auto move = [this](std::size_t to, std::size_t from) {
+        std::copy_n(m_kinds.begin() + std::ptrdiff_t(from * m_width), m_width,
+                    m_kinds.begin() + std::ptrdiff_t(to * m_width));
+        std::copy_n(m_cells.begin() + std::ptrdiff_t(from * m_width), m_width,
+                    m_cells.begin() + std::ptrdiff_t(to * m_width));
+    };
+    for (std::size_t start = 0; start < rows; ++start) {
+        if (placed[start] || order[start] == start) {
+            placed[start] = true;
+            continue;
+        }
+        std::copy_n(m_kinds.begin() + std::ptrdiff_t(start * m_width), m_width, kinds.begin());
+        std::copy_n(m_cells.begin() + std::ptrdiff_t(start * m_width), m_width, cells.begin());
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const std::size_t from = order[at];
+            if (from == start || from >= rows)
+                break;
+            move(at, from);
+            at = from;
+        }
+        std::copy_n(kinds.begin(), m_width, m_kinds.begin() + std::ptrdiff_t(at * m_width));
+        std::copy_n(cells.begin(), m_width, m_cells.begin() + std::ptrdiff_t(at * m_width));
+    }
 }
 
 qint64 ReportRowStore::Pool(const QVariant &value)

@@ -3,7 +3,9 @@
 // kept in nine bytes (a kind and a 64-bit payload): whole numbers as themselves, times of
 // day as their packed local fields, and every other value (names, ratings) once in a pool
 // that the cells index. A row is read back as the QVariants it was given, type and all.
-// Plain data: no query here.
+// A reader that already holds a time's fields appends it without a QDateTime (AppendTime),
+// and rows fetched in one order are put into another in place (Reorder). Plain data: no
+// query here.
 #pragma once
 
 #include <QHash>
@@ -77,6 +79,34 @@ public:
     const_iterator begin() const { return const_iterator(*this, 0); }
     const_iterator end() const { return const_iterator(*this, size()); }
 
+    // Cell by cell: SetWidth once on an empty store, then the values of each row in turn
+    // (Append, or AppendTime for a time given as PackTime fields, read back as a local
+    // QDateTime or as its ISO text); a row counts once all its cells are in.
+    enum class TimeForm : std::uint8_t {
+        LocalTime, // read back as a local QDateTime
+        IsoText,   // read back as "yyyy-MM-ddTHH:mm:ss.zzz"
+    };
+    void SetWidth(int width);
+    void Append(const QVariant &value) { Store(value); }
+    // A value stored once and appended many times (a name on every row of its service):
+    // Prepare gives its cell (pooling it here), Append(cell) adds it without looking at it
+    // again. A cell belongs to the store that prepared it, until clear().
+    class Cell
+    {
+        friend class ReportRowStore;
+        std::uint8_t m_kind = 0;
+        qint64 m_payload = 0;
+    };
+    Cell Prepare(const QVariant &value);
+    void Append(const Cell &cell)
+    {
+        m_kinds.push_back(Kind(cell.m_kind));
+        m_cells.push_back(cell.m_payload);
+    }
+    void AppendTime(qint64 packed, TimeForm form);
+    // Puts row order[i] at place i (`order` a permutation of the rows), in place.
+    void Reorder(const std::vector<std::uint32_t> &order);
+
     QVariant Value(std::size_t row, int column) const;
     int Width() const { return int(m_width); }
     // The bytes the rows take (cells and pool), for the benchmarks.
@@ -102,6 +132,13 @@ private:
     std::vector<QVariant> m_pool;
     QHash<QString, qint64> m_texts; // pooled texts by value
 };
+
+// A time's fields as one number (yyyyMMddHHmmsszzz): ordered as the times are, exact both
+// ways, no time zone.
+qint64 PackTime(int year, int month, int day, int hour, int minute, int second, int ms);
+// The packed fields of `text` when it is exactly "yyyy-MM-ddTHH:mm:ss.zzz" (how SQLite
+// holds a time the program wrote); false otherwise.
+bool PackIsoTime(const QString &text, qint64 &packed);
 
 // The rows of one report query: the column names of its select list (the same on both
 // engines) and each row's values in that order. Names (q_Name, d_name, q_Description) come

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -30,19 +32,27 @@ namespace seeded = hall::test::seeded;
 namespace {
 
 // A month's detail at a busy hall's density: `tickets` rows over three services and
-// counters, about 2,400 pages for 80,000.
+// counters, in the order the query gives them (by service, then time of issue), so that
+// each service is one group: about 2,400 pages for 80,000.
 std::shared_ptr<hall::ReportLayout> MonthDetail(int tickets, const hall::UniVniTable &uniVni)
 {
     auto rows = std::make_shared<hall::ReportRows>();
     rows->columns = QStringLiteral("d_Number|d_name|q_Name|DateTime|DateTimeServ|DateTimeFinish|"
                                    "TicketNo|Vote|Action|Flags|q_Description|DisplayId|ServiceId")
                         .split(QLatin1Char('|'));
-    for (int i = 0; i < tickets; ++i) {
-        const QDateTime issued(QDate(2024, 3, 1 + i % 31), QTime(7, 30).addSecs(i % 36000));
-        rows->rows.push_back({1 + i % 3, QStringLiteral("Quay %1").arg(1 + i % 3),
-                              QStringLiteral("Gui tien"), issued, issued.addSecs(95),
+    // Ticket i: service and counter 1 + i % 3, issued on day 1 + i % 31 at 07:30 + i % 36000 s.
+    std::vector<std::array<int, 4>> order; // service, day, second, i
+    order.reserve(std::size_t(tickets));
+    for (int i = 0; i < tickets; ++i)
+        order.push_back({1 + i % 3, 1 + i % 31, i % 36000, i});
+    std::sort(order.begin(), order.end());
+    rows->rows.reserve(std::size_t(tickets));
+    for (const auto &[unit, day, second, i] : order) {
+        const QDateTime issued(QDate(2024, 3, day), QTime(7, 30).addSecs(second));
+        rows->rows.push_back({unit, QStringLiteral("Quay %1").arg(unit),
+                              QStringLiteral("Gui tien %1").arg(unit), issued, issued.addSecs(95),
                               issued.addSecs(400), 1 + i % 999, QStringLiteral("Tot"), 0, 0,
-                              QString(), 1 + i % 3, 1 + i % 3});
+                              QString(), unit, unit});
     }
     auto layout = hall::OpenReportTemplate(QStringLiteral("crptdetailservice.rpt"), uniVni);
     layout->SetRows(rows);

@@ -72,3 +72,39 @@ TEST(ReportRowStore, RowsOfOtherWidthsAndReplacement)
     store.clear();
     EXPECT_TRUE(store.empty());
 }
+
+// Rows filled cell by cell (a prepared name, a time from its packed fields) and put in
+// another order in place: each row comes back whole at its new place, through permutations
+// of one long cycle, several short ones and fixed points.
+TEST(ReportRowStore, CellsAppendedOneByOneAndRowsReordered)
+{
+    const std::vector<std::vector<std::uint32_t>> orders = {
+        {4, 0, 1, 2, 3}, {1, 0, 3, 2, 4}, {0, 1, 2, 3, 4}, {2, 4, 0, 3, 1}};
+    for (const auto &order : orders) {
+        ReportRowStore store;
+        store.SetWidth(3);
+        const ReportRowStore::Cell name = store.Prepare(QVariant(QStringLiteral("Qua\u00e0y 1")));
+        for (int r = 0; r < 5; ++r) {
+            store.Append(QVariant(r));
+            store.Append(name);
+            store.AppendTime(hall::PackTime(2024, 3, 5, 9, r, 0, 7),
+                             r % 2 ? ReportRowStore::TimeForm::IsoText
+                                   : ReportRowStore::TimeForm::LocalTime);
+        }
+        ASSERT_EQ(store.size(), 5u);
+        store.Reorder(order);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int r = int(order[i]);
+            SCOPED_TRACE(r);
+            EXPECT_EQ(store[i].value(0), QVariant(r));
+            EXPECT_EQ(store[i].value(1), QVariant(QStringLiteral("Qua\u00e0y 1")));
+            const QVariant time = store[i].value(2);
+            const QVariant expected =
+                r % 2 ? QVariant(QStringLiteral("2024-03-05T09:%1:00.007")
+                                     .arg(r, 2, 10, QLatin1Char('0')))
+                      : QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, r, 0, 7)));
+            EXPECT_EQ(time.typeId(), expected.typeId());
+            EXPECT_EQ(time, expected);
+        }
+    }
+}

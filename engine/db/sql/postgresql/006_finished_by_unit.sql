@@ -1,0 +1,4 @@
+-- Nothing here: PostgreSQL groups a year's finished tickets per service, counter, day or
+-- hour by a hash aggregate over "qData_DateTime" in under half a second, so the indexes
+-- SQLite's script 006 adds would only slow the archive. The number is kept so both
+-- dialects count their scripts alike.
