@@ -127,31 +127,34 @@ QString RangeCountSql(PeriodReport report)
     const QString counter = QStringLiteral(R"("Display"."d_Id")");
     switch (report) {
     case PeriodReport::TotalService:
-        return Counted(days,
-                       QStringLiteral(R"("PeriodRanges"."mDay" AS "mDay", "Queue"."q_Id" AS "ServiceId",
+        return Counted(
+            days,
+            QStringLiteral(R"("PeriodRanges"."mDay" AS "mDay", "Queue"."q_Id" AS "ServiceId",
                                          "Queue"."q_Name" AS "q_Name", %1 AS "Quantity",
                                          "Queue"."q_Description" AS "q_Description")")
-                           .arg(RangeCount(Unit::Service, service, range, rangeEnd)),
-                       QStringLiteral(R"("PeriodRanges" CROSS JOIN "Queue")"),
-                       QStringLiteral(R"(SELECT "mDay", "ServiceId", "q_Name", "Quantity",
+                .arg(RangeCount(Unit::Service, service, range, rangeEnd)),
+            QStringLiteral(R"("PeriodRanges" CROSS JOIN "Queue")"),
+            QStringLiteral(R"(SELECT "mDay", "ServiceId", "q_Name", "Quantity",
                                                 "q_Description"
                                          FROM "Counts" WHERE "Quantity" > 0 ORDER BY 1, 2)"));
     case PeriodReport::TotalCounter:
-        return Counted(days,
-                       QStringLiteral(R"("PeriodRanges"."mDay" AS "mDay", "Display"."d_Id" AS "DisplayId",
+        return Counted(
+            days,
+            QStringLiteral(R"("PeriodRanges"."mDay" AS "mDay", "Display"."d_Id" AS "DisplayId",
                                          "Display"."d_Number" AS "d_Number",
                                          "Display"."d_name" AS "d_name", %1 AS "Quantity")")
-                           .arg(RangeCount(Unit::Counter, counter, range, rangeEnd)),
-                       QStringLiteral(R"("PeriodRanges" CROSS JOIN "Display")"),
-                       QStringLiteral(R"(SELECT "mDay", "DisplayId", "d_Number", "d_name", "Quantity"
+                .arg(RangeCount(Unit::Counter, counter, range, rangeEnd)),
+            QStringLiteral(R"("PeriodRanges" CROSS JOIN "Display")"),
+            QStringLiteral(R"(SELECT "mDay", "DisplayId", "d_Number", "d_name", "Quantity"
                                          FROM "Counts" WHERE "Quantity" > 0 ORDER BY 1, 3, 2)"));
     case PeriodReport::ChartService:
-        return Counted(QString::fromLatin1(kBounds),
-                       QStringLiteral(R"("Queue"."q_Id" AS "ServiceId", "Queue"."q_Name" AS "q_Name",
+        return Counted(
+            QString::fromLatin1(kBounds),
+            QStringLiteral(R"("Queue"."q_Id" AS "ServiceId", "Queue"."q_Name" AS "q_Name",
                                          %1 AS "Quantity")")
-                           .arg(RangeCount(Unit::Service, service, after, before)),
-                       QStringLiteral(R"("PeriodBounds" CROSS JOIN "Queue")"),
-                       QStringLiteral(R"(SELECT "ServiceId", "q_Name", "Quantity"
+                .arg(RangeCount(Unit::Service, service, after, before)),
+            QStringLiteral(R"("PeriodBounds" CROSS JOIN "Queue")"),
+            QStringLiteral(R"(SELECT "ServiceId", "q_Name", "Quantity"
                                          FROM "Counts" WHERE "Quantity" > 0 ORDER BY 1)"));
     case PeriodReport::ChartCounter:
         return Counted(QString::fromLatin1(kBounds),

@@ -206,11 +206,11 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
     if (!query)
         return DetailRead::Failed;
 
-    rows.columns = QStringList{QStringLiteral("d_Number"),       QStringLiteral("d_name"),
-                               QStringLiteral("q_Name"),         QStringLiteral("DateTime"),
-                               QStringLiteral("DateTimeServ"),   QStringLiteral("DateTimeFinish"),
-                               QStringLiteral("TicketNo"),       QStringLiteral("Vote"),
-                               QStringLiteral("Action"),         QStringLiteral("Flags"),
+    rows.columns = QStringList{QStringLiteral("d_Number"),      QStringLiteral("d_name"),
+                               QStringLiteral("q_Name"),        QStringLiteral("DateTime"),
+                               QStringLiteral("DateTimeServ"),  QStringLiteral("DateTimeFinish"),
+                               QStringLiteral("TicketNo"),      QStringLiteral("Vote"),
+                               QStringLiteral("Action"),        QStringLiteral("Flags"),
                                QStringLiteral("q_Description"), QStringLiteral("DisplayId"),
                                QStringLiteral("ServiceId")};
     if (!byService)

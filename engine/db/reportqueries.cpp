@@ -77,7 +77,8 @@ QString CountsSource(const QString &key)
     const QString keyGroup = key.isEmpty() ? QString() : QStringLiteral("1, ");
     QStringList parts;
     for (const char *table : {"rData", "qData"})
-        parts << QStringLiteral(R"(SELECT %1"ServiceId", "DisplayId", COUNT(*) AS "Quantity" FROM "%2"
+        parts << QStringLiteral(
+                     R"(SELECT %1"ServiceId", "DisplayId", COUNT(*) AS "Quantity" FROM "%2"
                                    WHERE "DateTimeFinish" IS NOT NULL
                                      AND "DateTime" > ? AND "DateTime" < ?
                                    GROUP BY %3"ServiceId", "DisplayId")")
@@ -107,13 +108,15 @@ QString PeriodSql(SqlDialect dialect, PeriodReport report)
                QStringLiteral(
                    R"( ORDER BY "alldata"."DisplayId", "alldata"."DateTime", "alldata"."ID")");
     case PeriodReport::TotalService:
-        return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."ServiceId" AS "ServiceId",
+        return QStringLiteral(
+                   R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."ServiceId" AS "ServiceId",
                                         "Queue"."q_Name" AS "q_Name",
                                         CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity",
                                         "Queue"."q_Description" AS "q_Description")") +
                CountsSource(day) + QStringLiteral(" GROUP BY 1, 2, 3, 5 ORDER BY 1, 2");
     case PeriodReport::TotalCounter:
-        return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."DisplayId" AS "DisplayId",
+        return QStringLiteral(
+                   R"(SELECT "Counts"."mKey" AS "mDay", "Counts"."DisplayId" AS "DisplayId",
                                         "Display"."d_Number" AS "d_Number",
                                         "Display"."d_name" AS "d_name",
                                         CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
@@ -130,7 +133,8 @@ QString PeriodSql(SqlDialect dialect, PeriodReport report)
                                         CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
                CountsSource(QString()) + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 2, 1");
     case PeriodReport::ChartTime:
-        return QStringLiteral(R"(SELECT "Counts"."mKey" AS "mHour", CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
+        return QStringLiteral(
+                   R"(SELECT "Counts"."mKey" AS "mHour", CAST(SUM("Counts"."Quantity") AS BIGINT) AS "Quantity")") +
                CountsSource(HourOf(dialect, R"("DateTime")")) +
                QStringLiteral(" GROUP BY 1 ORDER BY 1");
     }
@@ -391,8 +395,7 @@ bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
         error = QStringLiteral("the database is not open");
         return false;
     }
-    const StatementRunner run = [&](const QString &sql,
-                                    const QVariantList &values) -> QSqlQuery * {
+    const StatementRunner run = [&](const QString &sql, const QVariantList &values) -> QSqlQuery * {
         if (work.Exec(sql, values))
             return &work.Query();
         error = work.Query().lastError().text();

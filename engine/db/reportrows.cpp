@@ -88,7 +88,7 @@ bool PackIsoTime(const QString &text, qint64 &packed)
         return value;
     };
     packed = PackTime(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
-                  number(12, 2), number(14, 3));
+                      number(12, 2), number(14, 3));
     return true;
 }
 
@@ -171,8 +171,8 @@ ReportRowStore::Cell ReportRowStore::Prepare(const QVariant &value)
             const QDate d = time.date();
             const QTime t = time.time();
             kind = Kind::LocalTime;
-            payload = PackTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
-                           t.msec());
+            payload =
+                PackTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
         }
     } else if (type == QMetaType::QString && PackIsoTime(value.toString(), payload)) {
         kind = Kind::IsoText;

@@ -58,9 +58,9 @@ TEST_P(PrinterItems, AnOlderDatabaseKeepsItsLayoutRowAndAKioskTakesMore)
     Exec(QStringLiteral(R"(INSERT INTO "Printer" ("PrinterID", "Type", "pos_Left", "content",
                                "font_Name", "IddleTime") VALUES (35, 1, 10, 'first', 'Arial', 30))"));
     // Undo the scripts from the layout rows' on, so that they run again at the reopen.
-    for (const char *index : {"rData_Finished", "qData_Finished", "rData_FinishedService",
-                              "rData_FinishedCounter", "qData_FinishedService",
-                              "qData_FinishedCounter"})
+    for (const char *index :
+         {"rData_Finished", "qData_Finished", "rData_FinishedService", "rData_FinishedCounter",
+          "qData_FinishedService", "qData_FinishedCounter"})
         Exec(QStringLiteral(R"(DROP INDEX IF EXISTS "%1")").arg(QLatin1String(index)));
     Exec(QStringLiteral(R"(DELETE FROM "SchemaVersion" WHERE "Version" >= 4)"));
     m_db.CloseDatabase();

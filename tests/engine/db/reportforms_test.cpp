@@ -60,7 +60,8 @@ std::vector<TicketRow> EdgeTickets()
         rows.push_back({i % 2 ? "qData" : "rData", 100 + i, 100 + i, i % 3 + 1, (i * 7) % 3 + 1,
                         On(3, 20, (i * 5) % 24, (i * 13) % 60, i % 60, (i * 37) % 1000),
                         i % 11 ? On(3, 20, 23, 59, 59) : QDateTime(),
-                        i % 5 ? On(3, 21, 0, 0) : QDateTime(), i % 4 ? QVariant(i % 4) : QVariant()});
+                        i % 5 ? On(3, 21, 0, 0) : QDateTime(),
+                        i % 4 ? QVariant(i % 4) : QVariant()});
     return rows;
 }
 
@@ -116,9 +117,8 @@ protected:
     {
         ReportRows rows;
         QString error;
-        EXPECT_TRUE(
-            hall::QueryPeriodReport(m_db.Connection(), m_db.Dialect(), report, after, before,
-                                    rows, error, form))
+        EXPECT_TRUE(hall::QueryPeriodReport(m_db.Connection(), m_db.Dialect(), report, after,
+                                            before, rows, error, form))
             << error.toStdString();
         return rows;
     }
@@ -176,9 +176,9 @@ TEST_P(ReportForms, FastFormsAreTheOnesRead)
     };
     for (bool byService : {true, false}) {
         ReportRows rows;
-        EXPECT_EQ(hall::ReadDetail(run, m_db.Dialect(), byService, On(3, 1, 0, 0), On(4, 1, 0, 0),
-                                   rows),
-                  hall::DetailRead::Done);
+        EXPECT_EQ(
+            hall::ReadDetail(run, m_db.Dialect(), byService, On(3, 1, 0, 0), On(4, 1, 0, 0), rows),
+            hall::DetailRead::Done);
         EXPECT_EQ(rows.rows.size(), 54u);
     }
 }
@@ -190,11 +190,12 @@ TEST_P(ReportForms, DetailWithATimeInAnotherFormIsReadPlain)
 {
     if (m_db.Dialect() != hall::SqlDialect::Sqlite)
         GTEST_SKIP() << "PostgreSQL holds timestamps";
-    Exec(QStringLiteral(R"(UPDATE "qData" SET "DateTimeServ" = '2024-03-01 10:01' WHERE "ID" = 15)"));
-    const ReportRows plain = Read(PeriodReport::DetailService, On(3, 1, 0, 0), On(4, 1, 0, 0),
-                                  PeriodForm::Plain);
-    const ReportRows fast = Read(PeriodReport::DetailService, On(3, 1, 0, 0), On(4, 1, 0, 0),
-                                 PeriodForm::Fast);
+    Exec(QStringLiteral(
+        R"(UPDATE "qData" SET "DateTimeServ" = '2024-03-01 10:01' WHERE "ID" = 15)"));
+    const ReportRows plain =
+        Read(PeriodReport::DetailService, On(3, 1, 0, 0), On(4, 1, 0, 0), PeriodForm::Plain);
+    const ReportRows fast =
+        Read(PeriodReport::DetailService, On(3, 1, 0, 0), On(4, 1, 0, 0), PeriodForm::Fast);
     EXPECT_EQ(Lines(fast), Lines(plain));
     EXPECT_EQ(fast.rows.size(), 54u);
 }

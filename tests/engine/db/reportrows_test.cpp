@@ -100,9 +100,10 @@ TEST(ReportRowStore, CellsAppendedOneByOneAndRowsReordered)
             EXPECT_EQ(store[i].value(1), QVariant(QStringLiteral("Qua\u00e0y 1")));
             const QVariant time = store[i].value(2);
             const QVariant expected =
-                r % 2 ? QVariant(QStringLiteral("2024-03-05T09:%1:00.007")
-                                     .arg(r, 2, 10, QLatin1Char('0')))
-                      : QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, r, 0, 7)));
+                r % 2
+                    ? QVariant(
+                          QStringLiteral("2024-03-05T09:%1:00.007").arg(r, 2, 10, QLatin1Char('0')))
+                    : QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, r, 0, 7)));
             EXPECT_EQ(time.typeId(), expected.typeId());
             EXPECT_EQ(time, expected);
         }
