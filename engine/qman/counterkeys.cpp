@@ -208,8 +208,9 @@ bool EmergencyKey(char key)
 }
 
 // The ring a transfer key with number `n` sends counter `q`'s ticket to: another loaded
-// counter's own ring, or the ring of a loaded service other than the ticket's own (its
-// route target when it is routed). nullptr when the target is not valid.
+// counter's own ring (a unit of another type with that number is no target), or the ring of a
+// loaded service other than the ticket's own (its route target when it is routed). nullptr when the
+// target is not valid.
 TicketRing *TransferTarget(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     if (n < std::numeric_limits<int16_t>::min() || n > std::numeric_limits<int16_t>::max())
@@ -217,7 +218,7 @@ TicketRing *TransferTarget(QueueEngine &e, int16_t q, char key, int32_t n)
     const auto number = static_cast<int16_t>(n);
     const bool emergency = EmergencyKey(key);
     if (ToCounterKey(key)) {
-        const int16_t c = FindQObjectByNumber(e.tables, number);
+        const int16_t c = FindCounterByNumber(e.tables, number);
         if (c < 0 || c >= e.tables.QObjectCount || c == q)
             return nullptr;
         hall::QObject &other = e.tables.QObjects[c];
@@ -414,7 +415,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
     const QByteArray hop = ';' + LastDigits(n, kHopDigits);
     int16_t found = -1;
     if (toCounter) {
-        found = FindQObjectByNumber(e.tables, n);
+        found = FindCounterByNumber(e.tables, n);
         if (found >= 0 && found < e.tables.QObjectCount && found != q) {
             hall::QObject &other = e.tables.QObjects[found];
             t.IssueTime = e.SecondsOfDay();
