@@ -11,12 +11,14 @@ namespace {
 // Every column of qData, which all exist in rData under the same names.
 constexpr char kArchiveColumns[] =
     R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
-    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain", "vote")";
+    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain", "vote", "Passes",)"
+    R"( "QueueOrder", "QueueId", "ticketMark")";
 
 // The columns of an RDataRow, in the order TicketRow reads them.
 const QString kTicketRowSql = QStringLiteral(
     R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
-              "ticketChain", "Call", "Action", "DateTimeFinish" FROM "rData")");
+              "ticketChain", "Call", "Action", "DateTimeFinish", "Passes", "QueueOrder",
+              "QueueId", "ticketMark" FROM "rData")");
 
 RDataRow TicketRow(const QSqlQuery &q)
 {
@@ -34,6 +36,11 @@ RDataRow TicketRow(const QSqlQuery &q)
     row.Action = static_cast<int16_t>(ValueInt(q.value(9), 0));
     if (!q.value(10).isNull())
         row.DateTimeFinish = q.value(10).toDateTime();
+    row.Passes = static_cast<int16_t>(ValueInt(q.value(11), 0));
+    if (!q.value(12).isNull())
+        row.QueueOrder = q.value(12).toDouble();
+    row.QueueId = ValueInt(q.value(13), -1);
+    row.ticketMark = static_cast<int16_t>(ValueInt(q.value(14), -1));
     return row;
 }
 

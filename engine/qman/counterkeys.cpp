@@ -4,9 +4,11 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/lastinfo.h"
 #include "engine/db/lookups.h"
+#include "engine/db/queueplaces.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/queueplaces.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/ringmoves.h"
 #include "engine/queue/servicechoice.h"
@@ -133,9 +135,9 @@ KeyOutcome PassKey(QueueEngine &e, int16_t q)
         // Back into the normal ring of the service it was issued for, whatever ring it
         // came from; its row says it waits again, so a restart puts it back too.
         if (t.Passes < kPassesDropped &&
-            RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition).TicketNo != -1 &&
-            t.TicketDBID != 0)
-            TicketSetWaiting(e.db, t.TicketDBID);
+            RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition).TicketNo != -1)
+            StorePassedTicket(e, ServiceOf(e, t).NormalQ, e.options.PassPosition,
+                              ServiceOf(e, t).q_Id);
     }
     if (e.options.PassNoNext) {
         out.r = 0;
@@ -189,6 +191,14 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n, NewRows &rows)
     LastInfo(e, q, u, number);
     counter.KeyDelay = e.options.KeyDelayTime;
     return {number, true};
+}
+
+// A ticket moved into the other kind of queue keeps its own mark: its new row's ticketFlag
+// names the queue, and the mark is written beside it for a restart.
+void KeepOwnMark(QueueEngine &e, const TicketItem &t, bool emergencyQueue)
+{
+    if (t.TicketDBID != 0 && t.Emergency != emergencyQueue)
+        TicketSetMark(e.db, t.TicketDBID, t.Emergency);
 }
 
 bool IsTransferKey(char key)
@@ -394,7 +404,8 @@ bool RouteTicket(QueueEngine &e, TicketItem &t, std::vector<int32_t> *newRows)
     QService &service = e.tables.QServices[s];
     if (!e.options.OnePassForwardAndRoute && !service.q_Next.isEmpty())
         t.Chain = t.Chain.left(1 + kHopDigits) + service.q_Next;
-    // The recorded chain still holds the hop being taken.
+    // The recorded chain still holds the hop being taken; a new row joins the end.
+    t.QueueOrder = 0;
     t.TicketDBID = Recorded(AddTicket(e.db, t.TicketNo, DbId16(service.q_Id, "q_Id"), 0, 0, t.Chain,
                                       kFlagsRouted, t.Emergency),
                             newRows);
@@ -420,11 +431,13 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             hall::QObject &other = e.tables.QObjects[found];
             t.IssueTime = e.SecondsOfDay();
             t.Passes = 0;
+            t.QueueOrder = 0;
             t.TicketDBID =
                 Recorded(AddTicket(e.db, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
                                    DbId16(other.d_id, "d_Id"), GetUserDbId(e.db, other.UserId),
                                    hop + t.Chain, kFlagsTransferred, emergency),
                          newRows);
+            KeepOwnMark(e, t, emergency);
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);
@@ -438,6 +451,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             t.SvcIdx = found;
             t.IssueTime = e.SecondsOfDay();
             t.Passes = 0;
+            t.QueueOrder = 0;
             t.Chain.clear();
             if (!e.options.OnePassForwardAndRoute && !keyed.q_Next.isEmpty()) {
                 chain += keyed.q_Next;
@@ -446,6 +460,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             t.TicketDBID = Recorded(AddTicket(e.db, t.TicketNo, DbId16(keyed.q_Id, "q_Id"), 0, 0,
                                               chain, kFlagsTransferred, emergency),
                                     newRows);
+            KeepOwnMark(e, t, emergency);
             if (RingEnqueue(t, ServiceRing(e.tables, found, emergency)))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);

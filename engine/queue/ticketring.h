@@ -21,6 +21,9 @@ struct TicketItem
     uint8_t Passes = 0;     // times passed (customer did not come)
     QByteArray Chain;       // further services, ";NN" each; empty when none is left
     bool Emergency = false;
+    // Its place in its queue as rData keeps it for a restart (QueueOrder): 0 while that is
+    // its TicketDBID, the place of every ticket that joined the end with a new row.
+    double QueueOrder = 0;
 
     friend bool operator==(const TicketItem &, const TicketItem &) = default;
 };

@@ -1,0 +1,36 @@
+// Keeping the database told where waiting tickets stand, for the moves that do not put a
+// ticket with a new row at the end of a queue: a pass (back in behind the first
+// PassPosition tickets) and the merge of one service's queues into another's.
+//
+// A ticket's place is a number that orders its queue (rData.QueueOrder, TicketItem's
+// QueueOrder; 0 in memory and null in the row mean its ID). Every place stays below the
+// next row's ID, so a ticket joining the end with a new row needs no place of its own: a
+// place between two neighbours is their middle, one behind the last stays below the next
+// whole number, and when the middle cannot be told from a neighbour (about fifty passes
+// into one gap) the whole queue is numbered afresh from 1.
+#pragma once
+
+#include <cstdint>
+
+namespace hall {
+
+struct QueueEngine;
+struct TicketItem;
+struct TicketRing;
+
+// The place of a ticket in its queue: its QueueOrder, or its TicketDBID while that is 0.
+double QueuePlace(const TicketItem &t);
+
+// The ticket RingInsertAt has just put into `ring` at `position` (a passed ticket, in the
+// normal queue of the service with q_Id `queueId`) gets its place between its neighbours,
+// and its row the place, the service, its pass count and "waits again" (TicketSetWaiting).
+// Runs inside the key's work.
+void StorePassedTicket(QueueEngine &e, TicketRing &ring, int16_t position, int32_t queueId);
+
+// MoveAllTickets of service `a` into `b`, written in one transaction: every ticket then in
+// `b`'s queues waits there after a restart too, in the merged order. False when the merge
+// did not fit (nothing moved, logged); a write that fails is logged and the merge stays
+// in memory (a restart then finds the tickets where they were before it).
+bool MoveServiceTickets(QueueEngine &e, int16_t a, int16_t b);
+
+} // namespace hall
