@@ -88,8 +88,12 @@ TicketItem RowItem(const RDataRow &row)
     item.Emergency = row.ticketMark >= 0 ? row.ticketMark != 0 : row.ticketFlag;
     item.Passes = static_cast<uint8_t>(std::clamp<int16_t>(row.Passes, 0, 255));
     item.QueueOrder = row.QueueOrder;
-    // A passed ticket waits again since its pass.
-    item.IssueTime = TimeToSeconds(IsPassed(row) ? row.DateTimeFinish : row.DateTime);
+    // A passed ticket waits again since its pass; a number called from no queue never
+    // joined one.
+    if (IsPassed(row))
+        item.IssueTime = TimeToSeconds(row.DateTimeFinish);
+    else if (row.Flags != kFlagsNumberInNoQueue)
+        item.IssueTime = TimeToSeconds(row.DateTime);
     return item;
 }
 
@@ -111,11 +115,14 @@ int16_t RowService(HallTables &tables, const RDataRow &row)
 }
 
 // The service of a ticket that was called at counter `dId` (its row's DisplayId now): a
-// number called in no queue is the counter's own service's, a ticket transferred to a
-// service (its chain names the service, not this counter) the one it was queued in, every
-// other the row's own service.
+// passed one's is the service its pass put it back to (QueueId, which a merge of that
+// service moves on to the service it went into); a number called in no queue is the
+// counter's own service's, a ticket transferred to a service (its chain names the
+// service, not this counter) the one it was queued in, every other the row's own service.
 int16_t CalledRowService(HallTables &tables, const RDataRow &row, int32_t dId)
 {
+    if (IsPassed(row) && row.QueueId >= 0)
+        return ServiceIndexById(tables, row.QueueId);
     const int16_t q = FindQObjectById(tables, dId);
     const bool toThisCounter = row.Flags == kFlagsTransferred && q >= 0 &&
                                ChainHop(row.ticketChain) == tables.QObjects[q].d_Number;
@@ -138,13 +145,11 @@ Placed PlaceRow(HallTables &tables, const RDataRow &row)
     p.item = RowItem(row);
     TicketItem &item = p.item;
     if (IsPassed(row)) {
-        // Back in the normal queue its pass put it in (QueueId; a merge may have moved it).
+        // Back in the normal queue its pass put it in (QueueId).
         item.ByNumber = row.Action == kPassed ? 0 : row.Flags == kFlagsNumberInNoQueue ? 2 : 1;
         item.SvcIdx = CalledRowService(tables, row, row.DisplayId);
         item.Passes = std::max<uint8_t>(item.Passes, 1);
-        const int16_t queue =
-            row.QueueId >= 0 ? ServiceIndexById(tables, row.QueueId) : item.SvcIdx;
-        p.ring = &tables.QServices[queue].NormalQ;
+        p.ring = &tables.QServices[item.SvcIdx].NormalQ;
         return p;
     }
     // A transfer to a counter: its own ring; its row names the ticket's service.
@@ -324,7 +329,9 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId)
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);
     // How it came to the counter, so its finish is recorded as a call by number again.
-    item.ByNumber = row.Flags == kFlagsNumberInNoQueue ? 2 : row.Call == kCalledByNumber ? 1 : 0;
+    // (A number called from no queue that was passed and then called as the next ticket was
+    // not called by its number that time.)
+    item.ByNumber = row.Call != kCalledByNumber ? 0 : row.Flags == kFlagsNumberInNoQueue ? 2 : 1;
     return item;
 }
 

@@ -30,7 +30,9 @@ void StorePassedTicket(QueueEngine &e, TicketRing &ring, int16_t position, int32
 // MoveAllTickets of service `a` into `b`, written in one transaction: every ticket then in
 // `b`'s queues waits there after a restart too, in the merged order. False when the merge
 // did not fit (nothing moved, logged); a write that fails is logged and the merge stays
-// in memory (a restart then finds the tickets where they were before it).
+// in memory (a restart then finds the tickets where they were before it). A passed ticket
+// among them comes back after a restart as a ticket of `b`, where it waits (its row keeps
+// one service for it).
 bool MoveServiceTickets(QueueEngine &e, int16_t a, int16_t b);
 
 } // namespace hall

@@ -149,7 +149,7 @@ TEST_P(Restore, CountersGetTheirTicketBackByTheirOwnId)
     const Case cases[] = {
         {1, "#101 id=10 svc=0 at=28800"},
         // A number in no queue belongs to the calling counter's own service (B), as at the call.
-        {2, "#555 id=11 svc=1 by-number=2 at=28860"},
+        {2, "#555 id=11 svc=1 by-number=2 at=0"},
         {7, "#201 id=12 svc=1 chain=;03 emergency by-number=1 at=28920"},
         {9, "#0 id=0 svc=63 at=0"},
         {3, "#0 id=0 svc=63 at=0"},  // a dispenser: no LastInfo
@@ -331,7 +331,8 @@ TEST_P(Restore, APassedTicketWaitsInItsQueueAgainAfterARestart)
 }
 
 // The operator merges C into A in "Queue Managing": a restart keeps the merge, in its order
-// (by number), a passed ticket of C included; C stays empty.
+// (by number), a passed ticket of C included; C stays empty. (The passed ticket comes back
+// as A's: the row keeps one service for it, and the merge writes the one it waits in.)
 TEST_P(Restore, AMergeOfTwoServicesIsKeptByARestart)
 {
     for (int16_t n : {101, 104})
@@ -346,7 +347,11 @@ TEST_P(Restore, AMergeOfTwoServicesIsKeptByARestart)
     ASSERT_EQ(before.QServices[seeded::A].NormalQ.Count, 5);
     ASSERT_EQ(before.QServices[seeded::A].EmergencyQ.Count, 1);
     ASSERT_EQ(before.QServices[seeded::C].NormalQ.Count, 0);
+    ASSERT_EQ(Describe(before.QServices[seeded::A].NormalQ).back(),
+              "#102 id=3 svc=2 passes=1 at=30615");
     hall::QueueEngine &after = Restart();
+    hall::TicketRing &merged = tables->QServices[seeded::A].NormalQ;
+    merged.Items[(merged.Head + merged.Count - 1) % hall::kRingCapacity].SvcIdx = seeded::A;
     ExpectSameHall(before, after.tables);
 }
 
