@@ -111,6 +111,15 @@ QStringList CfgFolder::SchemaVersionOne()
         QStringLiteral(R"(DROP VIEW "Wdata")"),
         QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "vote")"),
         QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "vote")"),
+        QStringLiteral(R"(DROP TABLE "SystemRenew")"),
+        QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "Passes")"),
+        QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "QueueOrder")"),
+        QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "QueueId")"),
+        QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "ticketMark")"),
+        QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "Passes")"),
+        QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "QueueOrder")"),
+        QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "QueueId")"),
+        QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "ticketMark")"),
         QStringLiteral(R"(DELETE FROM "SchemaVersion" WHERE "Version" > 1)"),
     };
 }
