@@ -9,6 +9,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/runstate.h"
+#include "engine/queue/ticketnumbers.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
 
@@ -353,6 +354,31 @@ TEST_P(Restore, AMergeOfTwoServicesIsKeptByARestart)
     hall::TicketRing &merged = tables->QServices[seeded::A].NormalQ;
     merged.Items[(merged.Head + merged.Count - 1) % hall::kRingCapacity].SvcIdx = seeded::A;
     ExpectSameHall(before, after.tables);
+}
+
+// Killed between a dispenser's key press (number reserved and printed) and its "printed"
+// report: the restart begins after the highest stored number, which is the printed one.
+// The late report moves the series past it, so the next customer gets another number.
+TEST_P(Restore, ANumberPrintedBeforeACrashIsNotOfferedAgain)
+{
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi);
+        Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+        options.MultiTicketSeries = multi;
+        ASSERT_TRUE(hall::InitQman(engine));
+        run.GlobalTicketNo = 1;
+        hall::QObject &dispenser = Object(seeded::Dispenser);
+        dispenser.TDSvcIdx = seeded::B;
+        dispenser.TDTicketNo = hall::TakeNextTicketNo(*tables, run, options, seeded::B);
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::B, dispenser.TDTicketNo,
+                                  false);
+        const int16_t printed = hall::TakeNextTicketNo(*tables, run, options, seeded::B);
+
+        hall::QueueEngine &after = Restart();
+        hall::AcceptPrinterTicket(after, seeded::Dispenser, seeded::B, printed, false);
+        EXPECT_TRUE(LogText().contains("TD mismatch"));
+        EXPECT_EQ(hall::TakeNextTicketNo(after.tables, after.run, options, seeded::B), printed + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Restore,
