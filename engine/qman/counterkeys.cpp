@@ -390,10 +390,10 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             t.IssueTime = e.SecondsOfDay();
             t.Passes = 0;
             t.QueueOrder = 0;
-            t.TicketDBID = RecordAddTicket(
-                e, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"), DbId16(other.d_id, "d_Id"),
-                GetUserDbId(e.db, other.UserId), hop + t.Chain, kFlagsTransferred, emergency,
-                OwnMark(t, emergency));
+            t.TicketDBID =
+                RecordAddTicket(e, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
+                                DbId16(other.d_id, "d_Id"), GetUserDbId(e.db, other.UserId),
+                                hop + t.Chain, kFlagsTransferred, emergency, OwnMark(t, emergency));
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);

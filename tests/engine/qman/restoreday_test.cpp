@@ -3,10 +3,14 @@
 // database. The restarted hall must hold what the running one held: every ring of every
 // service and unit (tickets, order, marks, pass counts), every counter's current ticket,
 // every main display's table and the next numbers. With one series for the hall, a series
-// per service, and a series per service shared by routed services; on both engines.
+// per service, and a series per service shared by routed services; on both engines. Also
+// days whose second part the database does not store, the program dropped at their end:
+// the next start writes the journal and must give back the same hall.
+#include "engine/db/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/runstate.h"
@@ -15,6 +19,8 @@
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <algorithm>
 #include <random>
@@ -27,6 +33,7 @@ namespace seeded = hall::test::seeded;
 namespace {
 
 constexpr int kDaysEachWay = 25;
+constexpr int kOutageDaysEachWay = 5;
 constexpr int kEventsADay = 60;
 
 struct SeriesWay
@@ -76,9 +83,43 @@ std::string Difference(const std::vector<std::string> &running,
     return out;
 }
 
+// A picture without the row IDs: a ticket whose row waited for the database has a
+// placeholder in the running hall and its written row's ID after the restart.
+std::vector<std::string> WithoutIds(std::vector<std::string> picture)
+{
+    for (std::string &line : picture) {
+        const size_t id = line.find(" id=");
+        if (id != std::string::npos)
+            line.erase(id, line.find(' ', id + 1) - id);
+    }
+    return picture;
+}
+
 class RestoreDay : public hall::test::EngineFixture
 {
 protected:
+    // The database stops storing (PostgreSQL: the sessions ended and new ones refused;
+    // SQLite: every commit that writes rData refused), and takes writes again.
+    void StopDatabase()
+    {
+        if (GetParam() == hall::test::Engine::Sqlite) {
+            FailCommitsWritingTickets();
+            return;
+        }
+        AdminExec(
+            QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
+        EndServerSession();
+    }
+
+    void StartDatabase()
+    {
+        if (GetParam() == hall::test::Engine::Sqlite)
+            LetCommitsThrough();
+        else
+            AdminExec(
+                QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
+    }
+
     void SetUp() override
     {
         EngineFixture::SetUp();
@@ -205,6 +246,49 @@ TEST_P(RestoreDay, ARestartGivesBackTheHallAsItStoodOnRandomDays)
         }
     }
     EXPECT_EQ(compared, kDaysEachWay * int(std::size(kWays)));
+}
+
+// The day's second half is not stored: its tickets, calls, passes (their pass counts and
+// places), transfers (with their own marks) and calls by number wait in the journal. The
+// program is dropped without a shutdown; the next start, on a connection of its own once
+// the database is back, writes the journal before the restore and gives back the hall.
+TEST_P(RestoreDay, ARestartAfterACrashDuringAnOutageGivesBackTheHallFromTheJournal)
+{
+    const QString journal = QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
+    int compared = 0;
+    for (const SeriesWay &way : kWays) {
+        for (int day = 1; day <= kOutageDaysEachWay; ++day) {
+            SCOPED_TRACE(std::string(way.name) + ", outage day " + std::to_string(day));
+            StartDay(way);
+            ASSERT_TRUE(m_db.Pending().UseJournal(journal));
+            std::mt19937 random(static_cast<std::mt19937::result_type>(100 + day));
+            for (int event = 0; event < kEventsADay / 2; ++event)
+                PlayEvent(random);
+            StopDatabase();
+            for (int event = 0; event < kEventsADay; ++event)
+                PlayEvent(random);
+            ASSERT_GT(m_db.Pending().Count(), 0);
+            ASSERT_FALSE(LogText().contains("Lost Ticket")) << LogText().constData();
+            const std::vector<std::string> running = WithoutIds(Picture(engine));
+
+            StartDatabase();
+            {
+                hall::Database again(m_dir.Path(), m_clock);
+                hall::SqlLogin login = GoodLogin();
+                ASSERT_TRUE(again.OpenDatabase(login, nullptr));
+                ASSERT_TRUE(again.Pending().UseJournal(journal));
+                ASSERT_EQ(again.Pending().Count(), 0);
+                const std::vector<std::string> restored = WithoutIds(Picture(Restart(again)));
+                restarted.reset();
+                again.CloseDatabase();
+                ASSERT_EQ(restored, running) << Difference(running, restored);
+            }
+            // The dropped program's work is in the tables now; the next day begins anew.
+            hall::FlushTicketRecords(engine);
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, kOutageDaysEachWay * int(std::size(kWays)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RestoreDay,
