@@ -23,7 +23,11 @@ std::vector<DbColumn> TicketColumns()
             {col::Flags},
             {col::ticketFlag},
             {col::ticketChain, kServiceListSize},
-            {col::vote}};
+            {col::vote},
+            {col::Passes},
+            {col::QueueOrder},
+            {col::QueueId},
+            {col::ticketMark}};
 }
 
 // Names that are not columns of a table the scripts make: the views, the statistics'
@@ -121,6 +125,7 @@ std::vector<DbTable> BuildSchema()
          nullptr,
          {{col::dID}, {col::Status}, {col::Value1}, {col::Value2}, {col::Value3}, {col::Value4}}},
         {tbl::SchemaVersion, nullptr, {{col::Version}}},
+        {tbl::SystemRenew, nullptr, {{col::ID}, {col::RenewDate, kRenewDateSize}}},
     };
 }
 

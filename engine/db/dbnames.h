@@ -28,6 +28,7 @@ inline constexpr char rData[] = "rData";
 inline constexpr char qData[] = "qData";
 inline constexpr char DisplayStatus[] = "DisplayStatus";
 inline constexpr char SchemaVersion[] = "SchemaVersion";
+inline constexpr char SystemRenew[] = "SystemRenew";
 // The copy of Message the later build's upgrade fills on SQLite (which cannot resize a
 // column) before it takes Message's place.
 inline constexpr char MessageRebuild[] = "Message_rebuild";
@@ -119,6 +120,13 @@ inline constexpr char Flags[] = "Flags";
 inline constexpr char ticketFlag[] = "ticketFlag";
 inline constexpr char ticketChain[] = "ticketChain";
 inline constexpr char vote[] = "vote"; // the customer's rating, 1 to 3 or null
+// A waiting ticket's place in its queue (schema script 007).
+inline constexpr char Passes[] = "Passes";
+inline constexpr char QueueOrder[] = "QueueOrder";
+inline constexpr char QueueId[] = "QueueId";
+inline constexpr char ticketMark[] = "ticketMark";
+// SystemRenew
+inline constexpr char RenewDate[] = "RenewDate";
 // DisplayStatus
 inline constexpr char dID[] = "dID";
 inline constexpr char Status[] = "Status";
@@ -176,9 +184,10 @@ inline constexpr char qData_FinishedCounter[] = "qData_FinishedCounter";
 
 // The sizes of the sized text columns, in bytes (a stored VNI letter takes one or two):
 // the most a window may let the user type, and what a routine may store.
-inline constexpr int kServiceTextSize = 64;  // q_Name, q_Description, q_Notes
-inline constexpr int kServiceListSize = 128; // q_Next, ticketChain
-inline constexpr int kVoicerNameSize = 16;   // d_VoicerId
+inline constexpr int kServiceTextSize = 64;              // q_Name, q_Description, q_Notes
+inline constexpr int kServiceListSize = 128;             // q_Next, ticketChain
+inline constexpr int kRenewDateSize = 4 + 1 + 2 + 1 + 2; // RenewDate, "yyyy-MM-dd"
+inline constexpr int kVoicerNameSize = 16;               // d_VoicerId
 inline constexpr int kMessageTextSize = 64;  // MsgText (the later build widens it to 128)
 inline constexpr int kOperatorNameSize = 30; // UserName
 // The later build's columns (laterschema.h).

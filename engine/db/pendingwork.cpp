@@ -4,6 +4,7 @@
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/lastinfo.h"
+#include "engine/db/queueplaces.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/shared/logwriter.h"
 
@@ -31,6 +32,8 @@ const char *RoutineOf(Kind kind)
     case Kind::CounterTicket:
     case Kind::DisplayText:
         return "SetDisplayLastInfo";
+    case Kind::Place:
+        return "TicketSetPlace";
     }
     return "PendingWork";
 }
@@ -178,7 +181,7 @@ bool PendingWork::Store(const std::vector<TicketEvent> &events,
                                    int16_t(e.counterId), e.flags);
             if (id == 0)
                 id = InsertTicketRow(work, e.when, e.ticketNo, int16_t(e.serviceId),
-                                     int16_t(e.counterId), e.text, e.flags, e.emergency);
+                                     int16_t(e.counterId), e.text, e.flags, e.emergency, e.mark);
             if (id > 0 && e.ticket < 0)
                 ids[e.ticket] = id;
             break;
@@ -186,6 +189,7 @@ bool PendingWork::Store(const std::vector<TicketEvent> &events,
         case Kind::Announced:
         case Kind::Finish:
         case Kind::Waiting:
+        case Kind::Place:
             row = rowOf(e.ticket);
             if (row == 0) {
                 // Its row was never added (a ticket of no row): nothing to update.
@@ -194,8 +198,10 @@ bool PendingWork::Store(const std::vector<TicketEvent> &events,
                 changed = MarkTicketAnnounced(work, e.when, row, int16_t(e.counterId), e.value);
             } else if (e.kind == Kind::Finish) {
                 changed = MarkTicketFinished(work, e.when, row, e.value);
+            } else if (e.kind == Kind::Waiting) {
+                changed = MarkTicketWaiting(work, row, {e.passes, e.queueId, e.order});
             } else {
-                changed = MarkTicketWaiting(work, row);
+                changed = MarkTicketPlace(work, row, e.order, e.queueId);
             }
             break;
         case Kind::CounterTicket:

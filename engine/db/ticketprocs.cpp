@@ -35,14 +35,16 @@ QByteArray StoredChain(const QByteArray &chain)
 
 int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
                         int16_t counterId, const QByteArray &ticketChain, int16_t flags,
-                        bool emergency)
+                        bool emergency, int16_t mark)
 {
     if (!work.Exec(QStringLiteral(
                        R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId", "DateTime",
-                              "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")
-                          VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?, ?) RETURNING "ID")"),
+                              "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain",
+                              "ticketMark")
+                          VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?) RETURNING "ID")"),
                    {int(ticketNo), int(serviceId), int(counterId), when, int(flags),
-                    emergency ? 1 : 0, BytesValue(StoredChain(ticketChain))}))
+                    emergency ? 1 : 0, BytesValue(StoredChain(ticketChain)),
+                    mark < 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(int(mark))}))
         return 0;
     const int32_t id = work.Query().next() ? ValueInt(work.Query().value(0), 0) : 0;
     if (id <= 0)
@@ -80,10 +82,19 @@ int MarkTicketFinished(DbWork &work, const QDateTime &when, int32_t tickDbId, in
     return work.Query().numRowsAffected();
 }
 
-int MarkTicketWaiting(DbWork &work, int32_t tickDbId)
+int MarkTicketWaiting(DbWork &work, int32_t tickDbId, const TicketPlace &place)
 {
-    if (!work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 0 WHERE "ID" = ?)"),
-                   {tickDbId}))
+    const bool placed =
+        place.queueId < 0
+            ? work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 0 WHERE "ID" = ?)"),
+                        {tickDbId})
+            : work.Exec(QStringLiteral(R"(UPDATE "rData" SET "Announced" = 0, "Passes" = ?,
+                                              "QueueId" = ?, "QueueOrder" = ? WHERE "ID" = ?)"),
+                        {int(place.passes), place.queueId,
+                         place.order != 0 ? QVariant(place.order)
+                                          : QVariant(QMetaType::fromType<double>()),
+                         tickDbId});
+    if (!placed)
         return -1;
     return work.Query().numRowsAffected();
 }
@@ -129,10 +140,10 @@ bool TicketSetFinish(Database &db, int32_t tickDbId, int16_t act)
     return UpdateOneRow(work, MarkTicketFinished(work, db.clock().Now(), tickDbId, act), tickDbId);
 }
 
-bool TicketSetWaiting(Database &db, int32_t tickDbId)
+bool TicketSetWaiting(Database &db, int32_t tickDbId, const TicketPlace &place)
 {
     DbWork work(db, "TicketSetWaiting");
-    return UpdateOneRow(work, MarkTicketWaiting(work, tickDbId), tickDbId);
+    return UpdateOneRow(work, MarkTicketWaiting(work, tickDbId, place), tickDbId);
 }
 
 bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, int32_t value2)

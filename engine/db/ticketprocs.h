@@ -29,10 +29,20 @@ bool TicketSetAnnounced(Database &db, int32_t tickDbId, int16_t counterId, int16
 // Stores the finish of ticket `tickDbId`: DateTimeFinish = now, Action = act.
 bool TicketSetFinish(Database &db, int32_t tickDbId, int16_t act);
 
+// Where a passed ticket waits again (the columns of schema script 007): how often it was
+// passed, the q_Id of the service whose normal queue holds it and its place there (0: its
+// ID). A queueId below 0 leaves the three columns as they are.
+struct TicketPlace
+{
+    int16_t passes = 0;
+    int32_t queueId = -1;
+    double order = 0;
+};
+
 // Ticket `tickDbId`, passed, waits in its queue again: Announced 0, so a restart puts it
-// back (RestoreTickets). Its call time, its pass time (DateTimeFinish) and its Action
-// (passed) stay as the reports read them.
-bool TicketSetWaiting(Database &db, int32_t tickDbId);
+// back (RestoreTickets), with `place`. Its call time, its pass time (DateTimeFinish) and
+// its Action (passed) stay as the reports read them.
+bool TicketSetWaiting(Database &db, int32_t tickDbId, const TicketPlace &place = {});
 
 // Records the last status a unit reported (table DisplayStatus; the program never reads
 // it back).
@@ -42,10 +52,11 @@ bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, i
 // `when` given: the writer of the ticket work that waited for the database (PendingWork)
 // stores many events in one work with the times they happened. A failed statement spoils
 // the work. InsertTicketRow returns the new row's ID (0 on failure); the updates return
-// the rows changed (0: no such row), -1 on failure.
+// the rows changed (0: no such row), -1 on failure. `mark` is the ticket's own emergency
+// mark when it waits in a queue of the other kind (ticketMark; -1: none, as its flag).
 int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
                         int16_t counterId, const QByteArray &ticketChain, int16_t flags,
-                        bool emergency);
+                        bool emergency, int16_t mark = -1);
 // The ID of a row InsertTicketRow added with these values (a write whose commit was cut
 // off may have stored it); 0 when there is none, -1 on failure.
 int32_t FindTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
@@ -53,6 +64,6 @@ int32_t FindTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int
 int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,
                         int16_t callState);
 int MarkTicketFinished(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t act);
-int MarkTicketWaiting(DbWork &work, int32_t tickDbId);
+int MarkTicketWaiting(DbWork &work, int32_t tickDbId, const TicketPlace &place = {});
 
 } // namespace hall

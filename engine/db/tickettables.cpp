@@ -11,12 +11,14 @@ namespace {
 // Every column of qData, which all exist in rData under the same names.
 constexpr char kArchiveColumns[] =
     R"("ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "DateTimeServ", "DateTimeFinish",)"
-    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain", "vote")";
+    R"( "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain", "vote", "Passes",)"
+    R"( "QueueOrder", "QueueId", "ticketMark")";
 
 // The columns of an RDataRow, which TicketRow reads by name.
 const QString kTicketRowSql = QStringLiteral(
     R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
-              "ticketChain", "Call", "Action", "DateTimeFinish" FROM "rData")");
+              "ticketChain", "Call", "Action", "DateTimeFinish", "Passes", "QueueOrder",
+              "QueueId", "ticketMark" FROM "rData")");
 
 RDataRow TicketRow(const QSqlQuery &q)
 {
@@ -35,6 +37,11 @@ RDataRow TicketRow(const QSqlQuery &q)
     row.Action = static_cast<int16_t>(ValueInt(col("Action"), 0));
     if (const QVariant finished = col("DateTimeFinish"); !finished.isNull())
         row.DateTimeFinish = finished.toDateTime();
+    row.Passes = static_cast<int16_t>(ValueInt(col("Passes"), 0));
+    if (const QVariant order = col("QueueOrder"); !order.isNull())
+        row.QueueOrder = order.toDouble();
+    row.QueueId = ValueInt(col("QueueId"), -1);
+    row.ticketMark = static_cast<int16_t>(ValueInt(col("ticketMark"), -1));
     return row;
 }
 

@@ -28,6 +28,13 @@ struct RDataRow
     int16_t Call = 0;         // 1: called by its number
     int16_t Action = 0;       // how it was finished; 2 or 6: passed back into its queue
     QDateTime DateTimeFinish; // when; invalid when null
+    // Where it waits (schema script 007): times passed; its place in its queue (0 when null:
+    // its ID); the q_Id of the service whose queue it waits in (-1 when null: as its row
+    // says); its own emergency mark (-1 when null: as ticketFlag).
+    int16_t Passes = 0;
+    double QueueOrder = 0;
+    int32_t QueueId = -1;
+    int16_t ticketMark = -1;
 };
 
 // Moves every rData row to qData, empties rData, clears every Display LastInfo and lets

@@ -7,6 +7,8 @@
 #include <QtEndian>
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <limits>
 
 #include <unistd.h>
@@ -18,7 +20,9 @@ namespace {
 // kind, when, ticket, ticketNo, serviceId, counterId, userId, display, value, flags,
 // emergency, text length
 constexpr int kFixedPayload = 1 + 8 + 4 + 2 + 4 + 4 + 4 + 4 + 2 + 2 + 1 + 2;
-constexpr int kMaxPayload = kFixedPayload + kJournalMaxText;
+// after the text: passes, mark, queueId, order (a double's bits)
+constexpr int kPlacePayload = 2 + 2 + 4 + 8;
+constexpr int kMaxPayload = kFixedPayload + kJournalMaxText + kPlacePayload;
 // A missing time (never written by the engine, which always stamps its events).
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
 
@@ -53,7 +57,7 @@ template <typename T> T Take(const QByteArray &in, qsizetype &pos)
 bool KnownKind(uint8_t kind)
 {
     return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::DisplayText);
+           kind <= uint8_t(TicketEvent::Kind::Place);
 }
 
 bool WriteAndSync(QFile &file, const QByteArray &bytes, QByteArray &error)
@@ -99,7 +103,9 @@ bool EncodeTicketEvent(const TicketEvent &event, QByteArray &payload)
     if (event.text.size() > kJournalMaxText)
         return false;
     payload.clear();
-    payload.reserve(kFixedPayload + event.text.size());
+    if (!std::isfinite(event.order))
+        return false;
+    payload.reserve(kFixedPayload + event.text.size() + kPlacePayload);
     Put<uint8_t>(payload, uint8_t(event.kind));
     Put<qint64>(payload, event.when.isValid() ? event.when.toMSecsSinceEpoch() : kNoTime);
     Put<int32_t>(payload, event.ticket);
@@ -113,6 +119,10 @@ bool EncodeTicketEvent(const TicketEvent &event, QByteArray &payload)
     Put<uint8_t>(payload, event.emergency ? 1 : 0);
     Put<uint16_t>(payload, static_cast<uint16_t>(event.text.size()));
     payload.append(event.text);
+    Put<int16_t>(payload, event.passes);
+    Put<int16_t>(payload, event.mark);
+    Put<int32_t>(payload, event.queueId);
+    Put<quint64>(payload, std::bit_cast<quint64>(event.order));
     return true;
 }
 
@@ -142,9 +152,21 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
         return false;
     e.emergency = emergency == 1;
     const auto length = Take<uint16_t>(payload, pos);
-    if (length > kJournalMaxText || payload.size() - pos != length)
+    const qsizetype rest = payload.size() - pos;
+    if (length > kJournalMaxText || (rest != length && rest != length + kPlacePayload))
         return false;
     e.text = payload.mid(pos, length);
+    pos += length;
+    if (rest != length) {
+        e.passes = Take<int16_t>(payload, pos);
+        e.mark = Take<int16_t>(payload, pos);
+        e.queueId = Take<int32_t>(payload, pos);
+        e.order = std::bit_cast<double>(Take<quint64>(payload, pos));
+        if (!std::isfinite(e.order) || e.mark < -1 || e.mark > 1)
+            return false;
+    } else if (e.kind == TicketEvent::Kind::Place) {
+        return false; // places came with the longer layout
+    }
     event = e;
     return true;
 }

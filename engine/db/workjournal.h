@@ -4,7 +4,8 @@
 // File layout: the 8-byte header kJournalMagic, then records, each
 //   length (4 bytes, little endian: the payload's size)
 //   checksum (4 bytes, little endian: CRC-32 of the payload)
-//   payload (one TicketEvent, see EncodeTicketEvent)
+//   payload (one TicketEvent, see EncodeTicketEvent; a payload that ends with the text
+//            is one of the earlier layout, without the queue places, and reads as such)
 // A record is appended whole and flushed to the disk before the work it holds is
 // answered, so a crash can leave at most the last record torn: a tail shorter than its
 // length says is the end of the journal, not damage. A record whose checksum or fields
@@ -33,6 +34,7 @@ struct TicketEvent
         Waiting = 4,       // passed back into its queue
         CounterTicket = 5, // Display.LastInfo of counter `display`: `ticket` ("0" for 0)
         DisplayText = 6,   // Display.LastInfo of main display `display`: text
+        Place = 7,         // a waiting ticket's place: order, queueId (-1: as it was)
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond
@@ -46,6 +48,15 @@ struct TicketEvent
     int16_t flags = 0;
     bool emergency = false;
     QByteArray text;
+    // The columns a restart gives each queue back by (schema script 007). AddTicket: the
+    // ticket's own emergency `mark` when it waits in a queue of the other kind (-1: as
+    // its flag). Waiting: its `passes`, the q_Id `queueId` of the service whose queue it
+    // waits in and its place `order` there (0: its ID); queueId -1 (a record of the
+    // earlier layout) leaves them as they are. Place: `order` and `queueId` alone.
+    int16_t passes = 0;
+    int16_t mark = -1;
+    int32_t queueId = -1;
+    double order = 0;
 
     friend bool operator==(const TicketEvent &, const TicketEvent &) = default;
 };

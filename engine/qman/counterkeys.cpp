@@ -4,6 +4,7 @@
 #include "engine/db/lookups.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/queueplaces.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/ringmoves.h"
@@ -118,9 +119,9 @@ KeyOutcome PassKey(QueueEngine &e, int16_t q)
         // Back into the normal ring of the service it was issued for, whatever ring it
         // came from; its row says it waits again, so a restart puts it back too.
         if (t.Passes < kPassesDropped &&
-            RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition).TicketNo != -1 &&
-            t.TicketDBID != 0)
-            RecordWaiting(e, t.TicketDBID);
+            RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition).TicketNo != -1)
+            StorePassedTicket(e, ServiceOf(e, t).NormalQ, e.options.PassPosition,
+                              ServiceOf(e, t).q_Id);
     }
     if (e.options.PassNoNext) {
         out.r = 0;
@@ -175,6 +176,13 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
     return {number, true};
 }
 
+// A ticket moved into the other kind of queue keeps its own mark: its new row's ticketFlag
+// names the queue, and the mark is written beside it for a restart (-1: none needed).
+int16_t OwnMark(const TicketItem &t, bool emergencyQueue)
+{
+    return t.Emergency != emergencyQueue ? int16_t(t.Emergency ? 1 : 0) : int16_t(-1);
+}
+
 bool IsTransferKey(char key)
 {
     return key == KeyCode::ToService || key == KeyCode::ToServiceEmergency ||
@@ -192,8 +200,9 @@ bool EmergencyKey(char key)
 }
 
 // The ring a transfer key with number `n` sends counter `q`'s ticket to: another loaded
-// counter's own ring, or the ring of a loaded service other than the ticket's own (its
-// route target when it is routed). nullptr when the target is not valid.
+// counter's own ring (a unit of another type with that number is no target), or the ring of a
+// loaded service other than the ticket's own (its route target when it is routed). nullptr when the
+// target is not valid.
 TicketRing *TransferTarget(QueueEngine &e, int16_t q, char key, int32_t n)
 {
     if (n < std::numeric_limits<int16_t>::min() || n > std::numeric_limits<int16_t>::max())
@@ -201,7 +210,7 @@ TicketRing *TransferTarget(QueueEngine &e, int16_t q, char key, int32_t n)
     const auto number = static_cast<int16_t>(n);
     const bool emergency = EmergencyKey(key);
     if (ToCounterKey(key)) {
-        const int16_t c = FindQObjectByNumber(e.tables, number);
+        const int16_t c = FindCounterByNumber(e.tables, number);
         if (c < 0 || c >= e.tables.QObjectCount || c == q)
             return nullptr;
         hall::QObject &other = e.tables.QObjects[c];
@@ -354,7 +363,8 @@ bool RouteTicket(QueueEngine &e, TicketItem &t)
     QService &service = e.tables.QServices[s];
     if (!e.options.OnePassForwardAndRoute && !service.q_Next.isEmpty())
         t.Chain = t.Chain.left(1 + kHopDigits) + service.q_Next;
-    // The recorded chain still holds the hop being taken.
+    // The recorded chain still holds the hop being taken; a new row joins the end.
+    t.QueueOrder = 0;
     t.TicketDBID = RecordAddTicket(e, t.TicketNo, DbId16(service.q_Id, "q_Id"), 0, 0, t.Chain,
                                    kFlagsRouted, t.Emergency);
     t.SvcIdx = s;
@@ -374,14 +384,16 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
     const QByteArray hop = ';' + LastDigits(n, kHopDigits);
     int16_t found = -1;
     if (toCounter) {
-        found = FindQObjectByNumber(e.tables, n);
+        found = FindCounterByNumber(e.tables, n);
         if (found >= 0 && found < e.tables.QObjectCount && found != q) {
             hall::QObject &other = e.tables.QObjects[found];
             t.IssueTime = e.SecondsOfDay();
             t.Passes = 0;
-            t.TicketDBID = RecordAddTicket(
-                e, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"), DbId16(other.d_id, "d_Id"),
-                GetUserDbId(e.db, other.UserId), hop + t.Chain, kFlagsTransferred, emergency);
+            t.QueueOrder = 0;
+            t.TicketDBID =
+                RecordAddTicket(e, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
+                                DbId16(other.d_id, "d_Id"), GetUserDbId(e.db, other.UserId),
+                                hop + t.Chain, kFlagsTransferred, emergency, OwnMark(t, emergency));
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);
@@ -395,13 +407,14 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             t.SvcIdx = found;
             t.IssueTime = e.SecondsOfDay();
             t.Passes = 0;
+            t.QueueOrder = 0;
             t.Chain.clear();
             if (!e.options.OnePassForwardAndRoute && !keyed.q_Next.isEmpty()) {
                 chain += keyed.q_Next;
                 t.Chain = keyed.q_Next;
             }
             t.TicketDBID = RecordAddTicket(e, t.TicketNo, DbId16(keyed.q_Id, "q_Id"), 0, 0, chain,
-                                           kFlagsTransferred, emergency);
+                                           kFlagsTransferred, emergency, OwnMark(t, emergency));
             if (RingEnqueue(t, ServiceRing(e.tables, found, emergency)))
                 return 0;
             AddLog("Lost Ticket, no buffer!", 16);

@@ -7,6 +7,7 @@
 #include "engine/db/tickettables.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/queueplaces.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
 #include "engine/queue/infotable.h"
@@ -20,6 +21,7 @@
 #include "engine/shared/systemoptions.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace hall {
@@ -71,61 +73,142 @@ void RestoreRowByService(HallTables &tables, const ProgramProfile &profile, cons
         AddLog("Lost Ticket, no buffer!", 16);
 }
 
-void RestoreRow(HallTables &tables, const RDataRow &row)
-{
-    TicketItem item;
-    item.TicketNo = row.TicketNo;
-    item.TicketDBID = row.ID;
-    item.IssueTime = TimeToSeconds(row.DateTime);
-    item.Chain = row.ticketChain.mid(kChainItem);
-    item.Emergency = row.ticketFlag;
-    // The chain's first item is the service the row was recorded for (a number of no
-    // service gives the pseudo-service), except on a transfer to a counter, where it is the
-    // counter's number: that row's service is its ServiceId.
-    const int16_t counter = row.DisplayId != 0 ? FindQObjectById(tables, row.DisplayId) : -1;
-    int16_t s = row.DisplayId != 0 ? ServiceIndexById(tables, row.ServiceId)
-                                   : ServiceIndexByNumber(tables, ChainHop(row.ticketChain));
-    item.SvcIdx = s;
-    if (counter >= 0 && counter < tables.QObjectCount) {
-        hall::QObject &object = tables.QObjects[counter];
-        if (RingEnqueue(item, Ring(object.NormalQ, object.EmergencyQ, item.Emergency)))
-            return;
-        AddLog("Lost Ticket, no buffer!", 16);
-    }
-    // Issued and transferred tickets of a routed service waited in the route target's
-    // queues; a transferred one carried the target as its service. A ticket routed on
-    // (Flags 3) waited in the queues of the service it names.
-    const QService &service = tables.QServices[s];
-    if ((row.Flags == kFlagsIssued || row.Flags == kFlagsTransferred) && service.q_route != 0) {
-        s = ServiceIndexByNumber(tables, service.q_route);
-        if (row.Flags == kFlagsTransferred)
-            item.SvcIdx = s;
-    }
-    QService &queue = tables.QServices[s];
-    if (!RingEnqueue(item, Ring(queue.NormalQ, queue.EmergencyQ, item.Emergency)))
-        AddLog("Lost Ticket, no buffer!", 16);
-}
-
 bool IsPassed(const RDataRow &row)
 {
     return row.Action == kPassed || row.Action == kPassed + kByNumberAction;
 }
 
-// A ticket passed back into its queue goes back as the pass put it: into the normal ring
-// of its row's service, behind the first PassPosition tickets, once passed, waiting since
-// its pass.
-void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
-                      const SystemOptions &options, const RDataRow &row)
+// The ticket of a row as the running engine held it.
+TicketItem RowItem(const RDataRow &row)
 {
     TicketItem item;
     item.TicketNo = row.TicketNo;
     item.TicketDBID = row.ID;
+    item.Chain = row.ticketChain.mid(kChainItem);
+    item.Emergency = row.ticketMark >= 0 ? row.ticketMark != 0 : row.ticketFlag;
+    item.Passes = static_cast<uint8_t>(std::clamp<int16_t>(row.Passes, 0, 255));
+    item.QueueOrder = row.QueueOrder;
+    // A passed ticket waits again since its pass; a number called from no queue never
+    // joined one.
+    if (IsPassed(row))
+        item.IssueTime = TimeToSeconds(row.DateTimeFinish);
+    else if (row.Flags != kFlagsNumberInNoQueue)
+        item.IssueTime = TimeToSeconds(row.DateTime);
+    return item;
+}
+
+// The service of a row's ticket (its SvcIdx), for a row that is not a transfer to a counter:
+// a number called in no queue belongs to the service of the counter that called it (the
+// row names none); an issued or routed ticket to the service its chain starts with; one
+// transferred to a routed service to the route target, where it was queued.
+int16_t RowService(HallTables &tables, const RDataRow &row)
+{
+    if (row.Flags == kFlagsNumberInNoQueue) {
+        const int16_t q = FindQObjectById(tables, row.DisplayId);
+        const int16_t s = q >= 0 && q < tables.QObjectCount ? tables.QObjects[q].ServiceIdx : -1;
+        return s >= 0 && s < tables.ServiceCount ? s : kUnknownServiceIdx;
+    }
+    int16_t s = ServiceIndexByNumber(tables, ChainHop(row.ticketChain));
+    if (row.Flags == kFlagsTransferred && tables.QServices[s].q_route != 0)
+        s = ServiceIndexByNumber(tables, tables.QServices[s].q_route);
+    return s;
+}
+
+// The service of a ticket that was called at counter `dId` (its row's DisplayId now): a
+// passed one's is the service its pass put it back to (QueueId, which a merge of that
+// service moves on to the service it went into); a number called in no queue is the
+// counter's own service's, a ticket transferred to a service (its chain names the
+// service, not this counter) the one it was queued in, every other the row's own service.
+int16_t CalledRowService(HallTables &tables, const RDataRow &row, int32_t dId)
+{
+    if (IsPassed(row) && row.QueueId >= 0)
+        return ServiceIndexById(tables, row.QueueId);
+    const int16_t q = FindQObjectById(tables, dId);
+    const bool toThisCounter = row.Flags == kFlagsTransferred && q >= 0 &&
+                               ChainHop(row.ticketChain) == tables.QObjects[q].d_Number;
+    if (row.Flags == kFlagsNumberInNoQueue || (row.Flags == kFlagsTransferred && !toThisCounter))
+        return RowService(tables, row);
+    return ServiceIndexById(tables, row.ServiceId);
+}
+
+// One waiting ticket and the ring it waited in.
+struct Placed
+{
+    TicketRing *ring = nullptr;
+    TicketRing *ifFull = nullptr; // where it goes when `ring` is full; none: lost
+    TicketItem item;
+};
+
+Placed PlaceRow(HallTables &tables, const RDataRow &row)
+{
+    Placed p;
+    p.item = RowItem(row);
+    TicketItem &item = p.item;
+    if (IsPassed(row)) {
+        // Back in the normal queue its pass put it in (QueueId).
+        item.ByNumber = row.Action == kPassed ? 0 : row.Flags == kFlagsNumberInNoQueue ? 2 : 1;
+        item.SvcIdx = CalledRowService(tables, row, row.DisplayId);
+        item.Passes = std::max<uint8_t>(item.Passes, 1);
+        p.ring = &tables.QServices[item.SvcIdx].NormalQ;
+        return p;
+    }
+    // A transfer to a counter: its own ring; its row names the ticket's service.
+    const int16_t counter = row.DisplayId != 0 ? FindQObjectById(tables, row.DisplayId) : -1;
+    if (row.DisplayId != 0)
+        item.SvcIdx = ServiceIndexById(tables, row.ServiceId);
+    else
+        item.SvcIdx = RowService(tables, row);
+    // Issued tickets of a routed service waited in the route target's queues; a ticket
+    // routed on (Flags 3) in the queues of the service it names; a merge moved them.
+    int16_t queue = item.SvcIdx;
+    if (row.QueueId >= 0)
+        queue = ServiceIndexById(tables, row.QueueId);
+    else if (row.Flags == kFlagsIssued && tables.QServices[queue].q_route != 0)
+        queue = ServiceIndexByNumber(tables, tables.QServices[queue].q_route);
+    QService &service = tables.QServices[queue];
+    p.ring = &Ring(service.NormalQ, service.EmergencyQ, row.ticketFlag);
+    if (counter >= 0 && counter < tables.QObjectCount) {
+        hall::QObject &object = tables.QObjects[counter];
+        p.ifFull = p.ring;
+        p.ring = &Ring(object.NormalQ, object.EmergencyQ, row.ticketFlag);
+    }
+    return p;
+}
+
+// Each ring gets its tickets back in the order of their places (rows without one: their
+// ID, the order they joined).
+void RestoreRows(HallTables &tables, const std::vector<RDataRow> &rows)
+{
+    std::vector<Placed> placed;
+    placed.reserve(rows.size());
+    for (const RDataRow &row : rows) {
+        // A row without a chain that was not passed back is no ticket that waits.
+        if (row.ticketChain.isEmpty() && !IsPassed(row))
+            continue;
+        placed.push_back(PlaceRow(tables, row));
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.ring != b.ring ? std::less<>()(a.ring, b.ring)
+                                : QueuePlace(a.item) < QueuePlace(b.item);
+    });
+    for (const Placed &p : placed) {
+        if (RingEnqueue(p.item, *p.ring))
+            continue;
+        AddLog("Lost Ticket, no buffer!", 16);
+        if (p.ifFull && !RingEnqueue(p.item, *p.ifFull))
+            AddLog("Lost Ticket, no buffer!", 16);
+    }
+}
+
+// The configuration program's passed tickets: back into the normal ring of the row's
+// service, behind the first PassPosition tickets, once passed, waiting since its pass.
+void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
+                      const SystemOptions &options, const RDataRow &row)
+{
+    TicketItem item = RowItem(row);
     const int16_t found = FindServiceById(tables, row.ServiceId);
     item.SvcIdx = found == -1 ? profile.NoServiceSlot() : found;
-    item.IssueTime = TimeToSeconds(row.DateTimeFinish);
-    item.Chain = row.ticketChain.mid(kChainItem);
-    item.Emergency = row.ticketFlag;
-    item.Passes = 1;
+    item.Passes = std::max<uint8_t>(item.Passes, 1);
     if (RingInsertAt(item, tables.QServices[item.SvcIdx].NormalQ, options.PassPosition).TicketNo ==
         -1)
         AddLog("Lost Ticket, no buffer!", 16);
@@ -210,23 +293,23 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
             !work.Commit())
             return false;
     }
-    std::vector<const RDataRow *> passed;
-    for (const RDataRow &row : rows) {
-        if (!e.profile.restoreByServiceId && row.ticketChain.isEmpty())
-            continue;
-        if (IsPassed(row))
-            passed.push_back(&row);
-        else if (e.profile.restoreByServiceId)
-            RestoreRowByService(e.tables, e.profile, row);
-        else
-            RestoreRow(e.tables, row);
+    if (!e.profile.restoreByServiceId) {
+        RestoreRows(e.tables, rows);
+    } else {
+        std::vector<const RDataRow *> passed;
+        for (const RDataRow &row : rows) {
+            if (IsPassed(row))
+                passed.push_back(&row);
+            else
+                RestoreRowByService(e.tables, e.profile, row);
+        }
+        // The passed ones last, in the order they were passed.
+        std::stable_sort(passed.begin(), passed.end(), [](const RDataRow *a, const RDataRow *b) {
+            return a->DateTimeFinish < b->DateTimeFinish;
+        });
+        for (const RDataRow *row : passed)
+            RestorePassedRow(e.tables, e.profile, e.options, *row);
     }
-    // The passed ones last, in the order they were passed, each as its pass placed it.
-    std::stable_sort(passed.begin(), passed.end(), [](const RDataRow *a, const RDataRow *b) {
-        return a->DateTimeFinish < b->DateTimeFinish;
-    });
-    for (const RDataRow *row : passed)
-        RestorePassedRow(e.tables, e.profile, e.options, *row);
     nextTicketNo = SeriesTicketNo(highest + 1);
     return true;
 }
@@ -243,14 +326,12 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId)
     RDataRow row;
     if (!ok || id <= 0 || !ReadTicketRow(e.db, id, row) || row.ID == 0)
         return item;
-    item.TicketNo = row.TicketNo;
-    item.TicketDBID = row.ID;
-    item.SvcIdx = ServiceIndexById(e.tables, row.ServiceId);
-    item.IssueTime = TimeToSeconds(row.DateTime);
-    item.Chain = row.ticketChain.mid(kChainItem);
-    item.Emergency = row.ticketFlag;
+    item = RowItem(row);
+    item.SvcIdx = CalledRowService(e.tables, row, dId);
     // How it came to the counter, so its finish is recorded as a call by number again.
-    item.ByNumber = row.Flags == kFlagsNumberInNoQueue ? 2 : row.Call == kCalledByNumber ? 1 : 0;
+    // (A number called from no queue that was passed and then called as the next ticket was
+    // not called by its number that time.)
+    item.ByNumber = row.Call != kCalledByNumber ? 0 : row.Flags == kFlagsNumberInNoQueue ? 2 : 1;
     return item;
 }
 

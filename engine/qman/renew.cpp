@@ -3,6 +3,7 @@
 
 #include "engine/bus/bus.h"
 #include "engine/db/lookups.h"
+#include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
@@ -32,18 +33,27 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     const QDate today = now.date();
     if (e.run.RenewedOn == today)
         return false;
+    // The date is kept in Corsys.ini and in the database: either one saying today is
+    // enough, so a Corsys.ini that cannot be written or read does not renew again (and
+    // archive the waiting queue) at every start that day.
     QByteArray stored;
-    if (corsys.ReadIni("System", "Renew", stored)) {
-        QDate last;
-        if (ParseDate(stored, last) && last == today)
-            return false;
-        if (FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) <= e.options.ResetAt)
-            return false;
-    }
+    const bool inIni = corsys.ReadIni("System", "Renew", stored);
+    QDate last;
+    if (inIni && ParseDate(stored, last) && last == today)
+        return false;
+    QDate kept;
+    const bool inDb = ReadRenewDate(e.db, kept) && kept.isValid();
+    if (inDb && kept == today)
+        return false;
+    if ((inIni || inDb) &&
+        FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) <= e.options.ResetAt)
+        return false;
     AddLog("Try to renew on " + FormatGeneralDate(now));
     if (!Renew(e, atStart, initQObjects))
         return false;
     e.run.RenewedOn = today;
+    if (!WriteRenewDate(e.db, today))
+        AddLog("CheckRenew: the date of the renew could not be stored in the database", 16);
     if (!corsys.WriteIni("System", "Renew", RenewDateText(e.profile, today)))
         AddLog("CheckRenew: the date of the renew could not be written to Corsys.ini", 16);
     return true;

@@ -20,12 +20,13 @@ struct QueueEngine;
 // during the run calls after the rebuild; tests pass a fake.
 using InitQObjectsFn = std::function<void()>;
 
-// Runs the renew when it is due: when [System] Renew of `corsys` is missing, or names a
-// day other than today (in whatever date form it was written) and the time of day, as
-// "hhmmss", is past [AutoReset] ResetAt. Logs "Try to renew on " and the date and time,
-// runs Renew, and once it succeeded writes the date of that one reading of the clock to
-// [System] Renew in the profile's form (RenewDateText) (so a renew ending after midnight does not
-// skip the next day's). True when a renew ran; a failed one is tried again at the next check.
+// Runs the renew when it is due: when neither [System] Renew of `corsys` nor the date the
+// database keeps (ReadRenewDate) is there, or neither names today (the key in whatever
+// date form it was written) and the time of day, as "hhmmss", is past [AutoReset] ResetAt. Logs
+// "Try to renew on " and the date and time, runs Renew, and once it succeeded writes the date of
+// that one reading of the clock to the database and to [System] Renew in the profile's form
+// (RenewDateText) (so a renew ending after midnight does not skip the next day's). True when a
+// renew ran; a failed one is tried again at the next check.
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects);
 

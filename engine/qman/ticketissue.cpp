@@ -6,6 +6,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
+#include "engine/queue/ticketnumbers.h"
 #include "engine/queue/waitingcounts.h"
 #include "engine/shared/logwriter.h"
 
@@ -48,6 +49,7 @@ void QueueIssuedTicket(QueueEngine &e, int16_t s, int16_t n, bool emergency)
         AddLog("Lost Ticket, no buffer!", 16);
     ++queue.CountTicket;
     ++service.IssuedCount;
+    MoveSeriesPast(e.tables, e.run, e.options, s, n);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ bool TicketRecordBatch::Commit()
 
 int32_t RecordAddTicket(QueueEngine &e, int16_t ticketNo, int16_t serviceId, int16_t counterId,
                         int32_t userId, const QByteArray &ticketChain, int16_t flags,
-                        bool emergency)
+                        bool emergency, int16_t mark)
 {
     PendingWork &pending = e.db.Pending();
     TicketEvent event = Event(e, TicketEvent::Kind::AddTicket, pending.NewPlaceholder());
@@ -93,6 +93,7 @@ int32_t RecordAddTicket(QueueEngine &e, int16_t ticketNo, int16_t serviceId, int
     event.text = ticketChain;
     event.flags = flags;
     event.emergency = emergency;
+    event.mark = mark;
     const int32_t placeholder = event.ticket;
     Record(e, std::move(event));
     const int32_t id = pending.WrittenId(placeholder);
@@ -117,9 +118,21 @@ void RecordFinish(QueueEngine &e, int32_t ticket, int16_t act)
     Record(e, std::move(event));
 }
 
-void RecordWaiting(QueueEngine &e, int32_t ticket)
+void RecordWaiting(QueueEngine &e, int32_t ticket, int16_t passes, int32_t queueId, double order)
 {
-    Record(e, Event(e, TicketEvent::Kind::Waiting, ticket));
+    TicketEvent event = Event(e, TicketEvent::Kind::Waiting, ticket);
+    event.passes = passes;
+    event.queueId = queueId;
+    event.order = order;
+    Record(e, std::move(event));
+}
+
+void RecordPlace(QueueEngine &e, int32_t ticket, double order, int32_t queueId)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::Place, ticket);
+    event.order = order;
+    event.queueId = queueId;
+    Record(e, std::move(event));
 }
 
 void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket)

@@ -36,16 +36,22 @@ private:
 };
 
 // A new rData row (AddTicket's values): its ID, or a placeholder below 0 while it waits
-// (always inside a batch, until the batch is written).
+// (always inside a batch, until the batch is written). `mark`: the ticket's own emergency
+// mark when the row's flag names a queue of the other kind (-1: none).
 int32_t RecordAddTicket(QueueEngine &e, int16_t ticketNo, int16_t serviceId, int16_t counterId,
                         int32_t userId, const QByteArray &ticketChain, int16_t flags,
-                        bool emergency);
+                        bool emergency, int16_t mark = -1);
 // TicketSetAnnounced, TicketSetFinish and TicketSetWaiting of ticket `ticket` (a row ID or
 // a placeholder), at the moment of the call.
 void RecordAnnounced(QueueEngine &e, int32_t ticket, int16_t counterId, int16_t userId,
                      int32_t serviceId, int16_t callState);
 void RecordFinish(QueueEngine &e, int32_t ticket, int16_t act);
-void RecordWaiting(QueueEngine &e, int32_t ticket);
+// A passed ticket waits again with `passes`, in the normal queue of service `queueId`
+// (q_Id) at place `order` (0: its ID).
+void RecordWaiting(QueueEngine &e, int32_t ticket, int16_t passes, int32_t queueId, double order);
+// A waiting ticket's new place `order` (0: its ID), in the queues of service `queueId`
+// from now on when that is >= 0 (a merge).
+void RecordPlace(QueueEngine &e, int32_t ticket, double order, int32_t queueId);
 // Display.LastInfo of counter `dId`: the row of `ticket` ("0" for 0).
 void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket);
 // Display.LastInfo of main display `dId`. Outside a batch with nothing waiting it is

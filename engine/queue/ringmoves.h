@@ -16,8 +16,8 @@ struct HallTables;
 
 // Takes ticket `n` out of the rings counter `q` may call it from: the normal, then the
 // emergency ring of each of its services in slot order, then its own normal and emergency
-// rings (tickets transferred to it). The first hit (every item with that number leaves the
-// ring searched); the empty item when none holds it.
+// rings (tickets transferred to it). The first hit, one ticket: the oldest with that
+// number in the ring searched; the empty item when none holds it.
 TicketItem TakeTicketByNumber(HallTables &tables, int16_t q, int16_t n);
 
 // Merges both rings of service `a` into those of service `b`, ordered by ticket number;

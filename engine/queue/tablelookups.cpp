@@ -99,6 +99,13 @@ int16_t FindQObjectByNumber(const HallTables &tables, int16_t number)
     return FirstObject(tables, [number](const hall::QObject &o) { return o.d_Number == number; });
 }
 
+int16_t FindCounterByNumber(const HallTables &tables, int16_t number)
+{
+    return FirstObject(tables, [number](const hall::QObject &o) {
+        return o.d_Number == number && IsCounterType(o.d_Type);
+    });
+}
+
 int16_t FindServiceByNumber(const HallTables &tables, int16_t number)
 {
     return FirstService(tables, [number](const QService &s) { return s.q_Number == number; });

@@ -30,6 +30,10 @@ bool IsAddressFree(const HallTables &tables, int16_t last, uint8_t address);
 int16_t FindQObjectById(const HallTables &tables, int32_t id);
 // The first QObjects index with this d_Number; -1 when none.
 int16_t FindQObjectByNumber(const HallTables &tables, int16_t number);
+// The first counter (bus or software, IsCounterType) with this d_Number; -1 when none. A
+// transfer's target: main displays and dispensers may share the counters' numbers and
+// never call a ticket.
+int16_t FindCounterByNumber(const HallTables &tables, int16_t number);
 
 // The service with this q_Number: -1 when none (FindServiceByNumber), or `ifNone`
 // (ServiceIndexByNumber): the pseudo-service 63, or in the configuration program, which has

@@ -33,6 +33,13 @@ int16_t SeriesTicketNo(int32_t seriesValue)
     return static_cast<int16_t>((seriesValue - 1) % kMaxTicketNo + 1);
 }
 
+int16_t SeriesService(const HallTables &tables, const SystemOptions &options, int16_t s)
+{
+    if (options.RoutedSeries && tables.QServices[s].q_route != 0)
+        return ServiceIndexByNumber(tables, tables.QServices[s].q_route);
+    return s;
+}
+
 int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s)
 {
     if (!options.MultiTicketSeries) {
@@ -40,12 +47,25 @@ int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions 
         run.GlobalTicketNo = r >= kMaxTicketNo ? int16_t{1} : static_cast<int16_t>(r + 1);
         return r;
     }
-    if (options.RoutedSeries && tables.QServices[s].q_route != 0)
-        s = ServiceIndexByNumber(tables, tables.QServices[s].q_route);
-    QService &series = tables.QServices[s];
+    QService &series = tables.QServices[SeriesService(tables, options, s)];
     const int16_t r = SeriesTicketNo(series.NextTicketNo);
     ++series.NextTicketNo;
     return r;
+}
+
+void MoveSeriesPast(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s,
+                    int16_t n)
+{
+    if (n < 1)
+        return;
+    if (!options.MultiTicketSeries) {
+        if (n >= run.GlobalTicketNo)
+            run.GlobalTicketNo = n >= kMaxTicketNo ? int16_t{1} : static_cast<int16_t>(n + 1);
+        return;
+    }
+    QService &series = tables.QServices[SeriesService(tables, options, s)];
+    if (n >= series.NextTicketNo)
+        series.NextTicketNo = n + 1;
 }
 
 int32_t GetServiceCurTicket(const HallTables &tables, int16_t s)
@@ -90,10 +110,14 @@ QByteArray TicketDataSection(const HallTables &tables, const RunState &run,
     const QService &service = tables.QServices[s];
     const bool refused =
         run.IssuingInhibited || run.TicketsNotStorable || service.IssuedCount >= service.q_Limit;
-    const int32_t offered = refused
-                                ? -1
-                                : (options.MultiTicketSeries ? SeriesTicketNo(service.NextTicketNo)
-                                                             : run.GlobalTicketNo);
+    // The number TakeNextTicketNo will reserve: a routed service's own field never moves
+    // when its target's series is shared.
+    const int32_t offered =
+        refused ? -1
+                : (options.MultiTicketSeries
+                       ? SeriesTicketNo(
+                             tables.QServices[SeriesService(tables, options, s)].NextTicketNo)
+                       : run.GlobalTicketNo);
     QByteArray section;
     AppendWord(section, offered);
     AppendWord(section, GetServiceCurTicket(tables, s));

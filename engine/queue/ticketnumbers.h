@@ -25,6 +25,18 @@ int16_t SeriesTicketNo(int32_t seriesValue);
 int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions &options,
                          int16_t s);
 
+// The service whose NextTicketNo numbers service `s` with series per service: `s`, or with
+// RoutedSeries its route target (63 when no loaded service has the route number).
+int16_t SeriesService(const HallTables &tables, const SystemOptions &options, int16_t s);
+
+// A dispenser reported ticket `n` of service `s`: the series it came from moves past it, so
+// the number is never offered again that day. It matters after a restart, which begins each
+// series after the highest number stored: a ticket printed just before the program stopped
+// is reported only now, and its number would be offered to the next customer. A number
+// below the series' next value changes nothing.
+void MoveSeriesPast(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s,
+                    int16_t n);
+
 // The TicketNo of service `s`'s current ticket: the number the dispensers show as called.
 int32_t GetServiceCurTicket(const HallTables &tables, int16_t s);
 
@@ -41,8 +53,9 @@ QByteArray PrinterNumberSections(const HallTables &tables, const RunState &run,
 char PrinterNumberMark(const RunState &run);
 
 // The number data of one service for a dispenser that asks for each number (after its
-// "B"), not escaped: the same five bytes, with the service's own series value, refused
-// only when issuing is inhibited or the limit is reached, and a waiting count of 0.
+// "B"), not escaped: the same five bytes, with the value of the service's series (its
+// route target's with RoutedSeries, as TakeNextTicketNo takes it), refused only when
+// issuing is inhibited or the limit is reached, and a waiting count of 0.
 QByteArray TicketDataSection(const HallTables &tables, const RunState &run,
                              const SystemOptions &options, int16_t s);
 

@@ -89,7 +89,7 @@ TicketItem RingRemoveTicket(int16_t ticketNo, TicketRing &ring)
     TicketRing temp;
     while (!RingIsEmpty(ring)) {
         TicketItem item = RingDequeue(ring);
-        if (item.TicketNo == ticketNo)
+        if (item.TicketNo == ticketNo && removed.TicketNo == -1)
             removed = std::move(item);
         else
             RingEnqueue(item, temp);

@@ -21,6 +21,9 @@ struct TicketItem
     uint8_t Passes = 0;     // times passed (customer did not come)
     QByteArray Chain;       // further services, ";NN" each; empty when none is left
     bool Emergency = false;
+    // Its place in its queue as rData keeps it for a restart (QueueOrder): 0 while that is
+    // its TicketDBID, the place of every ticket that joined the end with a new row.
+    double QueueOrder = 0;
 
     friend bool operator==(const TicketItem &, const TicketItem &) = default;
 };
@@ -59,8 +62,10 @@ TicketItem RingDequeue(TicketRing &ring);
 // EmptyTicketItem() with the ring unchanged when the ring is full.
 TicketItem RingInsertAt(const TicketItem &item, TicketRing &ring, int16_t position);
 
-// Takes out every item with this TicketNo, keeping the others' order; returns the last
-// one taken out, or EmptyTicketItem() when none matched.
+// Takes out the first item from the head with this TicketNo (the oldest: with series per
+// service two services sharing a queue both issue the same numbers, and each customer
+// must stay in line), keeping the others' order; returns it, or EmptyTicketItem() when
+// none matched.
 TicketItem RingRemoveTicket(int16_t ticketNo, TicketRing &ring);
 
 // Each TicketNo as four digits (the last four of "0000" + the number), run together.

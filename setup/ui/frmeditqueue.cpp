@@ -4,8 +4,8 @@
 #include "ui_frmeditqueue.h"
 
 #include "engine/qman/engine.h"
+#include "engine/qman/queueplaces.h"
 #include "engine/queue/halltables.h"
-#include "engine/queue/ringmoves.h"
 #include "engine/vni/univni.h"
 #include "setup/ui/maintenancebox.h"
 #include "setup/ui/queuetile.h"
@@ -155,7 +155,7 @@ void frmEditQueue::OnTileDropped(int16_t from, int16_t onto)
         RefreshInfo();
         return;
     }
-    if (!MoveAllTickets(tables, from, onto)) {
+    if (!MoveServiceTickets(m_engine, from, onto)) {
         RefreshInfo();
         ShowExclamation(this, MoveTooManyText(fromName, ontoName));
         return;

@@ -37,8 +37,8 @@ public:
     QStringList Columns(const QString &name, const QString &table) const;
 
     // Takes a file made by MakeDatabase back to schema version 1, as an older file is: what
-    // the later scripts added (the report views, "vote") goes, and so does their version
-    // row. Its ticket columns can then be dropped as an older layout lacks them.
+    // the later scripts added (the report views, "vote", the queue places) goes, and so does their
+    // version row. Its ticket columns can then be dropped as an older layout lacks them.
     static QStringList SchemaVersionOne();
 
     // A small hall: services 1 and 2, counter 3 (bus address 10) linked to both, main

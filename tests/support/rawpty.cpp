@@ -1,7 +1,11 @@
 // The raw pseudo-terminal of the line tests.
 #include "tests/support/rawpty.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +14,51 @@
 #include <unistd.h>
 
 namespace hall::test {
+
+namespace {
+
+// QSerialPort's lock folders, in its order (the first writable one holds its locks).
+QStringList LockFolders()
+{
+    return {QStringLiteral("/var/lock"),
+            QStringLiteral("/etc/locks"),
+            QStringLiteral("/var/spool/locks"),
+            QStringLiteral("/var/spool/uucp"),
+            QStringLiteral("/tmp"),
+            QStringLiteral("/var/tmp"),
+            QStringLiteral("/var/lock/lockdev"),
+            QStringLiteral("/run/lock"),
+            QDir::tempPath()};
+}
+
+// QSerialPort's lock name of a device: the path without "/dev/", each "/" made "_".
+QString LockName(const QByteArray &devicePath)
+{
+    QString name = QFile::decodeName(devicePath);
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QLatin1String("/LCK..") + name;
+}
+
+} // namespace
+
+QString SerialLockPath(const QByteArray &devicePath)
+{
+    for (const QString &folder : LockFolders()) {
+        if (QFileInfo(folder).isWritable())
+            return folder + LockName(devicePath);
+    }
+    return {};
+}
+
+bool ClearSerialLock(const QByteArray &devicePath)
+{
+    bool removed = false;
+    for (const QString &folder : LockFolders())
+        removed = QFile::remove(folder + LockName(devicePath)) || removed;
+    return removed;
+}
 
 RawPty::RawPty()
 {
@@ -22,6 +71,7 @@ RawPty::RawPty()
         return;
     }
     m_devicePath = QByteArray(name);
+    ClearSerialLock(m_devicePath);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &RawPty::OnReadable);

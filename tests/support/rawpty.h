@@ -6,15 +6,26 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 class QSocketNotifier;
 
 namespace hall::test {
 
+// Removes the serial lock file ("LCK..pts_N") Qt keeps for `devicePath` in each of the
+// folders QSerialPort may use; true when one was there. A pty the caller has just been
+// given can have no other user, so such a file is left over from an earlier pty of that
+// number: a process killed with its port open, whose PID another live test process of the
+// same name has since taken (QLockFile then takes it as held, and the open fails).
+bool ClearSerialLock(const QByteArray &devicePath);
+// The lock file QSerialPort takes for `devicePath`; empty when no lock folder is writable.
+QString SerialLockPath(const QByteArray &devicePath);
+
 class RawPty final : public ::QObject
 {
     Q_OBJECT
 public:
+    // Opens a new pty and clears a serial lock left over for its number (ClearSerialLock).
     RawPty();
     ~RawPty() override;
     RawPty(const RawPty &) = delete;

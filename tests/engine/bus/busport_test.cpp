@@ -8,9 +8,11 @@
 #include "tests/support/busemulator.h"
 #include "tests/support/frames.h"
 #include "tests/support/printers.h"
+#include "tests/support/rawpty.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -291,6 +293,24 @@ TEST(BusPortOpen, PortHeldByAnotherProgramIsRefused)
     BusPort second;
     EXPECT_FALSE(second.OpenPort({emulator.DevicePath(), "9600"}));
     EXPECT_EQ(second.LastError(), hall::BusError::PortInUse);
+}
+
+// A lock file for the number of a pty just opened is left over from an earlier pty of that
+// number; when a live process of the same name has taken the writer's PID it looks held
+// (here: held by this process) and the open fails, as it did for the engine fixtures on a
+// busy machine. The test lines clear it when they open their pty.
+TEST(BusPortOpen, ALockLeftForAReusedPtyNumberIsCleared)
+{
+    BusEmulator emulator;
+    const QString path = hall::test::SerialLockPath(emulator.DevicePath());
+    ASSERT_FALSE(path.isEmpty());
+    QLockFile left(path);
+    ASSERT_TRUE(left.tryLock());
+    BusPort port;
+    EXPECT_FALSE(port.OpenPort({emulator.DevicePath(), "9600"}));
+    EXPECT_TRUE(hall::test::ClearSerialLock(emulator.DevicePath()));
+    EXPECT_TRUE(port.OpenPort({emulator.DevicePath(), "9600"}));
+    port.ClosePort();
 }
 
 TEST(BusPortOpen, BadSpeedClosesThePortAndKeepsPortOpenOk)

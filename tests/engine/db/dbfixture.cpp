@@ -155,8 +155,9 @@ void DbFixture::FailCommitsWritingTickets()
     }
     // SQLite checks a deferred foreign key at COMMIT only; the row a trigger adds breaks it.
     Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    Exec(QStringLiteral("CREATE TABLE refuse_parent (id INTEGER PRIMARY KEY)"));
-    Exec(QStringLiteral(R"(CREATE TABLE refuse_child (parent INTEGER
+    // The tables stay after LetCommitsThrough, for a test that stops the database again.
+    Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS refuse_parent (id INTEGER PRIMARY KEY)"));
+    Exec(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS refuse_child (parent INTEGER
                            REFERENCES refuse_parent (id) DEFERRABLE INITIALLY DEFERRED))"));
     for (const char *event : {"INSERT", "UPDATE"})
         Exec(QStringLiteral(R"(CREATE TRIGGER refuse_commit_%1 AFTER %1 ON "rData"

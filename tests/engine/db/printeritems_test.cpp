@@ -58,6 +58,11 @@ TEST_P(PrinterItems, AnOlderDatabaseKeepsItsLayoutRowAndAKioskTakesMore)
     Exec(QStringLiteral(R"(INSERT INTO "Printer" ("PrinterID", "Type", "pos_Left", "content",
                                "font_Name", "IddleTime") VALUES (35, 1, 10, 'first', 'Arial', 30))"));
     // Undo the scripts from the layout rows' on, so that they run again at the reopen.
+    Exec(QStringLiteral(R"(DROP TABLE "SystemRenew")"));
+    for (const char *table : {"rData", "qData"})
+        for (const char *column : {"Passes", "QueueOrder", "QueueId", "ticketMark"})
+            Exec(QStringLiteral(R"(ALTER TABLE "%1" DROP COLUMN "%2")")
+                     .arg(QLatin1String(table), QLatin1String(column)));
     for (const char *index :
          {"rData_Finished", "qData_Finished", "rData_FinishedService", "rData_FinishedCounter",
           "qData_FinishedService", "qData_FinishedCounter"})

@@ -69,7 +69,7 @@ TEST_P(TicketTables, ArchiveMovesEveryRowAndStartsAFreshDay)
     FillDay();
     const QList<QVariantList> before = Rows("rData");
     ASSERT_EQ(before.size(), 3);
-    ASSERT_EQ(before[0].size(), 14);
+    ASSERT_EQ(before[0].size(), 18);
     ASSERT_TRUE(hall::ArchiveTickets(m_db));
     EXPECT_EQ(Count("rData"), 0);
     EXPECT_EQ(Rows("qData"), before);                                  // every column of every row

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ std::vector<TicketEvent> Sample()
     add.flags = 1;
     add.emergency = true;
     add.text = ";03;01";
+    add.mark = 0; // a normal ticket moved into an emergency queue
     TicketEvent call;
     call.kind = TicketEvent::Kind::Announced;
     call.when = at.addSecs(60);
@@ -42,6 +44,26 @@ std::vector<TicketEvent> Sample()
     shown.display = 5;
     shown.text = QByteArray("\x00\xff\x01VNI", 6);
     return {add, call, shown};
+}
+
+// A pass and a renumbered place, with the restore's columns.
+std::vector<TicketEvent> Places()
+{
+    const QDateTime at(QDate(2026, 4, 5), QTime(8, 31, 15, 5));
+    TicketEvent passed;
+    passed.kind = TicketEvent::Kind::Waiting;
+    passed.when = at.addSecs(30);
+    passed.ticket = 12;
+    passed.passes = 2;
+    passed.queueId = 0;
+    passed.order = 11.5;
+    TicketEvent place;
+    place.kind = TicketEvent::Kind::Place;
+    place.when = at.addSecs(31);
+    place.ticket = -1;
+    place.order = 3;
+    place.queueId = 4;
+    return {passed, place};
 }
 
 QByteArray Journal(const std::vector<TicketEvent> &events)
@@ -158,6 +180,36 @@ TEST(WorkJournal, APayloadThatIsNoEventIsDropped)
               (std::vector<TicketEvent>{Sample()[0], Sample()[2]}));
     ASSERT_EQ(report.reasons.size(), 1u);
     EXPECT_EQ(report.reasons[0], std::string("not a ticket event"));
+}
+
+// The restore's columns are read back as written. A record written before they were
+// journalled ends with its text: it reads with the places left as they are; a place event
+// needs them.
+TEST(WorkJournal, QueuePlacesAreKeptAndARecordWithoutThemReadsAsBefore)
+{
+    std::vector<TicketEvent> events = Places();
+    events.insert(events.begin(), Sample()[0]);
+    EXPECT_EQ(hall::ReadJournal(Journal(events), {}), events);
+
+    const TicketEvent passed = Places()[0];
+    QByteArray payload;
+    ASSERT_TRUE(hall::EncodeTicketEvent(passed, payload));
+    const QByteArray earlier = payload.left(payload.size() - (2 + 2 + 4 + 8));
+    TicketEvent read;
+    ASSERT_TRUE(hall::DecodeTicketEvent(earlier, read));
+    EXPECT_EQ(read.kind, TicketEvent::Kind::Waiting);
+    EXPECT_EQ(read.ticket, 12);
+    EXPECT_EQ(read.queueId, -1);
+    EXPECT_EQ(read.passes, 0);
+    EXPECT_EQ(read.order, 0);
+    EXPECT_EQ(read.mark, -1);
+
+    const TicketEvent place = Places()[1];
+    ASSERT_TRUE(hall::EncodeTicketEvent(place, payload));
+    EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - 16), read));
+    TicketEvent nowhere = place;
+    nowhere.order = std::nan("");
+    EXPECT_FALSE(hall::EncodeTicketEvent(nowhere, payload));
 }
 
 TEST(WorkJournal, TheFileIsAppendedRewrittenAndCleared)

@@ -130,6 +130,19 @@ TEST_P(CounterKeys, CallsByNumberFindTheTicketOrRecordANewOne)
     EXPECT_EQ(Row("Action", ninetyNine).toInt(), 4);
     EXPECT_EQ(Shown(), "0005");
     EXPECT_EQ(Row("Call", t.TicketDBID).toInt(), 0);
+
+    // With series per service A and D (routed to A) both issue number 8 into A's ring: a
+    // call of 8 takes one customer, the one in front, and the other keeps waiting.
+    const hall::TicketItem a8 = Issue(seeded::A, 8, 300);
+    const hall::TicketItem d8 = Issue(seeded::D, 8, 310);
+    hall::RingRemoveTicket(8, Service(seeded::D).NormalQ);
+    hall::RingEnqueue(d8, Service(seeded::A).NormalQ);
+    Press('n', "0008");
+    EXPECT_EQ(Counter().CurTicket.TicketDBID, a8.TicketDBID);
+    ASSERT_EQ(Service(seeded::A).NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(Service(seeded::A).NormalQ).TicketDBID, d8.TicketDBID);
+    Press('e');
+    EXPECT_EQ(Counter().CurTicket.TicketDBID, d8.TicketDBID);
 }
 
 TEST_P(CounterKeys, AnInvalidTransferShowsTenFailAndChangesNothing)
@@ -144,8 +157,10 @@ TEST_P(CounterKeys, AnInvalidTransferShowsTenFailAndChangesNothing)
         char key;
         QByteArray number;
     };
-    // The ticket's own service, the counter's own number, numbers nothing has.
-    const Case cases[] = {{'p', "0001"}, {'h', "0001"}, {'x', "0063"}, {'k', "0063"}};
+    // The ticket's own service, the counter's own number, numbers nothing has, numbers
+    // only a dispenser (50) or a main display (61) has: none of them calls tickets.
+    const Case cases[] = {{'p', "0001"}, {'h', "0001"}, {'x', "0063"},
+                          {'k', "0063"}, {'h', "0032"}, {'k', "003D"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         Press(c.key, c.number);
@@ -155,7 +170,7 @@ TEST_P(CounterKeys, AnInvalidTransferShowsTenFailAndChangesNothing)
         EXPECT_EQ(Counter().CurTicket.TicketNo, 5);
         EXPECT_EQ(Counter().KeyDelay, delay);
     }
-    EXPECT_EQ(Received(1, 'L').size(), 4);
+    EXPECT_EQ(Received(1, 'L').size(), 6);
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), rows);
     EXPECT_EQ(LastInfo(1), lastInfo);
 }
@@ -184,6 +199,17 @@ TEST_P(CounterKeys, TransfersMoveTheTicketWithANewRow)
     EXPECT_EQ(urgent.SvcIdx, seeded::C);
     EXPECT_EQ(Row("ticketFlag", urgent.TicketDBID).toInt(), 1);
     EXPECT_EQ(Row("ticketChain", urgent.TicketDBID).toByteArray(), ";03");
+
+    // A main display numbered like the hub's counter, and loaded before it: the ticket
+    // goes to the counter, the only unit that can call it.
+    Object(seeded::MainDisplay).d_Number = 3;
+    Issue(seeded::A, 7, 300);
+    Press('e');
+    Press('h', "0003");
+    EXPECT_TRUE(hall::RingIsEmpty(Object(seeded::MainDisplay).NormalQ));
+    const hall::TicketItem atHub = hall::RingPeek(Object(seeded::HubCounter).NormalQ);
+    EXPECT_EQ(atHub.TicketNo, 7);
+    EXPECT_EQ(Row("DisplayId", atHub.TicketDBID).toInt(), seeded::HubCounter + 1);
 }
 
 TEST_P(CounterKeys, AFullRingLeavesTheTicketAtTheCounter)

@@ -4,10 +4,12 @@
 #include "engine/qman/qmaninit.h"
 
 #include "engine/qman/counterkeys.h"
+#include "engine/qman/queueplaces.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/runstate.h"
+#include "engine/queue/ticketnumbers.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
 
@@ -40,6 +42,28 @@ protected:
         int16_t next = -1;
         EXPECT_TRUE(hall::RestoreTickets(engine, next));
         return next;
+    }
+    // Every ring of every service and unit, and every counter's current ticket, alike.
+    static void ExpectSameHall(const hall::HallTables &before, const hall::HallTables &after)
+    {
+        for (int16_t s : {seeded::A, seeded::B, seeded::C, seeded::D, hall::kUnknownServiceIdx}) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(Describe(after.QServices[s].NormalQ), Describe(before.QServices[s].NormalQ));
+            EXPECT_EQ(Describe(after.QServices[s].EmergencyQ),
+                      Describe(before.QServices[s].EmergencyQ));
+        }
+        for (int16_t q = 0; q < seeded::kObjects; ++q) {
+            SCOPED_TRACE(q);
+            EXPECT_EQ(Describe(after.QObjects[q].NormalQ), Describe(before.QObjects[q].NormalQ));
+            EXPECT_EQ(Describe(after.QObjects[q].EmergencyQ),
+                      Describe(before.QObjects[q].EmergencyQ));
+            // A slot without a ticket keeps stale fields: only "none" is compared.
+            const hall::TicketItem &was = before.QObjects[q].CurTicket;
+            if (was.TicketNo > 0)
+                EXPECT_EQ(Describe(after.QObjects[q].CurTicket), Describe(was));
+            else
+                EXPECT_LE(after.QObjects[q].CurTicket.TicketNo, 0);
+        }
     }
 };
 
@@ -125,7 +149,8 @@ TEST_P(Restore, CountersGetTheirTicketBackByTheirOwnId)
     };
     const Case cases[] = {
         {1, "#101 id=10 svc=0 at=28800"},
-        {2, "#555 id=11 svc=63 by-number=2 at=28860"},
+        // A number in no queue belongs to the calling counter's own service (B), as at the call.
+        {2, "#555 id=11 svc=1 by-number=2 at=0"},
         {7, "#201 id=12 svc=1 chain=;03 emergency by-number=1 at=28920"},
         {9, "#0 id=0 svc=63 at=0"},
         {3, "#0 id=0 svc=63 at=0"},  // a dispenser: no LastInfo
@@ -219,34 +244,25 @@ TEST_P(Restore, ARestartedEngineHoldsWhatTheRunningOneHeld)
     key(seeded::Counter1, 'n', 103);  // by its number
     key(seeded::SoftCounter, 'e');    // A 102
     key(seeded::SoftCounter, 'h', 2); // to counter 2
+    // Moved into the other kind of queue, each keeps its own mark.
+    issue(seeded::A, 104);
+    issue(seeded::B, 203, true);
+    key(seeded::SoftCounter, 'e');    // A 104
+    key(seeded::SoftCounter, 'k', 3); // into the hub counter's emergency queue, unmarked
+    key(seeded::Counter2, 'e');       // finishes 202 (routed to C); calls the emergency B 203
+    key(seeded::Counter2, 'p', 1);    // into A's normal queue, still marked
     ASSERT_FALSE(LogText().contains("processOuKey")) << LogText().constData();
+    ASSERT_EQ(tables->QObjects[seeded::HubCounter].EmergencyQ.Count, 1);
+    ASSERT_FALSE(hall::RingPeek(tables->QObjects[seeded::HubCounter].EmergencyQ).Emergency);
 
     const hall::HallTables &before = *tables;
     hall::QueueEngine &after = Restart();
     EXPECT_EQ(after.run.GlobalTicketNo, 402);
-    for (int16_t s : {seeded::A, seeded::B, seeded::C, seeded::D, hall::kUnknownServiceIdx}) {
-        SCOPED_TRACE(s);
-        EXPECT_EQ(Describe(after.tables.QServices[s].NormalQ),
-                  Describe(before.QServices[s].NormalQ));
-        EXPECT_EQ(Describe(after.tables.QServices[s].EmergencyQ),
-                  Describe(before.QServices[s].EmergencyQ));
-    }
-    for (int16_t q = 0; q < seeded::kObjects; ++q) {
-        SCOPED_TRACE(q);
-        EXPECT_EQ(Describe(after.tables.QObjects[q].NormalQ), Describe(before.QObjects[q].NormalQ));
-        EXPECT_EQ(Describe(after.tables.QObjects[q].EmergencyQ),
-                  Describe(before.QObjects[q].EmergencyQ));
-    }
-    for (int16_t q : {seeded::Counter1, seeded::Counter2}) {
-        SCOPED_TRACE(q);
-        EXPECT_EQ(Describe(after.tables.QObjects[q].CurTicket),
-                  Describe(before.QObjects[q].CurTicket));
-    }
-    EXPECT_EQ(after.tables.QObjects[seeded::SoftCounter].CurTicket.TicketNo, 0);
+    ExpectSameHall(before, after.tables);
     // Something was where it is compared.
     EXPECT_EQ(before.QObjects[seeded::HubCounter].NormalQ.Count, 1);
     EXPECT_EQ(before.QObjects[seeded::Counter2].NormalQ.Count, 1);
-    EXPECT_EQ(before.QServices[seeded::A].NormalQ.Count, 2);
+    EXPECT_EQ(before.QServices[seeded::A].NormalQ.Count, 3);
     EXPECT_EQ(before.QServices[seeded::C].NormalQ.Count, 1);
 }
 
@@ -279,34 +295,90 @@ TEST_P(Restore, APassedTicketWaitsInItsQueueAgainAfterARestart)
         key(seeded::Counter2, 'm');
     }
     ASSERT_FALSE(LogText().contains("processOuKey")) << LogText().constData();
+    // A B ticket transferred to D, which is routed to A: it waits in A's queue as A's, and
+    // its pass puts it back there, not into D's queue that no counter serves.
+    issue(seeded::B, 201);
+    key(seeded::Counter2, 'e');
+    key(seeded::Counter2, 'p', 4);
+    key(seeded::Counter1, 'n', 201);
+    key(seeded::Counter1, 'm');
+    // Counter 2 passes 302 twice: it waits with two passes.
+    issue(seeded::C, 302);
+    for (int pass = 0; pass < 2; ++pass) {
+        key(seeded::Counter2, 'e');
+        key(seeded::Counter2, 'm');
+    }
+    // A number called from no queue, passed: it waits in the counter's own service (A).
+    key(seeded::Counter1, 'n', 77);
+    key(seeded::Counter1, 'm');
+    key(seeded::Counter1, 'e'); // 104: the current ticket, passed ones still waiting
+    ASSERT_FALSE(LogText().contains("processOuKey")) << LogText().constData();
     const hall::HallTables &before = *tables;
-    ASSERT_EQ(before.QServices[seeded::C].NormalQ.Count, 0);
-
-    const auto numbers = [](const hall::TicketRing &ring) {
-        std::vector<int> out;
-        for (int16_t k = 0, i = ring.Head; k < ring.Count; ++k, i = hall::RingNextIndex(i, ring))
-            out.push_back(ring.Items[i].TicketNo);
-        return out;
-    };
-    EXPECT_EQ(numbers(before.QServices[seeded::A].NormalQ), (std::vector<int>{104, 101, 105}));
+    ASSERT_EQ(before.QServices[seeded::C].NormalQ.Count, 1);
+    ASSERT_EQ(before.QServices[seeded::D].NormalQ.Count, 0);
 
     hall::QueueEngine &after = Restart();
-    // The passed ticket goes behind the first PassPosition (3) tickets waiting now.
+    ExpectSameHall(before, after.tables);
     const hall::TicketRing &a = after.tables.QServices[seeded::A].NormalQ;
-    EXPECT_EQ(numbers(a), (std::vector<int>{104, 105, 101}));
-    const hall::TicketItem passed = a.Items[hall::RingNextIndex(hall::RingNextIndex(a.Head, a), a)];
-    EXPECT_EQ(passed.Passes, 1);
-    EXPECT_EQ(passed.SvcIdx, seeded::A);
-    EXPECT_EQ(after.tables.QServices[seeded::C].NormalQ.Count, 0);
-    EXPECT_EQ(Describe(after.tables.QObjects[seeded::Counter1].CurTicket),
-              Describe(before.QObjects[seeded::Counter1].CurTicket));
+    EXPECT_EQ(Describe(a).size(), 4u); // 101, 77, 201 passed, 105
+    EXPECT_EQ(hall::RingPeek(after.tables.QServices[seeded::C].NormalQ).Passes, 2);
     // The tickets called at each counter still count 101, waiting again.
-    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CountServed, 3); // 101, 102, 103
-    EXPECT_EQ(after.tables.QObjects[seeded::Counter2].CountServed, 1); // 301
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CountServed, 6); // 101-104, 77, 201
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter2].CountServed, 3); // 301, 201, 302
     // The reports keep the pass: its call and pass times and the action "passed".
     EXPECT_EQ(Scalar(R"(SELECT "Action" FROM "rData" WHERE "TicketNo" = 101)").toInt(),
               hall::kPassed);
     EXPECT_FALSE(Scalar(R"(SELECT "DateTimeServ" FROM "rData" WHERE "TicketNo" = 101)").isNull());
+}
+
+// The operator merges C into A in "Queue Managing": a restart keeps the merge, in its order
+// (by number), a passed ticket of C included; C stays empty. (The passed ticket comes back
+// as A's: the row keeps one service for it, and the merge writes the one it waits in.)
+TEST_P(Restore, AMergeOfTwoServicesIsKeptByARestart)
+{
+    for (int16_t n : {101, 104})
+        Issue(seeded::A, n, engine.SecondsOfDay());
+    for (int16_t n : {102, 103, 105})
+        Issue(seeded::C, n, engine.SecondsOfDay());
+    hall::processOuKey(engine, seeded::Counter2, 'e', 0); // C 102
+    hall::processOuKey(engine, seeded::Counter2, 'm', 0); // passed: 103 105 102
+    Issue(seeded::C, 106, engine.SecondsOfDay(), true);
+    ASSERT_TRUE(hall::MoveServiceTickets(engine, seeded::C, seeded::A));
+    const hall::HallTables &before = *tables;
+    ASSERT_EQ(before.QServices[seeded::A].NormalQ.Count, 5);
+    ASSERT_EQ(before.QServices[seeded::A].EmergencyQ.Count, 1);
+    ASSERT_EQ(before.QServices[seeded::C].NormalQ.Count, 0);
+    ASSERT_EQ(Describe(before.QServices[seeded::A].NormalQ).back(),
+              "#102 id=3 svc=2 passes=1 at=30615");
+    hall::QueueEngine &after = Restart();
+    hall::TicketRing &merged = tables->QServices[seeded::A].NormalQ;
+    merged.Items[(merged.Head + merged.Count - 1) % hall::kRingCapacity].SvcIdx = seeded::A;
+    ExpectSameHall(before, after.tables);
+}
+
+// Killed between a dispenser's key press (number reserved and printed) and its "printed"
+// report: the restart begins after the highest stored number, which is the printed one.
+// The late report moves the series past it, so the next customer gets another number.
+TEST_P(Restore, ANumberPrintedBeforeACrashIsNotOfferedAgain)
+{
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi);
+        Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+        options.MultiTicketSeries = multi;
+        ASSERT_TRUE(hall::InitQman(engine));
+        run.GlobalTicketNo = 1;
+        hall::QObject &dispenser = Object(seeded::Dispenser);
+        dispenser.TDSvcIdx = seeded::B;
+        dispenser.TDTicketNo = hall::TakeNextTicketNo(*tables, run, options, seeded::B);
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::B, dispenser.TDTicketNo,
+                                  false);
+        const int16_t printed = hall::TakeNextTicketNo(*tables, run, options, seeded::B);
+
+        hall::QueueEngine &after = Restart();
+        hall::AcceptPrinterTicket(after, seeded::Dispenser, seeded::B, printed, false);
+        EXPECT_TRUE(LogText().contains("TD mismatch"));
+        EXPECT_EQ(hall::TakeNextTicketNo(after.tables, after.run, options, seeded::B), printed + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Restore,

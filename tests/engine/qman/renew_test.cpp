@@ -10,6 +10,7 @@
 #include "tests/support/printers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ protected:
         ini.ReadIni("System", "Renew", value);
         return value;
     }
+    // These cases are about Corsys.ini alone: the database keeps no date.
+    void ForgetStoredDate() { Exec(QStringLiteral(R"(DELETE FROM "SystemRenew")")); }
     bool Check(const hall::IniFile &ini, bool atStart)
     {
         return hall::CheckRenew(engine, ini, atStart, [this] { ++initQObjects; });
@@ -79,6 +82,7 @@ TEST_P(Renew, IsDueOnceADayAtTheFirstCheckAfterResetAt)
             ASSERT_TRUE(ini.WriteIni("System", "Renew", c.stored));
         }
         run.RenewedOn = QDate();
+        ForgetStoredDate();
         AddRow(100 + file, 5, 1, 0, 0, false, ";01");
         At(c.time);
         const QByteArray logged =
@@ -120,6 +124,7 @@ TEST_P(Renew, TheLaterBuildKeepsTheDateDayFirstAndReadsTheOtherForm)
             ASSERT_TRUE(ini.WriteIni("System", "Renew", c.stored));
         }
         run.RenewedOn = QDate();
+        ForgetStoredDate();
         At(c.time);
         EXPECT_EQ(Check(ini, true), c.renews);
         EXPECT_EQ(StoredDate(ini), c.renews ? QByteArray("05-04-2026") : QByteArray(c.stored));
@@ -170,7 +175,7 @@ TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
     EXPECT_EQ(StoredDate(corsys), "2026-04-05");
     EXPECT_EQ(Count("qData"), 2);
     EXPECT_EQ(Count("rData"), 1);
-    EXPECT_EQ(run.GlobalTicketNo, 1);
+    EXPECT_EQ(run.GlobalTicketNo, 2); // the new day's first ticket took 1
     EXPECT_EQ(theBus.SequenceTable(1), 0);
     EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 0);
     EXPECT_EQ(Service(seeded::B).NormalQ.Count, 0);
@@ -237,19 +242,36 @@ TEST_P(Renew, TicketWorkWaitingForTheDatabaseIsStoredBeforeTheDayIsArchived)
     EXPECT_EQ(StoredDate(corsys), "2026-04-05");
 }
 
-// A Corsys.ini that cannot be written (here a folder stands in its place): the renew date
-// is kept for the run, so the day's tickets are not archived again at the next check.
+// A Corsys.ini that cannot be written (here a folder stands in its place) or holds garbage:
+// the database keeps the renew date too, so neither a later check nor a restart that day
+// archives the waiting tickets again; the next day renews once, after ResetAt.
 TEST_P(Renew, ADateThatCannotBeWrittenStillRenewsOnlyOnceADay)
 {
     ASSERT_TRUE(QDir().mkpath(m_dir.File(QStringLiteral("Locked.ini"))));
     const hall::IniFile locked(m_dir.File(QStringLiteral("Locked.ini")));
     At(QTime(6, 31));
     EXPECT_TRUE(Check(locked, false));
-    EXPECT_TRUE(LogText().contains("the date of the renew could not be written"));
+    EXPECT_EQ(LogText().count("the date of the renew could not be written"), 1);
     Issue(seeded::A, 1, 100);
     At(QTime(9, 0));
     EXPECT_FALSE(Check(locked, false));
     EXPECT_EQ(Count("rData"), 1);
+    // Restarts later that day: the run's memory is gone.
+    QFile garbage(m_dir.File(QStringLiteral("Garbage.ini")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("\x00\xff[System\nRenew\x01=\n", 16));
+    garbage.close();
+    const hall::IniFile unreadable(m_dir.File(QStringLiteral("Garbage.ini")));
+    for (const hall::IniFile *ini : {&locked, &unreadable}) {
+        run.RenewedOn = QDate();
+        EXPECT_FALSE(Check(*ini, true));
+        EXPECT_EQ(Count("rData"), 1);
+    }
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+    // The next day: not before ResetAt, although no Corsys.ini names a date.
+    run.RenewedOn = QDate();
+    At(QTime(6, 29), kToday.addDays(1));
+    EXPECT_FALSE(Check(locked, true));
     At(QTime(6, 31), kToday.addDays(1));
     EXPECT_TRUE(Check(locked, false));
     EXPECT_EQ(Count("rData"), 0);

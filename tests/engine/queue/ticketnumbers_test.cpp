@@ -150,4 +150,54 @@ TEST_F(TicketNumbers, AskingDispensersGetOneServiceEvenWhenIssuingIsDisabled)
     tables->QServices[1].IssuedCount = tables->QServices[1].q_Limit;
     EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 1),
               QByteArray::fromHex("ffff 3004 00"));
+
+    // With RoutedSeries the routed C is offered what each reservation takes: A's series,
+    // one number after the other (its own 301 never moves).
+    options.RoutedSeries = true;
+    const struct
+    {
+        int16_t reserved;
+        const char *offered;
+    } turns[] = {{101, "6500 ffff 00"}, {102, "6600 ffff 00"}, {103, "6700 ffff 00"}};
+    for (const auto &turn : turns) {
+        SCOPED_TRACE(turn.reserved);
+        EXPECT_EQ(hall::TicketDataSection(*tables, run, options, 2),
+                  QByteArray::fromHex(turn.offered));
+        EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, 2), turn.reserved);
+    }
+}
+
+// A ticket reported with a number its series has not reached yet (printed just before the
+// program stopped, reported after the restart) moves that series past it; older numbers
+// change nothing.
+TEST_F(TicketNumbers, AReportedNumberMovesItsSeriesPastIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool multi;
+        bool routed;
+        int16_t service;
+        int16_t reported;
+        int32_t global, a, b, c; // the series afterwards
+    };
+    const Case cases[] = {
+        {"one series: ahead", false, false, 1, 0x0110, 0x0111, 101, 201, 301},
+        {"one series: the reserved one", false, false, 1, 0x0104, 0x0105, 101, 201, 301},
+        {"per service: ahead", true, false, 1, 250, 0x0105, 101, 251, 301},
+        {"per service: behind", true, false, 1, 7, 0x0105, 101, 201, 301},
+        {"routed C: A's series", true, true, 2, 120, 0x0105, 121, 201, 301},
+        {"routed C, own series", true, false, 2, 320, 0x0105, 101, 201, 321},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        options.MultiTicketSeries = c.multi;
+        options.RoutedSeries = c.routed;
+        hall::MoveSeriesPast(*tables, run, options, c.service, c.reported);
+        EXPECT_EQ(run.GlobalTicketNo, c.global);
+        EXPECT_EQ(tables->QServices[0].NextTicketNo, c.a);
+        EXPECT_EQ(tables->QServices[1].NextTicketNo, c.b);
+        EXPECT_EQ(tables->QServices[2].NextTicketNo, c.c);
+    }
 }

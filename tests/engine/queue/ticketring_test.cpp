@@ -199,7 +199,9 @@ TEST(TicketRing, InsertIntoAFullRingChangesNothing)
     EXPECT_TRUE(*ring == *before);
 }
 
-TEST(TicketRing, RemoveTicketTakesOutEveryMatchAndReturnsTheLast)
+// Two tickets with one number in one ring (series per service): one call by number takes
+// one customer, the one in front; the other keeps its place.
+TEST(TicketRing, RemoveTicketTakesOutOnlyTheOldestMatch)
 {
     auto ring = std::make_unique<TicketRing>();
     hall::RingEnqueue(Ticket(3, 100), *ring);
@@ -209,11 +211,13 @@ TEST(TicketRing, RemoveTicketTakesOutEveryMatchAndReturnsTheLast)
 
     const TicketItem removed = hall::RingRemoveTicket(7, *ring);
     EXPECT_EQ(removed.TicketNo, 7);
-    EXPECT_EQ(removed.TicketDBID, 103);
-    EXPECT_EQ(Numbers(*ring), (TicketNos{3, 9}));
+    EXPECT_EQ(removed.TicketDBID, 101);
+    EXPECT_EQ(Numbers(*ring), (TicketNos{3, 9, 7}));
     EXPECT_EQ(ring->Items[ring->Head].TicketDBID, 100);
 
     EXPECT_EQ(hall::RingRemoveTicket(8, *ring), EmptyTicketItem());
+    EXPECT_EQ(Numbers(*ring), (TicketNos{3, 9, 7}));
+    EXPECT_EQ(hall::RingRemoveTicket(7, *ring).TicketDBID, 103);
     EXPECT_EQ(Numbers(*ring), (TicketNos{3, 9}));
 
     auto empty = RingOf({});
@@ -227,6 +231,7 @@ TEST(TicketRing, RemoveTicketComparesOnlyTheNumber)
     auto ring = RingOf({4, 4}, 511);
     ring->Items[511].SvcIdx = 2;
     ring->Items[0].SvcIdx = 5;
+    EXPECT_EQ(hall::RingRemoveTicket(4, *ring).SvcIdx, 2);
     EXPECT_EQ(hall::RingRemoveTicket(4, *ring).SvcIdx, 5);
     EXPECT_TRUE(hall::RingIsEmpty(*ring));
 }
