@@ -1,7 +1,7 @@
 // The polls of dispensers, asking dispensers and displays over the emulated bus: ticket
 // issue in two polls, the failure counting, status bytes, routes through a hub.
-#include "engine/qman/devicepolls.h"
 #include "engine/db/pendingwork.h"
+#include "engine/qman/devicepolls.h"
 
 #include "engine/qman/ticketissue.h"
 

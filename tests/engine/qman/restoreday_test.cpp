@@ -16,6 +16,7 @@
 #include "engine/queue/runstate.h"
 #include "engine/queue/ticketnumbers.h"
 #include "tests/engine/qman/enginefixture.h"
+#include "tests/support/instantpauses.h"
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,10 @@ std::vector<std::string> WithoutIds(std::vector<std::string> picture)
 class RestoreDay : public hall::test::EngineFixture
 {
 protected:
+    // The bus routines' pauses (a display's time between two texts) pass at once: the days
+    // are replayed on the fake clock, and real pauses would only make them slow.
+    hall::test::InstantPauses m_pauses;
+
     // The database stops storing (PostgreSQL: the sessions ended and new ones refused;
     // SQLite: every commit that writes rData refused), and takes writes again.
     void StopDatabase()
@@ -125,9 +130,11 @@ protected:
         EngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // Counters answer, so a refused transfer's "10Fail!" costs no time-out.
+        // Counters answer, so a refused transfer's "10Fail!" costs no time-out: it goes to
+        // the counter's own address, the soft counter's and the hub counter's too.
         AnswerEverywhere();
         AddUnit(100, hall::test::UnitKind::CounterKeypad);
+        AddUnit(9, hall::test::UnitKind::CounterKeypad);
     }
 
     // Everything a restart must give back, one line each.
