@@ -175,6 +175,25 @@ void DbFixture::LetCommitsThrough()
         Exec(QStringLiteral("DROP TRIGGER refuse_commit_%1").arg(QLatin1String(event)));
 }
 
+void DbFixture::StopDatabase()
+{
+    if (GetParam() == Engine::Sqlite) {
+        FailCommitsWritingTickets();
+        return;
+    }
+    AdminExec(QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
+    EndServerSession();
+}
+
+void DbFixture::StartDatabase()
+{
+    if (GetParam() == Engine::Sqlite)
+        LetCommitsThrough();
+    else
+        AdminExec(
+            QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
+}
+
 void DbFixture::RefuseWrites(const char *table, const char *event, int rows)
 {
     const QString name = QString::fromLatin1(table);

@@ -60,6 +60,11 @@ protected:
     // LetCommitsThrough. Work nested in a transaction fails only with its outermost commit.
     void FailCommitsWritingTickets();
     void LetCommitsThrough();
+    // An outage as the hall sees one: from now on the database stores no ticket work
+    // (PostgreSQL: the server ends the session and refuses new ones; SQLite: every commit
+    // that wrote rData fails), until StartDatabase.
+    void StopDatabase();
+    void StartDatabase();
     // From now on an `event` ("INSERT" or "UPDATE") on `table` fails once the table holds
     // `rows` rows, on either engine (a trigger stands in for the database refusing the
     // row), until LetWritesThrough with the same table and event.

@@ -35,26 +35,6 @@ protected:
         return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
     }
 
-    void StopDatabase()
-    {
-        if (GetParam() == Engine::Sqlite) {
-            FailCommitsWritingTickets();
-            return;
-        }
-        AdminExec(
-            QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
-        EndServerSession();
-    }
-
-    void StartDatabase()
-    {
-        if (GetParam() == Engine::Sqlite)
-            LetCommitsThrough();
-        else
-            AdminExec(
-                QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
-    }
-
     // A ticket printed by the dispenser as it reserved it.
     void Print(int16_t s, int16_t n)
     {

@@ -103,28 +103,6 @@ protected:
     // are replayed on the fake clock, and real pauses would only make them slow.
     hall::test::InstantPauses m_pauses;
 
-    // The database stops storing (PostgreSQL: the sessions ended and new ones refused;
-    // SQLite: every commit that writes rData refused), and takes writes again.
-    void StopDatabase()
-    {
-        if (GetParam() == hall::test::Engine::Sqlite) {
-            FailCommitsWritingTickets();
-            return;
-        }
-        AdminExec(
-            QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
-        EndServerSession();
-    }
-
-    void StartDatabase()
-    {
-        if (GetParam() == hall::test::Engine::Sqlite)
-            LetCommitsThrough();
-        else
-            AdminExec(
-                QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
-    }
-
     void SetUp() override
     {
         EngineFixture::SetUp();
