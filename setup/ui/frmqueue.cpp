@@ -112,8 +112,8 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     m_ui->TDBGridQD->viewport()->installEventFilter(this);
     m_ui->TDBGridQueue->setToolTip(QStringLiteral("Insert: new service, Delete: remove service"));
     m_ui->TDBGridDisplay->setToolTip(QStringLiteral("Insert: new device, Delete: remove device"));
-    AddRowActions(m_ui->TDBGridQueue, &frmQueue::m_services);
-    AddRowActions(m_ui->TDBGridDisplay, &frmQueue::m_devices);
+    AddRowActions(m_ui->TDBGridQueue, &frmQueue::m_services, m_ui->cmdNewService);
+    AddRowActions(m_ui->TDBGridDisplay, &frmQueue::m_devices, m_ui->cmdNewDevice);
 
     connect(m_ui->TDBGridQueue->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &frmQueue::OnServiceRowChanged);
@@ -158,24 +158,32 @@ void frmQueue::SetUpGrid(QTableView *view, GridProxy *proxy)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setHighlightSections(false);
     // The widths are fitted at each load; a value typed or chosen later (into a grid that
-    // started empty, a device's type named "GSM Modem") widens its column, never clipped.
+    // started empty, a device's type named "GSM Modem") or the defaults of a new row widen
+    // their column, never clipped.
+    const auto widen = [view](int first, int last) {
+        const QAbstractItemView *items = view; // where the size hint is public
+        for (int column = first; column <= last; ++column) {
+            if (!view->isColumnHidden(column) &&
+                items->sizeHintForColumn(column) > view->columnWidth(column))
+                view->resizeColumnToContents(column);
+        }
+    };
     connect(proxy, &QAbstractItemModel::dataChanged, view,
-            [view](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                const QAbstractItemView *items = view; // where the size hint is public
-                for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
-                    if (!view->isColumnHidden(column) &&
-                        items->sizeHintForColumn(column) > view->columnWidth(column))
-                        view->resizeColumnToContents(column);
-                }
+            [widen](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                widen(topLeft.column(), bottomRight.column());
             });
+    connect(proxy, &QAbstractItemModel::rowsInserted, view,
+            [widen, proxy] { widen(0, proxy->columnCount() - 1); });
 }
 
-void frmQueue::AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model)
+void frmQueue::AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model,
+                             QPushButton *newButton)
 {
     auto *newRow = new QAction(QStringLiteral("New row"), view);
     newRow->setShortcut(QKeySequence(Qt::Key_Insert));
     newRow->setShortcutContext(Qt::WidgetShortcut);
     connect(newRow, &QAction::triggered, this, [this, view, model] { NewRow(view, this->*model); });
+    connect(newButton, &QPushButton::clicked, newRow, &QAction::trigger);
     auto *deleteRow = new QAction(QStringLiteral("Delete row"), view);
     deleteRow->setShortcut(QKeySequence(Qt::Key_Delete));
     deleteRow->setShortcutContext(Qt::WidgetShortcut);
@@ -442,10 +450,14 @@ void frmQueue::OnCounterRowChanged(const QModelIndex &current)
 void frmQueue::OnFocusChanged(QWidget *old, QWidget *now)
 {
     // Leaving a grid writes its pending row, as moving to another row does; later, so that
-    // a closing editor has given its text first.
+    // a closing editor has given its text first. Not when the focus is back in the grid by
+    // then: a button under it that adds a row takes the focus and gives it back to the new
+    // row's editor, and that row, untouched yet, would be dropped.
     for (QTableView *view : {m_ui->TDBGridQueue, m_ui->TDBGridDisplay}) {
         if (Inside(old, view) && now != nullptr && !Inside(now, view) && isAncestorOf(now)) {
             QTimer::singleShot(0, this, [this, view] {
+                if (Inside(QApplication::focusWidget(), view))
+                    return;
                 if (view == m_ui->TDBGridQueue)
                     SubmitServices();
                 else
@@ -486,6 +498,7 @@ void frmQueue::NewRow(QTableView *view, SetupTableModel *model)
         const int column = header->logicalIndex(visual);
         const QModelIndex index = view->model()->index(row, column);
         if (!header->isSectionHidden(column) && (index.flags() & Qt::ItemIsEditable)) {
+            view->setFocus();
             view->setCurrentIndex(index);
             view->edit(index);
             return;

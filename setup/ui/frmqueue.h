@@ -13,6 +13,7 @@
 
 class QBoxLayout;
 class QMenuBar;
+class QPushButton;
 class QTableView;
 
 namespace Ui {
@@ -102,7 +103,9 @@ private:
     void LoadDirectionGrid();
     void LoadHubCounter();
     void SetUpGrid(QTableView *view, GridProxy *proxy);
-    void AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model);
+    // Insert, Delete and Undo on a grid, in its context menu too; `newButton` under the
+    // grid adds a row as Insert does.
+    void AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model, QPushButton *newButton);
     void ReadFailed();
 
     // Writes the pending row edits of a grid; false (and the grid's message shown) when

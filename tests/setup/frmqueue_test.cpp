@@ -257,6 +257,49 @@ TEST_P(QueueWindow, ANewRowOpensItsEditorOnAColumnThatTakesText)
         << warnings.join(u'|').toStdString();
 }
 
+// The buttons under the grids add a row as Insert does, clicked as a user clicks them: the
+// grid loses its focus to the button, and the new row survives that.
+TEST_P(QueueWindow, TheNewButtonsUnderTheGridsAddARow)
+{
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case
+    {
+        const char *grid;
+        const char *button;
+        const char *caption;
+    };
+    for (const Case &c : {Case{"TDBGridQueue", "cmdNewService", "Service Name"},
+                          Case{"TDBGridDisplay", "cmdNewDevice", "Counter Name"}}) {
+        SCOPED_TRACE(c.grid);
+        QTableView *view = View(c.grid);
+        view->setFocus();
+        auto *button = window->findChild<QPushButton *>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the write that follows a grid left, if any
+        ASSERT_EQ(view->model()->rowCount(), 1);
+        const QModelIndex current = view->currentIndex();
+        EXPECT_EQ(current.row(), 0);
+        EXPECT_NE(view->indexWidget(current), nullptr) << "the new row is being edited";
+        // Its default values are seen whole (a device's type in a grid that started empty).
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            if (!view->isColumnHidden(column)) {
+                EXPECT_GE(view->columnWidth(column),
+                          static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column))
+                    << column;
+            }
+        }
+        Type(view, 0, c.caption, QStringLiteral("Added"));
+    }
+    hall::test::SaveScreenshot(window.get(), QStringLiteral("frmQueue_newbuttons"));
+    Close();
+    EXPECT_EQ(Count("Queue"), 1);
+    EXPECT_EQ(Count("Display"), 1);
+}
+
 TEST_P(QueueWindow, ALinkIsAddedOnceAndNeedsBothSelections)
 {
     Open(); // empty tables: no service, no device
