@@ -304,11 +304,7 @@ bool WorkJournal::Clear(QByteArray &error)
         error = file.errorString().toUtf8();
         return false;
     }
-    if (::fsync(file.handle()) != 0) {
-        error = "the file did not reach the disk";
-        return false;
-    }
-    return true;
+    return WriteAndSync(file, {}, error);
 }
 
 } // namespace hall
