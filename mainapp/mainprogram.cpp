@@ -394,6 +394,7 @@ void MainProgram::EndQueueWork()
         m_dispatcher->AnnounceClosing();
     if (m_clients)
         m_clients->StopNet();
+    m_ui.ReleaseDatabase();
     if (m_db)
         m_db->CloseDatabase();
 }

@@ -55,6 +55,10 @@ public:
     virtual void InitDone(const InitResult &result) = 0;
     // Starts the voice server as its window does (a box when it cannot listen).
     virtual void StartVoiceServer(VoiceServer &server) = 0;
+    // The program ends: every window that edits the working database goes before the
+    // database closes, so none holds its connection then; this may run while one of them
+    // is open.
+    virtual void ReleaseDatabase() {}
     // The program ends: every window is unloaded.
     virtual void CloseWindows() = 0;
     // The daily power-off unloads the simulators first, the other windows after it.

@@ -44,6 +44,7 @@ class frmMessage;
 class frmQueue;
 class frmStatisticSQL;
 class frmSysTray;
+class frmUser;
 class frmVoiceClient;
 struct CommSettings;
 struct QueueEngine;
@@ -127,6 +128,10 @@ public:
     // removed, and the window lets go of the bus and the database, which may close before
     // it is deleted.
     void Unload();
+    // The program's end, before the database closes: the windows whose grids edit it (the
+    // queue setup, the counter messages, the operator list) are deleted, also one that is
+    // open: its run ends as its close box would end it.
+    void ReleaseDatabase();
     // The daily power-off's first step: the two simulators go (nothing while unloaded).
     void CloseSimulators();
 
@@ -219,6 +224,7 @@ private:
     QPointer<frmEditQueue> m_editQueue;
     QPointer<frmMessage> m_message;
     QPointer<frmQueue> m_queueSetup;
+    QPointer<frmUser> m_users;
     QPointer<frmAbout> m_about;
     std::unique_ptr<DeviceTestWindows> m_deviceTest;
 };

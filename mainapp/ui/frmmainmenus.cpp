@@ -140,6 +140,15 @@ void frmMain::Unload()
     hide();
 }
 
+void frmMain::ReleaseDatabase()
+{
+    // Each deletion ends the dialog's own loop; the menu handler that ran it sees the
+    // pointer gone and returns.
+    delete m_queueSetup.data();
+    delete m_message.data();
+    delete m_users.data();
+}
+
 void frmMain::CloseSimulators()
 {
     if (m_deviceTest)
@@ -213,7 +222,10 @@ void frmMain::OnSystemPlanning()
 
 void frmMain::OnOperatorList()
 {
-    frmUser(m_parts.engine.db, m_parts.uniVni, this).exec();
+    // Kept only while it runs; the program's end may take it away under its run.
+    m_users = new frmUser(m_parts.engine.db, m_parts.uniVni, this);
+    m_users->exec();
+    delete m_users.data();
 }
 
 void frmMain::OnCommunicationPort()

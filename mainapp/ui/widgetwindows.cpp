@@ -179,6 +179,12 @@ void WidgetWindows::StartVoiceServer(VoiceServer &server)
     m_voiceClients->NetInit();
 }
 
+void WidgetWindows::ReleaseDatabase()
+{
+    if (m_main)
+        m_main->ReleaseDatabase();
+}
+
 void WidgetWindows::CloseWindows()
 {
     // Hidden now; deleted once the program's event loop is over (DeleteWindows), since this

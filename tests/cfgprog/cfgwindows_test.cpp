@@ -23,6 +23,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
+#include "tests/support/qtmessages.h"
 #include "tests/support/screenshot.h"
 #include "ticket/ui/frmdesignticket.h"
 
@@ -108,17 +109,15 @@ TEST_F(CfgWindowsTest, TheStartShowsItsWindowsAndClosingTheQueueWindowEndsThePro
             queue->done(QDialog::Rejected);
         }
     });
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
-    queue->showMinimized();
-    main->findChild<QAction *>(QStringLiteral("mnDataBase"))->trigger();
-    inMenu = false;
-    qInstallMessageHandler(previous);
+    {
+        hall::test::QtMessageCapture messages;
+        queue->showMinimized();
+        main->findChild<QAction *>(QStringLiteral("mnDataBase"))->trigger();
+        inMenu = false;
+        EXPECT_TRUE(messages.Containing(QStringLiteral("Recursive call")).isEmpty())
+            << messages.All().toStdString();
+    }
     EXPECT_FALSE(ranAgain);
-    EXPECT_TRUE(warnings.filter(QStringLiteral("Recursive call")).isEmpty())
-        << warnings.join(u'|').toStdString();
     EXPECT_TRUE(queue->isVisible());
     EXPECT_FALSE(queue->isMinimized());
     EXPECT_EQ(quits, 0);

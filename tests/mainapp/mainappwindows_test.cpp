@@ -15,14 +15,20 @@
 #include "mainapp/ui/frmmain.h"
 #include "mainapp/ui/frmqs.h"
 #include "mainapp/ui/frmsplash.h"
+#include "setup/ui/frmmessage.h"
+#include "setup/ui/frmqueue.h"
+#include "setup/ui/frmuser.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/busemulator.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/printers.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/qtmessages.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
 #include "tests/support/uniquename.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -185,4 +191,78 @@ TEST(WidgetWindows, TheLaterBuildMinimisesOnItsWordAndItsPowerOffClosesTheSimula
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticketSimulator.isNull(); }, 5000));
         windows.DeleteWindows();
     }
+}
+
+TEST(WidgetWindows, TheEndLetsGoOfTheDatabaseWindowsFirstAlsoOneThatIsOpen)
+{
+    hall::test::TestDir dir;
+    ASSERT_TRUE(hall::test::CopyVniTables(dir.Path()));
+    hall::test::BusEmulator emulator;
+    {
+        const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
+        ASSERT_TRUE(corsys.WriteIni("Comm", "Device", emulator.DevicePath()));
+        ASSERT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
+    }
+    hall::OrvinCommandLine cmd;
+    cmd.ClientPort = 0;
+    cmd.VoicePort = 0;
+    cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
+    cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
+    cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("SonvikMsg"));
+
+    hall::test::BoxAnswerer boxes;
+    hall::WidgetWindows windows(dir.Path(), QStringLiteral("6.10.8.4"));
+    hall::test::QtMessageCapture messages;
+    {
+        hall::MainProgram program(dir.Path(), cmd, hall::MakeProgramProfile(hall::Program::Orvin),
+                                  windows, hall::DefaultClock());
+        program.SetInitPauses(hall::InitPauses::NoPauses());
+        QTimer::singleShot(50ms, [&] {
+            if (windows.Splash())
+                QTest::keyClick(windows.Splash(), Qt::Key_Escape);
+        });
+        ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
+        hall::frmMain *window = windows.MainWindow();
+        ASSERT_NE(window, nullptr);
+        window->findChild<QPushButton *>(QStringLiteral("cmdStart"))->click();
+        ASSERT_FALSE(program.Run().QueueStarted);
+        const auto trigger = [&](const char *name) {
+            window->findChild<QAction *>(QString::fromLatin1(name))->trigger();
+        };
+
+        // The counter messages and the operator list, each opened and closed: the message
+        // window is kept for the run.
+        hall::test::DialogAnswerer<hall::frmMessage> message(
+            [](hall::frmMessage &w) { w.reject(); });
+        hall::test::DialogAnswerer<hall::frmUser> users([](hall::frmUser &w) { w.reject(); });
+        trigger("mnMessage");
+        trigger("mnUser");
+        ASSERT_EQ(message.Shown(), 1);
+        ASSERT_EQ(users.Shown(), 1);
+
+        // The daily power-off comes from the main loop while the queue setup is open.
+        int powerOffs = 0;
+        program.SetPowerOff([&] { ++powerOffs; });
+        QPointer<hall::frmQueue> setup;
+        bool leftOpen = false;
+        hall::test::DialogAnswerer<hall::frmQueue> queue([&](hall::frmQueue &w) {
+            setup = &w;
+            QTimer::singleShot(0, &program, [&] {
+                program.ShutdownPC();
+                leftOpen = !setup.isNull();
+                if (setup)
+                    setup->reject();
+            });
+        });
+        QSignalSpy ended(&program, &hall::MainProgram::Ended);
+        trigger("mnDataBase");
+        EXPECT_EQ(queue.Shown(), 1);
+        EXPECT_EQ(powerOffs, 1);
+        EXPECT_FALSE(leftOpen) << "the open window goes before the database closes";
+        EXPECT_FALSE(program.Db().IsOpen());
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
+        windows.DeleteWindows();
+    }
+    EXPECT_TRUE(messages.Containing(QStringLiteral("still in use")).isEmpty())
+        << messages.All().toStdString();
 }

@@ -20,6 +20,7 @@
 #include "tests/support/memorylink.h"
 #include "tests/support/printers.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/qtmessages.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -238,10 +239,7 @@ TEST_P(QueueWindow, ANewRowOpensItsEditorOnAColumnThatTakesText)
     rules.configColumns = true;
     window = std::make_unique<frmQueue>(m_db, uniVni, options, nullptr, rules);
     window->show();
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    hall::test::QtMessageCapture messages;
     for (const char *name : {"TDBGridQueue", "TDBGridDisplay"}) {
         SCOPED_TRACE(name);
         QTableView *view = View(name);
@@ -252,9 +250,8 @@ TEST_P(QueueWindow, ANewRowOpensItsEditorOnAColumnThatTakesText)
         EXPECT_TRUE(current.flags() & Qt::ItemIsEditable);
         EXPECT_NE(view->indexWidget(current), nullptr);
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.filter(QStringLiteral("editing failed")).isEmpty())
-        << warnings.join(u'|').toStdString();
+    EXPECT_TRUE(messages.Containing(QStringLiteral("editing failed")).isEmpty())
+        << messages.All().toStdString();
 }
 
 // The buttons under the grids add a row as Insert does, clicked as a user clicks them: the
