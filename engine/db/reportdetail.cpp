@@ -216,8 +216,10 @@ bool ReadNames(const StatementRunner &run, const QString &sql, Names &names)
         if (UnitKey(query->value(0), key))
             names.insert(key, {query->value(1), query->value(2)});
     }
-    // Done with its rows: on PostgreSQL the tickets may come next on the same connection.
-    query->finish();
+    // Done with it: on PostgreSQL the tickets may come next on the same connection, and a
+    // statement the driver prepared could not be let go once a failure there has aborted
+    // the transaction.
+    query->clear();
     return true;
 }
 
