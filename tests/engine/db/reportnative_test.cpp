@@ -191,7 +191,7 @@ TEST_P(ReportNative, TimesTheDetailCannotOrderLeaveTheReportToThePlainForm)
                                             On(4, 1, 0, 0), plain, error, PeriodForm::Plain));
         EXPECT_EQ(hall::test::RowLines(fast), hall::test::RowLines(plain));
         EXPECT_EQ(fast.rows.size(), 5u);
-        const TicketRow &ticket = AwkwardTickets().at(4);
+        const TicketRow ticket = AwkwardTickets().at(4);
         Exec(QStringLiteral(
                  R"(UPDATE "qData" SET "DateTimeServ" = ?, "DateTimeFinish" = ? WHERE "ID" = 5)"),
              {ticket.served, ticket.finished});
