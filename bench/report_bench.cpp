@@ -5,7 +5,9 @@
 // 2023, the detail per service, totals and charts over the whole of 2023 beside them
 // (with the megabytes the rows take), and the monthly counts of
 // 2023 per service and per counter (on SQLite through the read-only connection to the
-// configuration database file, as the statistics window runs them).
+// configuration database file, as the statistics window runs them). The detail's tickets
+// come through the engine's own library on the connection's native handle (reportnative.h);
+// MB_held is what the rows' store holds (on PostgreSQL libpq holds one row at a time).
 //
 // SQLite in a temporary folder; PostgreSQL on the test server named by
 // HALL_TEST_PG_HOST/PORT/USER (scripts/pg-test-server.sh). Only reads are timed, so the

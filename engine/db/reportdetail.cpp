@@ -9,7 +9,10 @@
 // their service and counter and their times as text; the few services and counters come
 // once each; the join is a look-up in the program, the times are packed straight from
 // their text, and the rows are put in the report's order (service or counter, time of
-// issue, ID) by sorting a key per row and moving the rows in place.
+// issue, ID) by sorting a key per row and moving the rows in place. The tickets come
+// through the engine's own library where the connection has a native handle
+// (reportnative.h: the drivers' QVariant for every value cost more than the rest of the
+// read), else through the driver's query; both hand the same values to one routine here.
 //
 // The rows are those of the one statement that joins and sorts (the plain form in
 // reportqueries.cpp): a ticket whose service or counter is not in "Queue" or "Display" is
@@ -18,48 +21,20 @@
 // database orders it; the reader then gives up and the plain form is read instead.
 #include "engine/db/reportdetail.h"
 
+#include "engine/db/reportnative.h"
+
 #include <QHash>
 #include <QSqlRecord>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace hall {
 
 namespace {
-
-// The columns of the tickets' statement, in its order.
-enum TicketColumn {
-    kServiceId,
-    kDisplayId,
-    kDateTime,
-    kDateTimeServ,
-    kDateTimeFinish,
-    kTicketNo,
-    kVote,
-    kAction,
-    kFlags,
-    kId,
-};
-
-// The tickets of the period as stored, the times as text: on SQLite the text it holds, on
-// PostgreSQL the timestamp's own text output (the driver sets the ISO date style:
-// "2024-03-05 09:00:00.5"), which costs the server nothing more than sending the timestamp
-// (to_char would cost it a second a year). Two bound values: the bounds.
-QString TicketsSql(SqlDialect dialect)
-{
-    const auto time = [dialect](const char *column) {
-        return dialect == SqlDialect::Sqlite
-                   ? QStringLiteral(R"("%1")").arg(QLatin1String(column))
-                   : QStringLiteral(R"(CAST("%1" AS TEXT) AS "%1")").arg(QLatin1String(column));
-    };
-    return QStringLiteral(R"(SELECT "ServiceId", "DisplayId", %1, %2, %3, "TicketNo", "vote",
-                                    "Action", "Flags", "ID" FROM "alldata"
-                             WHERE "DateTimeFinish" IS NOT NULL AND "DateTime" > ? AND "DateTime" < ?)")
-        .arg(time("DateTime"), time("DateTimeServ"), time("DateTimeFinish"));
-}
 
 // The packed fields of PostgreSQL's ISO text of a TIMESTAMP(3): "yyyy-MM-dd HH:mm:ss" and
 // a fraction of one to three digits when it has one; false for anything else.
@@ -123,10 +98,113 @@ bool UnitKey(const QVariant &value, qint64 &key)
     }
 }
 
-// The names of every service or counter by its number: two values each, as read and then
-// as the cells of the rows' store.
+// The same for a value of the tickets' statement.
+bool UnitKey(const TicketValue &value, qint64 &key)
+{
+    switch (value.kind) {
+    case TicketValue::Kind::Int:
+    case TicketValue::Kind::LongLong:
+        key = value.number;
+        return true;
+    case TicketValue::Kind::Other:
+        return UnitKey(value.other, key);
+    default:
+        return false;
+    }
+}
+
+// A ticket's ID as the sort key takes it (QVariant::toLongLong).
+qint64 IdOf(const TicketValue &value)
+{
+    switch (value.kind) {
+    case TicketValue::Kind::Int:
+    case TicketValue::Kind::LongLong:
+        return value.number;
+    case TicketValue::Kind::Other:
+        return value.other.toLongLong();
+    default:
+        return 0;
+    }
+}
+
+// One value of the driver's row as the native readers give it: a time column's text
+// packed (as SQLite holds it, or PostgreSQL's ISO output of a timestamp) where it can be.
+void DriverValue(const QVariant &value, int column, SqlDialect dialect, TicketValue &out)
+{
+    out.other = QVariant();
+    if (value.isNull()) {
+        out.kind = TicketValue::Kind::Null;
+        out.number = value.typeId();
+        return;
+    }
+    const int type = value.typeId();
+    if (column == kDateTime || column == kDateTimeServ || column == kDateTimeFinish) {
+        if (type == QMetaType::QString &&
+            (dialect == SqlDialect::Sqlite ? PackIsoTime(value.toString(), out.number)
+                                           : PackTimestampText(value.toString(), out.number))) {
+            out.kind = TicketValue::Kind::Time;
+            return;
+        }
+    } else if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        out.kind = type == QMetaType::Int ? TicketValue::Kind::Int : TicketValue::Kind::LongLong;
+        out.number = value.toLongLong();
+        return;
+    }
+    out.kind = TicketValue::Kind::Other;
+    out.other = value;
+}
+
+// The names of every service or counter by its number: two values each, as read.
 using Names = QHash<qint64, std::array<QVariant, 2>>;
-using NameCells = QHash<qint64, std::array<ReportRowStore::Cell, 2>>;
+
+// The same as cells of the rows' store, with each unit's rank in the order of the numbers.
+// Found by number on every row: the few small numbers of a hall in a plain array, any
+// others in a hash.
+class UnitCells
+{
+public:
+    struct Unit
+    {
+        std::array<ReportRowStore::Cell, 2> names;
+        std::uint32_t rank = 0;
+        bool present = false;
+    };
+
+    UnitCells(ReportRowStore &store, const Names &names)
+    {
+        QList<qint64> numbers = names.keys();
+        std::sort(numbers.begin(), numbers.end());
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            const qint64 number = numbers.at(i);
+            const auto &values = names[number];
+            const Unit unit{
+                {store.Prepare(values[0]), store.Prepare(values[1])}, std::uint32_t(i), true};
+            if (number >= 0 && number < kDense) {
+                if (std::size_t(number) >= m_dense.size())
+                    m_dense.resize(std::size_t(number) + 1);
+                m_dense[std::size_t(number)] = unit;
+            } else {
+                m_sparse.insert(number, unit);
+            }
+        }
+        m_count = std::uint32_t(numbers.size());
+    }
+
+    const Unit *Find(qint64 number) const
+    {
+        if (number >= 0 && number < qint64(m_dense.size()))
+            return m_dense[std::size_t(number)].present ? &m_dense[std::size_t(number)] : nullptr;
+        const auto found = m_sparse.constFind(number);
+        return found == m_sparse.constEnd() ? nullptr : &found.value();
+    }
+    std::uint32_t Count() const { return m_count; }
+
+private:
+    static constexpr qint64 kDense = 4096;
+    std::vector<Unit> m_dense;
+    QHash<qint64, Unit> m_sparse;
+    std::uint32_t m_count = 0;
+};
 
 bool ReadNames(const StatementRunner &run, const QString &sql, Names &names)
 {
@@ -138,15 +216,11 @@ bool ReadNames(const StatementRunner &run, const QString &sql, Names &names)
         if (UnitKey(query->value(0), key))
             names.insert(key, {query->value(1), query->value(2)});
     }
+    // Done with it: on PostgreSQL the tickets may come next on the same connection, and a
+    // statement the driver prepared could not be let go once a failure there has aborted
+    // the transaction.
+    query->clear();
     return true;
-}
-
-NameCells Prepared(ReportRowStore &store, const Names &names)
-{
-    NameCells cells;
-    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
-        cells.insert(it.key(), {store.Prepare(it.value()[0]), store.Prepare(it.value()[1])});
-    return cells;
 }
 
 // The ratings as the plain form's CASE gives them: 1, 2, 3 and anything else.
@@ -159,7 +233,7 @@ struct VoteCells
           poor(store.Prepare(QVariant(QStringLiteral("Kem"))))
     {
     }
-    const ReportRowStore::Cell &Of(const QVariant &vote) const
+    const ReportRowStore::Cell &Of(const TicketValue &vote) const
     {
         qint64 value = 0;
         if (!UnitKey(vote, value))
@@ -169,30 +243,60 @@ struct VoteCells
     ReportRowStore::Cell veryGood, normal, good, poor;
 };
 
-// One row's place in the report's order.
+// One row's place in the report's order: its unit's rank, then its time of issue and ID;
+// `row` is where it was read.
 struct SortKey
 {
-    qint64 unit;
+    std::uint32_t rank;
+    std::uint32_t row;
     qint64 issued;
     qint64 id;
-    std::uint32_t row;
-
-    bool operator<(const SortKey &other) const
-    {
-        if (unit != other.unit)
-            return unit < other.unit;
-        if (issued != other.issued)
-            return issued < other.issued;
-        if (id != other.id)
-            return id < other.id;
-        return row < other.row;
-    }
 };
+
+bool InUnitOrder(const SortKey &a, const SortKey &b)
+{
+    if (a.issued != b.issued)
+        return a.issued < b.issued;
+    if (a.id != b.id)
+        return a.id < b.id;
+    return a.row < b.row;
+}
+
+// The rows' order by their keys: the rows of each unit gathered in the order they came
+// (both engines give them in their order of issue, as each table's index on the time of
+// issue holds them), and a unit's rows sorted only when they are not in order already.
+std::vector<std::uint32_t> ReportOrder(std::vector<SortKey> &keys, std::uint32_t units)
+{
+    std::vector<std::size_t> first(std::size_t(units) + 1, 0);
+    for (const SortKey &key : keys)
+        ++first[key.rank + 1];
+    for (std::size_t u = 1; u < first.size(); ++u)
+        first[u] += first[u - 1];
+    std::vector<SortKey> gathered(keys.size());
+    {
+        std::vector<std::size_t> next(first.begin(), first.end() - 1);
+        for (const SortKey &key : keys)
+            gathered[next[key.rank]++] = key;
+    }
+    keys.clear();
+    keys.shrink_to_fit();
+    for (std::size_t u = 0; u + 1 < first.size(); ++u) {
+        const auto begin = gathered.begin() + std::ptrdiff_t(first[u]);
+        const auto end = gathered.begin() + std::ptrdiff_t(first[u + 1]);
+        if (!std::is_sorted(begin, end, InUnitOrder))
+            std::sort(begin, end, InUnitOrder);
+    }
+    std::vector<std::uint32_t> order(gathered.size());
+    std::transform(gathered.begin(), gathered.end(), order.begin(),
+                   [](const SortKey &key) { return key.row; });
+    return order;
+}
 
 } // namespace
 
 DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool byService,
-                      const QDateTime &after, const QDateTime &before, ReportRows &rows)
+                      const QDateTime &after, const QDateTime &before, ReportRows &rows,
+                      const QSqlDatabase &native, QString *error)
 {
     rows.clear();
     Names services;
@@ -202,85 +306,127 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
         !ReadNames(run, QStringLiteral(R"(SELECT "d_Id", "d_Number", "d_name" FROM "Display")"),
                    counters))
         return DetailRead::Failed;
-    QSqlQuery *query = run(TicketsSql(dialect), {after, before});
-    if (!query)
-        return DetailRead::Failed;
 
-    rows.columns = QStringList{QStringLiteral("d_Number"),      QStringLiteral("d_name"),
-                               QStringLiteral("q_Name"),        QStringLiteral("DateTime"),
-                               QStringLiteral("DateTimeServ"),  QStringLiteral("DateTimeFinish"),
-                               QStringLiteral("TicketNo"),      QStringLiteral("Vote"),
-                               QStringLiteral("Action"),        QStringLiteral("Flags"),
-                               QStringLiteral("q_Description"), QStringLiteral("DisplayId"),
-                               QStringLiteral("ServiceId")};
-    if (!byService)
-        rows.columns.removeAll(QStringLiteral("TicketNo"));
+    const QStringList columns{QStringLiteral("d_Number"),      QStringLiteral("d_name"),
+                              QStringLiteral("q_Name"),        QStringLiteral("DateTime"),
+                              QStringLiteral("DateTimeServ"),  QStringLiteral("DateTimeFinish"),
+                              QStringLiteral("TicketNo"),      QStringLiteral("Vote"),
+                              QStringLiteral("Action"),        QStringLiteral("Flags"),
+                              QStringLiteral("q_Description"), QStringLiteral("DisplayId"),
+                              QStringLiteral("ServiceId")};
     ReportRowStore &store = rows.rows;
-    store.SetWidth(int(rows.columns.size()));
-    const NameCells serviceCells = Prepared(store, services);
-    const NameCells counterCells = Prepared(store, counters);
-    const VoteCells votes(store);
+    std::optional<UnitCells> serviceCells;
+    std::optional<UnitCells> counterCells;
+    std::optional<VoteCells> votes;
+    std::vector<SortKey> keys;
+    const auto start = [&] {
+        rows.clear();
+        keys.clear();
+        rows.columns = columns;
+        if (!byService)
+            rows.columns.removeAll(QStringLiteral("TicketNo"));
+        store.SetWidth(int(rows.columns.size()));
+        serviceCells.emplace(store, services);
+        counterCells.emplace(store, counters);
+        votes.emplace(store);
+    };
     // SQLite gives a time as the text it holds, PostgreSQL as a timestamp (a local
     // QDateTime), null or not.
     const auto form = dialect == SqlDialect::Sqlite ? ReportRowStore::TimeForm::IsoText
                                                     : ReportRowStore::TimeForm::LocalTime;
-    const QVariant nullTime{QMetaType(QMetaType::QDateTime)};
-    const auto appendTime = [&](const QVariant &value, qint64 &packed) {
-        if (value.isNull()) {
-            store.Append(dialect == SqlDialect::Sqlite ? value : nullTime);
+    const auto appendTime = [&](const TicketValue &value) {
+        if (value.kind == TicketValue::Kind::Null) {
+            store.AppendNull(dialect == SqlDialect::Sqlite ? int(value.number)
+                                                           : QMetaType::QDateTime);
             return true;
         }
-        if (value.typeId() != QMetaType::QString)
+        if (value.kind != TicketValue::Kind::Time)
             return false;
-        const QString text = value.toString();
-        if (dialect == SqlDialect::Sqlite ? !PackIsoTime(text, packed)
-                                          : !PackTimestampText(text, packed))
+        store.AppendTime(value.number, form);
+        return true;
+    };
+    const auto append = [&](const TicketValue &value) {
+        switch (value.kind) {
+        case TicketValue::Kind::Null:
+            store.AppendNull(int(value.number));
+            break;
+        case TicketValue::Kind::Int:
+            store.AppendInt(int(value.number));
+            break;
+        case TicketValue::Kind::LongLong:
+            store.AppendLongLong(value.number);
+            break;
+        case TicketValue::Kind::Time:
+        case TicketValue::Kind::Other:
+            store.Append(value.other);
+            break;
+        }
+    };
+    // One row of the tickets' statement; false for a time the reader cannot order.
+    const auto take = [&](const TicketValue *row) {
+        qint64 service = 0;
+        qint64 counter = 0;
+        if (!UnitKey(row[kServiceId], service) || !UnitKey(row[kDisplayId], counter))
+            return true;
+        const UnitCells::Unit *serviceUnit = serviceCells->Find(service);
+        const UnitCells::Unit *counterUnit = counterCells->Find(counter);
+        if (!serviceUnit || !counterUnit)
+            return true;
+        const TicketValue &issued = row[kDateTime];
+        if (issued.kind != TicketValue::Kind::Time || issued.number == 0)
             return false;
-        store.AppendTime(packed, form);
+        store.Append(counterUnit->names[0]);
+        store.Append(counterUnit->names[1]);
+        store.Append(serviceUnit->names[0]);
+        if (!appendTime(issued) || !appendTime(row[kDateTimeServ]) ||
+            !appendTime(row[kDateTimeFinish]))
+            return false;
+        if (byService)
+            append(row[kTicketNo]);
+        store.Append(votes->Of(row[kVote]));
+        append(row[kAction]);
+        append(row[kFlags]);
+        store.Append(serviceUnit->names[1]);
+        append(row[kDisplayId]);
+        append(row[kServiceId]);
+        keys.push_back(SortKey{byService ? serviceUnit->rank : counterUnit->rank,
+                               std::uint32_t(keys.size()), issued.number, IdOf(row[kId])});
         return true;
     };
 
-    std::vector<SortKey> keys;
-    while (query->next()) {
-        const QVariant serviceId = query->value(kServiceId);
-        const QVariant displayId = query->value(kDisplayId);
-        qint64 service = 0;
-        qint64 counter = 0;
-        if (!UnitKey(serviceId, service) || !UnitKey(displayId, counter))
-            continue;
-        const auto serviceNames = serviceCells.constFind(service);
-        const auto counterNames = counterCells.constFind(counter);
-        if (serviceNames == serviceCells.constEnd() || counterNames == counterCells.constEnd())
-            continue;
-        SortKey key{byService ? service : counter, 0, query->value(kId).toLongLong(),
-                    std::uint32_t(keys.size())};
-        qint64 unused = 0;
-        store.Append(counterNames->at(0));
-        store.Append(counterNames->at(1));
-        store.Append(serviceNames->at(0));
-        if (!appendTime(query->value(kDateTime), key.issued) || key.issued == 0 ||
-            !appendTime(query->value(kDateTimeServ), unused) ||
-            !appendTime(query->value(kDateTimeFinish), unused)) {
+    start();
+    QString nativeError;
+    switch (ReadTicketsNative(native, dialect, after, before, take, nativeError)) {
+    case NativeRead::Done:
+        break;
+    case NativeRead::Failed:
+        rows.clear();
+        if (error)
+            *error = nativeError;
+        return DetailRead::Failed;
+    case NativeRead::Stopped:
+        rows.clear();
+        return DetailRead::Unreadable;
+    case NativeRead::Unavailable: {
+        start();
+        QSqlQuery *query = run(TicketsSql(dialect, true, false), {after, before});
+        if (!query) {
             rows.clear();
-            return DetailRead::Unreadable;
+            return DetailRead::Failed;
         }
-        if (byService)
-            store.Append(query->value(kTicketNo));
-        store.Append(votes.Of(query->value(kVote)));
-        store.Append(query->value(kAction));
-        store.Append(query->value(kFlags));
-        store.Append(serviceNames->at(1));
-        store.Append(displayId);
-        store.Append(serviceId);
-        keys.push_back(key);
+        std::array<TicketValue, kTicketColumns> row;
+        while (query->next()) {
+            for (int c = 0; c < kTicketColumns; ++c)
+                DriverValue(query->value(c), c, dialect, row[std::size_t(c)]);
+            if (!take(row.data())) {
+                rows.clear();
+                return DetailRead::Unreadable;
+            }
+        }
+        break;
     }
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::uint32_t> order(keys.size());
-    std::transform(keys.begin(), keys.end(), order.begin(),
-                   [](const SortKey &key) { return key.row; });
-    keys.clear();
-    keys.shrink_to_fit();
-    store.Reorder(order);
+    }
+    store.Reorder(ReportOrder(keys, byService ? serviceCells->Count() : counterCells->Count()));
     return DetailRead::Done;
 }
 

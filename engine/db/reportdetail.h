@@ -6,6 +6,7 @@
 #include "engine/db/reportrows.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -27,7 +28,11 @@ enum class DetailRead {
 // The detail rows of the finished tickets issued strictly after `after` and before `before`,
 // by service (with "TicketNo") or by counter, with the columns and rows, in the same order
 // and of the same types, as the one statement that joins and sorts them in the database.
+// The tickets are read on the native handle of `native` (the connection `run` runs on)
+// when it has one, else through `run`; a native read's failure text goes to `error`
+// (`run` gives its own failures to its caller).
 DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool byService,
-                      const QDateTime &after, const QDateTime &before, ReportRows &rows);
+                      const QDateTime &after, const QDateTime &before, ReportRows &rows,
+                      const QSqlDatabase &native = QSqlDatabase(), QString *error = nullptr);
 
 } // namespace hall

@@ -278,16 +278,17 @@ void FillRows(QSqlQuery &query, ReportRows &rows)
 }
 
 // Reads `report` through `run` (which gives the failure's text to its caller); false when
-// a statement failed. `conn` is the connection `run` runs on.
+// a statement failed. `conn` is the connection `run` runs on; a failure of a read on its
+// native handle gives its text in `nativeError`.
 bool RunPeriodReport(const StatementRunner &run, const QSqlDatabase &conn, SqlDialect dialect,
                      PeriodReport report, const QDateTime &after, const QDateTime &before,
-                     ReportRows &rows, PeriodForm form)
+                     ReportRows &rows, PeriodForm form, QString &nativeError)
 {
     rows.clear();
     if (form == PeriodForm::Fast) {
         if (IsDetail(report)) {
             switch (ReadDetail(run, dialect, report == PeriodReport::DetailService, after, before,
-                               rows)) {
+                               rows, conn, &nativeError)) {
             case DetailRead::Done:
                 return true;
             case DetailRead::Failed:
@@ -370,7 +371,10 @@ bool QueryPeriodReport(const QSqlDatabase &conn, SqlDialect dialect, PeriodRepor
             }
             return &query;
         };
-        ok = RunPeriodReport(run, db, dialect, report, after, before, rows, form);
+        QString nativeError;
+        ok = RunPeriodReport(run, db, dialect, report, after, before, rows, form, nativeError);
+        if (!ok && error.isEmpty())
+            error = nativeError;
     }
     if (!db.commit() && ok) {
         error = db.lastError().text();
@@ -401,7 +405,14 @@ bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
         error = work.Query().lastError().text();
         return nullptr;
     };
-    if (!RunPeriodReport(run, db.Connection(), db.Dialect(), report, after, before, rows, form)) {
+    QString nativeError;
+    if (!RunPeriodReport(run, db.Connection(), db.Dialect(), report, after, before, rows, form,
+                         nativeError)) {
+        if (error.isEmpty() && !nativeError.isEmpty()) {
+            // The work logs it, as it logs a failed statement of its own.
+            work.Fail(nativeError.toUtf8());
+            error = nativeError;
+        }
         if (error.isEmpty())
             error = QStringLiteral("the report could not be read");
         rows.clear();

@@ -104,6 +104,11 @@ public:
         m_cells.push_back(cell.m_payload);
     }
     void AppendTime(qint64 packed, TimeForm form);
+    // The cells Append gives a QVariant of an int, of a qlonglong and a null of `typeId`,
+    // without making the QVariant.
+    void AppendInt(int value) { AppendCell(Kind::Int, value); }
+    void AppendLongLong(qint64 value) { AppendCell(Kind::LongLong, value); }
+    void AppendNull(int typeId) { AppendCell(Kind::Null, typeId); }
     // Puts row order[i] at place i (`order` a permutation of the rows), in place.
     void Reorder(const std::vector<std::uint32_t> &order);
 
@@ -123,6 +128,11 @@ private:
     };
 
     void Store(const QVariant &value);
+    void AppendCell(Kind kind, qint64 payload)
+    {
+        m_kinds.push_back(kind);
+        m_cells.push_back(payload);
+    }
     qint64 Pool(const QVariant &value);
 
     std::size_t m_width = 0;

@@ -1,6 +1,8 @@
 // The statistics tests' hall and tickets.
 #include "tests/engine/db/reportdata.h"
 
+#include "engine/db/reportrows.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -115,6 +117,37 @@ std::vector<TicketRow> YearTickets()
         // December: service 3 at counter 2.
         {"qData", 108, 8, 3, 2, On(2024, 12, 31, 23, 0), On(2024, 12, 31, 23, 30), none, {}},
     };
+}
+
+namespace {
+
+std::string Describe(const QVariant &value)
+{
+    std::string text = std::to_string(value.typeId()) + (value.isNull() ? " null " : " ");
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime time = value.toDateTime();
+        text += time.toString(Qt::ISODateWithMs).toStdString() + " spec " +
+                std::to_string(int(time.timeSpec()));
+    } else if (value.typeId() == QMetaType::QByteArray) {
+        text += value.toByteArray().toHex().toStdString();
+    } else {
+        text += value.toString().toStdString();
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> RowLines(const ReportRows &rows)
+{
+    std::vector<std::string> lines;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        std::string line;
+        for (int c = 0; c < int(rows.columns.size()); ++c)
+            line += rows.columns.at(c).toStdString() + "=" + Describe(rows.rows[r].value(c)) + "|";
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 } // namespace hall::test

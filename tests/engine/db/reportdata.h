@@ -8,7 +8,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
 #include <vector>
+
+namespace hall {
+struct ReportRows;
+}
 
 namespace hall::test {
 
@@ -43,5 +48,9 @@ QDate FixtureDay();
 std::vector<TicketRow> DayTickets();
 // Served and unserved tickets around the year 2024 for the monthly counts.
 std::vector<TicketRow> YearTickets();
+
+// Each row as one line of "column=type [null] value|" (a time with its time spec), for
+// comparing two reads value for value and type for type.
+std::vector<std::string> RowLines(const ReportRows &rows);
 
 } // namespace hall::test

@@ -65,30 +65,9 @@ std::vector<TicketRow> EdgeTickets()
     return rows;
 }
 
-// One value as compared: its type, nullness, text and (for a time) its time spec.
-std::string Describe(const QVariant &value)
-{
-    std::string text = std::to_string(value.typeId()) + (value.isNull() ? " null " : " ");
-    if (value.typeId() == QMetaType::QDateTime) {
-        const QDateTime time = value.toDateTime();
-        text += time.toString(Qt::ISODateWithMs).toStdString() + " spec " +
-                std::to_string(int(time.timeSpec()));
-    } else {
-        text += value.toString().toStdString();
-    }
-    return text;
-}
-
 std::vector<std::string> Lines(const ReportRows &rows)
 {
-    std::vector<std::string> lines;
-    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-        std::string line;
-        for (int c = 0; c < int(rows.columns.size()); ++c)
-            line += rows.columns.at(c).toStdString() + "=" + Describe(rows.rows[r].value(c)) + "|";
-        lines.push_back(line);
-    }
-    return lines;
+    return hall::test::RowLines(rows);
 }
 
 const PeriodReport kReports[] = {PeriodReport::DetailService, PeriodReport::DetailCounter,
