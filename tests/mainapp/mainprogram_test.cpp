@@ -369,9 +369,9 @@ TEST(OrvinCommandLine, TheTestWordsAreTakenOutOfTheLine)
     QString error;
     ASSERT_TRUE(hall::ParseOrvinCommandLine(
         {QStringLiteral("Orvin"), QStringLiteral("/minimize"), QStringLiteral("--no-start-pauses"),
-         QStringLiteral("--client-port"),
-         QStringLiteral("3002"), QStringLiteral("noroam"), QStringLiteral("--shared-base"),
-         QStringLiteral("/tmp/delay=9"), QStringLiteral("--announcer-window"), QStringLiteral("S1"),
+         QStringLiteral("--client-port"), QStringLiteral("3002"), QStringLiteral("noroam"),
+         QStringLiteral("--shared-base"), QStringLiteral("/tmp/delay=9"),
+         QStringLiteral("--announcer-window"), QStringLiteral("S1"),
          QStringLiteral("--announcer-arg"), QStringLiteral("--record"), QStringLiteral("/delay=3")},
         cmd, error));
     EXPECT_EQ(cmd.Line, QStringLiteral("/minimize noroam /delay=3"));

@@ -299,7 +299,8 @@ TEST(Orvin, AServerPortInUseIsLoggedWithTheBoxItShows)
         SCOPED_TRACE(c.name);
         OrvinHall hall;
         QTcpServer holder;
-        ASSERT_TRUE(holder.listen(QHostAddress::Any, c.voice ? hall.VoicePort() : hall.ClientPort()));
+        ASSERT_TRUE(
+            holder.listen(QHostAddress::Any, c.voice ? hall.VoicePort() : hall.ClientPort()));
         hall.Start();
         const ::testing::AssertionResult started = hall.WaitLogged("End initialize.");
         ASSERT_FALSE(started);
