@@ -1,5 +1,7 @@
 // Orvinsql, the later build of the main program: Orvin's start routine and engine under
 // its own profile (laterbuild/edition.h).
+// "--no-start-pauses" skips the splash wait and the units' fixed start pauses, for emulated
+// units only (mainapp/orvincommandline.h).
 #include "laterbuild/edition.h"
 #include "mainapp/ui/programmain.h"
 

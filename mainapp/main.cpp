@@ -1,5 +1,7 @@
 // Orvin, the main program: runs the hall's queue, its bus, its database and its client
 // and voice servers. One instance per user session.
+// "--no-start-pauses" skips the splash wait and the units' fixed start pauses, for emulated
+// units only (mainapp/orvincommandline.h).
 #include "engine/shared/programprofile.h"
 #include "mainapp/ui/programmain.h"
 

@@ -56,6 +56,8 @@ MainProgram::MainProgram(QString programFolder, OrvinCommandLine commandLine,
       m_cmd(std::move(commandLine)), m_profile(profile), m_tables(std::make_unique<HallTables>()),
       m_bus(m_port, clock)
 {
+    if (m_cmd.NoStartPauses)
+        m_initPauses = InitPauses::NoPauses();
     connect(&m_instance, &WindowChannel::MessageReceived, this, &MainProgram::OnInstanceMessage);
     connect(&m_port, &BusLink::LinkLost, this, [this] { SetCommStatus({}, {}, false); });
     connect(&m_port, &BusLink::LinkRestored, this, [this] { SetCommStatus({}, {}, true); });
@@ -134,7 +136,8 @@ bool MainProgram::LoadOptionsAndSplash()
         [this] { LoadSQLLogin(*m_corsys, m_login); }, versionLine);
 
     // The run schedule, then the rest of the splash's time.
-    const QDeadlineTimer splashEnd(kSplashTime);
+    const QDeadlineTimer splashEnd(m_cmd.NoStartPauses ? std::chrono::milliseconds{0}
+                                                       : kSplashTime);
     if (m_options.Schedule && m_clock.SecondsOfDay() > m_options.ScheduleEnd) {
         m_ui.ShowMessage(BoxIcon::Exclamation, QString::fromLatin1(kScheduleRefusal));
         m_ui.UnloadSplash();

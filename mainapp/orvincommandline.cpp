@@ -33,6 +33,10 @@ bool ParseOrvinCommandLine(const QStringList &arguments, OrvinCommandLine &out, 
             out.Version = true;
             continue;
         }
+        if (word == QLatin1String("--no-start-pauses")) {
+            out.NoStartPauses = true;
+            continue;
+        }
         if (!takesValue) {
             words.append(word);
             continue;

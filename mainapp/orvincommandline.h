@@ -2,6 +2,11 @@
 // "noroam", the autostart's "/minimize"), read anywhere in the line, and the words that
 // let tests run the program side by side (their own ports, window names and shared
 // base), which are taken out before the line is read.
+//
+// "--no-start-pauses" starts the program at the speed of its work: no splash wait and none
+// of the fixed pauses of the units' initialisation (InitPauses). It is for a hall whose units
+// are emulated (tests, a bench, a training PC): real units need those pauses to restart and
+// set their clocks, so a hall never runs with it.
 #pragma once
 
 #include "engine/queue/clienttable.h"
@@ -21,7 +26,8 @@ inline constexpr char kMainWindowTitle[] = "Zel-Queue Management System";
 
 struct OrvinCommandLine
 {
-    bool Version = false; // --version: print the version and end
+    bool Version = false;       // --version: print the version and end
+    bool NoStartPauses = false; // --no-start-pauses: see above
     // Every other word, joined by blanks: the command line the start routine reads
     // "delay=" and "noroam" in.
     QString Line;

@@ -3,6 +3,7 @@
 
 #include "ui_frmvoiceclient.h"
 
+#include "engine/shared/logwriter.h"
 #include "engine/voice/voiceserver.h"
 
 #include <QCloseEvent>
@@ -29,6 +30,8 @@ frmVoiceClient::~frmVoiceClient()
 void frmVoiceClient::NetInit()
 {
     if (!m_server.NetInit()) {
+        // Said in the log too: the box alone waits unseen on a hall without a screen.
+        AddLog("Voice server cannot listen: " + m_server.ListenErrorText().toLocal8Bit(), 16);
         QMessageBox::warning(this, windowTitle(), QString::fromLatin1(kServerBusyText));
         return;
     }

@@ -8,6 +8,7 @@
 #include "mainapp/mainprogram.h"
 #include "mainapp/orvincommandline.h"
 #include "mainapp/terminatesignal.h"
+#include "mainapp/ui/boxlog.h"
 #include "mainapp/ui/widgetwindows.h"
 
 #include <QApplication>
@@ -46,6 +47,8 @@ int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const c
     QApplication::setApplicationName(QString::fromLatin1(ProgramName(profile.program)));
     // The program ends through Shutdown, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every box the program shows is named in its log.
+    const BoxLog boxLog;
 
     const QString programFolder = ProgramFolder();
     WidgetWindows windows(programFolder, QString::fromLatin1(fileVersion));

@@ -1,8 +1,9 @@
 // The start routine in the test process, with windows that record what they were asked:
 // the three ends of a start (a second instance, the run schedule, the database), a start
-// whose port does not open, the start delay's window, the later build's start ("minimize",
-// its log lines) and its daily power-off on the fake clock; and the command line and the
-// announcer's transport by version.
+// whose port does not open, the pauses a start leaves out on emulated units, the start
+// delay's window, the later build's start ("minimize", its log lines) and its daily
+// power-off on the fake clock; and the command line and the announcer's transport by
+// version.
 #include "mainapp/mainprogram.h"
 
 #include "engine/shared/programprofile.h"
@@ -17,7 +18,9 @@
 #include "mainapp/mainloop.h"
 #include "mainapp/programwindows.h"
 #include "tests/engine/voice/voiceclient.h"
+#include "tests/support/busemulator.h"
 #include "tests/support/fakeclock.h"
+#include "tests/support/instantpauses.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
 #include "tests/support/uniquename.h"
@@ -158,6 +161,31 @@ TEST_F(MainProgramTest, APortThatDoesNotOpenLeavesTheQueueStoppedAndTheServersRu
     EXPECT_FALSE(p.Clients().IsListening());
     EXPECT_TRUE(p.Run().Terminate);
     EXPECT_TRUE(Log().trimmed().endsWith("---System Terminate---"));
+}
+
+// With "--no-start-pauses" the start on an emulated line pauses not at all; without it the
+// units get their pauses after the reset broadcast and at the end of the initialisation.
+TEST_F(MainProgramTest, TheNoStartPausesWordLeavesOutTheUnitsPauses)
+{
+    hall::test::BusEmulator emulator;
+    ASSERT_TRUE(emulator.IsOpen());
+    ASSERT_TRUE(Corsys().WriteIni("Comm", "Device", emulator.DevicePath()));
+    ASSERT_TRUE(Corsys().WriteIni("Comm", "Baud", "9600"));
+    for (const bool word : {false, true}) {
+        SCOPED_TRACE(word ? "with the word" : "without");
+        cmd.NoStartPauses = word;
+        hall::test::InstantPauses pauses;
+        hall::MainProgram &p = Program();
+        ASSERT_TRUE(p.Main());
+        ASSERT_TRUE(Log().contains("Initialize system..\r"));
+        std::chrono::milliseconds paused{0};
+        for (const std::chrono::milliseconds pause : pauses.pauses)
+            paused += pause;
+        EXPECT_EQ(paused, word ? std::chrono::milliseconds{0}
+                               : hall::InitPauses{}.afterResetBroadcast + hall::InitPauses{}.atEnd);
+        p.Shutdown();
+        program.reset();
+    }
 }
 
 // The main program's database, then the later build's start on it: only the later build
@@ -337,15 +365,18 @@ TEST_F(MainProgramTest, APowerOffCommandThatCannotStartIsLoggedAndTheProgramEnds
 TEST(OrvinCommandLine, TheTestWordsAreTakenOutOfTheLine)
 {
     hall::OrvinCommandLine cmd;
+    EXPECT_FALSE(cmd.NoStartPauses);
     QString error;
     ASSERT_TRUE(hall::ParseOrvinCommandLine(
-        {QStringLiteral("Orvin"), QStringLiteral("/minimize"), QStringLiteral("--client-port"),
-         QStringLiteral("3002"), QStringLiteral("noroam"), QStringLiteral("--shared-base"),
-         QStringLiteral("/tmp/delay=9"), QStringLiteral("--announcer-window"), QStringLiteral("S1"),
+        {QStringLiteral("Orvin"), QStringLiteral("/minimize"), QStringLiteral("--no-start-pauses"),
+         QStringLiteral("--client-port"), QStringLiteral("3002"), QStringLiteral("noroam"),
+         QStringLiteral("--shared-base"), QStringLiteral("/tmp/delay=9"),
+         QStringLiteral("--announcer-window"), QStringLiteral("S1"),
          QStringLiteral("--announcer-arg"), QStringLiteral("--record"), QStringLiteral("/delay=3")},
         cmd, error));
     EXPECT_EQ(cmd.Line, QStringLiteral("/minimize noroam /delay=3"));
     EXPECT_EQ(cmd.ClientPort, 3002);
+    EXPECT_TRUE(cmd.NoStartPauses);
     EXPECT_EQ(cmd.VoicePort, hall::kVoiceServerPort);
     EXPECT_EQ(cmd.SharedDataBase, QStringLiteral("/tmp/delay=9"));
     EXPECT_EQ(hall::StartDelaySeconds(cmd.Line), 3);

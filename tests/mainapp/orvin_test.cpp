@@ -2,12 +2,14 @@
 // tickets from the emulated dispenser, a software counter over TCP, a second start, the
 // close; and a kill in the middle of the day, after which every ticket is back; a refused
 // transfer with the counter registering again inside its wait; a refused peer flooding
-// both servers, which leaves the day's log whole. Orvinsql
+// both servers, which leaves the day's log whole; a server port in use, logged with its
+// box. Orvinsql
 // on the same hall: its version line, its kiosk program started from its program folder,
 // SIGTERM, and the main display's table in the style of [System] MainStyle, before and
 // after a restart.
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
+#include "engine/voice/voiceserver.h"
 #include "tests/mainapp/linkclient.h"
 #include "tests/mainapp/orvinprocess.h"
 #include "tests/support/printers.h"
@@ -20,11 +22,14 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 using hall::test::Answer;
@@ -274,6 +279,42 @@ TEST(Orvin, ARefusedPeerFloodingBothServersLeavesTheDaysLogWhole)
     ASSERT_TRUE(hall.Close());
     ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
     EXPECT_EQ(orvin.exitCode(), 0);
+}
+
+// A server port that another program holds stops the start on the "port in use" box. The
+// log says which server and names the box, so the wait for the start fails at once with the
+// reason instead of running out its time; the voice server's refusal reached no log at all.
+TEST(Orvin, AServerPortInUseIsLoggedWithTheBoxItShows)
+{
+    const struct
+    {
+        const char *name;
+        bool voice;
+        QByteArray reason;
+    } cases[] = {
+        {"client port", false, "Client server cannot listen: "},
+        {"voice port", true, "Voice server cannot listen: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OrvinHall hall;
+        QTcpServer holder;
+        ASSERT_TRUE(
+            holder.listen(QHostAddress::Any, c.voice ? hall.VoicePort() : hall.ClientPort()));
+        hall.Start();
+        const ::testing::AssertionResult started = hall.WaitLogged("End initialize.");
+        ASSERT_FALSE(started);
+        EXPECT_NE(std::string(started.message()).find("the program shows a box"), std::string::npos)
+            << started.message();
+        const QList<QByteArray> log = hall.Log();
+        const auto reason = std::find_if(log.cbegin(), log.cend(), [&](const QByteArray &line) {
+            return line.startsWith(c.reason);
+        });
+        ASSERT_NE(reason, log.cend());
+        ASSERT_NE(reason + 1, log.cend());
+        EXPECT_TRUE((reason + 1)->startsWith("Box shown: "));
+        EXPECT_TRUE((reason + 1)->endsWith(hall::kServerBusyText)) << (reason + 1)->constData();
+    }
 }
 
 TEST(Orvin, TheLaterBuildStartsItsKioskOnceAndEndsOnSigterm)

@@ -15,10 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace hall::test {
 
@@ -26,13 +27,9 @@ namespace {
 
 const QString kOrvin = hall::test::BuildPath(HALL_ORVIN);
 
-// A port no one listens on now.
-quint16 FreePort()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
+// The lines of the log a failed wait shows.
+constexpr qsizetype kShownLogLines = 25;
+const QByteArray kBoxLine = "Box shown: ";
 
 void Exec(Database &db, const char *sql)
 {
@@ -46,8 +43,7 @@ OrvinHall::OrvinHall(const QString &program)
     : m_program(program.isEmpty() ? kOrvin : program),
       m_instance(UniqueName(QStringLiteral("Orvin"))),
       m_announcer(UniqueName(QStringLiteral("Sonvik"))),
-      m_announcerMessages(UniqueName(QStringLiteral("ZEL_SONVIK"))), m_clientPort(FreePort()),
-      m_voicePort(FreePort())
+      m_announcerMessages(UniqueName(QStringLiteral("ZEL_SONVIK")))
 {
     m_dataPath = m_dir.File(QStringLiteral("base/Pelmora/Zel-Orv"));
     EXPECT_TRUE(QDir().mkpath(m_dataPath));
@@ -82,7 +78,7 @@ void OrvinHall::WriteSettings()
     EXPECT_TRUE(corsys.WriteIni("Comm", "Device", m_emulator.DevicePath()));
     EXPECT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
     m_dir.Write(QStringLiteral("voice.ini"),
-                "[Client]\nServer=127.0.0.1\nPort=" + QByteArray::number(m_voicePort) +
+                "[Client]\nServer=127.0.0.1\nPort=" + QByteArray::number(VoicePort()) +
                     "\nName=local\n[Language]\nFirst=Vietnamese\nSecond=None\nThird=None\n");
 }
 
@@ -125,12 +121,13 @@ void OrvinHall::SeedDatabase()
 QStringList OrvinHall::Arguments() const
 {
     return {QStringLiteral("noroam"),
+            QStringLiteral("--no-start-pauses"),
             QStringLiteral("--shared-base"),
             m_dir.File(QStringLiteral("base")),
             QStringLiteral("--client-port"),
-            QString::number(m_clientPort),
+            QString::number(ClientPort()),
             QStringLiteral("--voice-port"),
-            QString::number(m_voicePort),
+            QString::number(VoicePort()),
             QStringLiteral("--instance"),
             m_instance,
             QStringLiteral("--announcer-window"),
@@ -180,9 +177,45 @@ QList<QByteArray> OrvinHall::Log() const
     return lines;
 }
 
-bool OrvinHall::WaitLogged(const QByteArray &line, int count, int ms)
+bool OrvinHall::AnyRunning() const
 {
-    return QTest::qWaitFor([&] { return Log().count(line) >= count; }, ms);
+    for (const auto &process : m_processes) {
+        if (process->state() != QProcess::NotRunning)
+            return true;
+    }
+    return false;
+}
+
+::testing::AssertionResult OrvinHall::WaitLogged(const QByteArray &line, int count, int ms)
+{
+    QList<QByteArray> log;
+    const auto box = [&log] {
+        return std::find_if(log.cbegin(), log.cend(),
+                            [](const QByteArray &l) { return l.startsWith(kBoxLine); });
+    };
+    bool ended = false;
+    const auto settled = [&] {
+        // Whether a program still ran is seen before the log is read: a line written just
+        // before the end is not missed.
+        ended = !AnyRunning();
+        log = Log();
+        return log.count(line) >= count || box() != log.cend() || ended;
+    };
+    const bool inTime = QTest::qWaitFor(settled, ms);
+    if (log.count(line) >= count)
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "\"" << line.constData() << "\" not logged " << count << " time(s): ";
+    if (box() != log.cend())
+        failure << "the program shows a box";
+    else if (ended)
+        failure << "no program of the hall runs";
+    else if (!inTime)
+        failure << "not within " << ms << " ms";
+    failure << "; the log's last lines:";
+    for (qsizetype i = std::max<qsizetype>(0, log.size() - kShownLogLines); i < log.size(); ++i)
+        failure << "\n  " << log.at(i).constData();
+    return failure;
 }
 
 bool OrvinHall::Close()

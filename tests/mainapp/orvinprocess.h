@@ -1,10 +1,14 @@
 // The real Orvin (or Orvinsql) program run by a test: its own shared-base folder (started with
-// "noroam"), ports, window names and announcer settings; the emulated units of a small hall on a
-// pseudo-terminal; the log read back; and the end of any announcer it started.
+// "noroam"), reserved ports, window names and announcer settings; the emulated units of a small
+// hall on a pseudo-terminal, so it starts without its pauses ("--no-start-pauses"); the log read
+// back; and the end of any announcer it started. A wait for a log line gives up as soon as the
+// program ends or shows a box (a box waits unseen for an answer), and a failed wait shows the
+// program's last log lines.
 #pragma once
 
 #include "engine/shared/windowchannel.h"
 #include "tests/support/busemulator.h"
+#include "tests/support/reservedport.h"
 #include "tests/support/testdir.h"
 
 #include <QByteArray>
@@ -12,6 +16,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -44,8 +50,11 @@ public:
     // Starts one Orvin on this hall, with `words` after the test's own; it runs until it
     // ends or the hall goes.
     QProcess &Start(const QStringList &words = {});
-    // Waits until the log holds `line` `count` times.
-    bool WaitLogged(const QByteArray &line, int count = 1, int ms = kOrvinWaitMs);
+    // Waits until the log holds `line` `count` times. Fails at once when the log names a
+    // box or no program of this hall runs any more, and then after `ms`; the failure holds
+    // the log's last lines.
+    ::testing::AssertionResult WaitLogged(const QByteArray &line, int count = 1,
+                                          int ms = kOrvinWaitMs);
     // The messages of the log (without their time), in order.
     QList<QByteArray> Log() const;
     // Posts the close request to the running Orvin's main window channel.
@@ -53,8 +62,8 @@ public:
     // True once the announcer this hall's Orvin started has ended.
     bool AnnouncerGone(int ms = kOrvinWaitMs);
 
-    quint16 ClientPort() const { return m_clientPort; }
-    quint16 VoicePort() const { return m_voicePort; }
+    quint16 ClientPort() const { return m_clientPort.Port(); }
+    quint16 VoicePort() const { return m_voicePort.Port(); }
     const QString &DataPath() const { return m_dataPath; }
     BusEmulator &Emulator() { return m_emulator; }
     EmulatedUnit &Dispenser() { return *m_dispenser; }
@@ -64,6 +73,7 @@ private:
     void WriteSettings();
     void SeedDatabase();
     QStringList Arguments() const;
+    bool AnyRunning() const;
 
     TestDir m_dir;
     QString m_program;
@@ -72,8 +82,8 @@ private:
     QString m_instance;
     QString m_announcer;
     QString m_announcerMessages;
-    quint16 m_clientPort = 0;
-    quint16 m_voicePort = 0;
+    ReservedPort m_clientPort;
+    ReservedPort m_voicePort;
     BusEmulator m_emulator;
     EmulatedUnit *m_dispenser = nullptr;
     WindowMessagePoster m_poster;
