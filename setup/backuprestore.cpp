@@ -87,7 +87,7 @@ bool RestoreBackup(const RestoreTarget &target, int n, QString &failure)
     if (!restored)
         AddLog("Restore Database: backup " + QByteArray::number(n) + " not restored, " +
                    failure.toUtf8(),
-               16);
+               LogStyle::Error);
     target.corbase.ReopenAll();
     target.db.OpenDatabase(target.login, target.prompt);
     return restored;

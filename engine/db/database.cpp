@@ -84,7 +84,7 @@ bool Database::OpenDatabase(SqlLogin &login, LoginPrompt *prompt)
         if (prompt == nullptr || !prompt->AskLogin(login))
             break;
     }
-    AddLog("Can't open Queue database!", 16);
+    AddLog("Can't open Queue database!", LogStyle::Error);
     return false;
 }
 
@@ -101,11 +101,13 @@ bool Database::TryOpen(const SqlLogin &login)
         m_dialect = SqlDialect::Postgresql;
         driverName = QStringLiteral("QPSQL");
     } else {
-        AddLog("OpenDatabase: unknown [SQLLogin] Driver \"" + driver.left(32) + "\"", 16);
+        AddLog("OpenDatabase: unknown [SQLLogin] Driver \"" + driver.left(32) + "\"",
+               LogStyle::Error);
         return false;
     }
     if (!QSqlDatabase::isDriverAvailable(driverName)) {
-        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed", 16);
+        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed",
+               LogStyle::Error);
         return false;
     }
 
@@ -114,7 +116,8 @@ bool Database::TryOpen(const SqlLogin &login)
         if (m_dialect == SqlDialect::Sqlite) {
             const QString file = SqliteFilePath(login.SqlDatabase);
             if (file.isEmpty()) {
-                AddLog("OpenDatabase: [SQLLogin] Database is not a plain file name", 16);
+                AddLog("OpenDatabase: [SQLLogin] Database is not a plain file name",
+                       LogStyle::Error);
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(m_connectionName);
                 return false;
@@ -133,7 +136,7 @@ bool Database::TryOpen(const SqlLogin &login)
                     AddLog("OpenDatabase: Mode 0 logs in as the operating-system user over the "
                            "local socket; [SQLLogin] Server is not a socket folder and is not "
                            "used",
-                           48);
+                           LogStyle::Warning);
                     host.clear();
                 }
             } else {
@@ -147,7 +150,7 @@ bool Database::TryOpen(const SqlLogin &login)
             db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
         }
         if (!db.open()) {
-            AddLog("OpenDatabase: " + ErrorText(db.lastError()), 16);
+            AddLog("OpenDatabase: " + ErrorText(db.lastError()), LogStyle::Error);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);
             return false;
@@ -182,7 +185,7 @@ bool Database::OpenFile(const QString &path, FileOpen mode,
 {
     if (TryOpenFile(path, mode, upgrade))
         return true;
-    AddLog("Can't open Queue database!", 16);
+    AddLog("Can't open Queue database!", LogStyle::Error);
     return false;
 }
 
@@ -193,25 +196,26 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     Q_ASSERT(m_works.empty());
     const QFileInfo info(path);
     if (mode == FileOpen::Existing && !info.isFile()) {
-        AddLog("OpenDatabase: " + PathText(path) + ": no such file", 16);
+        AddLog("OpenDatabase: " + PathText(path) + ": no such file", LogStyle::Error);
         return false;
     }
     if (mode == FileOpen::Existing && !IsSqliteFile(path)) {
-        AddLog("OpenDatabase: " + PathText(path) + ": not a database file", 16);
+        AddLog("OpenDatabase: " + PathText(path) + ": not a database file", LogStyle::Error);
         return false;
     }
     if (mode == FileOpen::Create && info.exists()) {
-        AddLog("OpenDatabase: " + PathText(path) + ": the file exists already", 16);
+        AddLog("OpenDatabase: " + PathText(path) + ": the file exists already", LogStyle::Error);
         return false;
     }
     const QString driverName = QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driverName)) {
-        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed", 16);
+        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed",
+               LogStyle::Error);
         return false;
     }
     QString failure;
     if (!m_fileLock.Lock(path, DbFileLock::Mode::Shared, failure)) {
-        AddLog("OpenDatabase: " + failure.toUtf8(), 16);
+        AddLog("OpenDatabase: " + failure.toUtf8(), LogStyle::Error);
         return false;
     }
     m_dialect = SqlDialect::Sqlite;
@@ -221,7 +225,7 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
         db.setConnectOptions(
             QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
         if (!db.open()) {
-            AddLog("OpenDatabase: " + ErrorText(db.lastError()), 16);
+            AddLog("OpenDatabase: " + ErrorText(db.lastError()), LogStyle::Error);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);
             m_fileLock.Unlock();
@@ -282,7 +286,7 @@ void Database::NoteConnectionLost(const QByteArray &reason)
     if (m_outage)
         return;
     m_outage = true;
-    AddLog("Database connection lost: " + reason.simplified(), 16);
+    AddLog("Database connection lost: " + reason.simplified(), LogStyle::Error);
 }
 
 bool Database::Reconnect(const QByteArray &reason)
@@ -302,7 +306,7 @@ bool Database::Reconnect(const QByteArray &reason)
     m_outage = false;
     // Waiting work says so itself once it is written, with how much there was.
     if (!m_pending->Waiting())
-        AddLog("Database connection restored", 64);
+        AddLog("Database connection restored", LogStyle::Information);
     return true;
 }
 
