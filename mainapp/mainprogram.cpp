@@ -156,9 +156,10 @@ bool MainProgram::LoadSettingsAndDatabase()
     AddLog("before DBOpen..");
     if (!OpenTheDatabase())
         return false;
-    LoadUniVni(m_programFolder, m_uni,
-               m_profile.vniPairMapColumn ? UniVniPairColumn::VNIvowelMap
-                                          : UniVniPairColumn::VNIvowels);
+    // Without the pairs (logged) the windows show VNI text as its bytes.
+    (void)LoadUniVni(m_programFolder, m_uni,
+                     m_profile.vniPairMapColumn ? UniVniPairColumn::VNIvowelMap
+                                                : UniVniPairColumn::VNIvowels);
     return true;
 }
 

@@ -87,7 +87,8 @@ int32_t GetUserDbId(Database &db, int16_t userId)
                   {int(userId)}) &&
         work.Query().next())
         dbId = ValueInt(work.Query().value(0), 0);
-    work.Commit();
+    // Only ends the read: a failed read was logged by the work and leaves 0.
+    (void)work.Commit();
     return dbId;
 }
 
