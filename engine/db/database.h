@@ -101,7 +101,12 @@ public:
 private:
     friend class DbWork;
 
+    // One try of OpenDatabase: the engine of [SQLLogin] Driver, its connection set up and
+    // opened, then prepared. False, logged, at the first step that fails.
     bool TryOpen(const SqlLogin &login);
+    // Adds the connection with `driverName`, lets `setUp` give its parameters and opens it;
+    // on failure logs the driver's text and removes the connection again.
+    bool Connect(const QString &driverName, const std::function<void(QSqlDatabase &)> &setUp);
     bool TryOpenFile(const QString &path, FileOpen mode,
                      const std::function<void(Database &)> &upgrade);
     // After the driver opened the connection: the session settings, `upgrade` when given,
