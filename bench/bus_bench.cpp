@@ -59,8 +59,12 @@ void BM_WaitOnSilentUnit(benchmark::State &state)
     QByteArray reply;
     for (auto _ : state) {
         const double cpuBefore = ProcessCpuSeconds();
-        bus.SendCommand(1, 'Q', "0000", reply, 5s, 1);
+        const bool answered = bus.SendCommand(1, 'Q', "0000", reply, 5s, 1);
         const double cpu = ProcessCpuSeconds() - cpuBefore;
+        if (answered) {
+            state.SkipWithError("the silent unit answered");
+            break;
+        }
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / 5.0;
     }
 }

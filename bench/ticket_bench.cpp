@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace {
 
 // The generated tables beside the benchmark in the program folder.
@@ -18,7 +20,9 @@ const hall::VniTables &Tables()
 {
     static const hall::VniTables tables = [] {
         hall::VniTables loaded;
-        hall::LoadVniTables(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(), loaded);
+        if (!hall::LoadVniTables(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(),
+                                 loaded))
+            std::fputs("ticket_bench: the VNI tables beside the program did not load\n", stderr);
         return loaded;
     }();
     return tables;

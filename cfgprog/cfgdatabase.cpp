@@ -89,7 +89,7 @@ void UpgradeSchema(Database &db)
             AddLog("Add " + field + " field to rData and qData");
         else
             AddLog("UpgradeSchema: the " + field + " field could not be added to rData and qData",
-                   16);
+                   LogStyle::Error);
     }
 }
 
@@ -121,7 +121,7 @@ bool BackupDatabase(const QString &programFolder, const IniFile &corsys, const C
     const QString target = FindFileNoCase(programFolder, QStringLiteral("bak%1.mdb").arg(n));
     const QByteArray what = "Backup Database: bak" + QByteArray::number(n) + ".mdb not made, ";
     if (!QFileInfo(source).isFile()) {
-        AddLog(what + FileText(source) + ": no such file", 16);
+        AddLog(what + FileText(source) + ": no such file", LogStyle::Error);
         return false;
     }
     // Exclusive on both: no other program writes the source meanwhile (its copy would be
@@ -131,7 +131,7 @@ bool BackupDatabase(const QString &programFolder, const IniFile &corsys, const C
     QString failure;
     if (!sourceLock.Lock(source, DbFileLock::Mode::Exclusive, failure) ||
         !targetLock.Lock(target, DbFileLock::Mode::Exclusive, failure)) {
-        AddLog(what + failure.toUtf8(), 16);
+        AddLog(what + failure.toUtf8(), LogStyle::Error);
         return false;
     }
     // A log a crash left beside the file holds work the file alone does not.
@@ -139,17 +139,18 @@ bool BackupDatabase(const QString &programFolder, const IniFile &corsys, const C
         CheckpointDatabaseFile(source, failure) &&
         (copy ? copy(source, target, failure) : CopyDatabaseFile(source, target, failure));
     if (!copied) {
-        AddLog(what + failure.toUtf8(), 16);
+        AddLog(what + failure.toUtf8(), LogStyle::Error);
         return false;
     }
     // Only a copy that is there names the day in the register.
     if (!corsys.WriteIni(kBackupSection, key, today)) {
         AddLog("Backup Database: [" + QByteArray(kBackupSection) + "] " + key + " not written to " +
                    FileText(corsys.Path()),
-               16);
+               LogStyle::Error);
         return false;
     }
-    AddLog("Backup Database: Corbase.mdb copied to bak" + QByteArray::number(n) + ".mdb", 64);
+    AddLog("Backup Database: Corbase.mdb copied to bak" + QByteArray::number(n) + ".mdb",
+           LogStyle::Information);
     return true;
 }
 

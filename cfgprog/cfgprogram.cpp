@@ -64,8 +64,8 @@ bool CfgProgram::Main()
     LoadCommSettings(m_corsys, m_comm);
     if (!LoadVniTables(m_folder, m_vni))
         m_view.ShowCritical(QString::fromLatin1(kVniLoadErrorText));
-    // The windows show VNI text as Unicode; without the pairs they show the bytes.
-    LoadUniVni(m_folder, m_uniVni);
+    // The windows show VNI text as Unicode; without the pairs (logged) they show the bytes.
+    (void)LoadUniVni(m_folder, m_uniVni);
     AddLog("before DBOpen..");
 
     QString file;

@@ -121,8 +121,8 @@ bool DeviceUploads::PowerUpAll(RunDone done)
     steps.push_back([this] {
         // Nobody answers a broadcast; its result is not used.
         QByteArray reply;
-        m_e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(m_e.clock), reply,
-                            kCommandTimeout, 1);
+        (void)m_e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(m_e.clock), reply,
+                                  kCommandTimeout, 1);
         return StepResult{};
     });
     for (int16_t i = 0; i < LoadedObjectCount(m_e.tables); ++i) {

@@ -152,7 +152,7 @@ bool ClientServer::OnKey(int slot, const QByteArray &message, const ClientReques
         if (e.tables.QObjects[q].d_Hubid != e.tables.QObjects[hub].d_id) {
             AddLog("OnOUHubKey: counter " + QByteArray::number(member) + " is not behind hub " +
                        QByteArray::number(workstation) + "; key dropped",
-                   48);
+                   LogStyle::Warning);
             return;
         }
         OnHubCounterKey(e, q, key);
@@ -233,7 +233,7 @@ void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
         if (!BuildTicketDispensePacket(t, e.run, s, packet)) {
             AddLog("Winsock Data Err,SendTDTTicketdispense: a value of service " +
                        QByteArray::number(serviceNumber) + " does not fit 16 bits",
-                   16);
+                   LogStyle::Error);
             return;
         }
         SendMsgIfSame(slot, serial, "u" + packet);

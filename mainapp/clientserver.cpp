@@ -160,7 +160,7 @@ int16_t ClientServer::TakeSlotForConnection()
             continue;
         AddLog("Client connection that never registered closed for a new one: index:" + Num(i) +
                    ",Address:" + table[i].PeerAddress,
-               64);
+               LogStyle::Information);
         m_links.Unload(i);
         UnregisterClient(i);
         return static_cast<int16_t>(i);
@@ -190,7 +190,7 @@ void ClientServer::OnReadyRead(int slot)
     for (const QByteArray &message : m_links.ReadMessages(slot)) {
         QByteArray error;
         if (!Dispatch(slot, message, error))
-            AddLog("Winsock Data Err," + error, 16);
+            AddLog("Winsock Data Err," + error, LogStyle::Error);
         if (m_links.Serial(slot) != connection)
             return; // the connection was closed while handling
     }
@@ -198,7 +198,7 @@ void ClientServer::OnReadyRead(int slot)
         AddLog("Winsock Data Err, unfinished message over " + Num(kMaxClientPending) +
                    " bytes, connection closed: index:" + Num(slot) +
                    ",Address:" + m_engine.tables.ClientTable[slot].PeerAddress,
-               16);
+               LogStyle::Error);
         m_links.Unload(slot);
         UnregisterClient(slot);
     }
@@ -218,7 +218,7 @@ bool ClientServer::RegisterClient(int slot, int16_t number, const QByteArray &na
     if (q < 0) {
         AddLog("Register Client: index:" + Num(slot) + ",wks:" + Num(number) +
                    ",Name:" + ClientNameForLog(name) + ", not found in countertable",
-               48, WorkstationLogFile(number));
+               LogStyle::Warning, WorkstationLogFile(number));
         return false;
     }
     // A connection that registers again under another number leaves its old object.
@@ -237,7 +237,7 @@ bool ClientServer::RegisterClient(int slot, int16_t number, const QByteArray &na
     client.Ready = object.d_Type != DeviceType::NetCounter;
     AddLog("Register Client: index:" + Num(slot) + ",wks:" + Num(number) +
                ",Name:" + ClientNameForLog(client.Name) + ",Address:" + client.PeerAddress,
-           64);
+           LogStyle::Information);
     emit ClientsChanged();
     return true;
 }
@@ -273,7 +273,7 @@ void ClientServer::UnregisterWorkStation(int slot, int16_t number)
         AddLog("Register Client: wks:" + Num(number) + " taken over by index:" + Num(slot) +
                    ",Address:" + t.ClientTable[slot].PeerAddress + " from index:" + Num(j) +
                    ",Address:" + client.PeerAddress,
-               64);
+               LogStyle::Information);
         m_links.Unload(client.Socket);
     }
     client.Socket = -1;
@@ -313,7 +313,7 @@ void ClientServer::RelinkClients()
 bool ClientServer::SendMsg(int index, const QByteArray &text)
 {
     if (index < 0) {
-        AddLog(" Invalid client, can't send message!", 16);
+        AddLog(" Invalid client, can't send message!", LogStyle::Error);
         return false;
     }
     return m_links.Send(index, text);
@@ -383,8 +383,8 @@ void ClientServer::LogSlotTrouble(int slot, const QByteArray &line)
     if (last && now - *last < kClientErrorLogInterval)
         return;
     last = now;
-    AddLog(line, 16, m_engine.tables.ClientTable[slot].Number);
-    AddLog(line, 16);
+    AddLog(line, LogStyle::Error, m_engine.tables.ClientTable[slot].Number);
+    AddLog(line, LogStyle::Error);
 }
 
 void ClientServer::QManagingN()

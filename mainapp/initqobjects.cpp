@@ -76,7 +76,9 @@ InitResult InitQObjects(QueueEngine &e, const QString &dataPath, const InitPause
         progress->presetGauge(0, count);
     Bus::Hold hold(e.bus);
     QByteArray reply;
-    e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(e.clock), reply, kCommandTimeout, 1);
+    // A broadcast has no reply to wait for; a closed port fails each unit's set-up below.
+    (void)e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(e.clock), reply,
+                            kCommandTimeout, 1);
     e.bus.Pause(pauses.afterResetBroadcast);
     for (int16_t i = 0; i < count; ++i) {
         if (e.tables.QObjects[i].d_Type != DeviceType::BusHub)

@@ -109,7 +109,7 @@ void MainProgram::SettleDataFolderAndLog()
     m_log = std::make_unique<LogWriter>(m_dataPath, m_clock);
     SetLogWriter(m_log.get());
     for (const QByteArray &line : problems)
-        AddLog(line, 48);
+        AddLog(line, LogStyle::Warning);
 
     // The port probe, only while the checker window of the delay is still open.
     if (delay > 0 && m_ui.StartupCheckLoaded()) {
@@ -159,9 +159,10 @@ bool MainProgram::LoadSettingsAndDatabase()
     AddLog("before DBOpen..");
     if (!OpenTheDatabase())
         return false;
-    LoadUniVni(m_programFolder, m_uni,
-               m_profile.vniPairMapColumn ? UniVniPairColumn::VNIvowelMap
-                                          : UniVniPairColumn::VNIvowels);
+    // Without the pairs (logged) the windows show VNI text as its bytes.
+    (void)LoadUniVni(m_programFolder, m_uni,
+                     m_profile.vniPairMapColumn ? UniVniPairColumn::VNIvowelMap
+                                                : UniVniPairColumn::VNIvowels);
     return true;
 }
 
@@ -190,7 +191,8 @@ void MainProgram::StartServersAndAnnouncer()
     OpenBusPort();
     AddLog("before NetInit..");
     if (!m_clients->NetInit()) {
-        AddLog("Client server cannot listen: " + m_clients->ListenErrorText().toLocal8Bit(), 16);
+        AddLog("Client server cannot listen: " + m_clients->ListenErrorText().toLocal8Bit(),
+               LogStyle::Error);
         m_ui.ShowMessage(BoxIcon::Exclamation, QString::fromLatin1(kServerBusyText));
     }
     AddLog("Graphic Setup..");
@@ -244,7 +246,8 @@ bool MainProgram::SingleInstance()
     case WindowChannel::ListenResult::Failed:
         break;
     }
-    AddLog("Single instance check failed: " + m_instance.ErrorText().toLocal8Bit(), 48);
+    AddLog("Single instance check failed: " + m_instance.ErrorText().toLocal8Bit(),
+           LogStyle::Warning);
     return true;
 }
 
@@ -273,10 +276,12 @@ void MainProgram::StartAnnouncer()
     // An announcer asked to close at start must be gone, or the new one would find its
     // window and end at once.
     if (!m_oldAnnouncer.WaitGone())
-        AddLog("The announcer left running did not end; a new one is started all the same", 48);
+        AddLog("The announcer left running did not end; a new one is started all the same",
+               LogStyle::Warning);
     const QString program = QDir(m_programFolder).filePath(QLatin1String(kAnnouncerProgram));
     if (!RunApp(program, AnnouncerArguments(m_cmd)))
-        AddLog("The announcer could not be started: " + QFile::encodeName(program), 48);
+        AddLog("The announcer could not be started: " + QFile::encodeName(program),
+               LogStyle::Warning);
 }
 
 void MainProgram::StartKiosk()
@@ -289,7 +294,8 @@ void MainProgram::StartKiosk()
     if (!QFileInfo(program).isFile())
         return;
     if (!RunApp(program, {}, &m_kioskPid))
-        AddLog("The kiosk program could not be started: " + QFile::encodeName(program), 48);
+        AddLog("The kiosk program could not be started: " + QFile::encodeName(program),
+               LogStyle::Warning);
 }
 
 bool MainProgram::OpenTheDatabase()
@@ -411,7 +417,8 @@ void MainProgram::PowerOff()
     const QByteArray command = ShutdownCommand(*m_corsys);
     QString error;
     if (!StartPowerOff(command, error))
-        AddLog("The power-off command could not be started: " + error.toLocal8Bit(), 16);
+        AddLog("The power-off command could not be started: " + error.toLocal8Bit(),
+               LogStyle::Error);
 }
 
 void MainProgram::EndRun()

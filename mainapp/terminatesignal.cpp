@@ -33,7 +33,7 @@ void OnSigterm(int)
 TerminateSignal::TerminateSignal(::QObject *parent) : ::QObject(parent)
 {
     if (g_pair[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pair) != 0) {
-        AddLog("SIGTERM cannot be handled: " + QByteArray(std::strerror(errno)), 48);
+        AddLog("SIGTERM cannot be handled: " + QByteArray(std::strerror(errno)), LogStyle::Warning);
         return;
     }
     ::fcntl(g_pair[0], F_SETFL, O_NONBLOCK);
@@ -44,7 +44,7 @@ TerminateSignal::TerminateSignal(::QObject *parent) : ::QObject(parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     if (::sigaction(SIGTERM, &action, &m_previous) != 0) {
-        AddLog("SIGTERM cannot be handled: " + QByteArray(std::strerror(errno)), 48);
+        AddLog("SIGTERM cannot be handled: " + QByteArray(std::strerror(errno)), LogStyle::Warning);
         ::close(g_pair[0]);
         ::close(g_pair[1]);
         g_pair[0] = g_pair[1] = -1;

@@ -87,9 +87,11 @@ bool RestoreBackup(const RestoreTarget &target, int n, QString &failure)
     if (!restored)
         AddLog("Restore Database: backup " + QByteArray::number(n) + " not restored, " +
                    failure.toUtf8(),
-               16);
+               LogStyle::Error);
     target.corbase.ReopenAll();
-    target.db.OpenDatabase(target.login, target.prompt);
+    // A main connection that will not open went through the prompt and is logged ("Can't
+    // open Queue database!"); the window asks for a restart once a backup is restored.
+    (void)target.db.OpenDatabase(target.login, target.prompt);
     return restored;
 }
 

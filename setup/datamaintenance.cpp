@@ -47,7 +47,7 @@ bool WriteAutoDelete(const IniFile &corsys, const QByteArray &key, const QByteAr
         return true;
     AddLog("Data Maintenance: cannot write [AutoDelete] " + key + " to " +
                QFile::encodeName(corsys.Path()),
-           16);
+           LogStyle::Error);
     return false;
 }
 

@@ -59,15 +59,17 @@ public:
     // true. False at once, nothing sent, when the link is closed (PortClosed) or when
     // called inside a wait (Busy; a breach of the wait rule, see ReportWaitBreach). On
     // false `reply` holds at most the partial frame being received, never a whole one.
-    bool SendCommand(int address, char letter, const QByteArray &data, QByteArray &reply,
-                     std::chrono::milliseconds timeout, int attempts);
+    [[nodiscard]] bool SendCommand(int address, char letter, const QByteArray &data,
+                                   QByteArray &reply, std::chrono::milliseconds timeout,
+                                   int attempts);
     // SendCommand to the unit itself with `timeout`, or through its hub with "N" + unit
     // address character + letter + data and `routedTimeout`; the hub's reply loses its
     // sixth character so the unit's letter stands at position 6. False, nothing sent,
     // behind a hub that is not on the bus.
-    bool SendPrinterCommand(const UnitRoute &route, char letter, const QByteArray &data,
-                            QByteArray &reply, std::chrono::milliseconds timeout, int attempts,
-                            std::chrono::milliseconds routedTimeout = kHubTimeout);
+    [[nodiscard]] bool SendPrinterCommand(const UnitRoute &route, char letter,
+                                          const QByteArray &data, QByteArray &reply,
+                                          std::chrono::milliseconds timeout, int attempts,
+                                          std::chrono::milliseconds routedTimeout = kHubTimeout);
     // The two ways a built frame goes on the line.
     bool SendFrameAndWait(int address, const QByteArray &frame, QByteArray &reply,
                           std::chrono::milliseconds timeout);

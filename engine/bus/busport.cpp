@@ -83,7 +83,7 @@ bool BusPort::OpenWithSettings()
     if (!PortDevicePath(m_settings.Device, path)) {
         // Only serial devices are opened (engine/bus/commsettings.h); a name refused here
         // would otherwise leave nothing behind to say why the bus stays closed.
-        AddLog("OpenPort, invalid port name: " + m_settings.Device, 16);
+        AddLog("OpenPort, invalid port name: " + m_settings.Device, LogStyle::Error);
         return false;
     }
     ApplyLineSettings(m_port, path, baud);

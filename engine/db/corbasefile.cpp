@@ -34,12 +34,12 @@ bool CorbaseConnection::ReopenCorbase()
 bool CorbaseConnection::OpenFile()
 {
     if (!QFileInfo(m_path).isFile()) {
-        AddLog("Statistic: " + QFile::encodeName(m_path) + " not found", 16);
+        AddLog("Statistic: " + QFile::encodeName(m_path) + " not found", LogStyle::Error);
         return false;
     }
     QString failure;
     if (!m_lock.Lock(m_path, DbFileLock::Mode::Shared, failure)) {
-        AddLog("Statistic: " + failure.toUtf8(), 16);
+        AddLog("Statistic: " + failure.toUtf8(), LogStyle::Error);
         return false;
     }
     bool opened = false;
@@ -52,7 +52,7 @@ bool CorbaseConnection::OpenFile()
         if (!opened)
             AddLog("Statistic: cannot open " + QFile::encodeName(m_path) + ": " +
                        db.lastError().text().toUtf8(),
-                   16);
+                   LogStyle::Error);
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(m_connectionName);

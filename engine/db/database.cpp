@@ -53,6 +53,72 @@ QByteArray PathText(const QString &path)
     return QDir::toNativeSeparators(path).toUtf8();
 }
 
+constexpr char kSqliteDriver[] = "QSQLITE";
+constexpr char kPostgresqlDriver[] = "QPSQL";
+
+// The engine [SQLLogin] Driver names (any case; empty is SQLite) and its Qt driver. False,
+// logged, for a name of no engine.
+bool ChooseDriver(const QByteArray &setting, SqlDialect &dialect, QString &driverName)
+{
+    const QByteArray driver = setting.trimmed().toLower();
+    if (driver == "sqlite" || driver.isEmpty()) {
+        dialect = SqlDialect::Sqlite;
+        driverName = QString::fromLatin1(kSqliteDriver);
+    } else if (driver == "postgresql") {
+        dialect = SqlDialect::Postgresql;
+        driverName = QString::fromLatin1(kPostgresqlDriver);
+    } else {
+        AddLog("OpenDatabase: unknown [SQLLogin] Driver \"" + driver.left(32) + "\"",
+               LogStyle::Error);
+        return false;
+    }
+    return true;
+}
+
+bool DriverInstalled(const QString &driverName)
+{
+    if (QSqlDatabase::isDriverAvailable(driverName))
+        return true;
+    AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed",
+           LogStyle::Error);
+    return false;
+}
+
+// A SQLite connection: the file, and how long a statement waits for another
+// connection's lock.
+void SetUpSqlite(QSqlDatabase &db, const QString &file)
+{
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
+}
+
+// A PostgreSQL connection from [SQLLogin]: the server ("host" or "host,port"), the login
+// of the mode, the database and the connect time-out.
+void SetUpPostgresql(QSqlDatabase &db, const SqlLogin &login)
+{
+    QString host;
+    int port = -1;
+    SplitServer(login.SqlServer, host, port);
+    // Mode 0: the operating-system user over the local socket (peer authentication), so no
+    // user name or password is sent; a socket folder given as Server is kept.
+    if (login.SqlMode == 0) {
+        if (!host.isEmpty() && !host.startsWith(QLatin1Char('/'))) {
+            AddLog("OpenDatabase: Mode 0 logs in as the operating-system user over the local "
+                   "socket; [SQLLogin] Server is not a socket folder and is not used",
+                   LogStyle::Warning);
+            host.clear();
+        }
+    } else {
+        db.setUserName(QString::fromUtf8(login.SqlUser));
+        db.setPassword(QString::fromUtf8(login.SqlPassword));
+    }
+    db.setHostName(host);
+    if (port > 0)
+        db.setPort(port);
+    db.setDatabaseName(QString::fromUtf8(login.SqlDatabase));
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
+}
+
 } // namespace
 
 Database::Database(QString dataPath, const Clock &clock)
@@ -84,7 +150,7 @@ bool Database::OpenDatabase(SqlLogin &login, LoginPrompt *prompt)
         if (prompt == nullptr || !prompt->AskLogin(login))
             break;
     }
-    AddLog("Can't open Queue database!", 16);
+    AddLog("Can't open Queue database!", LogStyle::Error);
     return false;
 }
 
@@ -92,72 +158,38 @@ bool Database::TryOpen(const SqlLogin &login)
 {
     CloseDatabase();
     Q_ASSERT(m_works.empty());
-    const QByteArray driver = login.SqlDriver.trimmed().toLower();
     QString driverName;
-    if (driver == "sqlite" || driver.isEmpty()) {
-        m_dialect = SqlDialect::Sqlite;
-        driverName = QStringLiteral("QSQLITE");
-    } else if (driver == "postgresql") {
-        m_dialect = SqlDialect::Postgresql;
-        driverName = QStringLiteral("QPSQL");
-    } else {
-        AddLog("OpenDatabase: unknown [SQLLogin] Driver \"" + driver.left(32) + "\"", 16);
+    if (!ChooseDriver(login.SqlDriver, m_dialect, driverName) || !DriverInstalled(driverName))
         return false;
-    }
-    if (!QSqlDatabase::isDriverAvailable(driverName)) {
-        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed", 16);
-        return false;
-    }
-
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(driverName, m_connectionName);
-        if (m_dialect == SqlDialect::Sqlite) {
-            const QString file = SqliteFilePath(login.SqlDatabase);
-            if (file.isEmpty()) {
-                AddLog("OpenDatabase: [SQLLogin] Database is not a plain file name", 16);
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(m_connectionName);
-                return false;
-            }
-            db.setDatabaseName(file);
-            db.setConnectOptions(
-                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
-        } else {
-            QString host;
-            int port = -1;
-            SplitServer(login.SqlServer, host, port);
-            // Mode 0: the operating-system user over the local socket (peer authentication),
-            // so no user name or password is sent; a socket folder given as Server is kept.
-            if (login.SqlMode == 0) {
-                if (!host.isEmpty() && !host.startsWith(QLatin1Char('/'))) {
-                    AddLog("OpenDatabase: Mode 0 logs in as the operating-system user over the "
-                           "local socket; [SQLLogin] Server is not a socket folder and is not "
-                           "used",
-                           48);
-                    host.clear();
-                }
-            } else {
-                db.setUserName(QString::fromUtf8(login.SqlUser));
-                db.setPassword(QString::fromUtf8(login.SqlPassword));
-            }
-            db.setHostName(host);
-            if (port > 0)
-                db.setPort(port);
-            db.setDatabaseName(QString::fromUtf8(login.SqlDatabase));
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
-        }
-        if (!db.open()) {
-            AddLog("OpenDatabase: " + ErrorText(db.lastError()), 16);
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
+    bool connected = false;
+    if (m_dialect == SqlDialect::Sqlite) {
+        const QString file = SqliteFilePath(login.SqlDatabase);
+        if (file.isEmpty()) {
+            AddLog("OpenDatabase: [SQLLogin] Database is not a plain file name", LogStyle::Error);
             return false;
         }
+        connected = Connect(driverName, [&file](QSqlDatabase &db) { SetUpSqlite(db, file); });
+    } else {
+        connected = Connect(driverName, [&login](QSqlDatabase &db) { SetUpPostgresql(db, login); });
     }
-    if (!Prepare())
+    if (!connected || !Prepare())
         return false;
     if (m_schemaUpgrade != nullptr)
         m_schemaUpgrade(*this);
     return true;
+}
+
+bool Database::Connect(const QString &driverName, const std::function<void(QSqlDatabase &)> &setUp)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(driverName, m_connectionName);
+    setUp(db);
+    if (db.open())
+        return true;
+    AddLog("OpenDatabase: " + ErrorText(db.lastError()), LogStyle::Error);
+    // The handle goes before its connection, which Qt removes only once unused.
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    return false;
 }
 
 bool Database::Prepare(const std::function<void(Database &)> &upgrade)
@@ -182,7 +214,7 @@ bool Database::OpenFile(const QString &path, FileOpen mode,
 {
     if (TryOpenFile(path, mode, upgrade))
         return true;
-    AddLog("Can't open Queue database!", 16);
+    AddLog("Can't open Queue database!", LogStyle::Error);
     return false;
 }
 
@@ -193,40 +225,29 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     Q_ASSERT(m_works.empty());
     const QFileInfo info(path);
     if (mode == FileOpen::Existing && !info.isFile()) {
-        AddLog("OpenDatabase: " + PathText(path) + ": no such file", 16);
+        AddLog("OpenDatabase: " + PathText(path) + ": no such file", LogStyle::Error);
         return false;
     }
     if (mode == FileOpen::Existing && !IsSqliteFile(path)) {
-        AddLog("OpenDatabase: " + PathText(path) + ": not a database file", 16);
+        AddLog("OpenDatabase: " + PathText(path) + ": not a database file", LogStyle::Error);
         return false;
     }
     if (mode == FileOpen::Create && info.exists()) {
-        AddLog("OpenDatabase: " + PathText(path) + ": the file exists already", 16);
+        AddLog("OpenDatabase: " + PathText(path) + ": the file exists already", LogStyle::Error);
         return false;
     }
-    const QString driverName = QStringLiteral("QSQLITE");
-    if (!QSqlDatabase::isDriverAvailable(driverName)) {
-        AddLog("OpenDatabase: the driver " + driverName.toUtf8() + " is not installed", 16);
+    const QString driverName = QString::fromLatin1(kSqliteDriver);
+    if (!DriverInstalled(driverName))
         return false;
-    }
     QString failure;
     if (!m_fileLock.Lock(path, DbFileLock::Mode::Shared, failure)) {
-        AddLog("OpenDatabase: " + failure.toUtf8(), 16);
+        AddLog("OpenDatabase: " + failure.toUtf8(), LogStyle::Error);
         return false;
     }
     m_dialect = SqlDialect::Sqlite;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(driverName, m_connectionName);
-        db.setDatabaseName(path);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
-        if (!db.open()) {
-            AddLog("OpenDatabase: " + ErrorText(db.lastError()), 16);
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
-            m_fileLock.Unlock();
-            return false;
-        }
+    if (!Connect(driverName, [&path](QSqlDatabase &db) { SetUpSqlite(db, path); })) {
+        m_fileLock.Unlock();
+        return false;
     }
     if (!Prepare(mode == FileOpen::Existing ? upgrade : std::function<void(Database &)>()))
         return false;
@@ -282,7 +303,7 @@ void Database::NoteConnectionLost(const QByteArray &reason)
     if (m_outage)
         return;
     m_outage = true;
-    AddLog("Database connection lost: " + reason.simplified(), 16);
+    AddLog("Database connection lost: " + reason.simplified(), LogStyle::Error);
 }
 
 bool Database::Reconnect(const QByteArray &reason)
@@ -302,7 +323,7 @@ bool Database::Reconnect(const QByteArray &reason)
     m_outage = false;
     // Waiting work says so itself once it is written, with how much there was.
     if (!m_pending->Waiting())
-        AddLog("Database connection restored", 64);
+        AddLog("Database connection restored", LogStyle::Information);
     return true;
 }
 

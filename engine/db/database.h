@@ -49,7 +49,7 @@ public:
     // the prompt (when given) is asked for new settings and the open is tried again, as
     // long as the user confirms; otherwise logs "Can't open Queue database!" and returns
     // false. The settings are never logged.
-    bool OpenDatabase(SqlLogin &login, LoginPrompt *prompt);
+    [[nodiscard]] bool OpenDatabase(SqlLogin &login, LoginPrompt *prompt);
 
     // A program's own changes to the shared schema (the later build's UpgradeSchema), run by
     // every OpenDatabase, a restore's included, once the schema scripts ran and before any
@@ -71,8 +71,8 @@ public:
     // the connection holds the file's lock shared (DbFileLock); a file that another
     // program holds exclusively (to replace it) is not opened. False when not open, logged
     // as "Can't open Queue database!" after a line with the reason.
-    bool OpenFile(const QString &path, FileOpen mode = FileOpen::Existing,
-                  const std::function<void(Database &)> &upgrade = {});
+    [[nodiscard]] bool OpenFile(const QString &path, FileOpen mode = FileOpen::Existing,
+                                const std::function<void(Database &)> &upgrade = {});
     // The file OpenFile opened; empty when the connection was made otherwise or is closed.
     const QString &FilePath() const { return m_filePath; }
     // Closes the connection when there is one; the next open makes a new one. A database
@@ -101,7 +101,12 @@ public:
 private:
     friend class DbWork;
 
+    // One try of OpenDatabase: the engine of [SQLLogin] Driver, its connection set up and
+    // opened, then prepared. False, logged, at the first step that fails.
     bool TryOpen(const SqlLogin &login);
+    // Adds the connection with `driverName`, lets `setUp` give its parameters and opens it;
+    // on failure logs the driver's text and removes the connection again.
+    bool Connect(const QString &driverName, const std::function<void(QSqlDatabase &)> &setUp);
     bool TryOpenFile(const QString &path, FileOpen mode,
                      const std::function<void(Database &)> &upgrade);
     // After the driver opened the connection: the session settings, `upgrade` when given,

@@ -154,7 +154,7 @@ void DbWork::Fail(const QByteArray &reason)
 {
     // In an outage the one line of the outage stands for every routine it stops.
     if (m_ok && !m_quiet && !m_db.InOutage())
-        AddLog(m_routine + ": " + reason, 16);
+        AddLog(m_routine + ": " + reason, LogStyle::Error);
     if (m_ok)
         m_failure = reason;
     m_ok = false;
@@ -190,7 +190,7 @@ bool DbWork::Commit()
         End();
         AddLog(m_routine + ": the connection was lost during the commit; the work may or "
                            "may not be stored",
-               16);
+               LogStyle::Error);
         m_failure = "the connection was lost during the commit";
         m_cutOff = true;
         m_ok = false;

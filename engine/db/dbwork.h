@@ -59,7 +59,7 @@ public:
 
     // Commits (or releases the savepoint) when every statement succeeded, else rolls back;
     // true when committed.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     bool Begin();

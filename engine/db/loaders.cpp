@@ -124,7 +124,7 @@ void FillServiceLinks(const HallTables &tables, const ProgramProfile &profile,
             AddLog("Load database: display counter '" + object.d_name + "' has more than " +
                        QByteArray::number(kMaxServiceLinks) + " service links; service " +
                        QByteArray::number(ValueInt(qId, 0)) + " is left out.",
-                   48);
+                   LogStyle::Warning);
             continue;
         }
         const int priority = std::clamp(ValueInt(Col(link, "q_priority"), 1), 0, kMaxPriority);
@@ -215,11 +215,12 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
             continue;
         const std::optional<int32_t> qId = Key16(row, "q_Id");
         if (!qId) {
-            AddLog("Load database: a Queue row without a usable q_Id is skipped.", 48);
+            AddLog("Load database: a Queue row without a usable q_Id is skipped.",
+                   LogStyle::Warning);
             continue;
         }
         if (n == slotCount) {
-            AddLog("Load database:Invalid Service Count.", 16);
+            AddLog("Load database:Invalid Service Count.", LogStyle::Error);
             break;
         }
         const auto it = today.find(*qId);
@@ -243,7 +244,7 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
         RingInit(service.EmergencyQ);
         // Without a pseudo-service the table's being full is itself the line's reason.
         if (++n == slotCount && !profile.unknownService) {
-            AddLog("Load database:Invalid Service Count.", 16);
+            AddLog("Load database:Invalid Service Count.", LogStyle::Error);
             break;
         }
     }
@@ -305,17 +306,17 @@ bool CounterFromRow(const Row &row, const HallTables &tables, int16_t loaded,
     if (!dId || !number || !address) {
         AddLog("Load database: display counter '" + name +
                    "' without a usable d_Id, d_Number or d_Address is skipped.",
-               48);
+               LogStyle::Warning);
         return false;
     }
     if (profile.byteObjectNumbers && (*number < 0 || *number > 255)) {
         AddLog("Load database: display counter '" + name + "' has d_Number " +
                    QByteArray::number(*number) + ", outside 0..255, and is skipped.",
-               48);
+               LogStyle::Warning);
         return false;
     }
     if (!IsAddressFree(tables, static_cast<int16_t>(loaded - 1), static_cast<uint8_t>(*address))) {
-        AddLog("Duplicate Address on display counter '" + name + "'", 48);
+        AddLog("Duplicate Address on display counter '" + name + "'", LogStyle::Warning);
         return false;
     }
     // A fresh record: its run-time fields (rings, hub, current ticket, status, client,
@@ -379,7 +380,7 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
             ++tables.DispenserCount;
         // A full table stops the load, whether or not more rows follow.
         if (++n == kQObjectSlots) {
-            AddLog("Load database: Number of counter exceed maximum value.", 16);
+            AddLog("Load database: Number of counter exceed maximum value.", LogStyle::Error);
             break;
         }
     }
@@ -417,7 +418,7 @@ bool LoadScanPlan(Database &db, HallTables &tables, const ProgramProfile &profil
             return false;
     }
     if (rows.empty()) {
-        AddLog("Scan Plan not built", 48);
+        AddLog("Scan Plan not built", LogStyle::Warning);
         count = 0;
         return true;
     }
@@ -426,7 +427,7 @@ bool LoadScanPlan(Database &db, HallTables &tables, const ProgramProfile &profil
         const QVariant id = row.value(0);
         const int16_t i = id.isNull() ? int16_t{-1} : FindQObjectById(tables, ValueInt(id, 0));
         if (i == -1) {
-            AddLog("Error in Scan Plan Table", 48);
+            AddLog("Error in Scan Plan Table", LogStyle::Warning);
             continue;
         }
         if (static_cast<qsizetype>(tables.ScanPlan.size()) < k + 1)
@@ -449,7 +450,7 @@ bool LoadInfoDirection(Database &db, HallTables &tables, int16_t &count)
             return false;
     }
     if (rows.empty()) {
-        AddLog("Main Display direction not built.", 48);
+        AddLog("Main Display direction not built.", LogStyle::Warning);
         count = 0;
         return true;
     }
@@ -458,7 +459,8 @@ bool LoadInfoDirection(Database &db, HallTables &tables, int16_t &count)
         const std::optional<int32_t> infId = Key16(row, "inf_Id");
         const std::optional<int32_t> dId = Key16(row, "d_Id");
         if (!infId || !dId) {
-            AddLog("Load database: an Info-Direction row without inf_Id or d_Id is skipped.", 48);
+            AddLog("Load database: an Info-Direction row without inf_Id or d_Id is skipped.",
+                   LogStyle::Warning);
             continue;
         }
         if (static_cast<qsizetype>(tables.InfoDirection.size()) < k + 1)

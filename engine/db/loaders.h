@@ -27,16 +27,16 @@ struct SystemOptions;
 // programs stop at 63 services, so slot 63 keeps the pseudo-service, and write "Load
 // database:Invalid Service Count." when more are enabled; the configuration program
 // writes it once its 64 slots are full, whether more rows follow or not.
-bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options,
-                  const ProgramProfile &profile, int16_t &count);
+[[nodiscard]] bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options,
+                                const ProgramProfile &profile, int16_t &count);
 
 // Refreshes names and settings of the loaded services in place (rings, counts, next
 // numbers and IssueEnabled untouched), then renumbers the series. An enabled row whose
 // q_Id no loaded service has is counted in `unknownRows` when given (the configuration
 // program warns once per such row: the hall changed under it). False (logged, nothing
 // changed) when the services cannot be read.
-bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &options,
-                    const ProgramProfile &profile, int16_t *unknownRows = nullptr);
+[[nodiscard]] bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &options,
+                                  const ProgramProfile &profile, int16_t *unknownRows = nullptr);
 
 // Fills QObjects 0.. with the enabled Display rows in d_Id order: service links (against
 // the loaded services, so after LoadServices and with ServiceCount stored), today's served
@@ -51,24 +51,26 @@ bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &optio
 // configuration program (it holds the number in one byte); each is logged. The 64th
 // object fills the table: "Load database: Number of counter exceed maximum value." and no
 // further row is read.
-bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options,
-                  const ProgramProfile &profile, int16_t &count);
+[[nodiscard]] bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options,
+                                const ProgramProfile &profile, int16_t &count);
 
 // The service-counter links of every loaded object read again in place (its services in
 // LoadCounters' order with their priorities, its own service), then each object's service
 // index found again; everything else of the objects stays. False (logged, nothing
 // changed) when the links cannot be read.
-bool LoadServiceCounterLinks(Database &db, HallTables &tables, const ProgramProfile &profile);
+[[nodiscard]] bool LoadServiceCounterLinks(Database &db, HallTables &tables,
+                                           const ProgramProfile &profile);
 
 // The polling order from ScanPlan rows, in Order: the main programs leave out the units
 // behind a hub (their hub polls them), the configuration program keeps every row. Rows
 // naming an object that is not loaded are dropped ("Error in Scan Plan Table"); so it runs
 // after LoadCounters with QObjectCount stored. No rows: "Scan Plan not built", count 0,
 // table kept.
-bool LoadScanPlan(Database &db, HallTables &tables, const ProgramProfile &profile, int16_t &count);
+[[nodiscard]] bool LoadScanPlan(Database &db, HallTables &tables, const ProgramProfile &profile,
+                                int16_t &count);
 
 // The Info-Direction rows in inf_Id order. No rows: "Main Display direction not built.",
 // count 0.
-bool LoadInfoDirection(Database &db, HallTables &tables, int16_t &count);
+[[nodiscard]] bool LoadInfoDirection(Database &db, HallTables &tables, int16_t &count);
 
 } // namespace hall

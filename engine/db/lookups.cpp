@@ -40,7 +40,7 @@ bool DeleteOldArchive(Database &db, const QByteArray &years)
         !RoundToInt16(value, whole) || whole < 1) {
         AddLog("Auto delete data: [AutoDelete] FromYear \"" + years.left(16) +
                    "\" is not a whole number of years of 1 or more; nothing deleted.",
-               48);
+               LogStyle::Warning);
         return false;
     }
     // Rows of the year (present − years) and before: those issued before 1 January of the
@@ -57,7 +57,8 @@ bool DeleteArchiveUpToYear(Database &db, int year)
 {
     const QDateTime last(QDate(year, 12, 31), QTime(23, 59, 59, 999));
     if (!last.isValid()) {
-        AddLog("DeleteArchiveUpToYear: year " + QByteArray::number(year) + " is out of range", 16);
+        AddLog("DeleteArchiveUpToYear: year " + QByteArray::number(year) + " is out of range",
+               LogStyle::Error);
         return false;
     }
     return DeleteArchiveRange(db, std::nullopt, last);
@@ -86,7 +87,8 @@ int32_t GetUserDbId(Database &db, int16_t userId)
                   {int(userId)}) &&
         work.Query().next())
         dbId = ValueInt(work.Query().value(0), 0);
-    work.Commit();
+    // Only ends the read: a failed read was logged by the work and leaves 0.
+    (void)work.Commit();
     return dbId;
 }
 

@@ -52,7 +52,7 @@ bool PendingWork::UseJournal(const QString &path)
         if (!m_journal->Clear(error))
             AddLog("Pending work journal " + QFile::encodeName(path) +
                        " cannot be emptied: " + error,
-                   16);
+                   LogStyle::Error);
         return true;
     }
     for (const TicketEvent &event : events)
@@ -60,7 +60,7 @@ bool PendingWork::UseJournal(const QString &path)
             m_lastPlaceholder = std::min(m_lastPlaceholder, event.ticket);
     AddLog("Pending work journal: " + QByteArray::number(qsizetype(events.size())) +
                " records of the last run wait for the database",
-           64);
+           LogStyle::Information);
     // The last run may have stored them and stopped before the journal was emptied.
     m_uncertain = m_waiting.size() + events.size();
     m_waiting.insert(m_waiting.begin(), events.begin(), events.end());
@@ -125,7 +125,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
         if (!wasWaiting && !m_db.InOutage())
             AddLog("Database not storing: " + reason.simplified() +
                        "; ticket work waits until it can be written",
-                   16);
+                   LogStyle::Error);
         Keep(std::move(batch));
         return false;
     }
@@ -148,11 +148,11 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
         // A start then finds the work again and looks for its rows before adding any.
         AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
                    " cannot be emptied: " + error,
-               16);
+               LogStyle::Error);
     m_journalFailing = false;
     AddLog("Database connection restored: " + QByteArray::number(count) +
                " pending records written",
-           64);
+           LogStyle::Information);
     Changed();
     return true;
 }
@@ -219,7 +219,7 @@ bool PendingWork::Store(const std::vector<TicketEvent> &events,
                        (e.kind == Kind::CounterTicket || e.kind == Kind::DisplayText
                             ? ": no Display row " + QByteArray::number(e.display)
                             : ": no ticket row " + QByteArray::number(row)),
-                   16);
+                   LogStyle::Error);
     }
     if (work.Commit())
         return true;
@@ -243,11 +243,11 @@ void PendingWork::Keep(std::vector<TicketEvent> batch)
         if (!ok && !m_journalFailing)
             AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
                        " cannot be written: " + error + "; the waiting work is kept in memory only",
-                   16);
+                   LogStyle::Error);
         else if (ok && m_journalFailing)
             AddLog("Pending work journal written again: " +
                        QByteArray::number(qsizetype(m_waiting.size())) + " records",
-                   64);
+                   LogStyle::Information);
         m_journalFailing = !ok;
     }
     Changed();

@@ -431,7 +431,7 @@ bool ReadMonthlyCounts(const QSqlDatabase &conn, SqlDialect dialect, MonthlyBy b
 {
     if (QueryMonthlyCounts(conn, dialect, by, year, month, rows, error))
         return true;
-    AddLog(QByteArray(MonthlyRoutine(by)) + ": " + error.toUtf8(), 16);
+    AddLog(QByteArray(MonthlyRoutine(by)) + ": " + error.toUtf8(), LogStyle::Error);
     return false;
 }
 

@@ -87,13 +87,13 @@ bool PrepareConnection(Database &db)
         if (!query.exec())
             AddLog("OpenDatabase: the server does not know the time zone \"" +
                        zone.toUtf8().left(64) + "\"; stored times may be shifted.",
-                   48);
+                   LogStyle::Warning);
         return true;
     }
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!query.exec(QString::fromLatin1(pragma))) {
-            AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), 16);
+            AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
             return false;
         }
     }
@@ -110,7 +110,7 @@ bool ApplySchemaScripts(Database &db)
 {
     const int version = CurrentVersion(db);
     if (version < 0) {
-        AddLog("ApplySchemaScripts: the schema version cannot be read", 16);
+        AddLog("ApplySchemaScripts: the schema version cannot be read", LogStyle::Error);
         return false;
     }
     for (const auto &[number, path] : Scripts(db.Dialect())) {
@@ -118,7 +118,8 @@ bool ApplySchemaScripts(Database &db)
             continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            AddLog("ApplySchemaScripts: script " + QByteArray::number(number) + " missing", 16);
+            AddLog("ApplySchemaScripts: script " + QByteArray::number(number) + " missing",
+                   LogStyle::Error);
             return false;
         }
         DbWork work(db, "ApplySchemaScripts");
@@ -131,7 +132,8 @@ bool ApplySchemaScripts(Database &db)
                   {number});
         if (!work.Commit())
             return false;
-        AddLog("Database schema brought to version " + QByteArray::number(number), 64);
+        AddLog("Database schema brought to version " + QByteArray::number(number),
+               LogStyle::Information);
     }
     return true;
 }
@@ -140,7 +142,7 @@ bool SyncIdentity(Database &db, const QByteArray &table)
 {
     const DbTable *found = FindDbTable(table);
     if (found == nullptr || found->identity == nullptr) {
-        AddLog("SyncIdentity: \"" + table.left(64) + "\" has no identity column", 16);
+        AddLog("SyncIdentity: \"" + table.left(64) + "\" has no identity column", LogStyle::Error);
         return false;
     }
     DbWork work(db, "SyncIdentity");

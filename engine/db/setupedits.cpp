@@ -48,7 +48,7 @@ LinkAddResult AddServiceCounterLink(Database &db, int32_t qId, int32_t dId)
                                       AND "Queue-Display"."q_Id" = ?)"),
                   {dId, qId}) &&
         work.Query().next() && ValueInt(work.Query().value(0), 0) > 0) {
-        work.Commit();
+        (void)work.Commit(); // only ends the read that found the link
         return LinkAddResult::AlreadyAssigned;
     }
     work.Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("q_Id", "d_Id") VALUES (?, ?))"),
@@ -162,7 +162,7 @@ HubAddResult PutBehindHub(Database &db, int32_t hubId, int32_t dId)
                                                   WHERE "d_Id" = ? AND "d_Type" = 0))"),
                   {hubId, dId, dId}) &&
         work.Query().next() && ValueInt(work.Query().value(0), 0) >= kHubMembers) {
-        work.Commit();
+        (void)work.Commit(); // only ends the read that found the hub full
         return HubAddResult::HubFull;
     }
     work.Exec(QStringLiteral(R"(UPDATE "Display" SET "d_HubId" = ? WHERE "d_Id" = ?)"),

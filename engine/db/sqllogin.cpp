@@ -31,7 +31,8 @@ void LoadSQLLogin(const IniFile &ini, SqlLogin &login)
         if (UnscrambleText(scrambled, plain))
             login.SqlPassword = plain;
         else
-            AddLog("LoadSQLLogin: [SQLLogin] Psw is not a stored password; it is ignored.", 48);
+            AddLog("LoadSQLLogin: [SQLLogin] Psw is not a stored password; it is ignored.",
+                   LogStyle::Warning);
     }
     ini.ReadIni(kSection, "Database", login.SqlDatabase);
     ini.ReadIni(kSection, "Driver", login.SqlDriver);

@@ -27,7 +27,7 @@ QByteArray StoredChain(const QByteArray &chain)
     }
     AddLog("AddTicket: the ticket chain is longer than " + QByteArray::number(kServiceListSize) +
                " bytes; its end is not stored",
-           48);
+           LogStyle::Warning);
     return cut;
 }
 

@@ -100,7 +100,8 @@ QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)
         text = ValueBytes(work.Query().value(0));
         found = true;
     }
-    work.Commit();
+    // Only ends the read: a failed read was logged by the work and finds no text.
+    (void)work.Commit();
     if (!found || text.isEmpty() || !toDevice)
         return {};
     return toDevice(text);

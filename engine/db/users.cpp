@@ -79,7 +79,7 @@ OperatorWrite AddOperator(Database &db, int16_t userId, const QByteArray &name,
     DbWork work(db, "AddOperator");
     bool exists = false;
     if (UserIdTaken(work, userId, 0, false, exists) && exists) {
-        work.Commit();
+        (void)work.Commit(); // only ends the read that found the id taken
         return OperatorWrite::DuplicateId;
     }
     if (description)
@@ -99,7 +99,7 @@ OperatorWrite ChangeOperator(Database &db, int32_t dbId, int16_t userId, const Q
     DbWork work(db, "ChangeOperator");
     bool exists = false;
     if (UserIdTaken(work, userId, dbId, true, exists) && exists) {
-        work.Commit();
+        (void)work.Commit(); // only ends the read that found the id taken
         return OperatorWrite::DuplicateId;
     }
     QString sets = QStringLiteral(R"("UserId" = ?, "UserName" = ?)");

@@ -252,14 +252,14 @@ std::vector<TicketEvent> WorkJournal::Load() const
     if (!file.open(QIODevice::ReadOnly)) {
         AddLog("Pending work journal " + QFile::encodeName(m_path) +
                    " cannot be read: " + file.errorString().toUtf8(),
-               16);
+               LogStyle::Error);
         return {};
     }
     const QByteArray name = QFile::encodeName(m_path);
     return ReadJournal(file.readAll(), [&name](qsizetype dropped, const char *reason) {
         AddLog("Pending work journal " + name + ": " + QByteArray::number(dropped) +
                    " bytes dropped, " + reason,
-               48);
+               LogStyle::Warning);
     });
 }
 

@@ -40,11 +40,12 @@ bool IsMainDisplay(DeviceType type)
     return type == DeviceType::BusMainDisplay || type == DeviceType::NetMainDisplay;
 }
 
-// A bus send whose reply nobody reads.
+// A bus send whose reply nobody reads. A unit that does not answer is left to its poll,
+// which finds it silent and shows it offline; the key that sent this has nothing to undo.
 void SendToAddress(QueueEngine &e, int address, char letter, const QByteArray &data)
 {
     QByteArray reply;
-    e.bus.SendCommand(address, letter, data, reply, kPollTimeout, kPollAttempts);
+    (void)e.bus.SendCommand(address, letter, data, reply, kPollTimeout, kPollAttempts);
 }
 
 QByteArray MessageText(QueueEngine &e, int16_t id)

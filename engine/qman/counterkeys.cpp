@@ -74,7 +74,7 @@ void LastInfo(QueueEngine &e, int16_t q, const TicketItem &t, int16_t r)
 // The ticket cannot move: it stays the counter's current ticket and keeps being shown.
 KeyOutcome KeepTicket(const hall::QObject &counter)
 {
-    AddLog("Lost Ticket, no buffer!", 16);
+    AddLog("Lost Ticket, no buffer!", LogStyle::Error);
     return {counter.CurTicket.TicketNo, false};
 }
 
@@ -370,7 +370,7 @@ bool RouteTicket(QueueEngine &e, TicketItem &t)
     t.SvcIdx = s;
     t.Chain = t.Chain.mid(1 + kHopDigits);
     if (!RingEnqueue(t, ServiceRing(e.tables, s, t.Emergency))) {
-        AddLog("Lost Ticket, no buffer!", 16);
+        AddLog("Lost Ticket, no buffer!", LogStyle::Error);
         return false;
     }
     return true;
@@ -396,7 +396,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
                                 hop + t.Chain, kFlagsTransferred, emergency, OwnMark(t, emergency));
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;
-            AddLog("Lost Ticket, no buffer!", 16);
+            AddLog("Lost Ticket, no buffer!", LogStyle::Error);
             return t.TicketNo;
         }
     } else {
@@ -417,7 +417,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
                                            kFlagsTransferred, emergency, OwnMark(t, emergency));
             if (RingEnqueue(t, ServiceRing(e.tables, found, emergency)))
                 return 0;
-            AddLog("Lost Ticket, no buffer!", 16);
+            AddLog("Lost Ticket, no buffer!", LogStyle::Error);
             return t.TicketNo;
         }
     }

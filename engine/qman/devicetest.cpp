@@ -497,7 +497,8 @@ TestMessage DeviceTest::HubQuery(int16_t hub, const QByteArray &data)
     if (!HubAddress(hub, address))
         return TestMessage::Nothing();
     QByteArray reply;
-    m_engine.bus.SendCommand(address, 'Q', data, reply, kHubQueryTimeout, 1);
+    // The test window shows nothing for this query, answered or not.
+    (void)m_engine.bus.SendCommand(address, 'Q', data, reply, kHubQueryTimeout, 1);
     return TestMessage::Nothing();
 }
 

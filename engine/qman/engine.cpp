@@ -37,7 +37,7 @@ int16_t DbId16(int32_t id, const char *what)
     if (id < std::numeric_limits<int16_t>::min() || id > std::numeric_limits<int16_t>::max()) {
         AddLog(QByteArray(what) + " " + QByteArray::number(id) +
                    " does not fit the ticket routines; 0 is recorded.",
-               48);
+               LogStyle::Warning);
         return 0;
     }
     return static_cast<int16_t>(id);

@@ -53,7 +53,7 @@ void ReturnToServices(HallTables &tables, const ProgramProfile &profile, TicketR
         const bool known = item.SvcIdx >= 0 && item.SvcIdx < kServiceSlots;
         QService &service = tables.QServices[known ? item.SvcIdx : profile.NoServiceSlot()];
         if (!RingEnqueue(item, item.Emergency ? service.EmergencyQ : service.NormalQ))
-            AddLog("Lost Ticket, no buffer!", 16);
+            AddLog("Lost Ticket, no buffer!", LogStyle::Error);
     }
 }
 
@@ -68,7 +68,7 @@ void RemapAnnouncements(HallTables &tables, const std::vector<int16_t> &newIndex
         if (!known || newIndex[item.SvcIdx] < 0) {
             AddLog("Announcement of ticket " + QByteArray::number(item.TicketNo) +
                        " dropped: its counter is no longer loaded.",
-                   48);
+                   LogStyle::Warning);
             continue;
         }
         item.SvcIdx = newIndex[item.SvcIdx];

@@ -150,7 +150,9 @@ bool PowerUpAll(QueueEngine &e, const UnitPauses &pauses)
     // No handler's exchange may land between the reset and the units' set-up.
     Bus::Hold hold(e.bus);
     QByteArray reply;
-    e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(e.clock), reply, kCommandTimeout, 1);
+    // A broadcast has no reply to wait for; a closed port fails each unit's set-up below.
+    (void)e.bus.SendCommand(kBroadcastAddress, kResetLetter, clock7(e.clock), reply,
+                            kCommandTimeout, 1);
     UnitPause(e.bus, pauses, pauses.afterResetBroadcast);
     bool ok = true;
     for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i) {

@@ -153,17 +153,17 @@ bool SendPrinterConfig(QueueEngine &e, int16_t i, bool interactive, const QStrin
     if (pauseHub)
         ScanOff(e, i);
     if (!SendToDispenser(e, i, kButtonTableLetter, ButtonTableData(e.tables, interactive), 1))
-        AddLog("Error on set btn table", 48);
+        AddLog("Error on set btn table", LogStyle::Warning);
     UnitPause(e.bus, pauses, pauses.afterButtonTable);
     SendToDispenser(e, i, kServiceTableStartLetter, {}, 1);
     for (int16_t s = 0; s < ServiceCount(e.tables); ++s) {
         const QByteArray record = ServiceTableData(e.tables, s, counters[s]);
         if (CutsTheFrame(record) ||
             !SendToDispenser(e, i, kServiceLetter, record, kServiceAttempts))
-            AddLog("Error on set service table", 48);
+            AddLog("Error on set service table", LogStyle::Warning);
     }
     if (interactive && !SendToDispenser(e, i, kServiceTableEndLetter, {}, kServiceAttempts)) {
-        AddLog("Error on set service table", 48);
+        AddLog("Error on set service table", LogStyle::Warning);
         if (pauseHub)
             ScanOn(e, i);
         return false;

@@ -40,7 +40,7 @@ bool LogPrinterConfig(QueueEngine &e, const QString &dataFolder);
 
 // Writes TDSVCfg.log, then sends the tables to dispenser `i` (through its hub when it sits
 // behind one), under one Bus::Hold with its pauses. A command without reply is logged
-// (style 48) and the sequence goes on; only the closing "N", sent from the menu alone,
+// (as a warning) and the sequence goes on; only the closing "N", sent from the menu alone,
 // decides the result. The start-up send (not interactive) is always true. An "M" record
 // holding an STX or ETX byte (it goes out unstuffed) is not sent and logged as failed.
 // With the profile's hubScanPause the hub in front of the dispenser stops polling for the

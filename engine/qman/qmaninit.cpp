@@ -63,14 +63,14 @@ void RestoreRowByService(HallTables &tables, const ProgramProfile &profile, cons
         hall::QObject &object = tables.QObjects[counter];
         if (RingEnqueue(item, Ring(object.NormalQ, object.EmergencyQ, item.Emergency)))
             return;
-        AddLog("Lost Ticket, no buffer!", 16);
+        AddLog("Lost Ticket, no buffer!", LogStyle::Error);
     }
     int16_t s = item.SvcIdx;
     if (tables.QServices[s].q_route != 0)
         s = ServiceIndexByNumber(tables, tables.QServices[s].q_route, profile.NoServiceSlot());
     QService &queue = tables.QServices[s];
     if (!RingEnqueue(item, Ring(queue.NormalQ, queue.EmergencyQ, item.Emergency)))
-        AddLog("Lost Ticket, no buffer!", 16);
+        AddLog("Lost Ticket, no buffer!", LogStyle::Error);
 }
 
 bool IsPassed(const RDataRow &row)
@@ -194,9 +194,9 @@ void RestoreRows(HallTables &tables, const std::vector<RDataRow> &rows)
     for (const Placed &p : placed) {
         if (RingEnqueue(p.item, *p.ring))
             continue;
-        AddLog("Lost Ticket, no buffer!", 16);
+        AddLog("Lost Ticket, no buffer!", LogStyle::Error);
         if (p.ifFull && !RingEnqueue(p.item, *p.ifFull))
-            AddLog("Lost Ticket, no buffer!", 16);
+            AddLog("Lost Ticket, no buffer!", LogStyle::Error);
     }
 }
 
@@ -211,7 +211,7 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
     item.Passes = std::max<uint8_t>(item.Passes, 1);
     if (RingInsertAt(item, tables.QServices[item.SvcIdx].NormalQ, options.PassPosition).TicketNo ==
         -1)
-        AddLog("Lost Ticket, no buffer!", 16);
+        AddLog("Lost Ticket, no buffer!", LogStyle::Error);
 }
 
 } // namespace

@@ -93,7 +93,8 @@ bool MoveServiceTickets(QueueEngine &e, int16_t a, int16_t b)
     Renumber(e, into.NormalQ, into.q_Id);
     Renumber(e, into.EmergencyQ, into.q_Id);
     if (!batch.Commit())
-        AddLog("MoveAllTickets: the move waits for the database with the other ticket work", 64);
+        AddLog("MoveAllTickets: the move waits for the database with the other ticket work",
+               LogStyle::Information);
     return true;
 }
 

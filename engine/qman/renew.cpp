@@ -53,9 +53,11 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
         return false;
     e.run.RenewedOn = today;
     if (!WriteRenewDate(e.db, today))
-        AddLog("CheckRenew: the date of the renew could not be stored in the database", 16);
+        AddLog("CheckRenew: the date of the renew could not be stored in the database",
+               LogStyle::Error);
     if (!corsys.WriteIni("System", "Renew", RenewDateText(e.profile, today)))
-        AddLog("CheckRenew: the date of the renew could not be written to Corsys.ini", 16);
+        AddLog("CheckRenew: the date of the renew could not be written to Corsys.ini",
+               LogStyle::Error);
     return true;
 }
 
@@ -64,17 +66,19 @@ bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects)
     Bus::Hold hold(e.bus);
     // The day's ticket work still waiting for the database belongs to the day archived.
     if (!FlushTicketRecords(e)) {
-        AddLog("Renew: ticket work still waits for the database; the renew is tried again", 16);
+        AddLog("Renew: ticket work still waits for the database; the renew is tried again",
+               LogStyle::Error);
         return false;
     }
     if (!ArchiveTickets(e.db)) {
-        AddLog("Renew: the day's tickets could not be archived; the renew is tried again", 16);
+        AddLog("Renew: the day's tickets could not be archived; the renew is tried again",
+               LogStyle::Error);
         return false;
     }
     if (atStart)
         return true;
     if (!InitQman(e))
-        AddLog("Renew: a table could not be read again and keeps what it held", 16);
+        AddLog("Renew: a table could not be read again and keeps what it held", LogStyle::Error);
     // The archive has just emptied rData: a failed read means no number was issued yet.
     int32_t highest = 0;
     GetMaxTicket(e.db, 0, highest);

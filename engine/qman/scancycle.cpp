@@ -89,8 +89,9 @@ void EndWalk(QueueEngine &e)
         return;
     e.run.ClockCountdown = kClockBroadcastTicks;
     QByteArray reply;
-    e.bus.SendCommand(kBroadcastAddress, kClockLetter, clock7(e.clock), reply, kPollTimeout,
-                      kPollAttempts);
+    // A broadcast has no reply to wait for; the clock goes out again at a later walk's end.
+    (void)e.bus.SendCommand(kBroadcastAddress, kClockLetter, clock7(e.clock), reply, kPollTimeout,
+                            kPollAttempts);
     DelayMs(kClockBroadcastPauseMs);
 }
 

@@ -46,7 +46,7 @@ void QueueIssuedTicket(QueueEngine &e, int16_t s, int16_t n, bool emergency)
     const int16_t t = service.q_route != 0 ? ServiceIndexByNumber(e.tables, service.q_route) : s;
     QService &queue = e.tables.QServices[t];
     if (!RingEnqueue(item, emergency ? queue.EmergencyQ : queue.NormalQ))
-        AddLog("Lost Ticket, no buffer!", 16);
+        AddLog("Lost Ticket, no buffer!", LogStyle::Error);
     ++queue.CountTicket;
     ++service.IssuedCount;
     MoveSeriesPast(e.tables, e.run, e.options, s, n);

@@ -59,7 +59,7 @@ void SetupHubMembers(HallTables &tables, const ProgramProfile &profile)
             if (n == kHubMembers) {
                 AddLog("Hub '" + hub.d_name + "' serves " + QByteArray::number(kHubMembers) +
                            " counters already; counter '" + unit.d_name + "' is not added.",
-                       48);
+                       LogStyle::Warning);
                 continue;
             }
             row[++n] = j;

@@ -72,7 +72,7 @@ bool MoveAllTickets(HallTables &tables, int16_t a, int16_t b)
         return true;
     if (from.NormalQ.Count + into.NormalQ.Count > kRingCapacity ||
         from.EmergencyQ.Count + into.EmergencyQ.Count > kRingCapacity) {
-        AddLog("Lost Ticket, no buffer!", 16);
+        AddLog("Lost Ticket, no buffer!", LogStyle::Error);
         return false;
     }
     Merge(from.NormalQ, into.NormalQ);

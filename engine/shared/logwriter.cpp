@@ -91,7 +91,7 @@ QString LogWriter::LogFilePath(int fileNo, const QDate &day) const
     return m_lastFile;
 }
 
-void LogWriter::AddLog(const QByteArray &message, [[maybe_unused]] int style, int fileNo) const
+void LogWriter::AddLog(const QByteArray &message, [[maybe_unused]] LogStyle style, int fileNo) const
 {
     // One reading of the clock, so a line stamped 23:59:59 never lands in the next day's file.
     const QDateTime now = m_clock.Now();
@@ -136,7 +136,7 @@ const LogWriter *CurrentLogWriter()
     return g_writer;
 }
 
-void AddLog(const QByteArray &message, int style, int fileNo)
+void AddLog(const QByteArray &message, LogStyle style, int fileNo)
 {
     if (g_writer != nullptr)
         g_writer->AddLog(message, style, fileNo);

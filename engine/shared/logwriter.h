@@ -13,6 +13,10 @@ namespace hall {
 
 class Clock;
 
+// The severity a caller gives a log line. The values are the ones the system has always used
+// for these severities; the line's bytes are the same whatever the style.
+enum class LogStyle : int { Other = 0, Error = 16, Warning = 48, Information = 64 };
+
 class LogWriter
 {
 public:
@@ -20,9 +24,9 @@ public:
     LogWriter(QString dataPath, const Clock &clock);
 
     // Stamps the message with the present date and time and writes the line. `style` is
-    // the caller's severity (16 error, 48 warning, 64 information, 0 other) and changes
-    // nothing in the line; `fileNo` other than 0 selects Log<day>_<fileNo>.txt.
-    void AddLog(const QByteArray &message, int style = 0, int fileNo = 0) const;
+    // the caller's severity and changes nothing in the line; `fileNo` other than 0 selects
+    // Log<day>_<fileNo>.txt.
+    void AddLog(const QByteArray &message, LogStyle style = LogStyle::Other, int fileNo = 0) const;
     // Appends one finished line (without CR LF) to the day's file.
     void WriteLogFile(const QByteArray &line, int fileNo = 0) const;
 
@@ -62,6 +66,6 @@ QString KeptLogFilePath(const QString &logFile);
 // outlive its installation.
 void SetLogWriter(const LogWriter *writer);
 const LogWriter *CurrentLogWriter();
-void AddLog(const QByteArray &message, int style = 0, int fileNo = 0);
+void AddLog(const QByteArray &message, LogStyle style = LogStyle::Other, int fileNo = 0);
 
 } // namespace hall

@@ -70,7 +70,7 @@ void RefusalLog::Write(const QByteArray &address, Entry &entry, qint64 count)
     QByteArray line = m_what + ", address not allowed: " + address;
     if (count > 0)
         line += ", refusals since the last line: " + QByteArray::number(count);
-    AddLog(line, 48);
+    AddLog(line, LogStyle::Warning);
     entry.heldBack = 0;
     entry.lastWritten = m_clock.Elapsed();
 }

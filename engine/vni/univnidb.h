@@ -15,7 +15,7 @@ enum class UniVniPairColumn { VNIvowels, VNIvowelMap };
 // logged and leaves the table empty (VniToUnicode then shows the bytes as they are); the
 // result is then false. The file is opened read-only on a connection of its own, removed
 // before returning.
-bool LoadUniVni(const QString &programFolder, UniVniTable &table,
-                UniVniPairColumn pairs = UniVniPairColumn::VNIvowels);
+[[nodiscard]] bool LoadUniVni(const QString &programFolder, UniVniTable &table,
+                              UniVniPairColumn pairs = UniVniPairColumn::VNIvowels);
 
 } // namespace hall

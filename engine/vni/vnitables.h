@@ -54,12 +54,12 @@ const TcvnCodeTable &TcvnCodes();
 // Reads VNIl.dat from the program folder and fills the TCVN3 codes. A missing file or one
 // shorter than 1,474 bytes is logged and leaves the glyph table empty (so no text finds a
 // glyph); the result is then false. Bytes past the 134 records are ignored.
-bool LoadVniGlyphs(const QString &programFolder, VniTables &tables);
+[[nodiscard]] bool LoadVniGlyphs(const QString &programFolder, VniTables &tables);
 
 // Reads VCODE.dat from the program folder into the display codes. False, logged, when the
 // file is missing or unreadable or has more than 229 lines; the entries read before the
 // failure stay.
-bool LoadVniCodes(const QString &programFolder, VniTables &tables);
+[[nodiscard]] bool LoadVniCodes(const QString &programFolder, VniTables &tables);
 
 // The text of VCODE.dat into `codes`, one line per entry from entry 0 (lines end in CR LF
 // or LF). False when it has more than 229 lines; the first 229 are kept.
@@ -67,6 +67,6 @@ bool ParseVniCodes(const QByteArray &file, DeviceCodeTable &codes);
 
 // Both loaders, as the start routine runs them. False when either failed: the caller
 // shows kVniLoadErrorText once and goes on with what loaded.
-bool LoadVniTables(const QString &programFolder, VniTables &tables);
+[[nodiscard]] bool LoadVniTables(const QString &programFolder, VniTables &tables);
 
 } // namespace hall

@@ -21,14 +21,14 @@ void VoiceDispatcher::DispatchAnnouncements()
             return;
         const int16_t k = item.SvcIdx;
         if (k < 0 || k >= m_tables.QObjectCount) {
-            AddLog("Announcement. Invalid Counter Index!", 16);
+            AddLog("Announcement. Invalid Counter Index!", LogStyle::Error);
             continue;
         }
         const hall::QObject &counter = m_tables.QObjects[k];
         if (counter.Mute != 0)
             continue;
         if (item.TicketNo > kMaxAnnouncedTicket) {
-            AddLog("Announcement. Invalid Ticket!", 16);
+            AddLog("Announcement. Invalid Ticket!", LogStyle::Error);
             continue;
         }
         if (!counter.d_VoiceLocal)
@@ -42,7 +42,7 @@ void VoiceDispatcher::AnnounceRemote(int16_t ticket, int16_t counterNo,
                                      const QByteArray &voicerName, bool emergency)
 {
     if (!m_server.DispPatchVoice(ticket, counterNo, voicerName, emergency))
-        AddLog("Announcement:" + voicerName + " Dispatch Error!", 16);
+        AddLog("Announcement:" + voicerName + " Dispatch Error!", LogStyle::Error);
 }
 
 void VoiceDispatcher::AnnounceLocal(int16_t ticket, int16_t counterNo, bool emergency)
@@ -54,7 +54,8 @@ void VoiceDispatcher::AnnounceLocal(int16_t ticket, int16_t counterNo, bool emer
         break;
     case VoiceTransport::Network:
         if (!m_server.DispPatchVoice(ticket, counterNo, kLocalVoicerName, emergency))
-            AddLog(QByteArray("Announcement:") + kLocalVoicerName + " Dispatch Error!", 16);
+            AddLog(QByteArray("Announcement:") + kLocalVoicerName + " Dispatch Error!",
+                   LogStyle::Error);
         break;
     case VoiceTransport::Undecided:
         break;

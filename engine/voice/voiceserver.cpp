@@ -162,7 +162,7 @@ int16_t VoiceServer::TakeSlotForConnection()
             continue;
         AddLog("Voice connection that never registered closed for a new one: Index=" +
                    QByteArray::number(i) + ",Address=" + m_clients[i].PeerAddress,
-               64);
+               LogStyle::Information);
         m_links.Unload(i);
         UnregisterVoiceClient(i);
         return static_cast<int16_t>(i);
@@ -184,7 +184,7 @@ void VoiceServer::OnReadyRead(int slot)
         AddLog("Winsock Voice Data Err, unfinished message over " +
                    QByteArray::number(kMaxLinkPending) + " bytes, connection closed: Index=" +
                    QByteArray::number(slot) + ",Address=" + m_clients[slot].PeerAddress,
-               16);
+               LogStyle::Error);
         m_links.Unload(slot);
         UnregisterVoiceClient(slot);
     }
@@ -199,7 +199,7 @@ void VoiceServer::HandleRegistration(int slot, const QByteArray &message)
     RegisterVoiceClient(slot, number, name);
     AddLog("Voice client registered: " + SlotText(slot, m_clients[slot]) +
                ",Address=" + m_clients[slot].PeerAddress,
-           64);
+           LogStyle::Information);
     SendVoiceMessage(slot, kVoiceRegistered + m_clients[slot].Name);
 }
 

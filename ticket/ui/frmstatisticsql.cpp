@@ -228,7 +228,7 @@ void frmStatisticSQL::OnPeriodRows(const PeriodRequest &request, bool ok,
 {
     UpdateBusy();
     if (!ok) {
-        AddLog(QByteArray(PeriodRoutine(request.report)) + ": " + error.toUtf8(), 16);
+        AddLog(QByteArray(PeriodRoutine(request.report)) + ": " + error.toUtf8(), LogStyle::Error);
         QMessageBox::critical(this, BoxTitle(), error);
         emit RequestFinished();
         return;
@@ -327,7 +327,7 @@ void frmStatisticSQL::OnMonthlyRows(const MonthlyRequest &request,
     ReportRows &bound = MonthlyRows(m_env, request);
     bound.clear();
     if (!ok) {
-        AddLog(QByteArray(MonthlyRoutine(request.by)) + ": " + error.toUtf8(), 16);
+        AddLog(QByteArray(MonthlyRoutine(request.by)) + ": " + error.toUtf8(), LogStyle::Error);
         QMessageBox::critical(this, BoxTitle(), error);
         emit RequestFinished();
         return;

@@ -71,7 +71,7 @@ TEST_F(BusTest, SequenceNineIsSentAndWrapsToZero)
 {
     bus.SetSequenceTable(1, 9);
     QByteArray reply;
-    bus.SendCommand(1, 'Q', "0000", reply, kShort, 1);
+    (void)bus.SendCommand(1, 'Q', "0000", reply, kShort, 1); // only the frame written counts
     ASSERT_FALSE(FramesWritten().isEmpty());
     EXPECT_EQ(FramesWritten().first(), Framed("1905Q0000E2"));
     EXPECT_EQ(bus.SequenceTable(1), 0);
@@ -401,7 +401,8 @@ TEST_F(BusTest, HeldSequenceKeepsHandlersOffTheBusDuringItsPause)
             EXPECT_FALSE(bus.SendCommand(2, 'Q', "direct", r, kShort, 1));
             bus.RunWhenFree([this] {
                 QByteArray r2;
-                bus.SendCommand(2, 'Q', "posted", r2, kShort, 1);
+                // Unit 2 never answers: only the frame's place in the order counts.
+                (void)bus.SendCommand(2, 'Q', "posted", r2, kShort, 1);
             });
         });
         bus.Pause(50ms);

@@ -208,7 +208,7 @@ TEST_F(BusOverPty, SocketHandlerWantingTheBusWaitsItsTurn)
             events.append(bus.CommBusy() ? "message during the wait" : "message while free");
             bus.RunWhenFree([&] {
                 events.append("second exchange");
-                bus.SendCommand(2, 'Q', "0000", secondReply, hall::kCommandTimeout, 1);
+                EXPECT_TRUE(bus.SendCommand(2, 'Q', "0000", secondReply, hall::kCommandTimeout, 1));
             });
             emulator.ReleaseHeld();
         });

@@ -262,7 +262,7 @@ TEST_P(ServerLogin, ModeZeroSaysWhenItLeavesAHostServerUnused)
     SqlLogin login = GoodLogin();
     login.SqlMode = 0;
     login.SqlServer = "db.example," + qgetenv("HALL_TEST_PG_PORT");
-    m_db.OpenDatabase(login, nullptr);
+    (void)m_db.OpenDatabase(login, nullptr); // only the log line counts here
     EXPECT_TRUE(LogText().contains("[SQLLogin] Server is not a socket folder and is not used"))
         << LogText().constData();
     EXPECT_FALSE(LogText().contains("db.example"));

@@ -379,7 +379,8 @@ TEST_P(DeviceTestFixture, TheTicketPollOffersItsCounterAndTheTimeUntilStopped)
     EXPECT_FALSE(poll.IsRunning());
     bus.RunWhenFree([this] {
         QByteArray reply;
-        bus.SendCommand(kDispenser, 'P', "marker", reply, 800ms, 1);
+        // The marker only has to be heard; its answer does not matter.
+        (void)bus.SendCommand(kDispenser, 'P', "marker", reply, 800ms, 1);
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return dispenser.Received().size() > sent; }, 10000));
     EXPECT_EQ(dispenser.Received().size(), sent + 1);

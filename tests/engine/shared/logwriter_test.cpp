@@ -27,13 +27,13 @@ TEST(LogWriter, WritesTheDayFileAndCreatesTheFolder)
     TestDir dir;
     FakeClock clock(kSeventh);
     LogWriter log(dir.Path(), clock);
-    log.AddLog("Scan Plan not built", 0, 0);
+    log.AddLog("Scan Plan not built", LogStyle::Other, 0);
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")),
               "2026-12-07 09:15:30##Scan Plan not built\r\n");
-    log.AddLog("Scan Plan not built", 0, 5);
+    log.AddLog("Scan Plan not built", LogStyle::Other, 5);
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7_5.txt")),
               "2026-12-07 09:15:30##Scan Plan not built\r\n");
-    log.AddLog("negative", 0, -2);
+    log.AddLog("negative", LogStyle::Other, -2);
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("Log/Log7_-2.txt"))));
 }
 
@@ -73,8 +73,8 @@ TEST(LogWriter, StyleNeverChangesTheLine)
     TestDir dir;
     FakeClock clock(kSeventh);
     LogWriter log(dir.Path(), clock);
-    log.AddLog("same", 16, 0);
-    log.AddLog("same", 64, 0);
+    log.AddLog("same", LogStyle::Error, 0);
+    log.AddLog("same", LogStyle::Information, 0);
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")),
               "2026-12-07 09:15:30##same\r\n2026-12-07 09:15:30##same\r\n");
 }
@@ -100,7 +100,7 @@ TEST(LogWriter, AFileOfTheLimitIsStartedAfreshAndTheFullOneKeptBesideIt)
 
     // A workstation's file keeps its own.
     dir.Write(QStringLiteral("Log/Log7_5.txt"), full);
-    log.AddLog("own", 0, 5);
+    log.AddLog("own", LogStyle::Other, 5);
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7_5.txt")), "2026-12-07 09:15:30##own\r\n");
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7_5.1.txt")), full);
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 09:15:30##fresh\r\n");
@@ -179,7 +179,7 @@ TEST(LogWriter, TheProcessLogGoesToTheInstalledWriter)
     LogWriter log(dir.Path(), clock);
     AddLog("before install"); // goes nowhere
     SetLogWriter(&log);
-    AddLog("installed", 16);
+    AddLog("installed", LogStyle::Error);
     SetLogWriter(nullptr);
     AddLog("after");
     EXPECT_EQ(dir.Read(QStringLiteral("Log/Log7.txt")), "2026-12-07 09:15:30##installed\r\n");

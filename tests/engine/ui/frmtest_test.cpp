@@ -565,7 +565,8 @@ TEST_P(ConfigTestWindow, CancelPoolEndsTheTicketPoll)
     const qsizetype heard = dispenser.Received().size();
     bus.RunWhenFree([this] {
         QByteArray reply;
-        bus.SendCommand(kDispenser, 'P', "marker", reply, 800ms, 1);
+        // The marker only has to be heard; its answer does not matter.
+        (void)bus.SendCommand(kDispenser, 'P', "marker", reply, 800ms, 1);
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return dispenser.Received().size() > heard; }, kPatience));
     EXPECT_EQ(dispenser.Received().size(), heard + 1);

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 namespace hall::test {
 
 bool MakeCorbaseFile(const QString &folder, const std::vector<TicketRow> &tickets, QString &error)
@@ -45,7 +47,8 @@ const UniVniTable &ProgramUniVni()
 {
     static const UniVniTable table = [] {
         UniVniTable loaded;
-        LoadUniVni(hall::test::ProgramFolder(), loaded);
+        if (!LoadUniVni(hall::test::ProgramFolder(), loaded))
+            ADD_FAILURE() << "UniVni.zdb beside the tests did not load";
         return loaded;
     }();
     return table;
