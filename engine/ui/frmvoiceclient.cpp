@@ -31,7 +31,8 @@ void frmVoiceClient::NetInit()
 {
     if (!m_server.NetInit()) {
         // Said in the log too: the box alone waits unseen on a hall without a screen.
-        AddLog("Voice server cannot listen: " + m_server.ListenErrorText().toLocal8Bit(), 16);
+        AddLog("Voice server cannot listen: " + m_server.ListenErrorText().toLocal8Bit(),
+               LogStyle::Error);
         QMessageBox::warning(this, windowTitle(), QString::fromLatin1(kServerBusyText));
         return;
     }

@@ -12,7 +12,8 @@ namespace hall {
 
 namespace {
 
-constexpr int kBoxLogStyle = 48; // a warning: the program waits for an answer
+// A warning: the program waits for an answer.
+constexpr LogStyle kBoxLogStyle = LogStyle::Warning;
 
 } // namespace
 
