@@ -46,17 +46,9 @@ bool PackTimestampText(const QString &text, qint64 &packed)
         return false;
     static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
     int digits[14];
-    int n = 0;
-    for (int i = 0; i < kWhole; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (kShape[i] == 'd') {
-            if (c < u'0' || c > u'9')
-                return false;
-            digits[n++] = c - u'0';
-        } else if (c != char16_t(kShape[i])) {
-            return false;
-        }
-    }
+    if (!ReadTimeShape(
+            kShape, kWhole, [&text](int i) { return text.at(i).unicode(); }, digits))
+        return false;
     int ms = 0;
     for (qsizetype i = kWhole + 1; i < kWhole + 4; ++i) {
         int digit = 0;
@@ -68,14 +60,7 @@ bool PackTimestampText(const QString &text, qint64 &packed)
         }
         ms = ms * 10 + digit;
     }
-    const auto number = [&](int from, int count) {
-        int value = 0;
-        for (int i = from; i < from + count; ++i)
-            value = value * 10 + digits[i];
-        return value;
-    };
-    packed = PackTime(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
-                      number(12, 2), ms);
+    packed = PackTimeDigits(digits, ms);
     return true;
 }
 

@@ -40,28 +40,11 @@ bool PackIsoBytes(const unsigned char *text, int size, qint64 &packed)
 {
     static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd";
     constexpr int kLength = sizeof(kShape) - 1;
-    if (size != kLength)
-        return false;
     int digits[17];
-    int n = 0;
-    for (int i = 0; i < kLength; ++i) {
-        const unsigned char c = text[i];
-        if (kShape[i] == 'd') {
-            if (c < '0' || c > '9')
-                return false;
-            digits[n++] = c - '0';
-        } else if (c != static_cast<unsigned char>(kShape[i])) {
-            return false;
-        }
-    }
-    const auto number = [&](int from, int count) {
-        int value = 0;
-        for (int i = from; i < from + count; ++i)
-            value = value * 10 + digits[i];
-        return value;
-    };
-    packed = PackTime(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
-                      number(12, 2), number(14, 3));
+    if (size != kLength || !ReadTimeShape(
+                               kShape, kLength, [text](int i) { return text[i]; }, digits))
+        return false;
+    packed = PackTimeDigits(digits, digits[14] * 100 + digits[15] * 10 + digits[16]);
     return true;
 }
 

@@ -12,11 +12,6 @@ namespace {
 // "yyyy-MM-ddTHH:mm:ss.zzz": how SQLite holds a time (the program writes ISO text).
 constexpr int kIsoLength = 23;
 
-bool IsDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 struct Fields
 {
     int year, month, day, hour, minute, second, ms;
@@ -64,31 +59,27 @@ qint64 PackTime(int year, int month, int day, int hour, int minute, int second, 
            ms;
 }
 
-bool PackIsoTime(const QString &text, qint64 &packed)
+qint64 PackTimeDigits(const int *digits, int ms)
 {
-    if (text.size() != kIsoLength)
-        return false;
-    static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd";
-    int digits[17];
-    int n = 0;
-    for (int i = 0; i < kIsoLength; ++i) {
-        const QChar c = text.at(i);
-        if (kShape[i] == 'd') {
-            if (!IsDigit(c))
-                return false;
-            digits[n++] = c.unicode() - '0';
-        } else if (c != QLatin1Char(kShape[i])) {
-            return false;
-        }
-    }
-    const auto number = [&](int from, int count) {
+    const auto number = [digits](int from, int count) {
         int value = 0;
         for (int i = from; i < from + count; ++i)
             value = value * 10 + digits[i];
         return value;
     };
-    packed = PackTime(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
-                      number(12, 2), number(14, 3));
+    return PackTime(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
+                    number(12, 2), ms);
+}
+
+bool PackIsoTime(const QString &text, qint64 &packed)
+{
+    static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd";
+    int digits[17];
+    if (text.size() != kIsoLength ||
+        !ReadTimeShape(
+            kShape, kIsoLength, [&text](int i) { return text.at(i).unicode(); }, digits))
+        return false;
+    packed = PackTimeDigits(digits, digits[14] * 100 + digits[15] * 10 + digits[16]);
     return true;
 }
 

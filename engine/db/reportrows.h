@@ -150,6 +150,28 @@ qint64 PackTime(int year, int month, int day, int hour, int minute, int second, 
 // holds a time the program wrote); false otherwise.
 bool PackIsoTime(const QString &text, qint64 &packed);
 
+// Reads the first `length` characters of a time's text against `shape`, in which 'd' stands
+// for an ASCII digit and every other character for itself; `at(i)` gives the code of the
+// text's i-th character. The digits go to `digits` in order; false at the first character
+// that does not fit. The time readers of QString and of byte texts share it.
+template <typename At> bool ReadTimeShape(const char *shape, int length, At at, int *digits)
+{
+    int n = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto c = at(i);
+        if (shape[i] == 'd') {
+            if (c < '0' || c > '9')
+                return false;
+            digits[n++] = static_cast<int>(c - '0');
+        } else if (c != static_cast<decltype(c)>(shape[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+// PackTime of the fourteen digits yyyyMMddHHmmss that ReadTimeShape gave, and `ms`.
+qint64 PackTimeDigits(const int *digits, int ms);
+
 // The rows of one report query: the column names of its select list (the same on both
 // engines) and each row's values in that order. Names (q_Name, d_name, q_Description) come
 // as the stored text (ValueBytes gives their VNI bytes); times as an ISO text on SQLite and

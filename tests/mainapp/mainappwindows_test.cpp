@@ -68,32 +68,42 @@ using namespace std::chrono_literals;
 // The start's splash time, which a closed splash cuts short.
 constexpr auto kSplashTime = 5000ms;
 
+// A program folder with the VNI tables and nothing else (no announcer to start), the bus on
+// an emulated line with no unit, and a command line of the test's own ports and names.
+struct TestHall
+{
+    hall::test::TestDir dir;
+    hall::test::BusEmulator emulator;
+    hall::OrvinCommandLine cmd;
+
+    explicit TestHall(const QString &line = {})
+    {
+        EXPECT_TRUE(hall::test::CopyVniTables(dir.Path()));
+        const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
+        EXPECT_TRUE(corsys.WriteIni("Comm", "Device", emulator.DevicePath()));
+        EXPECT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
+        cmd.Line = line;
+        cmd.ClientPort = 0;
+        cmd.VoicePort = 0;
+        cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
+        cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
+        cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("SonvikMsg"));
+    }
+};
+
 } // namespace
 
 TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
 {
-    // A program folder with the VNI tables and nothing else (no announcer to start); the
-    // bus on an emulated line with no unit.
-    hall::test::TestDir dir;
-    ASSERT_TRUE(hall::test::CopyVniTables(dir.Path()));
-    hall::test::BusEmulator emulator;
-    {
-        const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
-        ASSERT_TRUE(corsys.WriteIni("Comm", "Device", emulator.DevicePath()));
-        ASSERT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
-    }
-    hall::OrvinCommandLine cmd;
-    cmd.ClientPort = 0;
-    cmd.VoicePort = 0;
-    cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
-    cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
-    cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("SonvikMsg"));
+    TestHall t;
+    ASSERT_FALSE(testing::Test::HasFailure());
 
     hall::test::BoxAnswerer boxes;
-    hall::WidgetWindows windows(dir.Path(), QStringLiteral("6.10.8.4"));
+    hall::WidgetWindows windows(t.dir.Path(), QStringLiteral("6.10.8.4"));
     {
-        hall::MainProgram program(dir.Path(), cmd, hall::MakeProgramProfile(hall::Program::Orvin),
-                                  windows, hall::DefaultClock());
+        hall::MainProgram program(t.dir.Path(), t.cmd,
+                                  hall::MakeProgramProfile(hall::Program::Orvin), windows,
+                                  hall::DefaultClock());
         program.SetInitPauses(hall::InitPauses::NoPauses());
         QSignalSpy ended(&program, &hall::MainProgram::Ended);
 
@@ -118,7 +128,7 @@ TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Zel-Queue Management System"));
-        EXPECT_EQ(window->StatusText(0), QString::fromLatin1(emulator.DevicePath()));
+        EXPECT_EQ(window->StatusText(0), QString::fromLatin1(t.emulator.DevicePath()));
         EXPECT_TRUE(window->LinkShown());
         EXPECT_TRUE(program.Run().QueueStarted) << "the units' initialisation started it";
         EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("cmdStart"))->text(),
@@ -139,26 +149,13 @@ TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
 
 TEST(WidgetWindows, TheLaterBuildMinimisesOnItsWordAndItsPowerOffClosesTheSimulatorsFirst)
 {
-    hall::test::TestDir dir;
-    ASSERT_TRUE(hall::test::CopyVniTables(dir.Path()));
-    hall::test::BusEmulator emulator;
-    {
-        const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
-        ASSERT_TRUE(corsys.WriteIni("Comm", "Device", emulator.DevicePath()));
-        ASSERT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
-    }
-    hall::OrvinCommandLine cmd;
-    cmd.Line = QStringLiteral("x/MinImizeD");
-    cmd.ClientPort = 0;
-    cmd.VoicePort = 0;
-    cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
-    cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
-    cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("SonvikMsg"));
+    TestHall t(QStringLiteral("x/MinImizeD"));
+    ASSERT_FALSE(testing::Test::HasFailure());
 
     hall::test::BoxAnswerer boxes;
-    hall::WidgetWindows windows(dir.Path(), QStringLiteral("6.10.8.6"));
+    hall::WidgetWindows windows(t.dir.Path(), QStringLiteral("6.10.8.6"));
     {
-        hall::MainProgram program(dir.Path(), cmd,
+        hall::MainProgram program(t.dir.Path(), t.cmd,
                                   hall::MakeProgramProfile(hall::Program::Orvinsql), windows,
                                   hall::DefaultClock());
         program.SetInitPauses(hall::InitPauses::NoPauses());
@@ -195,27 +192,16 @@ TEST(WidgetWindows, TheLaterBuildMinimisesOnItsWordAndItsPowerOffClosesTheSimula
 
 TEST(WidgetWindows, TheEndLetsGoOfTheDatabaseWindowsFirstAlsoOneThatIsOpen)
 {
-    hall::test::TestDir dir;
-    ASSERT_TRUE(hall::test::CopyVniTables(dir.Path()));
-    hall::test::BusEmulator emulator;
-    {
-        const hall::IniFile corsys(dir.File(QStringLiteral("Corsys.ini")));
-        ASSERT_TRUE(corsys.WriteIni("Comm", "Device", emulator.DevicePath()));
-        ASSERT_TRUE(corsys.WriteIni("Comm", "Baud", "9600"));
-    }
-    hall::OrvinCommandLine cmd;
-    cmd.ClientPort = 0;
-    cmd.VoicePort = 0;
-    cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
-    cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
-    cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("SonvikMsg"));
+    TestHall t;
+    ASSERT_FALSE(testing::Test::HasFailure());
 
     hall::test::BoxAnswerer boxes;
-    hall::WidgetWindows windows(dir.Path(), QStringLiteral("6.10.8.4"));
+    hall::WidgetWindows windows(t.dir.Path(), QStringLiteral("6.10.8.4"));
     hall::test::QtMessageCapture messages;
     {
-        hall::MainProgram program(dir.Path(), cmd, hall::MakeProgramProfile(hall::Program::Orvin),
-                                  windows, hall::DefaultClock());
+        hall::MainProgram program(t.dir.Path(), t.cmd,
+                                  hall::MakeProgramProfile(hall::Program::Orvin), windows,
+                                  hall::DefaultClock());
         program.SetInitPauses(hall::InitPauses::NoPauses());
         QTimer::singleShot(50ms, [&] {
             if (windows.Splash())

@@ -39,7 +39,7 @@ QDateTime At(int dayOffset, int h, int m, int s = 0)
     return QDateTime(FixtureDay().addDays(dayOffset), QTime(h, m, s));
 }
 
-QDateTime On(int y, int mo, int d, int h, int m, int s = 0)
+QDateTime At(int y, int mo, int d, int h, int m, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, m, s));
 }
@@ -104,18 +104,18 @@ std::vector<TicketRow> YearTickets()
     const QDateTime none;
     return {
         // Outside 2024 on either side.
-        {"qData", 101, 1, 1, 1, On(2023, 12, 31, 23, 59, 59), On(2024, 1, 1, 0, 0, 5), none, {}},
-        {"qData", 102, 2, 1, 1, On(2025, 1, 1, 0, 0), On(2025, 1, 1, 0, 1), none, {}},
+        {"qData", 101, 1, 1, 1, At(2023, 12, 31, 23, 59, 59), At(2024, 1, 1, 0, 0, 5), none, {}},
+        {"qData", 102, 2, 1, 1, At(2025, 1, 1, 0, 0), At(2025, 1, 1, 0, 1), none, {}},
         // January: service 1 twice (counter 1, counter 2), service 2 at the year's first
         // instant (counter 1); one not served.
-        {"qData", 103, 3, 1, 1, On(2024, 1, 10, 9, 0), On(2024, 1, 10, 9, 5), none, {}},
-        {"qData", 104, 4, 1, 2, On(2024, 1, 31, 23, 59, 59), On(2024, 2, 1, 0, 0, 9), none, {}},
-        {"qData", 105, 5, 2, 1, On(2024, 1, 1, 0, 0), On(2024, 1, 1, 0, 2), none, {}},
-        {"qData", 106, 6, 3, 2, On(2024, 1, 15, 9, 0), none, none, {}},
+        {"qData", 103, 3, 1, 1, At(2024, 1, 10, 9, 0), At(2024, 1, 10, 9, 5), none, {}},
+        {"qData", 104, 4, 1, 2, At(2024, 1, 31, 23, 59, 59), At(2024, 2, 1, 0, 0, 9), none, {}},
+        {"qData", 105, 5, 2, 1, At(2024, 1, 1, 0, 0), At(2024, 1, 1, 0, 2), none, {}},
+        {"qData", 106, 6, 3, 2, At(2024, 1, 15, 9, 0), none, none, {}},
         // February: service 1 at counter 7, from today's table.
-        {"rData", 107, 7, 1, 3, On(2024, 2, 1, 0, 0), On(2024, 2, 1, 0, 3), none, {}},
+        {"rData", 107, 7, 1, 3, At(2024, 2, 1, 0, 0), At(2024, 2, 1, 0, 3), none, {}},
         // December: service 3 at counter 2.
-        {"qData", 108, 8, 3, 2, On(2024, 12, 31, 23, 0), On(2024, 12, 31, 23, 30), none, {}},
+        {"qData", 108, 8, 3, 2, At(2024, 12, 31, 23, 0), At(2024, 12, 31, 23, 30), none, {}},
     };
 }
 

@@ -17,6 +17,12 @@ struct ReportRows;
 
 namespace hall::test {
 
+// A time of 2024, the year the report tests' tickets are in.
+inline QDateTime On(int month, int day, int h, int m, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(2024, month, day), QTime(h, m, s, ms));
+}
+
 struct TicketRow
 {
     const char *table; // "rData" or "qData"

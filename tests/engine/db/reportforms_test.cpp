@@ -22,14 +22,10 @@ using hall::PeriodReport;
 using hall::ReportRows;
 using hall::test::DbFixture;
 using hall::test::Engine;
+using hall::test::On;
 using hall::test::TicketRow;
 
 namespace {
-
-QDateTime On(int month, int day, int h, int m, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(2024, month, day), QTime(h, m, s, ms));
-}
 
 // Finished tickets around the end of February and March 2024 in both tables; a few not
 // finished or not served; ties on the time of issue (told apart by ID, across the tables

@@ -22,14 +22,10 @@ using hall::PeriodReport;
 using hall::ReportRows;
 using hall::test::DbFixture;
 using hall::test::Engine;
+using hall::test::On;
 using hall::test::TicketRow;
 
 namespace {
-
-QDateTime On(int month, int day, int h, int m, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(2024, month, day), QTime(h, m, s, ms));
-}
 
 // March 2024's edges and a few odd tickets; services and counters 1 to 3 known, 9 not.
 std::vector<TicketRow> AwkwardTickets()
