@@ -91,6 +91,15 @@ struct TestHall
     }
 };
 
+// A key on the start's splash, once it is up, ends its wait.
+void PassTheSplash(hall::WidgetWindows &windows)
+{
+    QTimer::singleShot(50ms, [&windows] {
+        if (windows.Splash())
+            QTest::keyClick(windows.Splash(), Qt::Key_Escape);
+    });
+}
+
 } // namespace
 
 TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
@@ -159,10 +168,7 @@ TEST(WidgetWindows, TheLaterBuildMinimisesOnItsWordAndItsPowerOffClosesTheSimula
                                   hall::MakeProgramProfile(hall::Program::Orvinsql), windows,
                                   hall::DefaultClock());
         program.SetInitPauses(hall::InitPauses::NoPauses());
-        QTimer::singleShot(50ms, [&] {
-            if (windows.Splash())
-                QTest::keyClick(windows.Splash(), Qt::Key_Escape);
-        });
+        PassTheSplash(windows);
         ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
         hall::frmMain *window = windows.MainWindow();
         ASSERT_NE(window, nullptr);
@@ -203,10 +209,7 @@ TEST(WidgetWindows, TheEndLetsGoOfTheDatabaseWindowsFirstAlsoOneThatIsOpen)
                                   hall::MakeProgramProfile(hall::Program::Orvin), windows,
                                   hall::DefaultClock());
         program.SetInitPauses(hall::InitPauses::NoPauses());
-        QTimer::singleShot(50ms, [&] {
-            if (windows.Splash())
-                QTest::keyClick(windows.Splash(), Qt::Key_Escape);
-        });
+        PassTheSplash(windows);
         ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
         hall::frmMain *window = windows.MainWindow();
         ASSERT_NE(window, nullptr);
