@@ -1,6 +1,8 @@
 // The benchmarks' PostgreSQL server.
 #include "bench/benchdb.h"
 
+#include "engine/db/dbwork.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -35,6 +37,18 @@ hall::SqlLogin PgLogin(const QString &name)
     login.SqlUser = qgetenv("HALL_TEST_PG_USER");
     login.SqlDatabase = name.toUtf8();
     return login;
+}
+
+void InsertServicesAndCounters(hall::DbWork &work, int services, int counters)
+{
+    for (int q = 1; q <= services; ++q)
+        work.Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Name")
+                                    VALUES (?, ?, ?))"),
+                  {q, q, QStringLiteral("Dich vu %1").arg(q)});
+    for (int d = 1; d <= counters; ++d)
+        work.Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
+                                    VALUES (?, ?, ?))"),
+                  {d, d, QStringLiteral("Quay %1").arg(d)});
 }
 
 } // namespace bench

@@ -6,6 +6,7 @@
 // hall's thread it was the whole export, 15 to 22 s), the query's time and the export's.
 // Makes its own SQLite database in a temporary folder; needs no server. Run by hand:
 // bench_hall_during_export.
+#include "bench/benchdb.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
@@ -53,14 +54,7 @@ constexpr int kCounters = 30;
 bool MakeTickets(hall::Database &db)
 {
     hall::DbWork work(db, "HallExportBenchFill");
-    for (int q = 1; q <= kServices; ++q)
-        work.Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Name")
-                                    VALUES (?, ?, ?))"),
-                  {q, q, QStringLiteral("Dich vu %1").arg(q)});
-    for (int d = 1; d <= kCounters; ++d)
-        work.Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
-                                    VALUES (?, ?, ?))"),
-                  {d, d, QStringLiteral("Quay %1").arg(d)});
+    bench::InsertServicesAndCounters(work, kServices, kCounters);
     const auto iso = [](const char *seconds) {
         return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', %1, 'unixepoch') || '.000'")
             .arg(QLatin1String(seconds));

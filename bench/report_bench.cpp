@@ -194,14 +194,7 @@ private:
     bool Fill()
     {
         hall::DbWork work(m_db, "ReportBenchFill");
-        for (int q = 1; q <= kServices; ++q)
-            work.Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_Name")
-                                        VALUES (?, ?, ?))"),
-                      {q, q, QStringLiteral("Dich vu %1").arg(q)});
-        for (int d = 1; d <= kCounters; ++d)
-            work.Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
-                                        VALUES (?, ?, ?))"),
-                      {d, d, QStringLiteral("Quay %1").arg(d)});
+        bench::InsertServicesAndCounters(work, kServices, kCounters);
         work.Exec(FillSql(m_engine));
         return work.Commit();
     }
