@@ -1,4 +1,5 @@
-// The detail's tickets through sqlite3 and libpq on the QtSql connection's own handle.
+// The detail's tickets through sqlite3 and libpq on the QtSql connection's own handle, and
+// the cancel of a report worker's query through the same handles.
 //
 // Each value is handed on as the driver would have given it (reportnative.h), so the rows
 // are those of the driver's read, type for type: QSQLITE gives an integer as a qlonglong,
@@ -16,13 +17,13 @@
 
 #include <QLocale>
 #include <QSqlDriver>
+#include <QThreadPool>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <array>
 #include <cstddef>
-#include <memory>
 
 namespace hall {
 
@@ -330,6 +331,65 @@ NativeRead ReadTicketsNative(const QSqlDatabase &conn, SqlDialect dialect, const
     // Qt 6 names the handle after libpq's struct tag; older releases after its typedef.
     PGconn *pg = HandleOf<PGconn>(conn, "pg_conn*", "PGconn*");
     return pg ? ReadPostgresql(pg, after, before, sink, error) : NativeRead::Unavailable;
+}
+
+namespace {
+
+// Virtual machine steps between two looks at the cancel flag: a few microseconds.
+constexpr int kCancelCheckSteps = 1000;
+
+int OnSqliteProgress(void *cancelled)
+{
+    return static_cast<const std::atomic<bool> *>(cancelled)->load() ? 1 : 0;
+}
+
+} // namespace
+
+ReportCancel::~ReportCancel()
+{
+    Detach();
+}
+
+void ReportCancel::Cancel()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled.exchange(true))
+        return;
+    if (m_sqlite != nullptr)
+        sqlite3_interrupt(m_sqlite);
+    if (m_pg) {
+        // The request holds its own copy of the cancel key, valid after the worker's
+        // connection has closed.
+        QThreadPool::globalInstance()->start([request = m_pg] {
+            char reason[256];
+            PQcancel(request.get(), reason, int(sizeof(reason)));
+        });
+    }
+}
+
+bool ReportCancel::Attach(const QSqlDatabase &conn, SqlDialect dialect)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled.load())
+        return false;
+    if (dialect == SqlDialect::Sqlite) {
+        m_sqlite = HandleOf<sqlite3>(conn, "sqlite3*", nullptr);
+        if (m_sqlite != nullptr)
+            sqlite3_progress_handler(m_sqlite, kCancelCheckSteps, OnSqliteProgress, &m_cancelled);
+    } else if (PGconn *pg = HandleOf<PGconn>(conn, "pg_conn*", "PGconn*")) {
+        if (PGcancel *request = PQgetCancel(pg))
+            m_pg.reset(request, PQfreeCancel);
+    }
+    return true;
+}
+
+void ReportCancel::Detach()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_sqlite != nullptr)
+        sqlite3_progress_handler(m_sqlite, 0, nullptr, nullptr);
+    m_sqlite = nullptr;
+    m_pg.reset();
 }
 
 } // namespace hall

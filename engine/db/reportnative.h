@@ -5,6 +5,9 @@
 // Here numbers are taken as numbers and times straight from their bytes. Used by
 // reportdetail.cpp only; it runs inside that report's transaction and keeps its rules:
 // bound values only, a failure with the library's text.
+//
+// Also through the native handles: ReportCancel, which stops the statements of a report
+// worker's connection from the thread that owns the worker.
 #pragma once
 
 #include "engine/db/database.h"
@@ -14,8 +17,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+struct pg_cancel;
 
 namespace hall {
 
@@ -75,5 +84,39 @@ enum class NativeRead {
 // PostgreSQL both would share one stream of results.
 NativeRead ReadTicketsNative(const QSqlDatabase &conn, SqlDialect dialect, const QDateTime &after,
                              const QDateTime &before, const TicketSink &sink, QString &error);
+
+// Cancels the query of a report worker's connection from another thread. The worker
+// attaches its connection once open and detaches it before closing it; the owner cancels
+// at any time, and never waits for the worker. On SQLite the statement running fails at
+// once (sqlite3_interrupt) and so does every later one (a progress handler on the flag);
+// on PostgreSQL the server is asked to cancel the statement running (PQcancel), from a
+// pool thread: the request is a connection to the server, and no database host holds the
+// owner's thread. A statement sent after that request (between two statements of one
+// report) still runs: the owner reads nothing of a cancelled worker anyway.
+class ReportCancel
+{
+public:
+    ReportCancel() = default;
+    ~ReportCancel();
+    ReportCancel(const ReportCancel &) = delete;
+    ReportCancel &operator=(const ReportCancel &) = delete;
+
+    // The owner's thread: cancels the query on the attached connection, or refuses the
+    // attach still to come.
+    void Cancel();
+    bool IsCancelled() const { return m_cancelled.load(); }
+
+    // The worker's thread, with `conn` open on it; false, and nothing attached, when the
+    // query was cancelled first.
+    bool Attach(const QSqlDatabase &conn, SqlDialect dialect);
+    // The worker's thread, before the attached connection closes.
+    void Detach();
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_mutex; // guards the handles against a Detach while Cancel uses them
+    sqlite3 *m_sqlite = nullptr;
+    std::shared_ptr<pg_cancel> m_pg;
+};
 
 } // namespace hall

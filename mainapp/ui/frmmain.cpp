@@ -29,6 +29,8 @@
 #include "mainapp/ui/unitpictures.h"
 #include "setup/ui/maintenancebox.h"
 #include "setup/ui/portchoice.h"
+#include "ticket/ui/frmrptreview.h"
+#include "ticket/ui/frmstatisticsql.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -164,6 +166,10 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
 
 frmMain::~frmMain()
 {
+    // The statistics window and its report window work on m_env (a connection in it, row
+    // sets a print may still read on its worker): they go before the members do, not
+    // with the child widgets after them.
+    delete m_report;
     m_parts.engine.bus.SetRawTrafficView({});
     m_parts.engine.db.Pending().SetChangedHook({});
     RemoveSysTray();

@@ -219,7 +219,7 @@ private:
     QTimer m_timer2;
     QString m_viewKey = QStringLiteral("system");
     std::unique_ptr<frmSysTray> m_frmSysTray;
-    DataEnvironment1 m_env; // the statistics' data environment of the run
+    DataEnvironment1 m_env; // the statistics' data environment of the run (its windows go first)
     QPointer<frmStatisticSQL> m_report;
     QPointer<frmEditQueue> m_editQueue;
     QPointer<frmMessage> m_message;

@@ -1,5 +1,8 @@
-// The report worker: one thread per query, ended when the query has its rows.
+// The report worker: one thread per query, ended when the query has its rows or was
+// cancelled.
 #include "ticket/reports/reportquery.h"
+
+#include "engine/db/reportnative.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,84 +16,114 @@ ReportQuery::ReportQuery(::QObject *parent) : ::QObject(parent) {}
 
 namespace {
 
-// Workers whose ReportQuery went away while they ran. The hall's thread never waits for a
-// running query: the worker ends on its own with rows nobody reads (it holds nothing of
-// its owner's), and its thread object is deleted here once it has ended: at the next
-// start of a query, or, at the latest, when the application object goes, so that no
-// worker outlives the program's objects.
-std::vector<QThread *> &Orphans()
+// Workers given up while they ran (cancelled, or their ReportQuery gone). The hall's
+// thread never waits for a running query: the worker's statement is cancelled, it ends on
+// its own with rows nobody reads (it holds nothing of its owner's), and its thread object
+// is deleted here once it has ended: at the next start of a query, or, at the latest, when
+// the application object goes, so that no worker outlives the program's objects.
+std::vector<QThread *> &GivenUp()
 {
-    static std::vector<QThread *> orphans;
-    return orphans;
+    static std::vector<QThread *> threads;
+    return threads;
 }
 
-void ReapOrphans(bool waitForRunning)
+// Deletes the threads that have ended; waits for the others until `deadline`.
+bool ReapGivenUp(QDeadlineTimer deadline)
 {
-    std::erase_if(Orphans(), [waitForRunning](QThread *thread) {
-        if (!waitForRunning && !thread->isFinished())
+    bool allEnded = true;
+    std::erase_if(GivenUp(), [&](QThread *thread) {
+        if (!thread->wait(deadline)) {
+            allEnded = false;
             return false;
-        thread->wait();
+        }
         delete thread;
         return true;
     });
+    return allEnded;
 }
 
-void ReapAllOrphans()
+void ReapAllAtExit()
 {
-    ReapOrphans(true);
+    ReapGivenUp(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 } // namespace
 
 ReportQuery::~ReportQuery()
 {
+    Cancel();
+}
+
+bool ReportQuery::WaitForGivenUp(QDeadlineTimer deadline)
+{
+    return ReapGivenUp(deadline);
+}
+
+void ReportQuery::Cancel()
+{
     if (m_thread == nullptr)
         return;
+    m_cancel->Cancel();
     disconnect(m_thread, nullptr, this, nullptr);
     static const bool reapAtExit = [] {
-        qAddPostRoutine(ReapAllOrphans);
+        qAddPostRoutine(ReapAllAtExit);
         return true;
     }();
     Q_UNUSED(reapAtExit);
-    Orphans().push_back(m_thread);
-    ReapOrphans(false);
+    GivenUp().push_back(m_thread);
+    m_thread = nullptr;
+    m_result.reset();
+    m_cancel.reset();
+    ReapGivenUp(QDeadlineTimer(0));
 }
 
 bool ReportQuery::Start(const ReportSource &source, Work work)
 {
     if (m_thread != nullptr)
         return false;
-    ReapOrphans(false);
+    ReapGivenUp(QDeadlineTimer(0));
     auto result = std::make_shared<Result>();
+    auto cancel = std::make_shared<ReportCancel>();
     m_result = result;
-    m_thread = QThread::create([source, work = std::move(work), result] {
+    m_cancel = cancel;
+    m_thread = QThread::create([source, work = std::move(work), result, cancel] {
         auto rows = std::make_shared<ReportRows>();
         QString error;
         bool ok = false;
         {
             ReportConnection connection;
-            ok = connection.Open(source, error) &&
-                 work(connection.Connection(), connection.Dialect(), *rows, error);
+            ok = connection.Open(source, error);
+            if (ok && !cancel->Attach(connection.Connection(), connection.Dialect())) {
+                ok = false;
+                error = QStringLiteral("the query was cancelled");
+            } else if (ok) {
+                ok = work(connection.Connection(), connection.Dialect(), *rows, error);
+                cancel->Detach();
+            }
         }
         result->ok = ok;
         result->rows = ok ? std::move(rows) : nullptr;
         result->error = error;
     });
     m_thread->setObjectName(QStringLiteral("report query"));
-    // Emitted on the worker as it ends; the slot runs here, after it has ended.
-    connect(m_thread, &QThread::finished, this, &ReportQuery::OnThreadFinished,
-            Qt::QueuedConnection);
+    // Emitted on the worker as it ends; the slot runs here, after it has ended. A query
+    // cancelled after its end was posted is no longer the one running.
+    const unsigned run = ++m_run;
+    connect(
+        m_thread, &QThread::finished, this, [this, run] { OnThreadFinished(run); },
+        Qt::QueuedConnection);
     m_thread->start(QThread::LowPriority);
     return true;
 }
 
-void ReportQuery::OnThreadFinished()
+void ReportQuery::OnThreadFinished(unsigned run)
 {
-    if (m_thread == nullptr)
+    if (m_thread == nullptr || run != m_run)
         return;
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    m_cancel.reset();
     const std::shared_ptr<Result> result = std::move(m_result);
     emit Finished(result->ok, result->rows, result->error);
 }

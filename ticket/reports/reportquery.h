@@ -4,12 +4,15 @@
 // of its own, closes the connection and ends; the rows reach the owner's thread in
 // Finished. The worker touches nothing else: no engine table, no bus, no window, no log
 // (the owner logs the error it hands back). One query at a time: Start refuses a second
-// while one runs.
+// while one runs. A query is cancelled on the worker's own connection (ReportCancel,
+// reportnative.h) when its owner cancels it or goes away: its statement stops, no
+// Finished follows, and the worker ends on its own soon after.
 #pragma once
 
 #include "engine/db/reportconnection.h"
 #include "engine/db/reportrows.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +22,8 @@
 class QThread;
 
 namespace hall {
+
+class ReportCancel;
 
 class ReportQuery final : public ::QObject
 {
@@ -31,7 +36,7 @@ public:
                                     QString &error)>;
 
     explicit ReportQuery(::QObject *parent = nullptr);
-    // Never waits: a query that still runs ends on its own and its rows go unread.
+    // Cancels a query that still runs (Cancel); never waits for it.
     ~ReportQuery() override;
     ReportQuery(const ReportQuery &) = delete;
     ReportQuery &operator=(const ReportQuery &) = delete;
@@ -40,15 +45,25 @@ public:
     // nothing started, while a query runs.
     bool Start(const ReportSource &source, Work work);
     bool IsRunning() const { return m_thread != nullptr; }
+    // Cancels the running query: its statement stops, its rows are never read and no
+    // Finished follows; the next Start may follow at once. Never waits for the worker.
+    void Cancel();
+
+    // Waits until every worker given up (cancelled, or its owner gone) has ended, at most
+    // until `deadline`: true when none runs. The application's end waits for them without
+    // a deadline, so that no worker outlives the program's objects.
+    static bool WaitForGivenUp(QDeadlineTimer deadline);
 
 signals:
     // On the owner's thread once the worker has ended: `ok` with the rows, or the reason.
     void Finished(bool ok, std::shared_ptr<hall::ReportRows> rows, QString error);
 
 private:
-    void OnThreadFinished();
+    void OnThreadFinished(unsigned run);
 
     QThread *m_thread = nullptr;
+    unsigned m_run = 0; // counts the queries started: a cancelled one's end is passed over
+    std::shared_ptr<ReportCancel> m_cancel;
     // Written by the worker only, read here only after it ended.
     struct Result
     {

@@ -104,6 +104,7 @@ void frmStatisticSQL::showEvent(QShowEvent *event)
 void frmStatisticSQL::closeEvent(QCloseEvent *event)
 {
     Unload();
+    UpdateBusy();
     QWidget::closeEvent(event);
 }
 
@@ -135,6 +136,9 @@ void frmStatisticSQL::Load()
 
 void frmStatisticSQL::Unload()
 {
+    // A request's rows are the window's: they never open a report after it closed.
+    m_query->Cancel();
+    disconnect(m_query, &ReportQuery::Finished, this, nullptr);
     m_corbase.Leave(m_env.Statistic);
     m_env.Statistic.Close();
     m_loaded = false;

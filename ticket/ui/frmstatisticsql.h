@@ -2,13 +2,14 @@
 // of a period, and the monthly served counts, all from the main database where the hall's
 // tickets are, each per service or per counter, shown in the report window. Opening the
 // window loads it (opens the data environment's connection, fills the lists and date
-// pickers, selects the options it starts with); closing it unloads it (closes that
-// connection). While the
-// connection is open it belongs to the restore's registry of Corbase.mdb connections. The
-// main window creates it once and shows it modeless. Each request reads its rows on a
-// worker with a connection of its own (ReportQuery, ticket/reports/reportquery.h), so the
-// hall goes on while it runs; the window shows a busy pointer, and refuses (its print
-// buttons greyed) a second request while one runs or the report window prints or exports.
+// pickers, selects the options it starts with); closing it unloads it (cancels a request's
+// query still running, closes that connection). While the connection is open it belongs to
+// the restore's registry of Corbase.mdb connections. The main window creates it once and
+// shows it modeless. Each request reads its rows on a worker with a connection of its own
+// (ReportQuery, ticket/reports/reportquery.h), so the hall goes on while it runs; the
+// window shows a busy pointer, and refuses (its print buttons greyed) a second request
+// while one runs or the report window prints or exports. A query cancelled by the close
+// (or the window's end) stops on the worker's connection, and its rows open nothing.
 #pragma once
 
 #include <QPointer>

@@ -3,14 +3,17 @@
 
 #include "ticket/ui/reportlayout.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace hall {
 
@@ -40,10 +43,8 @@ QString CannotWrite(const QString &path)
     return QStringLiteral("The file cannot be written: ") + path;
 }
 
-} // namespace
-
-OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
-                         const PageProgress &progress)
+// The pages on `printer`, as PrintReport says.
+OutputResult PrintPages(const ReportLayout &report, QPrinter &printer, const PageProgress &progress)
 {
     printer.setPageLayout(ReportLayout::PageLayout());
     int first = 0;
@@ -64,6 +65,35 @@ OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
         return result;
     }
     return painter.end() ? OutputResult::Done : OutputResult::Failed;
+}
+
+} // namespace
+
+OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
+                         const PageProgress &progress)
+{
+    const QString path = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || path.isEmpty())
+        return PrintPages(report, printer, progress);
+    // A printer that writes a PDF file (the print dialog's "Print to File (PDF)") writes it
+    // beside the chosen name and renames it over that name only when every page is in.
+    QTemporaryFile part(path + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        return OutputResult::Failed;
+    part.close();
+    printer.setOutputFileName(part.fileName());
+    OutputResult result = PrintPages(report, printer, progress);
+    printer.setOutputFileName(path);
+    if (result != OutputResult::Done)
+        return result; // the temporary file goes with `part`
+    // The file as a new file of the user's gets it (a temporary file is the owner's only).
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return OutputResult::Failed;
+    part.setAutoRemove(false);
+    return OutputResult::Done;
 }
 
 OutputResult ExportReportPdf(const ReportLayout &report, const QString &path, QString &error,

@@ -4,7 +4,8 @@
 // thread goes on serving the bus; a chart (a graphics scene, which belongs to the window's
 // thread) is one page and is painted where the job was started. A PDF is written to a
 // temporary file beside the chosen one and renamed over it only when every page is in, so
-// a cancelled or failed export leaves no half-written file under the chosen name.
+// a cancelled or failed export leaves no half-written file under the chosen name; so does a
+// print to a printer that writes a PDF file.
 #pragma once
 
 #include <QObject>
@@ -33,7 +34,9 @@ using PageProgress = std::function<bool(int done, int count)>;
 
 // Prints the pages of `report` (prepared) in the printer's page range, each page fitted to
 // the printable area. Failed when the printer cannot be started; a cancelled run is
-// aborted (nothing more reaches the printer).
+// aborted (nothing more reaches the printer). A printer that writes a PDF file writes it
+// through a temporary file beside it, renamed at the end: Cancelled or Failed leave the
+// printer's file as it was.
 OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
                          const PageProgress &progress = {});
 

@@ -1,16 +1,22 @@
 // The report worker as its owner sees it: rows come back on the owner's thread, a second
-// query is refused while one runs, and an owner that goes away never waits for its query.
+// query is refused while one runs, an owner that goes away never waits for its query, and
+// a cancelled query (or one whose owner went) stops at once on either engine.
 #include "ticket/reports/reportquery.h"
 
+#include "tests/engine/db/dbfixture.h"
 #include "tests/support/testdir.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -87,8 +93,10 @@ TEST_F(ReportQueryTest, AnOwnerGoneDuringAQueryDoesNotWaitForIt)
         ASSERT_TRUE(query.Start(m_source, GatedCount(open.get_future().share(), counted)));
     }
     open.set_value();
-    // The orphaned worker still runs to its end, on its own; the next query starts as usual.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *counted == 2; }, 10'000));
+    // The worker given up ends on its own, its statement cancelled; the next query starts
+    // as usual.
+    EXPECT_TRUE(hall::ReportQuery::WaitForGivenUp(QDeadlineTimer(10'000)));
+    EXPECT_EQ(*counted, 0);
     hall::ReportQuery next;
     QSignalSpy finished(&next, &hall::ReportQuery::Finished);
     std::promise<void> openNext;
@@ -97,5 +105,99 @@ TEST_F(ReportQueryTest, AnOwnerGoneDuringAQueryDoesNotWaitForIt)
     ASSERT_TRUE(finished.wait(10'000));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
 }
+
+// What the long statement of a worker came to.
+struct LongRun
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> ended{false};
+    bool ok = false; // written by the worker before `ended`
+};
+
+// Work whose one statement runs for minutes: a counting recursion on SQLite, a sleep on
+// PostgreSQL.
+hall::ReportQuery::Work LongWork(std::shared_ptr<LongRun> run)
+{
+    return [run](const QSqlDatabase &conn, hall::SqlDialect dialect, hall::ReportRows &,
+                 QString &error) {
+        QSqlQuery query(conn);
+        run->started = true;
+        const bool ok = query.exec(
+            dialect == hall::SqlDialect::Sqlite
+                ? QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                                 "WHERE n < 2000000000) SELECT count(*) FROM c")
+                : QStringLiteral("SELECT pg_sleep(300)"));
+        run->ok = ok;
+        run->ended = true;
+        if (!ok)
+            error = QStringLiteral("stopped");
+        return ok;
+    };
+}
+
+class ReportQueryCancel : public hall::test::DbFixture
+{
+protected:
+    // The long statement is under way: on PostgreSQL the server is in its sleep (a cancel
+    // sent before it would find nothing to cancel); SQLite stops a statement started after
+    // the cancel as well.
+    bool Running(const LongRun &run)
+    {
+        if (!run.started)
+            return false;
+        return GetParam() == hall::test::Engine::Sqlite ||
+               Scalar(
+                   QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                  "WHERE datname = current_database() AND wait_event = 'PgSleep'"))
+                       .toInt() > 0;
+    }
+};
+
+// Closing the statistics window cancels its query, and so does quitting, which then waits
+// for the workers it gave up: both must end at once, with nothing handed back.
+TEST_P(ReportQueryCancel, ACancelledQueryStopsAtOnceAndHandsNothingBack)
+{
+    using namespace std::chrono_literals;
+    for (const bool ownerGoes : {false, true}) {
+        SCOPED_TRACE(ownerGoes ? "the owner goes" : "Cancel");
+        auto run = std::make_shared<LongRun>();
+        auto query = std::make_unique<hall::ReportQuery>();
+        QSignalSpy finished(query.get(), &hall::ReportQuery::Finished);
+        ASSERT_TRUE(query->Start(hall::ReportSourceOf(m_db), LongWork(run)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Running(*run); }, 30'000));
+        if (ownerGoes) {
+            query.reset();
+        } else {
+            query->Cancel();
+            EXPECT_FALSE(query->IsRunning());
+        }
+        // Generous: the statement alone would run for minutes.
+        ASSERT_TRUE(hall::ReportQuery::WaitForGivenUp(QDeadlineTimer(60s)));
+        EXPECT_TRUE(run->ended);
+        EXPECT_FALSE(run->ok);
+        if (ownerGoes)
+            continue;
+        // The cancelled query's end is never taken for the next one's.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finished.count(), 0);
+        ASSERT_TRUE(
+            query->Start(hall::ReportSourceOf(m_db), [](const QSqlDatabase &conn, hall::SqlDialect,
+                                                        hall::ReportRows &, QString &error) {
+                QSqlQuery one(conn);
+                if (one.exec(QStringLiteral("SELECT 1")) && one.next())
+                    return true;
+                error = one.lastError().text();
+                return false;
+            }));
+        ASSERT_TRUE(finished.wait(10'000));
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(2).toString().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportQueryCancel,
+                         ::testing::Values(hall::test::Engine::Sqlite,
+                                           hall::test::Engine::Postgresql),
+                         hall::test::EngineName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // The report window offscreen: a new report replaces the old in the same window, the page
 // fills the window after a minimise, the pages turn, and a report exported to PDF turns
-// into PNG pages (kept under the build's artifacts) whose text holds the title and period.
+// into PNG pages (kept under the build's artifacts) whose text holds the title and period;
+// a cancelled print or export to a PDF file leaves the chosen name as it was.
 #include "ticket/ui/frmrptreview.h"
 
 #include "tests/engine/db/reportdata.h"
@@ -10,6 +11,7 @@
 #include "tests/support/testpaths.h"
 #include "tests/ticket/support/reportfixture.h"
 #include "ticket/ui/reportlayout.h"
+#include "ticket/ui/reportoutput.h"
 #include "ticket/ui/reportpageview.h"
 #include "ticket/ui/reporttemplates.h"
 
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -195,4 +198,61 @@ TEST(frmRptReview, ExportWritesEveryPageAndRefusesAFolderItCannotWrite)
 
     EXPECT_FALSE(window.ExportPdf(dir.File(QStringLiteral("no/such/folder/x.pdf")), error));
     EXPECT_TRUE(error.contains(QStringLiteral("no/such/folder"))) << error.toStdString();
+}
+
+// A print to a printer that writes a PDF file (the print dialog's "Print to File (PDF)")
+// is all or nothing, as the export is: a run cancelled after its first page leaves the
+// chosen name as it was (no file, or the file it held) and nothing beside it; a whole run
+// writes every page under that name.
+TEST(ReportOutput, ACancelledRunLeavesTheChosenFileAsItWasAndAWholeOneWritesEveryPage)
+{
+    auto detail = LongDetail(130);
+    detail->Prepare();
+    ASSERT_GT(detail->PageCount(), 2);
+    const auto run = [&](bool print, const QString &pdf, const hall::PageProgress &progress) {
+        if (!print) {
+            QString error;
+            return hall::ExportReportPdf(*detail, pdf, error, progress);
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const hall::OutputResult result = hall::PrintReport(*detail, printer, progress);
+        EXPECT_EQ(printer.outputFileName(), pdf);
+        return result;
+    };
+    const auto firstPageOnly = [](int done, int) { return done < 1; };
+    for (const bool print : {false, true}) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(print ? "print" : "export") +
+                         (existed ? ", over a file" : ", new file"));
+            TestDir dir;
+            const QString pdf = dir.File(QStringLiteral("report.pdf"));
+            if (existed) {
+                QFile before(pdf);
+                ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+                before.write("the report of last week");
+            }
+            EXPECT_EQ(run(print, pdf, firstPageOnly), hall::OutputResult::Cancelled);
+            const QStringList left = QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden);
+            if (existed) {
+                EXPECT_EQ(left, QStringList{QStringLiteral("report.pdf")});
+                QFile after(pdf);
+                ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+                const QByteArray kept = after.readAll();
+                EXPECT_TRUE(kept == "the report of last week") << kept.left(40).toStdString();
+            } else {
+                EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+            }
+        }
+        TestDir dir;
+        const QString pdf = dir.File(QStringLiteral("report.pdf"));
+        EXPECT_EQ(run(print, pdf, {}), hall::OutputResult::Done);
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("report.pdf")});
+        const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+        EXPECT_TRUE(info.contains(
+            QRegularExpression(QStringLiteral("Pages: +%1\\n").arg(detail->PageCount()))))
+            << info.toStdString();
+    }
 }

@@ -11,6 +11,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/ticket/support/reportfixture.h"
 #include "ticket/reports/dataenvironment.h"
+#include "ticket/reports/reportquery.h"
 #include "ticket/ui/frmrptreview.h"
 #include "ticket/ui/reportlayout.h"
 #include "ticket/ui/reportpageview.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -445,6 +447,57 @@ TEST_P(StatisticWindow, AClosedMainDatabaseIsSaidByTheMonthlyRequest)
     EXPECT_EQ(boxes[0].text, QStringLiteral("Error on open database."));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(window->ReportWindow(), nullptr);
+}
+
+// A request still reading when its window closes, or goes as at the program's end, is
+// cancelled on the worker's connection: the worker ends at once, and its rows open nothing.
+TEST_P(StatisticWindow, ClosingTheWindowCancelsItsQueryAndItsRowsOpenNothing)
+{
+    using namespace std::chrono_literals;
+    // The services' table behind a view that takes minutes to read.
+    Exec(QStringLiteral(R"(ALTER TABLE "Queue" RENAME TO "QueueSlow")"));
+    Exec(GetParam() == Engine::Sqlite
+             ? QStringLiteral(R"(CREATE VIEW "Queue" AS SELECT q.* FROM "QueueSlow" q
+                   WHERE (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c
+                          WHERE n < 2000000000) SELECT count(*) FROM c) > 0)")
+             : QStringLiteral(R"(CREATE VIEW "Queue" AS SELECT q.* FROM "QueueSlow" q,
+                   (SELECT pg_sleep(300)) AS s)"));
+    const auto reading = [this] {
+        // SQLite stops a statement started after the cancel as well.
+        return GetParam() == Engine::Sqlite ||
+               Scalar(
+                   QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                  "WHERE datname = current_database() AND wait_event = 'PgSleep'"))
+                       .toInt() > 0;
+    };
+    for (const bool windowGoes : {false, true}) {
+        SCOPED_TRACE(windowGoes ? "the window goes" : "the window closes");
+        BoxAnswerer answerer;
+        auto window = Open();
+        SetDays(window.get(), "DTPicker1_0", "DTPicker1_1", FixtureDay(), FixtureDay());
+        QTest::mouseClick(Child<QPushButton>(window.get(), "cmdPrint2"), Qt::LeftButton);
+        ASSERT_TRUE(window->IsBusy());
+        ASSERT_TRUE(QTest::qWaitFor(reading, 30000));
+        if (windowGoes) {
+            window.reset();
+        } else {
+            window->close();
+            EXPECT_FALSE(window->IsBusy());
+            EXPECT_TRUE(Child<QPushButton>(window.get(), "cmdPrint2")->isEnabled());
+        }
+        // Generous: the query alone would run for minutes.
+        ASSERT_TRUE(hall::ReportQuery::WaitForGivenUp(QDeadlineTimer(60s)));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (window) {
+            EXPECT_EQ(window->ReportWindow(), nullptr);
+        }
+        int reports = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            reports += qobject_cast<hall::frmRptReview *>(top) != nullptr ? 1 : 0;
+        EXPECT_EQ(reports, 0);
+        EXPECT_TRUE(answerer.boxes.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StatisticWindow,
