@@ -1,10 +1,9 @@
-// Opening the chosen file, the ticket columns, the daily backup.
+// Opening the chosen file (its ticket columns: engine/db/ticketcolumns.h), the daily backup.
 #include "cfgprog/cfgdatabase.h"
 
 #include "engine/db/database.h"
 #include "engine/db/dbfile.h"
-#include "engine/db/dbnames.h"
-#include "engine/db/dbwork.h"
+#include "engine/db/ticketcolumns.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
@@ -12,48 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
-#include <QSqlField>
-#include <QSqlRecord>
 
 namespace hall {
 
 namespace {
-
-// A ticket column of newer files, as each table declares it (the schema's types: times
-// are ISO text), and the name its log line gives it.
-struct TicketColumn
-{
-    const char *name;
-    const char *rDataType;
-    const char *qDataType;
-    const char *logName;
-};
-
-constexpr TicketColumn kTicketColumns[] = {
-    {col::DateTimeFinish, "TEXT", "TEXT", "DateTimeFinish"},
-    {col::Action, "INTEGER DEFAULT 0", "INTEGER", "Act"},
-    {col::Call, "INTEGER DEFAULT 0", "INTEGER", "Call"},
-    {col::ticketFlag, "INTEGER DEFAULT 0", "INTEGER", "TicketFlag"},
-};
-
-// The lower-cased column names of `table`; empty when it has none or cannot be read.
-QSet<QByteArray> ColumnNames(Database &db, const char *table)
-{
-    QSet<QByteArray> names;
-    const QSqlRecord record = db.Connection().record(QString::fromLatin1(table));
-    for (int i = 0; i < record.count(); ++i)
-        names.insert(record.fieldName(i).toUtf8().toLower());
-    return names;
-}
-
-bool AddColumn(Database &db, const char *table, const char *column, const char *type)
-{
-    DbWork work(db, "UpgradeSchema");
-    work.Exec(QStringLiteral(R"(ALTER TABLE "%1" ADD COLUMN "%2" %3)")
-                  .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
-    return work.Commit();
-}
 
 QByteArray FileText(const QString &path)
 {
@@ -64,33 +25,7 @@ QByteArray FileText(const QString &path)
 
 bool OpenDatabase(Database &db, const QString &path)
 {
-    return db.OpenFile(path, Database::FileOpen::Existing, UpgradeSchema);
-}
-
-void UpgradeSchema(Database &db)
-{
-    // A file without the ticket tables gets them whole from the schema scripts.
-    if (!db.Connection().tables().contains(QString::fromLatin1(tbl::rData)))
-        return;
-    const QSet<QByteArray> present = ColumnNames(db, tbl::rData);
-    for (const TicketColumn &column : kTicketColumns) {
-        const QByteArray name = QByteArray(column.name).toLower();
-        if (present.contains(name))
-            continue;
-        // Each table only when it lacks the column: an archive that has it already is no
-        // failure.
-        if (!ColumnNames(db, tbl::rData).contains(name))
-            AddColumn(db, tbl::rData, column.name, column.rDataType);
-        if (!ColumnNames(db, tbl::qData).contains(name))
-            AddColumn(db, tbl::qData, column.name, column.qDataType);
-        const QByteArray field = QByteArray("[") + column.logName + "]";
-        if (ColumnNames(db, tbl::rData).contains(name) &&
-            ColumnNames(db, tbl::qData).contains(name))
-            AddLog("Add " + field + " field to rData and qData");
-        else
-            AddLog("UpgradeSchema: the " + field + " field could not be added to rData and qData",
-                   LogStyle::Error);
-    }
+    return db.OpenFile(path, Database::FileOpen::Existing, UpgradeTicketColumns);
 }
 
 QByteArray BackupDateText(const QDate &date)

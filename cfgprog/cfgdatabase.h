@@ -1,5 +1,5 @@
 // The configuration program's working database: the .mdb file chosen at start (a SQLite
-// file, whatever its name), the ticket columns it brings up to date, and the daily backup
+// file, whatever its name) with the ticket columns it brings up to date, and the daily backup
 // of the program folder's Corbase.mdb as bak<n>.mdb. No window here.
 #pragma once
 
@@ -23,18 +23,9 @@ inline constexpr char kBackupSection[] = "Bakup";
 
 // Opens the file at `path` (Database::OpenFile: never created; a file that is not a
 // database, or whose schema cannot be brought up, counts as not opened, logged "Can't open
-// Queue database!"), running UpgradeSchema before the schema scripts, which build on the
-// ticket columns. True when the file is open.
+// Queue database!"), running UpgradeTicketColumns (engine/db/ticketcolumns.h) before the schema
+// scripts, which build on the ticket columns. True when the file is open.
 bool OpenDatabase(Database &db, const QString &path);
-
-// Adds to rData and qData the ticket columns older files lack, judged on rData's columns
-// without regard to case: DateTimeFinish, Action, Call and ticketFlag, in that order, each
-// to the table that lacks it. For each one rData lacked: "Add [DateTimeFinish] field to
-// rData and qData" ("[Act]" for Action, "[TicketFlag]" for ticketFlag) once the column is
-// in both tables, else a line that it could not be added (the statement's failure is
-// logged too). Files with every column see no statement and no line, and so does a file
-// without rData, which the schema scripts make whole.
-void UpgradeSchema(Database &db);
 
 // Copies one database file over another; false with the reason in `failure`. The
 // backup's copy step, which tests replace.

@@ -3,6 +3,7 @@
 
 #include "cfgprog/cfgdatabase.h"
 #include "engine/bus/commstatus.h"
+#include "engine/db/univnidb.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/tablelookups.h"
@@ -10,7 +11,6 @@
 #include "engine/shared/filenames.h"
 #include "engine/shared/optionsloader.h"
 #include "engine/shared/voicelink.h"
-#include "engine/vni/univnidb.h"
 
 #include <QDir>
 

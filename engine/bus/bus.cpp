@@ -153,7 +153,6 @@ bool Bus::SendFrameAndWait(int address, const QByteArray &frame, QByteArray &rep
     SendScope scope(*this, address);
     if (!scope.Entered())
         return false;
-    m_commBusy = true;
     m_expectedAddress = AddressChar(address);
     m_replyReady = false;
     m_reply.clear();
@@ -187,7 +186,6 @@ bool Bus::SendFrameAndWait(int address, const QByteArray &frame, QByteArray &rep
     m_reply.clear();
     uint8_t &sequence = m_sequence[address & 0xFF];
     sequence = sequence >= kSequenceLimit ? 0 : sequence + 1;
-    m_commBusy = false;
     emit ExchangeEnded();
     return ok;
 }

@@ -114,8 +114,6 @@ public:
     int SequenceTable(int address) const { return m_sequence[address & 0xFF]; }
     void SetSequenceTable(int address, int value);
 
-    // True while SendFrameAndWait runs (what shutdown waits for).
-    bool CommBusy() const { return m_commBusy; }
     // True while a send routine, a pause, a hold or a wait is under way: RunWhenFree queues.
     bool BusInUse() const { return !BusFree(); }
     int16_t RetryCount() const { return m_retryCount; }
@@ -140,7 +138,7 @@ signals:
     // After every arrival of bytes and when the link is lost: what a waiting exchange
     // wakes on.
     void ReceiveProgress();
-    // An exchange ended (CommBusy is false again).
+    // An exchange of SendFrameAndWait ended.
     void ExchangeEnded();
 
 private:
@@ -161,7 +159,6 @@ private:
     LogLimiter m_dropLog;
     QTimer m_dropLogFlush;
     std::array<uint8_t, 256> m_sequence{};
-    bool m_commBusy = false;
     bool m_expecting = false;   // an exchange waits for a reply from m_expectedAddress
     char m_expectedAddress = 0; // its address character
     bool m_replyReady = false;  // m_reply holds that reply

@@ -5,6 +5,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbfile.h"
+#include "engine/db/ticketcolumns.h"
 #include "engine/shared/inifile.h"
 #include "tests/cfgprog/cfgfolder.h"
 #include "tests/support/fakeclock.h"
@@ -178,7 +179,7 @@ TEST(CfgDatabase, AColumnThatCannotBeAddedIsReportedNotClaimed)
     ASSERT_TRUE(db.OpenFile(folder.File(QStringLiteral("Corbase.mdb"))));
     // The statements fail: the connection may not write.
     QSqlQuery(db.Connection()).exec(QStringLiteral("PRAGMA query_only = ON"));
-    hall::UpgradeSchema(db);
+    hall::UpgradeTicketColumns(db);
     EXPECT_EQ(log.Count("Add [Call] field"), 0);
     EXPECT_EQ(log.Count("UpgradeSchema: the [Call] field could not be added to rData and qData"),
               1);

@@ -7,12 +7,12 @@
 #include "mainapp/clientpayloads.h"
 
 #include "engine/db/printeritems.h"
+#include "engine/db/univnidb.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/shared/programprofile.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/mainapp/linkclient.h"
 
@@ -345,7 +345,7 @@ TEST_P(ClientServerTest, ARegistrationDuringARefusedTransfersWaitTakesOverSafely
         auto fresh = Connect(); // taken now, registers inside the wait
         QTimer during;
         QObject::connect(&during, &QTimer::timeout, [&] {
-            if (bus.CommBusy()) {
+            if (bus.BusInUse()) {
                 during.stop();
                 fresh->Send("A0Cagain||");
             }

@@ -2,9 +2,9 @@
 #include "setup/dispenserchoice.h"
 #include "tests/support/programfolder.h"
 
+#include "engine/db/univnidb.h"
 #include "engine/queue/halltables.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 
 #include <gtest/gtest.h>
 

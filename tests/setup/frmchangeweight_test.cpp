@@ -2,8 +2,8 @@
 // in the grid where only the delay and the weight take it, and "Apply".
 #include "setup/ui/frmchangeweight.h"
 
+#include "engine/db/univnidb.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "setup/serviceweights.h"
 #include "tests/engine/db/dbfixture.h"
 #include "tests/engine/db/seededhall.h"

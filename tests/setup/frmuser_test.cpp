@@ -4,9 +4,9 @@
 
 #include "engine/db/dbwork.h"
 #include "engine/db/laterschema.h"
+#include "engine/db/univnidb.h"
 #include "engine/shared/password.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "setup/operators.h"
 #include "setup/ui/frmedituser.h"
 #include "tests/engine/db/dbfixture.h"

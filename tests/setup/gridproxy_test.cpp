@@ -3,8 +3,8 @@
 #include "setup/gridproxy.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/univnidb.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "tests/support/printers.h"
 #include "tests/support/programfolder.h"
 

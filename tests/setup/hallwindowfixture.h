@@ -3,8 +3,8 @@
 // windows show VNI text with.
 #pragma once
 
+#include "engine/db/univnidb.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/programfolder.h"
 

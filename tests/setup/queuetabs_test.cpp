@@ -6,6 +6,7 @@
 
 #include "engine/bus/bus.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/univnidb.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/halltables.h"
@@ -13,7 +14,6 @@
 #include "engine/queue/tablelookups.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "setup/directionmatrix.h"
 #include "setup/hubassignment.h"
 #include "setup/queuesetup.h"

@@ -1,14 +1,10 @@
-// Building the VNI data files; the SQLite file on a connection of its own.
+// Building the VNI data files; UniVni.zdb is written by the database layer.
 #include "engine/vni/gen/datafiles.h"
 
+#include "engine/db/univnidb.h"
 #include "engine/vni/vnitables.h"
 
-#include <QFile>
 #include <QMap>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace hall::vnigen {
 
@@ -135,37 +131,7 @@ QByteArray BuildVniVowels(const QList<VniLetter> &letters)
 
 bool WriteUniVniFile(const QString &path, const QList<VniLetter> &letters, QString &error)
 {
-    QFile::remove(path);
-    const QString connection = QStringLiteral("vnigen-univni");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            // Both pair lists hold the same pairs: each build of the main program reads
-            // its own column of the one file.
-            ok = query.exec(QStringLiteral("CREATE TABLE UniVni (Uvowels TEXT NOT NULL, "
-                                           "VNIvowels BLOB NOT NULL, VNIvowelMap BLOB NOT NULL)"));
-            ok =
-                ok && query.prepare(QStringLiteral(
-                          "INSERT INTO UniVni (Uvowels, VNIvowels, VNIvowelMap) VALUES (?, ?, ?)"));
-            if (ok) {
-                const QByteArray pairs = BuildVniVowels(letters);
-                query.addBindValue(BuildUnicodeVowels(letters));
-                query.addBindValue(pairs);
-                query.addBindValue(pairs);
-                ok = query.exec();
-            }
-            if (!ok)
-                error = query.lastError().text();
-            db.close();
-        } else {
-            error = db.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    return hall::WriteUniVniFile(path, BuildUnicodeVowels(letters), BuildVniVowels(letters), error);
 }
 
 } // namespace hall::vnigen

@@ -40,7 +40,8 @@ QByteArray BuildPrinterCodeTable(const QList<VniLetter> &letters, const QList<QB
 QString BuildUnicodeVowels(const QList<VniLetter> &letters);
 QByteArray BuildVniVowels(const QList<VniLetter> &letters);
 
-// Writes UniVni.zdb afresh: table UniVni (Uvowels TEXT, VNIvowels BLOB) with one row.
+// Writes UniVni.zdb afresh with the two fields above (hall::WriteUniVniFile, the database
+// layer).
 bool WriteUniVniFile(const QString &path, const QList<VniLetter> &letters, QString &error);
 
 } // namespace hall::vnigen

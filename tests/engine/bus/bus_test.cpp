@@ -86,7 +86,7 @@ TEST_F(BusTest, GoodReplyIsHandedBackAndAcknowledged)
     EXPECT_EQ(reply, unitReply);
     EXPECT_EQ(link.Written().last(), "\x06");
     EXPECT_EQ(bus.SequenceTable(1), 1);
-    EXPECT_FALSE(bus.CommBusy());
+    EXPECT_FALSE(bus.BusInUse());
     EXPECT_FALSE(bus.FrameReceived());
     EXPECT_EQ(bus.BusActivityCount(), 5);
 }

@@ -205,7 +205,7 @@ TEST_F(BusOverPty, SocketHandlerWantingTheBusWaitsItsTurn)
         peer = server.nextPendingConnection();
         QObject::connect(peer, &QTcpSocket::readyRead, [&] {
             peer->readAll();
-            events.append(bus.CommBusy() ? "message during the wait" : "message while free");
+            events.append(bus.BusInUse() ? "message during the wait" : "message while free");
             bus.RunWhenFree([&] {
                 events.append("second exchange");
                 EXPECT_TRUE(bus.SendCommand(2, 'Q', "0000", secondReply, hall::kCommandTimeout, 1));

@@ -1,7 +1,7 @@
 // VNI <-> Unicode: every letter both ways, a whole sentence, the pairs' line rules, and
 // UniVni.zdb missing or laid out differently.
+#include "engine/db/univnidb.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 
 #include "tests/engine/vni/vnitestdata.h"
 #include "tests/support/printers.h"

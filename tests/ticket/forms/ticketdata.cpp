@@ -1,7 +1,7 @@
 // Shared data of the ticket tests.
 #include "tests/ticket/forms/ticketdata.h"
 
-#include "engine/vni/univnidb.h"
+#include "engine/db/univnidb.h"
 #include "tests/support/programfolder.h"
 
 #include <QBuffer>

@@ -4,8 +4,8 @@
 
 #include "engine/db/corbasefile.h"
 #include "engine/db/database.h"
+#include "engine/db/univnidb.h"
 #include "engine/vni/univni.h"
-#include "engine/vni/univnidb.h"
 #include "tests/support/fakeclock.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
-// LoadUniVni: one read-only query on a connection of its own.
-#include "engine/vni/univnidb.h"
+// LoadUniVni: one read-only query on a connection of its own; WriteUniVniFile: one table
+// and its row on another.
+#include "engine/db/univnidb.h"
 
 #include "engine/shared/filenames.h"
 #include "engine/shared/logwriter.h"
@@ -88,6 +89,42 @@ bool LoadUniVni(const QString &programFolder, UniVniTable &table, UniVniPairColu
         AddLog("LoadUniVni: line " + QByteArray::number(line) + " of " + ColumnName(pairs) +
                " is no pair");
     return true;
+}
+
+bool WriteUniVniFile(const QString &path, const QString &uvowels, const QByteArray &pairs,
+                     QString &error)
+{
+    QFile::remove(path);
+    const QString connection =
+        QStringLiteral("UniVni-write-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            // Both pair lists hold the same pairs: each build of the main program reads
+            // its own column of the one file.
+            ok = query.exec(QStringLiteral("CREATE TABLE UniVni (Uvowels TEXT NOT NULL, "
+                                           "VNIvowels BLOB NOT NULL, VNIvowelMap BLOB NOT NULL)"));
+            ok =
+                ok && query.prepare(QStringLiteral(
+                          "INSERT INTO UniVni (Uvowels, VNIvowels, VNIvowelMap) VALUES (?, ?, ?)"));
+            if (ok) {
+                query.addBindValue(uvowels);
+                query.addBindValue(pairs);
+                query.addBindValue(pairs);
+                ok = query.exec();
+            }
+            if (!ok)
+                error = query.lastError().text();
+            db.close();
+        } else {
+            error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
 }
 
 } // namespace hall

@@ -1,8 +1,11 @@
-// Reading the VNI <-> Unicode pairs from UniVni.zdb, a SQLite file in the program folder.
+// UniVni.zdb, the SQLite file in the program folder that holds the VNI <-> Unicode pairs:
+// reading them into the VNI layer's table (engine/vni/univni.h parses the fields), and
+// writing the file afresh (the generator of the data files).
 #pragma once
 
 #include "engine/vni/univni.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace hall {
@@ -17,5 +20,11 @@ enum class UniVniPairColumn { VNIvowels, VNIvowelMap };
 // before returning.
 [[nodiscard]] bool LoadUniVni(const QString &programFolder, UniVniTable &table,
                               UniVniPairColumn pairs = UniVniPairColumn::VNIvowels);
+
+// Writes the file at `path` afresh: table UniVni (Uvowels TEXT, VNIvowels BLOB,
+// VNIvowelMap BLOB) with one row, both pair columns holding `pairs`. False with the
+// driver's text in `error`.
+bool WriteUniVniFile(const QString &path, const QString &uvowels, const QByteArray &pairs,
+                     QString &error);
 
 } // namespace hall
