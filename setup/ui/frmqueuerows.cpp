@@ -6,9 +6,11 @@
 #include "ui_frmqueue.h"
 
 #include "engine/db/dbnames.h"
+#include "engine/db/dbwork.h"
 #include "engine/db/setupedits.h"
 #include "setup/queuegrids.h"
 #include "setup/queuesetup.h"
+#include "setup/recordsmodel.h"
 #include "setup/setuptablemodel.h"
 #include "setup/ui/gridview.h"
 
