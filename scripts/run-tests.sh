@@ -112,7 +112,7 @@ phase "Tests (g++)"
 # see one that happens inside Qt, which it does not instrument (a window deleted with its
 # parent after the data it works on). Leaks are the sanitizer tree's; uninitialised values
 # are not looked at (Qt's generated code reports them). scripts/valgrind.supp holds Qt's own
-# reports that are not faults. Offscreen, one process: about a minute and a half on 2 cores.
+# reports that are not faults. Offscreen, one process: one to two minutes on 2 cores.
 phase "Window tests (valgrind)"
 log=$(mktemp)
 if ! QT_QPA_PLATFORM=offscreen valgrind --error-exitcode=99 --leak-check=no \
