@@ -93,7 +93,7 @@ void ClientServer::OnRegister(int slot, const ClientRequest &r)
     if (IsWorkStationRegistered(r.number))
         UnregisterWorkStation(slot, r.number);
     if (!RegisterClient(slot, r.number, r.name)) {
-        m_links.Unload(slot);
+        ReleaseConnection(slot);
         UnregisterClient(slot);
         return;
     }
@@ -125,7 +125,7 @@ bool ClientServer::OnKey(int slot, const QByteArray &message, const ClientReques
     const ClientSlot &client = m_engine.tables.ClientTable[slot];
     const int16_t workstation = client.Number;
     if (client.Type == static_cast<int16_t>(DeviceType::NetCounter)) {
-        PostBusWork([this, workstation, message] {
+        PostBusWork(slot, [this, workstation, message] {
             QueueEngine &e = m_engine;
             const int16_t q = FindQObjectByNumber(e.tables, workstation);
             if (!IsLoaded(e.tables, q))
@@ -142,7 +142,7 @@ bool ClientServer::OnKey(int slot, const QByteArray &message, const ClientReques
         return false;
     }
     const int16_t member = r.member;
-    PostBusWork([this, workstation, member, key = r.hubKey] {
+    PostBusWork(slot, [this, workstation, member, key = r.hubKey] {
         QueueEngine &e = m_engine;
         const int16_t hub = FindQObjectByNumber(e.tables, workstation);
         const int16_t q = FindQObjectByNumber(e.tables, member);
@@ -211,19 +211,40 @@ bool ClientServer::SendTDTTDItems(int slot, int16_t workstation, QByteArray &err
     return true;
 }
 
-void ClientServer::PostBusWork(std::function<void()> work)
+void ClientServer::PostBusWork(int slot, std::function<void()> work)
 {
-    m_engine.bus.Post([server = QPointer<ClientServer>(this), work = std::move(work)] {
-        if (server)
+    m_waiting[slot].workPosted = true;
+    m_engine.bus.Post([server = QPointer<ClientServer>(this), slot, serial = m_links.Serial(slot),
+                       work = std::move(work)] {
+        if (!server)
+            return;
+        try {
             work();
+        } catch (...) {
+            // The bus logs the failure; the connection's next messages still get their turn.
+            if (server)
+                server->AfterPostedWork(slot, serial);
+            throw;
+        }
+        if (server)
+            server->AfterPostedWork(slot, serial);
     });
+}
+
+void ClientServer::AfterPostedWork(int slot, quint64 serial)
+{
+    // A connection closed (or replaced) meanwhile took its waiting messages with it.
+    if (m_links.Serial(slot) != serial)
+        return;
+    m_waiting[slot].workPosted = false;
+    HandleMessages(slot);
 }
 
 void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
     const quint64 serial = m_links.Serial(slot);
-    PostBusWork([this, slot, serial, workstation, serviceNumber] {
+    PostBusWork(slot, [this, slot, serial, workstation, serviceNumber] {
         QueueEngine &e = m_engine;
         HallTables &t = e.tables;
         const int16_t s = FindServiceByNumber(t, serviceNumber);
@@ -254,7 +275,7 @@ void ClientServer::PostKioskTicket(int slot, int16_t serviceNumber, int16_t tick
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
     const quint64 serial = m_links.Serial(slot);
-    PostBusWork([this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
+    PostBusWork(slot, [this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
         QueueEngine &e = m_engine;
         const int16_t s = FindServiceByNumber(e.tables, serviceNumber);
         const int16_t q = FindQObjectByNumber(e.tables, workstation);

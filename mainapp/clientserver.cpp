@@ -9,6 +9,7 @@
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/linkmessages.h"
 #include "engine/shared/logwriter.h"
 #include "mainapp/clientpayloads.h"
 
@@ -58,6 +59,12 @@ void FreeSlot(ClientSlot &slot)
 QByteArray Num(int64_t value)
 {
     return QByteArray::number(value);
+}
+
+// The bytes a message took on the wire, its end included.
+qsizetype ReceivedSize(const QByteArray &message)
+{
+    return message.size() + qsizetype(sizeof kLinkTerminator) - 1;
 }
 
 } // namespace
@@ -161,7 +168,7 @@ int16_t ClientServer::TakeSlotForConnection()
         AddLog("Client connection that never registered closed for a new one: index:" + Num(i) +
                    ",Address:" + table[i].PeerAddress,
                LogStyle::Information);
-        m_links.Unload(i);
+        ReleaseConnection(i);
         UnregisterClient(i);
         return static_cast<int16_t>(i);
     }
@@ -180,6 +187,7 @@ void ClientServer::OnNewConnection()
             continue;
         }
         m_engine.tables.ClientTable[n].PeerAddress = PeerAddressText(socket->peerAddress());
+        m_waiting[n] = {};
         m_links.Take(n, socket);
     }
 }
@@ -187,27 +195,54 @@ void ClientServer::OnNewConnection()
 void ClientServer::OnReadyRead(int slot)
 {
     const quint64 connection = m_links.Serial(slot);
-    for (const QByteArray &message : m_links.ReadMessages(slot)) {
+    WaitingMessages &waiting = m_waiting[slot];
+    for (QByteArray &message : m_links.ReadMessages(slot)) {
+        waiting.bytes += ReceivedSize(message);
+        waiting.messages.append(std::move(message));
+    }
+    HandleMessages(slot);
+    if (m_links.Serial(slot) != connection)
+        return; // the connection was closed while handling
+    const qsizetype unfinished = m_links.PendingSize(slot);
+    if (unfinished + waiting.bytes <= kMaxClientPending)
+        return;
+    const QByteArray what = unfinished > kMaxClientPending ? "unfinished message over "
+                                                           : "messages waiting behind a key over ";
+    AddLog("Winsock Data Err, " + what + Num(kMaxClientPending) +
+               " bytes, connection closed: index:" + Num(slot) +
+               ",Address:" + m_engine.tables.ClientTable[slot].PeerAddress,
+           LogStyle::Error);
+    ReleaseConnection(slot);
+    UnregisterClient(slot);
+}
+
+void ClientServer::HandleMessages(int slot)
+{
+    const quint64 connection = m_links.Serial(slot);
+    WaitingMessages &waiting = m_waiting[slot];
+    while (!waiting.workPosted && !waiting.messages.isEmpty()) {
+        const QByteArray message = waiting.messages.takeFirst();
+        waiting.bytes -= ReceivedSize(message);
         QByteArray error;
         if (!Dispatch(slot, message, error))
             AddLog("Winsock Data Err," + error, LogStyle::Error);
         if (m_links.Serial(slot) != connection)
-            return; // the connection was closed while handling
-    }
-    if (m_links.PendingSize(slot) > kMaxClientPending) {
-        AddLog("Winsock Data Err, unfinished message over " + Num(kMaxClientPending) +
-                   " bytes, connection closed: index:" + Num(slot) +
-                   ",Address:" + m_engine.tables.ClientTable[slot].PeerAddress,
-               LogStyle::Error);
-        m_links.Unload(slot);
-        UnregisterClient(slot);
+            return; // closed while handling: its waiting messages went with it
     }
 }
 
 void ClientServer::OnDisconnected(int slot)
 {
-    m_links.Unload(slot);
+    ReleaseConnection(slot);
     UnregisterClient(slot);
+}
+
+void ClientServer::ReleaseConnection(int slot)
+{
+    if (slot < 1 || slot > kClientSlots)
+        return;
+    m_links.Unload(slot);
+    m_waiting[slot] = {};
 }
 
 bool ClientServer::RegisterClient(int slot, int16_t number, const QByteArray &name)
@@ -274,7 +309,7 @@ void ClientServer::UnregisterWorkStation(int slot, int16_t number)
                    ",Address:" + t.ClientTable[slot].PeerAddress + " from index:" + Num(j) +
                    ",Address:" + client.PeerAddress,
                LogStyle::Information);
-        m_links.Unload(client.Socket);
+        ReleaseConnection(client.Socket);
     }
     client.Socket = -1;
     client.Number = -1;

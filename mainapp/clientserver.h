@@ -9,6 +9,12 @@
 // run inside the socket's handler (its bus waits would let another connection close this
 // one under it), and finds its objects again by number when it runs, since a rebuild of
 // the tables may have moved them. Nothing here waits.
+//
+// A connection's messages are handled in the order they came: while work of a connection
+// is posted, its later messages (of the same read or of later ones) wait in the
+// connection's own queue, and the posted work handles them once it has run; so a status
+// request sent behind a key is answered with the state after the key. The queue goes with
+// its connection; other connections are never held by it.
 #pragma once
 
 #include "engine/qman/seams.h"
@@ -18,6 +24,7 @@
 #include "engine/shared/peergate.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -35,8 +42,9 @@ struct ClientRequest;
 struct QueueEngine;
 struct UniVniTable;
 
-// Longest unfinished message a client connection may hold before it is closed. Client
-// messages are short; the cap only bounds a peer that never ends one.
+// Most bytes a client connection may hold, its unfinished message and the messages waiting
+// behind its posted work together, before it is closed. Client messages are short; the
+// cap only bounds a peer that never ends one or floods while a key waits.
 inline constexpr qsizetype kMaxClientPending = 64 * 1024;
 // The slot inconsistency lines of the network service: at most one a minute per client.
 inline constexpr std::chrono::milliseconds kClientErrorLogInterval{60'000};
@@ -105,6 +113,8 @@ private:
     // (that connection is closed); -1 when all are registered.
     int16_t TakeSlotForConnection();
 
+    // The connection's waiting messages in order, until one posts work or none is left.
+    void HandleMessages(int slot);
     // One complete message; false with `error` set when it cannot be handled.
     bool Dispatch(int slot, const QByteArray &message, QByteArray &error);
     void OnRegister(int slot, const ClientRequest &r);
@@ -113,12 +123,16 @@ private:
     bool ParseHubStatus(int slot, const QByteArray &message, QByteArray &error);
     bool SendMainDspInfo(int slot, int16_t number, QByteArray &error);
     bool SendTDTTDItems(int slot, int16_t workstation, QByteArray &error);
-    // Work for the bus, run from the program's own loop; dropped when the server has
-    // gone by then.
-    void PostBusWork(std::function<void()> work);
+    // Work for the bus on behalf of the connection in `slot`, run from the program's own
+    // loop; dropped when the server has gone by then. The connection's next messages
+    // wait until it has run (AfterPostedWork).
+    void PostBusWork(int slot, std::function<void()> work);
+    void AfterPostedWork(int slot, quint64 serial);
     void PostTicketRequest(int slot, int16_t serviceNumber);
     void PostKioskTicket(int slot, int16_t serviceNumber, int16_t ticketNo, bool emergency);
 
+    // Closes the connection of the slot; its waiting messages go with it.
+    void ReleaseConnection(int slot);
     bool RegisterClient(int slot, int16_t number, const QByteArray &name);
     void UnregisterClient(int slot);
     void UnregisterWorkStation(int slot, int16_t number);
@@ -137,6 +151,14 @@ private:
     uint16_t m_port;
     QTcpServer *m_listener = nullptr;
     LinkConnections m_links;
+    // The messages of a connection that wait behind its posted work.
+    struct WaitingMessages
+    {
+        bool workPosted = false; // posted work of the connection has not run yet
+        QList<QByteArray> messages;
+        qsizetype bytes = 0;
+    };
+    std::array<WaitingMessages, kClientSlots + 1> m_waiting;
     std::array<std::optional<std::chrono::milliseconds>, kClientSlots + 1> m_troubleLogged;
 };
 

@@ -21,6 +21,9 @@ void LinkConnections::Take(int slot, QTcpSocket *socket)
     m_sockets[slot] = socket;
     m_pending[slot].clear();
     m_serial[slot] = ++m_nextSerial;
+    // Each message goes out in its own write and a reply is often two messages: without
+    // this the second one waits for the peer's delayed acknowledgement of the first.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this,
             [this, slot, socket] { RunHandler(slot, socket, &LinkConnections::Arrived); });
     connect(socket, &QTcpSocket::disconnected, this,

@@ -35,7 +35,8 @@ public:
 
     bool Loaded(int slot) const;
     // Slot `slot` takes `socket`: its carry-over starts empty, a new serial number marks
-    // the connection, and its arrivals and its close are reported by slot.
+    // the connection, its messages go out without the small-packet delay (TCP_NODELAY),
+    // and its arrivals and its close are reported by slot.
     void Take(int slot, QTcpSocket *socket);
     // Closes and releases the connection of the slot; nothing is reported. Its socket is
     // deleted later, and not before its running handlers have returned.

@@ -1,7 +1,9 @@
 // The client server against real connections on 127.0.0.1, on the seeded hall with a few
 // networked objects added: registration by type, the slots, messages split and bundled,
-// bad messages, keys and kiosk tickets posted past a bus exchange, the network service
-// pass, the rebuild of the tables, and the limits (33rd connection, message cap, peers).
+// bad messages, keys and kiosk tickets posted past a bus exchange with the connection's
+// later messages waiting behind them, two-message replies without the small-packet delay,
+// the network service pass, the rebuild of the tables, and the limits (33rd connection,
+// message cap, peers).
 #include "mainapp/clientserver.h"
 
 #include "mainapp/clientpayloads.h"
@@ -15,6 +17,7 @@
 #include "engine/vni/univni.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/mainapp/linkclient.h"
+#include "tests/support/socketoptions.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +95,31 @@ protected:
     bool PostedWorkDone()
     {
         return QTest::qWaitFor([this] { return bus.PendingWork() == 0; }, hall::test::kLinkWaitMs);
+    }
+
+    // Runs `during` inside the wait of a bus exchange, so work posted meanwhile waits for
+    // the exchange's end; the exchange ends once `during` has returned.
+    void InsideABusWait(const std::function<void()> &during)
+    {
+        hall::test::EmulatedUnit &unit = AddUnit(1, hall::test::UnitKind::CounterKeypad);
+        hall::test::Answer held = hall::test::Answer::Reply("0");
+        held.held = true;
+        unit.QueueAnswer(held);
+        bool done = false;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!bus.CommBusy())
+                return;
+            if (!done) {
+                done = true;
+                during();
+            }
+            emulator.ReleaseHeld(); // once the unit has its reply ready
+        });
+        tick.start(1);
+        QByteArray reply;
+        EXPECT_TRUE(bus.SendCommand(1, 'Q', {}, reply, std::chrono::seconds(60), 1));
+        EXPECT_TRUE(done);
     }
 
     hall::UniVniTable uni;
@@ -320,17 +349,90 @@ TEST_P(ClientServerTest, AKeyArrivingDuringABusExchangeIsHandledAfterIt)
     EXPECT_GE(seams.dispatches, 1);
 }
 
-// A key is bus work posted to the program's loop, never run inside the socket's handler:
-// the answer to the message read with it goes out first.
-TEST_P(ClientServerTest, AKeyRunsAfterTheMessagesReadWithIt)
+// A key (and a kiosk's request) is bus work posted to the program's loop, never run inside
+// the socket's handler; the messages read behind it wait for it, so the replies come in
+// the order of the requests and a status asked for after a key shows the key done.
+TEST_P(ClientServerTest, MessagesReadBehindAKeyAreAnsweredAfterIt)
 {
     Issue(seeded::A, 101, 8 * 3600.0f);
     auto soft = Registered("0C", "Soft counter");
     EXPECT_EQ(soft->Next(), "J0001----");
-    soft->Send("Oe||F||");
-    EXPECT_EQ(soft->Next().left(4), "f015");
+    soft->Send("Oe||F||H||");
     EXPECT_EQ(soft->Next(), "H0101");
+    EXPECT_EQ(soft->Next().left(4), "f015");
     EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 101);
+    EXPECT_EQ(soft->Next(), "h" + hall::BuildCountersStatusPacket(*tables));
+    EXPECT_EQ(soft->Next(), "g" + hall::BuildServicesStatusPacket(*tables));
+
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    kiosk->Send("U01||W||");
+    EXPECT_EQ(kiosk->Next().left(1), "u");
+    EXPECT_EQ(kiosk->Next(), "w");
+}
+
+// Messages that come in later reads while a key waits for the bus wait behind it too; the
+// wait holds no other connection's messages; a connection that closes while its key waits
+// takes its waiting messages with it, and one that floods meanwhile is cut off.
+TEST_P(ClientServerTest, MessagesArrivingWhileAKeyWaitsQueueOnlyOnItsConnection)
+{
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    Issue(seeded::B, 201, 8 * 3600.0f);
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0001----");
+    auto other = Connect();
+    auto leaving = Registered("50", "Net hub");
+    auto flooding = Connect();
+    int16_t ticketWhileWaiting = -1;
+    InsideABusWait([&] {
+        soft->Send("Oe||");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.PendingWork() == 1; }, 10000));
+        soft->Send("F||");
+        other->Send("F||");
+        EXPECT_EQ(other->Next().left(4), "f015");
+        ticketWhileWaiting = Object(seeded::SoftCounter).CurTicket.TicketNo;
+
+        leaving->Send("O021e||F||");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.PendingWork() == 2; }, 10000));
+        leaving.reset();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !server->CtrlLoaded(3); }, 10000));
+
+        flooding->Send("U01||");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.PendingWork() == 3; }, 10000));
+        QByteArray many;
+        while (many.size() <= hall::kMaxClientPending)
+            many += "F||";
+        flooding->Send(many);
+        EXPECT_TRUE(flooding->WaitClosed());
+    });
+    EXPECT_EQ(ticketWhileWaiting, 0);
+    EXPECT_EQ(soft->Next(), "H0101");
+    EXPECT_EQ(soft->Next().left(4), "f015");
+    EXPECT_TRUE(PostedWorkDone());
+    // The hub's key ran; its connection and its waiting "F" are gone.
+    EXPECT_EQ(Object(HubMember).CurTicket.TicketNo, 201);
+    EXPECT_FALSE(server->Client(3).Registered);
+    EXPECT_TRUE(LogText().contains("Winsock Data Err, messages waiting behind a key over 65536 "
+                                   "bytes, connection closed: index:"));
+    auto again = Registered("50", "Net hub");
+    EXPECT_TRUE(again->NothingElse());
+    EXPECT_TRUE(soft->NothingElse());
+}
+
+// A reply of two messages goes out as two writes: the server's end of every connection
+// has the small-packet delay off, or the second message waits for the client's delayed
+// acknowledgement of the first (bench_clientreply measures the delay).
+TEST_P(ClientServerTest, TwoMessageRepliesAreSentWithoutTheSmallPacketDelay)
+{
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0000----");
+    auto stranger = Connect();
+    for (LinkClient *client : {soft.get(), stranger.get()}) {
+        client->Send("H||R||E||");
+        for (const char *letters : {"h", "g", "rS", "rC", "e", "f"})
+            EXPECT_TRUE(client->Next().startsWith(letters)) << letters;
+        EXPECT_EQ(hall::test::ServerEndNoDelay(server->ServerPort(), client->LocalPort()), true);
+    }
 }
 
 // A transfer the engine refuses makes a bus exchange; inside its wait the same counter

@@ -70,6 +70,7 @@ public:
     void SetAside(char letter) { m_asideLetter = letter; }
     const QList<QByteArray> &SetAsideMessages() const { return m_aside; }
 
+    quint16 LocalPort() const { return m_socket.localPort(); }
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed(int ms = kLinkWaitMs)
     {

@@ -54,6 +54,7 @@ public:
         return Receives("a" + name + "||");
     }
 
+    quint16 LocalPort() const { return m_socket.localPort(); }
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed()
     {

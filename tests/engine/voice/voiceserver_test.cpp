@@ -1,5 +1,6 @@
 // The voice server against real connections on 127.0.0.1: registration, slots, the
-// messages it sends, the 33rd connection, the allow-list and the message cap.
+// messages it sends (without the small-packet delay), the 33rd connection, the allow-list
+// and the message cap.
 #include "engine/voice/voiceserver.h"
 
 #include "engine/shared/inifile.h"
@@ -8,6 +9,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
+#include "tests/support/socketoptions.h"
 #include "tests/support/testdir.h"
 
 #include <QTcpServer>
@@ -66,6 +68,14 @@ TEST_F(VoiceServerTest, ARegistrationInTwoPartsIsAnsweredOnceWhole)
     EXPECT_EQ(c.PeerAddress, "127.0.0.1");
     EXPECT_TRUE(
         m_log.Lines().contains("Voice client registered: Index=1,Name=local,Address=127.0.0.1"));
+}
+
+// The announcer's connection sends its calls without the small-packet delay.
+TEST_F(VoiceServerTest, AnAnnouncersConnectionHasTheSmallPacketDelayOff)
+{
+    VoiceClient client(Port());
+    ASSERT_TRUE(client.Register("local"));
+    EXPECT_EQ(hall::test::ServerEndNoDelay(Port(), client.LocalPort()), true);
 }
 
 TEST_F(VoiceServerTest, RegistrationFields)
