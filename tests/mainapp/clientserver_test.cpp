@@ -108,7 +108,7 @@ protected:
         bool done = false;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (!bus.CommBusy())
+            if (!bus.BusInUse())
                 return;
             if (!done) {
                 done = true;
