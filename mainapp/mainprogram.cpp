@@ -363,8 +363,10 @@ void MainProgram::SetQueueStarted(bool started)
         m_loop->Wake();
 }
 
-void MainProgram::RequestClose()
+void MainProgram::RequestClose(CloseBy by)
 {
+    if (by == CloseBy::System)
+        m_systemClose = true;
     m_run.QueueStarted = false;
     // After the exchange under way, or at the latest after kCloseWait.
     m_bus.RunWhenFree([this] { Shutdown(); });
@@ -377,7 +379,7 @@ void MainProgram::Shutdown()
         return;
     if (m_loop)
         m_loop->Stop();
-    EndQueueWork();
+    EndQueueWork(!m_systemClose);
     m_ui.CloseWindows();
     EndRun();
 }
@@ -386,7 +388,7 @@ void MainProgram::ShutdownPC()
 {
     if (m_shutDown)
         return;
-    EndQueueWork();
+    EndQueueWork(false);
     m_ui.CloseSimulators();
     PowerOff();
     m_ui.CloseWindows();
@@ -395,7 +397,7 @@ void MainProgram::ShutdownPC()
         EndRun();
 }
 
-void MainProgram::EndQueueWork()
+void MainProgram::EndQueueWork(bool userEnd)
 {
     m_shutDown = true;
     m_run.Terminate = true;
@@ -403,6 +405,19 @@ void MainProgram::EndQueueWork()
         m_dispatcher->AnnounceClosing();
     if (m_clients)
         m_clients->StopNet();
+    if (m_db) {
+        bool keptAside = false;
+        const int unkept = m_db->KeepPendingWork(&keptAside);
+        if (unkept > 0 && userEnd)
+            m_ui.ShowMessage(
+                BoxIcon::Exclamation,
+                QStringLiteral("%1 ticket events could be stored neither in the database nor in "
+                               "the journal. %2")
+                    .arg(unkept)
+                    .arg(keptAside ? QStringLiteral("They are kept in %1.")
+                                         .arg(QDir::toNativeSeparators(m_db->PendingAsidePath()))
+                                   : QStringLiteral("They are lost.")));
+    }
     m_ui.ReleaseDatabase();
     if (m_db)
         m_db->CloseDatabase();

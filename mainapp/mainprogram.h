@@ -72,8 +72,9 @@ public:
     int ExitCode() const { return m_exitCode; }
 
     // Ends the program: the announcer is told, the client server stops listening, the
-    // database closes, the windows are unloaded, "---System Terminate---" is logged and
-    // Ended tells the program's event loop to end. Runs once; safe inside a wait.
+    // waiting ticket work is kept (or counted in the log and a box), the database closes,
+    // the windows are unloaded, "---System Terminate---" is logged and Ended tells the
+    // program's event loop to end. Runs once; safe inside a wait.
     void Shutdown();
     // The daily power-off, called by the schedule check from a main-loop pass: Terminate
     // is set, the announcer is told, the client server stops listening, the database
@@ -81,9 +82,13 @@ public:
     // are unloaded. The pass then ends the run with "---System Terminate---". Runs once,
     // and not after Shutdown.
     void ShutdownPC();
-    // The main window's close (its close box, or a close request to its window channel):
-    // the queue stops, the exchange under way ends (at most 3 s), then Shutdown.
-    void RequestClose();
+    // Who asks the program to end: the user (a box may then say what the end could not
+    // keep) or the system (SIGTERM: nothing waits for an answer, the log says it).
+    enum class CloseBy { User, System };
+    // The main window's close (its close box, or a close request to its window channel),
+    // or the system's: the queue stops, the exchange under way ends (at most 3 s), then
+    // Shutdown.
+    void RequestClose(CloseBy by = CloseBy::User);
     // The start button: the queue starts or stops at the next pass.
     void SetQueueStarted(bool started);
     // The units' initialisation as the start routine and the renew run it.
@@ -136,9 +141,10 @@ private:
     void BuildEngine();
     void OpenBusPort();
     void StartKiosk();
-    // Both ends' first steps: Terminate, the announcer told, the listener and the
-    // database closed.
-    void EndQueueWork();
+    // Both ends' first steps: Terminate, the announcer told, the listener stopped, the
+    // waiting ticket work kept (PendingWork::Stop; a box names what neither store kept
+    // when the user asked for the end), the database closed.
+    void EndQueueWork(bool userEnd);
     void PowerOff();
     void EndRun();
 
@@ -150,6 +156,7 @@ private:
     InitPauses m_initPauses;
     int m_exitCode = 0;
     bool m_shutDown = false;
+    bool m_systemClose = false; // the end was asked for by the system (no box)
     bool m_ended = false;
     QByteArray m_version;
     std::function<void()> m_powerOff;

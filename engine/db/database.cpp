@@ -257,11 +257,26 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
 
 void Database::CloseDatabase()
 {
+    if (m_pending->InMemoryOnly())
+        KeepPendingWork();
     m_reconnectable = false;
     m_outage = false;
     CloseConnection();
     m_fileLock.Unlock();
     m_filePath.clear();
+}
+
+int Database::KeepPendingWork(bool *keptAside)
+{
+    return m_pending->Stop(PendingAsidePath(), keptAside);
+}
+
+QString Database::PendingAsidePath() const
+{
+    const LogWriter *log = CurrentLogWriter();
+    const QString folder = log ? QFileInfo(log->LogFilePath()).absolutePath()
+                               : QDir(m_dataPath).filePath(QStringLiteral("Log"));
+    return QDir(folder).filePath(QStringLiteral("PendingWork%1.jnl").arg(m_clock.Today().day()));
 }
 
 void Database::CloseConnection()

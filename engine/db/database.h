@@ -77,8 +77,17 @@ public:
     const QString &FilePath() const { return m_filePath; }
     // Closes the connection when there is one; the next open makes a new one. A database
     // closed here stays closed (routines fail with "the database is not open") until the
-    // next OpenDatabase; only a connection lost under the program is opened again.
+    // next OpenDatabase; only a connection lost under the program is opened again. Ticket
+    // work kept in memory only goes through KeepPendingWork first.
     void CloseDatabase();
+    // At the end of the program: the waiting ticket work gets one more try at the
+    // database and the journal, and what neither keeps goes to PendingAsidePath
+    // (PendingWork::Stop). Returns how many events neither store keeps; `keptAside` says
+    // whether they are in that file.
+    int KeepPendingWork(bool *keptAside = nullptr);
+    // The file for work that neither store keeps: "PendingWork<day>.jnl" beside the day's
+    // log (the Log folder of the data folder).
+    QString PendingAsidePath() const;
 
     bool IsOpen() const;
     SqlDialect Dialect() const { return m_dialect; }

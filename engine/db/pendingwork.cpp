@@ -8,7 +8,9 @@
 #include "engine/db/ticketprocs.h"
 #include "engine/shared/logwriter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -45,13 +47,30 @@ PendingWork::PendingWork(Database &db) : m_db(db) {}
 bool PendingWork::UseJournal(const QString &path)
 {
     m_journal = std::make_unique<WorkJournal>(path);
-    std::vector<TicketEvent> events = m_journal->Load();
+    JournalFound found;
+    std::vector<TicketEvent> events = m_journal->Load(&found);
+    // Something of its name that is no journal (logged): the work of an outage waits in
+    // memory only, as the first append that fails says.
+    if (found.unusable)
+        return true;
+    const QByteArray name = QFile::encodeName(path);
     QByteArray error;
+    // A damaged journal is kept for a look before it is written anew; one that cannot be
+    // kept aside stays as it is (its whole records are read all the same).
+    bool rewrite = found.torn > 0;
+    if (found.damaged > 0) {
+        QString aside;
+        const bool kept = m_journal->KeepAside(aside, error);
+        AddLog("Pending work journal " + name +
+                   (kept ? " is damaged; kept as " + QFile::encodeName(aside)
+                         : " is damaged and cannot be kept aside: " + error),
+               kept ? LogStyle::Warning : LogStyle::Error);
+        rewrite = kept;
+    }
     if (events.empty()) {
-        // Nothing waits; a header or record torn by a crash goes.
-        if (!m_journal->Clear(error))
-            AddLog("Pending work journal " + QFile::encodeName(path) +
-                       " cannot be emptied: " + error,
+        // Nothing waits; a header or record torn by a crash, or damage kept aside, goes.
+        if (rewrite && !m_journal->Clear(error))
+            AddLog("Pending work journal " + name + " cannot be emptied: " + error,
                    LogStyle::Error);
         return true;
     }
@@ -67,8 +86,15 @@ bool PendingWork::UseJournal(const QString &path)
     std::vector<std::pair<int32_t, int32_t>> written;
     if (Flush(written))
         return true;
-    // Written anew, so a torn last record is not followed by the next appends.
-    m_journalFailing = !m_journal->Rewrite(m_waiting, error);
+    // Written anew, so a torn last record or damage is not followed by the next appends.
+    // On failure the file is as it was, with every record read, so appends go on after it
+    // (the reader passes over a torn record that whole ones follow).
+    const bool lacking = m_waiting.size() != events.size();
+    if ((rewrite || lacking) && !m_journal->Rewrite(m_waiting, error)) {
+        AddLog("Pending work journal " + name + " cannot be written anew: " + error,
+               LogStyle::Warning);
+        m_journalFailing = lacking;
+    }
     Changed();
     return false;
 }
@@ -251,6 +277,41 @@ void PendingWork::Keep(std::vector<TicketEvent> batch)
         m_journalFailing = !ok;
     }
     Changed();
+}
+
+int PendingWork::Stop(const QString &aside, bool *keptAside)
+{
+    if (keptAside)
+        *keptAside = false;
+    if (!Waiting())
+        return 0;
+    // One more try at the database, then at the journal (Keep writes it anew).
+    std::vector<std::pair<int32_t, int32_t>> written;
+    Flush(written);
+    if (!InMemoryOnly())
+        return 0;
+    const int count = Count();
+    const qsizetype tickets = std::count_if(m_waiting.begin(), m_waiting.end(), [](const auto &e) {
+        return e.kind == Kind::AddTicket && e.ticket < 0;
+    });
+    QByteArray error;
+    const bool kept = !aside.isEmpty() && QDir().mkpath(QFileInfo(aside).absolutePath()) &&
+                      WorkJournal(aside).Append(m_waiting, error);
+    if (aside.isEmpty() || (error.isEmpty() && !kept))
+        error = "its folder cannot be made";
+    AddLog("Pending work: " + QByteArray::number(count) + " ticket events (" +
+               QByteArray::number(tickets) +
+               " new tickets) could be kept neither in the database nor in the journal; " +
+               (kept ? "written to " + QFile::encodeName(aside)
+                     : "lost, as " + QFile::encodeName(aside) + " cannot be written: " + error),
+           LogStyle::Error);
+    if (keptAside)
+        *keptAside = kept;
+    m_waiting.clear();
+    m_uncertain = 0;
+    m_journalFailing = false;
+    Changed();
+    return count;
 }
 
 void PendingWork::Changed()

@@ -17,6 +17,13 @@
 // When the journal cannot be written either, the work is kept in memory only (logged,
 // and CanTakeTickets is false, so dispensers are refused new numbers). One line is
 // logged when the database stops storing, one when it stores again, with the count.
+// At a stop (Stop) the database and the journal get one more try; what neither keeps is
+// written to a second file in the journal's layout (beside the day's log) and counted in
+// the log, never dropped without a word.
+//
+// A journal found damaged at the start is kept aside ("PendingWork.jnl.bad") before it is
+// written anew; one torn by a crash is written anew; one that is no regular file (a
+// folder, a FIFO) is logged and not used.
 #pragma once
 
 #include "engine/db/workjournal.h"
@@ -75,6 +82,13 @@ public:
     bool CanTakeTickets() const { return !InMemoryOnly(); }
     // The row ID a placeholder got when it was written; 0 while it waits.
     int32_t WrittenId(int32_t placeholder) const;
+
+    // At a stop: the waiting work is tried once more at the database and then the
+    // journal; what neither keeps is appended to the journal-format file `aside` (its
+    // folder made) and logged with its count, and memory is emptied. Returns how many
+    // events neither store keeps (0: none); `keptAside` (when given) says whether they
+    // are in `aside`.
+    int Stop(const QString &aside, bool *keptAside = nullptr);
 
     // Called after every change of Count or InMemoryOnly (the status bar).
     void SetChangedHook(std::function<void()> hook) { m_changed = std::move(hook); }

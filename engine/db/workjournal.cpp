@@ -1,76 +1,122 @@
-// Ticket event records and the journal file of the work waiting for the database.
+// The journal file of the work waiting for the database: read, appended, written anew
+// beside itself and renamed over, emptied, kept aside when damaged.
 #include "engine/db/workjournal.h"
 
 #include "engine/shared/logwriter.h"
 
+#include <QDir>
 #include <QFile>
-#include <QtEndian>
+#include <QFileInfo>
 
-#include <array>
-#include <bit>
-#include <cmath>
-#include <limits>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hall {
 
 namespace {
 
-// kind, when, ticket, ticketNo, serviceId, counterId, userId, display, value, flags,
-// emergency, text length
-constexpr int kFixedPayload = 1 + 8 + 4 + 2 + 4 + 4 + 4 + 4 + 2 + 2 + 1 + 2;
-// after the text: passes, mark, queueId, order (a double's bits)
-constexpr int kPlacePayload = 2 + 2 + 4 + 8;
-constexpr int kMaxPayload = kFixedPayload + kJournalMaxText + kPlacePayload;
-// A missing time (never written by the engine, which always stamps its events).
-constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+constexpr char kNotAFile[] = "not a regular file";
 
-std::array<uint32_t, 256> MakeCrcTable()
+QByteArray SystemError(int error)
 {
-    // CRC-32 of ISO 3309 / IEEE 802.3 (reflected polynomial 0xEDB88320).
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+    return QByteArray(std::strerror(error));
+}
+
+// The file at `path` opened with `flags`, or -1 with `error`. Never waits (a FIFO's open
+// waits for its other end) and refuses anything but a regular file: a FIFO, a device or a
+// folder of that name is named in `error`. A file it creates is its owner's alone.
+int OpenRegular(const QString &path, int flags, QByteArray &error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = kNotAFile;
+        return -1;
     }
-    return table;
-}
-
-template <typename T> void Put(QByteArray &out, T value)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, sizeof(T));
-}
-
-// Reads one value at `pos` and moves past it; the caller checked the length.
-template <typename T> T Take(const QByteArray &in, qsizetype &pos)
-{
-    const T value = qFromLittleEndian<T>(in.constData() + pos);
-    pos += sizeof(T);
-    return value;
-}
-
-bool KnownKind(uint8_t kind)
-{
-    return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::Place);
-}
-
-bool WriteAndSync(QFile &file, const QByteArray &bytes, QByteArray &error)
-{
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        error = file.errorString().toUtf8();
-        return false;
+    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = SystemError(errno);
+        return -1;
     }
-    if (::fsync(file.handle()) != 0) {
-        error = "the file did not reach the disk";
-        return false;
+    // Something else may have taken the name between the two looks.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = kNotAFile;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const QByteArray &bytes, QByteArray &error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? SystemError(errno) : QByteArray("nothing was written");
+            return false;
+        }
+        done += n;
     }
     return true;
+}
+
+bool Sync(int fd, QByteArray &error)
+{
+    if (::fsync(fd) == 0)
+        return true;
+    error = "the file did not reach the disk: " + SystemError(errno);
+    return false;
+}
+
+// Flushes the folder of `path`, so a name created or renamed there outlives a crash.
+bool SyncFolder(const QString &path, QByteArray &error)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "its folder cannot be opened: " + SystemError(errno);
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        error = "its folder did not reach the disk: " + SystemError(errno);
+    ::close(fd);
+    return ok;
+}
+
+// Puts `bytes` in the place of the file at `path` in one step: written and flushed
+// beside it, renamed over it, the folder flushed. On failure the file is as it was.
+bool ReplaceFile(const QString &path, const QByteArray &bytes, QByteArray &error)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = kNotAFile;
+        return false;
+    }
+    const QString beside = path + QStringLiteral(".new");
+    const int fd = OpenRegular(beside, O_WRONLY | O_CREAT | O_TRUNC, error);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes, error) && Sync(fd, error);
+    ::close(fd);
+    if (ok && std::rename(QFile::encodeName(beside).constData(),
+                          QFile::encodeName(path).constData()) != 0) {
+        error = SystemError(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(QFile::encodeName(beside).constData());
+        return false;
+    }
+    return SyncFolder(path, error);
 }
 
 QByteArray Records(const std::vector<TicketEvent> &events, QByteArray &error)
@@ -89,178 +135,53 @@ QByteArray Records(const std::vector<TicketEvent> &events, QByteArray &error)
 
 } // namespace
 
-uint32_t Crc32(const QByteArray &bytes)
+bool WorkJournal::ReadFile(QByteArray &bytes, QByteArray &error) const
 {
-    static const std::array<uint32_t, 256> table = MakeCrcTable();
-    uint32_t c = 0xFFFFFFFFu;
-    for (const char byte : bytes)
-        c = table[(c ^ static_cast<uint8_t>(byte)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-bool EncodeTicketEvent(const TicketEvent &event, QByteArray &payload)
-{
-    if (event.text.size() > kJournalMaxText)
+    const int fd = OpenRegular(m_path, O_RDONLY, error);
+    if (fd < 0)
         return false;
-    payload.clear();
-    if (!std::isfinite(event.order))
-        return false;
-    payload.reserve(kFixedPayload + event.text.size() + kPlacePayload);
-    Put<uint8_t>(payload, uint8_t(event.kind));
-    Put<qint64>(payload, event.when.isValid() ? event.when.toMSecsSinceEpoch() : kNoTime);
-    Put<int32_t>(payload, event.ticket);
-    Put<int16_t>(payload, event.ticketNo);
-    Put<int32_t>(payload, event.serviceId);
-    Put<int32_t>(payload, event.counterId);
-    Put<int32_t>(payload, event.userId);
-    Put<int32_t>(payload, event.display);
-    Put<int16_t>(payload, event.value);
-    Put<int16_t>(payload, event.flags);
-    Put<uint8_t>(payload, event.emergency ? 1 : 0);
-    Put<uint16_t>(payload, static_cast<uint16_t>(event.text.size()));
-    payload.append(event.text);
-    Put<int16_t>(payload, event.passes);
-    Put<int16_t>(payload, event.mark);
-    Put<int32_t>(payload, event.queueId);
-    Put<quint64>(payload, std::bit_cast<quint64>(event.order));
-    return true;
-}
-
-bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
-{
-    if (payload.size() < kFixedPayload)
-        return false;
-    qsizetype pos = 0;
-    const auto kind = Take<uint8_t>(payload, pos);
-    if (!KnownKind(kind))
-        return false;
-    TicketEvent e;
-    e.kind = TicketEvent::Kind(kind);
-    const auto ms = Take<qint64>(payload, pos);
-    if (ms != kNoTime)
-        e.when = QDateTime::fromMSecsSinceEpoch(ms);
-    e.ticket = Take<int32_t>(payload, pos);
-    e.ticketNo = Take<int16_t>(payload, pos);
-    e.serviceId = Take<int32_t>(payload, pos);
-    e.counterId = Take<int32_t>(payload, pos);
-    e.userId = Take<int32_t>(payload, pos);
-    e.display = Take<int32_t>(payload, pos);
-    e.value = Take<int16_t>(payload, pos);
-    e.flags = Take<int16_t>(payload, pos);
-    const auto emergency = Take<uint8_t>(payload, pos);
-    if (emergency > 1)
-        return false;
-    e.emergency = emergency == 1;
-    const auto length = Take<uint16_t>(payload, pos);
-    const qsizetype rest = payload.size() - pos;
-    if (length > kJournalMaxText || (rest != length && rest != length + kPlacePayload))
-        return false;
-    e.text = payload.mid(pos, length);
-    pos += length;
-    if (rest != length) {
-        e.passes = Take<int16_t>(payload, pos);
-        e.mark = Take<int16_t>(payload, pos);
-        e.queueId = Take<int32_t>(payload, pos);
-        e.order = std::bit_cast<double>(Take<quint64>(payload, pos));
-        if (!std::isfinite(e.order) || e.mark < -1 || e.mark > 1)
-            return false;
-    } else if (e.kind == TicketEvent::Kind::Place) {
-        return false; // places came with the longer layout
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = SystemError(errno);
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0;
+        }
+        bytes.append(buffer, n);
     }
-    event = e;
-    return true;
 }
 
-QByteArray JournalRecord(const TicketEvent &event)
+std::vector<TicketEvent> WorkJournal::Load(JournalFound *found) const
 {
-    QByteArray payload;
-    if (!EncodeTicketEvent(event, payload))
-        return {};
-    QByteArray record;
-    Put<uint32_t>(record, static_cast<uint32_t>(payload.size()));
-    Put<uint32_t>(record, Crc32(payload));
-    return record + payload;
-}
-
-std::vector<TicketEvent>
-ReadJournal(const QByteArray &bytes,
-            const std::function<void(qsizetype dropped, const char *reason)> &corruption,
-            qsizetype *tornBytes)
-{
+    JournalFound seen;
     std::vector<TicketEvent> events;
-    if (tornBytes)
-        *tornBytes = 0;
-    const QByteArray magic(kJournalMagic, kJournalMagicSize);
-    if (bytes.size() < kJournalMagicSize) {
-        // A header cut short by a crash while the first record was appended.
-        if (magic.startsWith(bytes)) {
-            if (tornBytes)
-                *tornBytes = bytes.size();
-        } else if (corruption) {
-            corruption(bytes.size(), "not a journal");
-        }
-        return events;
-    }
-    if (!bytes.startsWith(magic)) {
-        if (corruption)
-            corruption(bytes.size(), "not a journal");
-        return events;
-    }
-    qsizetype pos = kJournalMagicSize;
-    while (pos < bytes.size()) {
-        const qsizetype left = bytes.size() - pos;
-        if (left < kJournalRecordHeader) {
-            if (tornBytes)
-                *tornBytes = left;
-            break;
-        }
-        qsizetype at = pos;
-        const auto length = Take<uint32_t>(bytes, at);
-        const auto checksum = Take<uint32_t>(bytes, at);
-        if (length > uint32_t(kMaxPayload)) {
-            // The length cannot be trusted, so neither can any record after it.
-            if (corruption)
-                corruption(left, "bad record length");
-            break;
-        }
-        if (qsizetype(length) > left - kJournalRecordHeader) {
-            if (tornBytes)
-                *tornBytes = left;
-            break;
-        }
-        const QByteArray payload = bytes.mid(at, length);
-        pos = at + length;
-        TicketEvent event;
-        if (Crc32(payload) != checksum) {
-            if (corruption)
-                corruption(kJournalRecordHeader + length, "checksum mismatch");
-        } else if (!DecodeTicketEvent(payload, event)) {
-            if (corruption)
-                corruption(kJournalRecordHeader + length, "not a ticket event");
-        } else {
-            events.push_back(std::move(event));
-        }
-    }
-    return events;
-}
-
-std::vector<TicketEvent> WorkJournal::Load() const
-{
-    QFile file(m_path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        AddLog("Pending work journal " + QFile::encodeName(m_path) +
-                   " cannot be read: " + file.errorString().toUtf8(),
-               LogStyle::Error);
-        return {};
-    }
     const QByteArray name = QFile::encodeName(m_path);
-    return ReadJournal(file.readAll(), [&name](qsizetype dropped, const char *reason) {
-        AddLog("Pending work journal " + name + ": " + QByteArray::number(dropped) +
-                   " bytes dropped, " + reason,
-               LogStyle::Warning);
-    });
+    QByteArray bytes;
+    QByteArray error;
+    if (!QFileInfo::exists(m_path)) {
+        // No journal yet.
+    } else if (!ReadFile(bytes, error)) {
+        seen.unusable = true;
+        AddLog("Pending work journal " + name + " cannot be read: " + error, LogStyle::Error);
+    } else {
+        events = ReadJournal(
+            bytes,
+            [&name, &seen](qsizetype dropped, const char *reason) {
+                seen.damaged += dropped;
+                AddLog("Pending work journal " + name + ": " + QByteArray::number(dropped) +
+                           " bytes dropped, " + reason,
+                       LogStyle::Warning);
+            },
+            &seen.torn);
+    }
+    if (found)
+        *found = seen;
+    return events;
 }
 
 bool WorkJournal::Append(const std::vector<TicketEvent> &events, QByteArray &error)
@@ -268,43 +189,54 @@ bool WorkJournal::Append(const std::vector<TicketEvent> &events, QByteArray &err
     QByteArray bytes = Records(events, error);
     if (bytes.isEmpty() && !events.empty())
         return false;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        error = file.errorString().toUtf8();
+    const bool created = !QFileInfo::exists(m_path);
+    const int fd = OpenRegular(m_path, O_WRONLY | O_CREAT | O_APPEND, error);
+    if (fd < 0)
         return false;
-    }
+    struct stat info = {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok)
+        error = SystemError(errno);
     // A file that holds less than a header (a crash while it was started) begins anew.
-    if (file.size() < kJournalMagicSize) {
-        if (!file.resize(0)) {
-            error = file.errorString().toUtf8();
-            return false;
-        }
+    if (ok && info.st_size < kJournalMagicSize) {
+        ok = ::ftruncate(fd, 0) == 0;
+        if (!ok)
+            error = SystemError(errno);
         bytes.prepend(QByteArray(kJournalMagic, kJournalMagicSize));
     }
-    if (!file.seek(file.size())) {
-        error = file.errorString().toUtf8();
-        return false;
-    }
-    return WriteAndSync(file, bytes, error);
+    ok = ok && WriteAll(fd, bytes, error) && Sync(fd, error);
+    ::close(fd);
+    return ok && (!created || SyncFolder(m_path, error));
 }
 
 bool WorkJournal::Rewrite(const std::vector<TicketEvent> &events, QByteArray &error)
 {
-    if (!Clear(error))
+    const QByteArray records = Records(events, error);
+    if (records.isEmpty() && !events.empty())
         return false;
-    return Append(events, error);
+    return ReplaceFile(m_path, QByteArray(kJournalMagic, kJournalMagicSize) + records, error);
 }
 
 bool WorkJournal::Clear(QByteArray &error)
 {
-    QFile file(m_path);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_path))
         return true;
-    if (!file.open(QIODevice::ReadWrite) || !file.resize(0)) {
-        error = file.errorString().toUtf8();
+    const int fd = OpenRegular(m_path, O_WRONLY, error);
+    if (fd < 0)
         return false;
-    }
-    return WriteAndSync(file, {}, error);
+    bool ok = ::ftruncate(fd, 0) == 0;
+    if (!ok)
+        error = SystemError(errno);
+    ok = ok && Sync(fd, error);
+    ::close(fd);
+    return ok;
+}
+
+bool WorkJournal::KeepAside(QString &aside, QByteArray &error) const
+{
+    aside = m_path + QStringLiteral(".bad");
+    QByteArray bytes;
+    return ReadFile(bytes, error) && ReplaceFile(aside, bytes, error);
 }
 
 } // namespace hall

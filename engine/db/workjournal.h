@@ -8,8 +8,16 @@
 //            is one of the earlier layout, without the queue places, and reads as such)
 // A record is appended whole and flushed to the disk before the work it holds is
 // answered, so a crash can leave at most the last record torn: a tail shorter than its
-// length says is the end of the journal, not damage. A record whose checksum or fields
-// do not hold is reported and passed over.
+// length says, with no whole record after it, is the end of the journal, not damage.
+// After damage (a bad header, length or checksum, a payload that is no event, a run of
+// zero bytes) the reader goes on at the next place where a record's length and checksum
+// hold, and reports the bytes it passed over once, with the reason.
+//
+// The file is the journal only when it is a regular file; anything else of its name (a
+// folder, a FIFO, a device) is never opened for good and fails every call with a reason.
+// It is created readable by its owner only (it holds ticket data), and its folder is
+// flushed once it is created. A rewrite goes beside it and is renamed over it, so the
+// journal is always whole under its name.
 #pragma once
 
 #include <QByteArray>
@@ -76,32 +84,50 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event);
 // A whole record (header and payload); empty when the event cannot be held.
 QByteArray JournalRecord(const TicketEvent &event);
 
-// Reads a journal's bytes: every whole record, in order. Damage (a bad header, a bad
-// checksum, a payload that is no event) goes to `corruption` with the bytes dropped and
-// the reason; a torn last record is dropped without a report. `tornBytes` (when given)
-// is the size of that tail.
+// Reads a journal's bytes: every whole record, in order. Each run of damage (a bad
+// header, length or checksum, a payload that is no event, zero bytes) goes to
+// `corruption` once, with the bytes dropped and the reason, and the reading goes on at
+// the next whole record; a torn last record is dropped without a report. `tornBytes`
+// (when given) is the size of that tail.
 std::vector<TicketEvent>
 ReadJournal(const QByteArray &bytes,
             const std::function<void(qsizetype dropped, const char *reason)> &corruption,
             qsizetype *tornBytes = nullptr);
 
-// The journal file. Every write reaches the disk (fsync) before it returns true.
+// What a journal's Load found beside its events.
+struct JournalFound
+{
+    qsizetype torn = 0;    // bytes of a torn last record (or header)
+    qsizetype damaged = 0; // bytes dropped as damage (each run logged once)
+    bool unusable = false; // there is something of its name that cannot be read (logged)
+};
+
+// The journal file. Every write reaches the disk (fsync) before it returns true; a failed
+// one names the system's error in `error`.
 class WorkJournal
 {
 public:
     explicit WorkJournal(QString path) : m_path(std::move(path)) {}
 
     const QString &Path() const { return m_path; }
-    // The events in the file, logged per damaged record; none when there is no file.
-    std::vector<TicketEvent> Load() const;
-    // Appends `events` at the end (the header first in an empty file).
+    // The events in the file, logged per damaged run; none when there is no file. `found`
+    // (when given) says what else the file held.
+    std::vector<TicketEvent> Load(JournalFound *found = nullptr) const;
+    // Appends `events` at the end (the header first in an empty or new file).
     bool Append(const std::vector<TicketEvent> &events, QByteArray &error);
-    // Writes the file anew with `events` alone (after some appends could not be written).
+    // Writes the file anew with `events` alone (a torn or damaged tail, some appends that
+    // could not be written): beside it first, then renamed over it. On failure the file
+    // is as it was.
     bool Rewrite(const std::vector<TicketEvent> &events, QByteArray &error);
     // Empties the file, once everything in it is stored.
     bool Clear(QByteArray &error);
+    // Keeps a copy of the file as it is at `aside` (its path with ".bad" added), replacing
+    // an older copy: a damaged journal is kept for a look before it is written anew.
+    bool KeepAside(QString &aside, QByteArray &error) const;
 
 private:
+    bool ReadFile(QByteArray &bytes, QByteArray &error) const;
+
     QString m_path;
 };
 

@@ -60,7 +60,7 @@ int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const c
     TerminateSignal terminate;
     ::QObject::connect(&terminate, &TerminateSignal::Received, &program, [&program] {
         AddLog("Asked to end by the system (SIGTERM)");
-        program.RequestClose();
+        program.RequestClose(MainProgram::CloseBy::System);
     });
     const int exitCode = program.Main() ? QApplication::exec() : program.ExitCode();
     // The windows show the program's parts: they go first.

@@ -10,6 +10,7 @@
 
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
+#include "engine/db/pendingwork.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/windowchannel.h"
@@ -25,12 +26,17 @@
 #include "tests/support/testdir.h"
 #include "tests/support/uniquename.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -360,6 +366,53 @@ TEST_F(MainProgramTest, APowerOffCommandThatCannotStartIsLoggedAndTheProgramEnds
               "The power-off command could not be started: the program \"./poweroff-here\" is to "
               "be a name found on the PATH");
     EXPECT_EQ(lines.last(), "---System Terminate---");
+}
+
+// The end finds ticket work that neither the database (it refuses every new row) nor the
+// journal (its name is a folder) keeps: it goes beside the day's log and the log counts
+// it; a box says so when the user closed the program, never when the system ended it.
+TEST_F(MainProgramTest, WorkThatNeitherStoreKeepsIsCountedAtTheEndInABoxOnlyForTheUser)
+{
+    using By = hall::MainProgram::CloseBy;
+    for (const By by : {By::User, By::System}) {
+        SCOPED_TRACE(by == By::User ? "user" : "system");
+        const QStringList entries =
+            QDir(dir.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        for (const QString &name : entries)
+            QFileInfo(dir.File(name)).isDir() ? QDir(dir.File(name)).removeRecursively()
+                                              : QFile::remove(dir.File(name));
+        windows.boxes.clear();
+        ASSERT_TRUE(QDir().mkdir(dir.File(QLatin1String(hall::kPendingJournalName))));
+        hall::MainProgram &p = Program(hall::Program::Orvinsql);
+        ASSERT_TRUE(p.Main());
+        QSqlQuery refuse(p.Db().Connection());
+        ASSERT_TRUE(refuse.exec(QStringLiteral(
+            R"(CREATE TRIGGER refuse BEFORE INSERT ON "rData" BEGIN SELECT RAISE(ABORT, 'refused'); END)")));
+        hall::PendingWork &work = p.Db().Pending();
+        hall::TicketEvent add;
+        add.when = clock.Now();
+        add.ticket = work.NewPlaceholder();
+        add.ticketNo = 50;
+        add.serviceId = 1;
+        work.Add(add);
+        ASSERT_TRUE(work.InMemoryOnly());
+        const QString aside = p.Db().PendingAsidePath();
+
+        p.RequestClose(by);
+        p.Shutdown();
+        const qsizetype boxes =
+            std::count_if(windows.boxes.begin(), windows.boxes.end(), [](const auto &box) {
+                return box.text.startsWith(
+                    QStringLiteral("1 ticket events could be stored neither in the database "
+                                   "nor in the journal. They are kept in "));
+            });
+        EXPECT_EQ(boxes, by == By::User ? 1 : 0);
+        EXPECT_TRUE(Log().contains("Pending work: 1 ticket events (1 new tickets) could be kept "
+                                   "neither in the database nor in the journal; written to "));
+        EXPECT_EQ(QFileInfo(aside).absolutePath(), dir.File(QStringLiteral("Log")));
+        EXPECT_EQ(hall::WorkJournal(aside).Load(), std::vector<hall::TicketEvent>{add});
+        program.reset();
+    }
 }
 
 TEST(OrvinCommandLine, TheTestWordsAreTakenOutOfTheLine)

@@ -1,17 +1,27 @@
 // The journal of the ticket work waiting for the database: records read back as written,
-// a torn last record dropped without a report, damage reported and passed over.
+// a torn last record dropped without a report, damage reported once and read past; the
+// file rewritten beside itself, its owner's alone, kept aside when damaged, and a name
+// that is no regular file left alone.
 #include "engine/db/workjournal.h"
 
 #include "tests/support/testdir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using hall::TicketEvent;
 
@@ -74,6 +84,49 @@ QByteArray Journal(const std::vector<TicketEvent> &events)
     return bytes;
 }
 
+// Damage of the kinds a disk or a crash leaves.
+void CorruptByte(QByteArray &bytes, qsizetype at)
+{
+    bytes[at] = char(bytes[at] ^ 0x5a);
+}
+
+void SetLength(QByteArray &bytes, qsizetype recordStart, uint32_t length)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[recordStart + i] = char((length >> (8 * i)) & 0xFF);
+}
+
+void AppendZeros(QByteArray &bytes, qsizetype count)
+{
+    bytes.append(QByteArray(count, '\0'));
+}
+
+// Files of this process may grow to `bytes` at most while it lives; a write past it
+// fails with EFBIG (its signal ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before = {};
+    void (*m_handler)(int) = nullptr;
+};
+
 struct Report
 {
     std::vector<std::string> reasons;
@@ -125,38 +178,91 @@ TEST(WorkJournal, TornTrailingRecordIsIgnored)
     EXPECT_TRUE(report.reasons.empty());
 }
 
-TEST(WorkJournal, DamageIsReportedAndPassedOver)
+// Damage is reported once per run, with the bytes dropped and the reason, and the
+// reading goes on at the next whole record: one bad length, header or run of zero bytes
+// loses no intact record after it.
+TEST(WorkJournal, DamageIsReportedOnceAndTheReadingGoesOnAtTheNextWholeRecord)
 {
-    const QByteArray whole = Journal(Sample());
-    const qsizetype second = Journal({Sample()[0]}).size();
+    std::vector<TicketEvent> five = Sample();
+    const std::vector<TicketEvent> places = Places();
+    five.insert(five.end(), places.begin(), places.end());
+    const QByteArray whole = Journal(five);
+    // Where record `i` starts, and its payload's length.
+    const auto start = [&five](size_t i) {
+        return Journal(std::vector<TicketEvent>(five.begin(), five.begin() + qsizetype(i))).size();
+    };
+    const auto length = [&](size_t i) {
+        return start(i + 1) - start(i) - hall::kJournalRecordHeader;
+    };
+    std::vector<TicketEvent> all_but_second = five;
+    all_but_second.erase(all_but_second.begin() + 1);
     struct Case
     {
         const char *name;
-        qsizetype at;
-        char value;
+        std::function<void(QByteArray &)> damage;
         std::vector<TicketEvent> read;
-        const char *reason;
+        std::vector<std::string> reasons;
     };
-    const std::vector<TicketEvent> s = Sample();
     const Case cases[] = {
         {"payload byte",
-         second + hall::kJournalRecordHeader + 3,
-         'x',
-         {s[0], s[2]},
-         "checksum mismatch"},
-        {"checksum byte", second + 4, 'x', {s[0], s[2]}, "checksum mismatch"},
-        {"length beyond any record", second + 3, '\x7f', {s[0]}, "bad record length"},
-        {"header", 0, 'X', {}, "not a journal"},
+         [&](QByteArray &b) { CorruptByte(b, start(1) + 11); },
+         all_but_second,
+         {"checksum mismatch"}},
+        {"checksum byte",
+         [&](QByteArray &b) { CorruptByte(b, start(1) + 4); },
+         all_but_second,
+         {"checksum mismatch"}},
+        {"length beyond any record",
+         [&](QByteArray &b) { SetLength(b, start(1), 0x7f000000u + uint32_t(length(1))); },
+         all_but_second,
+         {"bad record length"}},
+        {"length a little longer",
+         [&](QByteArray &b) { SetLength(b, start(1), length(1) + 5); },
+         all_but_second,
+         {"checksum mismatch"}},
+        {"length a little shorter",
+         [&](QByteArray &b) { SetLength(b, start(1), length(1) - 5); },
+         all_but_second,
+         {"checksum mismatch"}},
+        {"length past the end of the file",
+         [&](QByteArray &b) { SetLength(b, start(1), uint32_t(b.size())); },
+         all_but_second,
+         {"bad record length"}},
+        {"header", [](QByteArray &b) { CorruptByte(b, 0); }, five, {"bad journal header"}},
+        {"whole header",
+         [](QByteArray &b) { b.replace(0, 8, "XXXXXXXX"); },
+         five,
+         {"bad journal header"}},
+        {"zero bytes appended",
+         [](QByteArray &b) { AppendZeros(b, 4096); },
+         five,
+         {"a run of zero bytes"}},
+        {"zero bytes between records",
+         [&](QByteArray &b) { b.insert(start(2), QByteArray(100, '\0')); },
+         five,
+         {"a run of zero bytes"}},
+        {"a record zeroed",
+         [&](QByteArray &b) {
+             b.replace(start(1), length(1) + 8, QByteArray(length(1) + 8, '\0'));
+         },
+         all_but_second,
+         {"a run of zero bytes"}},
+        {"no journal at all",
+         [](QByteArray &b) { b = QByteArray(64, 'x'); },
+         {},
+         {"not a journal"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray bytes = whole;
-        bytes[c.at] = c.value;
+        c.damage(bytes);
         Report report;
-        EXPECT_EQ(hall::ReadJournal(bytes, report.Sink()), c.read);
-        ASSERT_EQ(report.reasons.size(), 1u);
-        EXPECT_EQ(report.reasons[0], c.reason);
+        qsizetype torn = -1;
+        EXPECT_EQ(hall::ReadJournal(bytes, report.Sink(), &torn), c.read);
+        EXPECT_EQ(report.reasons, c.reasons);
         EXPECT_GT(report.dropped, 0);
+        EXPECT_EQ(torn, 0);
+        EXPECT_LE(report.dropped, bytes.size() - Journal(c.read).size() + hall::kJournalMagicSize);
     }
 }
 
@@ -230,4 +336,104 @@ TEST(WorkJournal, TheFileIsAppendedRewrittenAndCleared)
     hall::WorkJournal nowhere(QDir(dir.Path()).filePath(QStringLiteral("PendingWork.jnl/x")));
     EXPECT_FALSE(nowhere.Append({s[0]}, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A rewrite that cannot be written (here: the file size limit; a full disk alike) leaves
+// the journal as it was, and names the system's error. A rewrite that goes through leaves
+// nothing beside the journal.
+TEST(WorkJournal, AFailedRewriteLeavesTheJournalAsItWas)
+{
+    hall::test::TestDir dir;
+    hall::WorkJournal journal(QDir(dir.Path()).filePath(QStringLiteral("PendingWork.jnl")));
+    const std::vector<TicketEvent> s = Sample();
+    QByteArray error;
+    ASSERT_TRUE(journal.Append(s, error)) << error.constData();
+    {
+        const FileSizeLimit limit(40);
+        EXPECT_FALSE(journal.Rewrite({s[1], s[2], s[0], s[1]}, error));
+    }
+    EXPECT_EQ(error, QByteArray(std::strerror(EFBIG)));
+    EXPECT_EQ(journal.Load(), s);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("PendingWork.jnl")});
+
+    ASSERT_TRUE(journal.Rewrite({s[2]}, error)) << error.constData();
+    EXPECT_EQ(journal.Load(), std::vector<TicketEvent>{s[2]});
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("PendingWork.jnl")});
+}
+
+// The journal holds ticket data: a new one, and one written anew, is its owner's alone.
+TEST(WorkJournal, TheJournalIsReadableByItsOwnerOnly)
+{
+    hall::test::TestDir dir;
+    const QString path = QDir(dir.Path()).filePath(QStringLiteral("PendingWork.jnl"));
+    hall::WorkJournal journal(path);
+    QByteArray error;
+    const auto mode = [&path] {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+    };
+    ASSERT_TRUE(journal.Append({Sample()[0]}, error));
+    EXPECT_EQ(mode(), 0600u);
+    ASSERT_TRUE(journal.Rewrite({Sample()[1]}, error));
+    EXPECT_EQ(mode(), 0600u);
+}
+
+// Something of the journal's name that is no regular file is never opened for good (a
+// FIFO's open would wait for a writer for ever): every call fails at once with a reason
+// and leaves it as it is.
+TEST(WorkJournal, ANameThatIsNoRegularFileIsNotUsed)
+{
+    hall::test::TestDir dir;
+    const QString path = QDir(dir.Path()).filePath(QStringLiteral("PendingWork.jnl"));
+    const QByteArray name = QFile::encodeName(path);
+    const std::pair<const char *, std::function<bool()>> kinds[] = {
+        {"folder", [&] { return QDir().mkdir(path); }},
+        {"FIFO", [&] { return ::mkfifo(name.constData(), 0600) == 0; }},
+    };
+    for (const auto &[kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(make());
+        hall::WorkJournal journal(path);
+        hall::JournalFound found;
+        EXPECT_TRUE(journal.Load(&found).empty());
+        EXPECT_TRUE(found.unusable);
+        QByteArray error;
+        EXPECT_FALSE(journal.Append(Sample(), error));
+        EXPECT_EQ(error, "not a regular file");
+        error.clear();
+        EXPECT_FALSE(journal.Rewrite(Sample(), error));
+        EXPECT_EQ(error, "not a regular file");
+        error.clear();
+        EXPECT_FALSE(journal.Clear(error));
+        EXPECT_EQ(error, "not a regular file");
+        QString aside;
+        EXPECT_FALSE(journal.KeepAside(aside, error));
+        struct stat info = {};
+        ASSERT_EQ(::lstat(name.constData(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode));
+        EXPECT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+}
+
+// A damaged journal is copied aside whole before anything writes it anew.
+TEST(WorkJournal, ADamagedJournalIsKeptAside)
+{
+    hall::test::TestDir dir;
+    const QString path = QDir(dir.Path()).filePath(QStringLiteral("PendingWork.jnl"));
+    QByteArray bytes = Journal(Sample());
+    CorruptByte(bytes, hall::kJournalMagicSize + 20);
+    dir.Write(QStringLiteral("PendingWork.jnl"), bytes);
+    hall::WorkJournal journal(path);
+    hall::JournalFound found;
+    EXPECT_EQ(journal.Load(&found), (std::vector<TicketEvent>{Sample()[1], Sample()[2]}));
+    EXPECT_GT(found.damaged, 0);
+    EXPECT_EQ(found.torn, 0);
+    QString aside;
+    QByteArray error;
+    ASSERT_TRUE(journal.KeepAside(aside, error)) << error.constData();
+    EXPECT_EQ(aside, path + QStringLiteral(".bad"));
+    EXPECT_EQ(dir.Read(QStringLiteral("PendingWork.jnl.bad")), bytes);
+    EXPECT_EQ(dir.Read(QStringLiteral("PendingWork.jnl")), bytes);
 }

@@ -3,7 +3,9 @@
 // refused): tickets are issued, called, passed, routed and transferred meanwhile, and
 // once the database takes a write again every one of them is in the tables exactly once.
 // The same with the program dropped during the outage: the next start writes the journal
-// and gives back the queues, and no ticket is called twice.
+// and gives back the queues, and no ticket is called twice. At the close, work that
+// neither store keeps goes beside the log, counted; a damaged journal loses only its
+// damaged record and is kept aside; a journal name that is a FIFO never holds the start.
 #include "tests/engine/qman/enginefixture.h"
 
 #include "engine/db/pendingwork.h"
@@ -14,12 +16,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtEndian>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace seeded = hall::test::seeded;
 using hall::test::Describe;
@@ -114,7 +121,7 @@ protected:
                 << "service " << serviceId << " ticket " << n;
     }
 
-    qsizetype Lines(const char *text) { return LogText().count(text); }
+    qsizetype Lines(const QByteArray &text) { return LogText().count(text); }
 
     std::vector<std::pair<int, int16_t>> printed; // q_Id, number
     std::vector<int16_t> called;
@@ -247,6 +254,140 @@ TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem
     EXPECT_FALSE(hall::TicketDataSection(*tables, run, options, seeded::A).startsWith(refused));
     ExpectEachPrintedTicketOnce();
     EXPECT_EQ(Rows(QStringLiteral(R"("Announced" = 1)")), 2);
+}
+
+// Neither the database nor the journal keeps the work (the journal's folder is a file)
+// when the program ends: the close writes it beside the day's log, in the journal's
+// layout, and the log counts it.
+TEST_P(Outage, AtTheCloseWorkThatNeitherStoreKeepsIsWrittenBesideTheLogAndCounted)
+{
+    QFile blocker(QDir(m_dir.Path()).filePath(QStringLiteral("nofolder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(m_db.Pending().UseJournal(blocker.fileName() + QStringLiteral("/journal")));
+    StopDatabase();
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+    ASSERT_TRUE(m_db.Pending().InMemoryOnly());
+    const int waiting = m_db.Pending().Count();
+
+    const QString aside = m_db.PendingAsidePath();
+    m_db.CloseDatabase();
+    EXPECT_FALSE(m_db.Pending().Waiting());
+    EXPECT_EQ(QFileInfo(aside).absolutePath(), QFileInfo(m_log.LogFilePath()).absolutePath());
+    const std::vector<hall::TicketEvent> kept = hall::WorkJournal(aside).Load();
+    EXPECT_EQ(int(kept.size()), waiting);
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                            [](const hall::TicketEvent &e) {
+                                return e.kind == hall::TicketEvent::Kind::AddTicket;
+                            }),
+              2);
+    EXPECT_EQ(Lines("Pending work: "), 1) << LogText().constData();
+    EXPECT_EQ(Lines(QByteArray::number(waiting) + " ticket events (2 new tickets) could be kept "
+                                                  "neither in the database nor in the journal; "
+                                                  "written to "),
+              1);
+    // Closed once more (the program's end closes twice): nothing more is written.
+    m_db.CloseDatabase();
+    EXPECT_EQ(hall::WorkJournal(aside).Load().size(), kept.size());
+}
+
+// The close gives the database and then the journal one more try before anything goes
+// aside: either keeps the work whole.
+TEST_P(Outage, AtTheCloseTheDatabaseAndTheJournalGetOneMoreTry)
+{
+    const QString blocker = QDir(m_dir.Path()).filePath(QStringLiteral("nofolder"));
+    m_dir.Write(QStringLiteral("nofolder"), "");
+    const QString journal = blocker + QStringLiteral("/journal");
+    ASSERT_TRUE(m_db.Pending().UseJournal(journal));
+    StopDatabase();
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    ASSERT_TRUE(m_db.Pending().InMemoryOnly());
+
+    // The database is back by the close.
+    StartDatabase();
+    EXPECT_EQ(m_db.KeepPendingWork(), 0);
+    EXPECT_FALSE(m_db.Pending().Waiting());
+    ExpectEachPrintedTicketOnce();
+
+    // The journal can be written again by the close.
+    StopDatabase();
+    Print(seeded::A, 3);
+    ASSERT_TRUE(m_db.Pending().InMemoryOnly());
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkdir(blocker));
+    EXPECT_EQ(m_db.KeepPendingWork(), 0);
+    EXPECT_FALSE(m_db.Pending().InMemoryOnly());
+    const std::vector<hall::TicketEvent> journalled = hall::WorkJournal(journal).Load();
+    ASSERT_FALSE(journalled.empty());
+    EXPECT_EQ(journalled.front().kind, hall::TicketEvent::Kind::AddTicket);
+    EXPECT_EQ(journalled.front().ticketNo, 3);
+    EXPECT_FALSE(QFileInfo::exists(m_db.PendingAsidePath()));
+    EXPECT_EQ(Lines("could be kept neither"), 0);
+    StartDatabase();
+}
+
+// One record in the middle of the journal is damaged (its length): a start loses that
+// record alone, says so once, and keeps the damaged file aside rather than emptying it.
+TEST_P(Outage, ADamagedJournalLosesOnlyItsDamagedRecordAndIsKeptAside)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    StopDatabase();
+    for (int16_t n = 1; n <= 5; ++n)
+        Print(seeded::A, n);
+    QFile file(JournalPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // The AddTicket record of A 3: its length a little longer than it is.
+    for (qsizetype pos = hall::kJournalMagicSize;
+         pos + hall::kJournalRecordHeader < bytes.size();) {
+        const auto length = qFromLittleEndian<uint32_t>(bytes.constData() + pos);
+        hall::TicketEvent event;
+        ASSERT_TRUE(hall::DecodeTicketEvent(bytes.mid(pos + 8, length), event));
+        if (event.kind == hall::TicketEvent::Kind::AddTicket && event.ticketNo == 3) {
+            qToLittleEndian<uint32_t>(length + 3, bytes.data() + pos);
+            break;
+        }
+        pos += hall::kJournalRecordHeader + length;
+    }
+    m_dir.Write(QLatin1String(hall::kPendingJournalName), bytes);
+
+    // The program is dropped here and starts again once the database is back.
+    StartDatabase();
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr));
+    reader = &again;
+    EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
+    for (int16_t n : {1, 2, 4, 5})
+        EXPECT_EQ(Rows(QStringLiteral(R"("TicketNo" = ?)"), {n}), 1) << "A " << n;
+    EXPECT_EQ(Rows(QStringLiteral(R"("TicketNo" = 3)")), 0);
+    EXPECT_EQ(Lines("bytes dropped"), 1) << LogText().constData();
+    EXPECT_EQ(Lines("is damaged; kept as "), 1);
+    EXPECT_EQ(m_dir.Read(QLatin1String(hall::kPendingJournalName) + QStringLiteral(".bad")), bytes);
+    EXPECT_EQ(QFile(JournalPath()).size(), 0);
+    again.CloseDatabase();
+}
+
+// Something of the journal's name that is no file (a FIFO, whose open would wait for a
+// writer for ever): the start goes on with a line, and the work of an outage waits in
+// memory, as with a journal that cannot be written.
+TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(JournalPath()).constData(), 0600), 0);
+    EXPECT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    EXPECT_EQ(Lines("cannot be read: not a regular file"), 1) << LogText().constData();
+    StopDatabase();
+    Print(seeded::A, 1);
+    EXPECT_TRUE(m_db.Pending().InMemoryOnly());
+    EXPECT_TRUE(run.TicketsNotStorable);
+    StartDatabase();
+    Print(seeded::A, 2);
+    EXPECT_FALSE(m_db.Pending().Waiting());
+    ExpectEachPrintedTicketOnce();
 }
 
 } // namespace
