@@ -9,12 +9,9 @@
 // run inside the socket's handler (its bus waits would let another connection close this
 // one under it), and finds its objects again by number when it runs, since a rebuild of
 // the tables may have moved them. Nothing here waits.
-//
-// A connection's messages are handled in the order they came: while work of a connection
-// is posted, its later messages (of the same read or of later ones) wait in the
-// connection's own queue, and the posted work handles them once it has run; so a status
-// request sent behind a key is answered with the state after the key. The queue goes with
-// its connection; other connections are never held by it.
+// While work of a connection is posted, its later messages (of any read) wait in its own
+// queue, handled once that work has run: replies keep the order of the requests. The
+// queue goes with its connection and holds no other connection's messages.
 #pragma once
 
 #include "engine/qman/seams.h"
@@ -123,9 +120,8 @@ private:
     bool ParseHubStatus(int slot, const QByteArray &message, QByteArray &error);
     bool SendMainDspInfo(int slot, int16_t number, QByteArray &error);
     bool SendTDTTDItems(int slot, int16_t workstation, QByteArray &error);
-    // Work for the bus on behalf of the connection in `slot`, run from the program's own
-    // loop; dropped when the server has gone by then. The connection's next messages
-    // wait until it has run (AfterPostedWork).
+    // Bus work of the connection in `slot`, run from the program's own loop (dropped when
+    // the server has gone); its next messages wait until it has run (AfterPostedWork).
     void PostBusWork(int slot, std::function<void()> work);
     void AfterPostedWork(int slot, quint64 serial);
     void PostTicketRequest(int slot, int16_t serviceNumber);
@@ -151,10 +147,9 @@ private:
     uint16_t m_port;
     QTcpServer *m_listener = nullptr;
     LinkConnections m_links;
-    // The messages of a connection that wait behind its posted work.
-    struct WaitingMessages
+    struct WaitingMessages // of a connection, behind its posted work
     {
-        bool workPosted = false; // posted work of the connection has not run yet
+        bool workPosted = false; // that work has not run yet
         QList<QByteArray> messages;
         qsizetype bytes = 0;
     };
