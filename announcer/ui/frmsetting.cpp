@@ -4,10 +4,10 @@
 #include "ui_frmsetting.h"
 
 #include "engine/shared/inifile.h"
+#include "engine/shared/ui/filedialogs.h"
 #include "engine/shared/voicelink.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace hall {
@@ -18,9 +18,8 @@ constexpr int kMessagePosition = 0; // cboOrvType "Message"
 QString ChooseWithDialog(QWidget *parent, frmSetting::Choose what, const QString &startIn)
 {
     if (what == frmSetting::Choose::SoundFolder)
-        return QFileDialog::getExistingDirectory(parent, QString(), startIn);
-    return QFileDialog::getOpenFileName(parent, QString(), startIn,
-                                        QStringLiteral("Sound Files *.wav (*.wav)"));
+        return AskExistingFolder(parent, QString(), startIn);
+    return AskOpenFileName(parent, QString(), startIn, QStringLiteral("Sound Files *.wav (*.wav)"));
 }
 
 } // namespace

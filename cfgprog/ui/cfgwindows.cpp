@@ -8,13 +8,13 @@
 #include "cfgprog/ui/cfgqueuewindow.h"
 #include "cfgprog/ui/frmmain.h"
 #include "engine/queue/halltables.h"
+#include "engine/shared/ui/filedialogs.h"
 #include "engine/ui/devicetestwindows.h"
 #include "mainapp/ui/objectmapview.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmqueue.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace hall {
@@ -30,8 +30,9 @@ QString CfgWindows::DatabaseFilter()
 
 bool CfgWindows::AskDatabaseFile(const QString &folder, QString &file)
 {
-    const QString chosen =
-        QFileDialog::getOpenFileName(nullptr, QString(), folder, DatabaseFilter());
+    // The program folder, where its database lies: nothing is open yet, and the dialog
+    // reads none of the files it lists.
+    const QString chosen = AskOpenFileName(nullptr, QString(), folder, DatabaseFilter());
     if (chosen.isEmpty())
         return false;
     file = chosen;

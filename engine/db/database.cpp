@@ -8,7 +8,6 @@
 #include "engine/shared/logwriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 
@@ -35,17 +34,6 @@ void SplitServer(const QByteArray &server, QString &host, int &port)
 QByteArray ErrorText(const QSqlError &error)
 {
     return error.text().toUtf8();
-}
-
-// The first bytes of every SQLite database file.
-constexpr char kSqliteHeader[] = "SQLite format 3";
-
-bool IsSqliteFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(sizeof kSqliteHeader) == QByteArray(kSqliteHeader, sizeof kSqliteHeader);
 }
 
 QByteArray PathText(const QString &path)
@@ -228,8 +216,11 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
         AddLog("OpenDatabase: " + PathText(path) + ": no such file", LogStyle::Error);
         return false;
     }
-    if (mode == FileOpen::Existing && !IsSqliteFile(path)) {
-        AddLog("OpenDatabase: " + PathText(path) + ": not a database file", LogStyle::Error);
+    // Asked of SQLite: a plain read of the file's header would end the locks this
+    // program's other connections to it hold (dbfile.h).
+    QString failure;
+    if (mode == FileOpen::Existing && !IsSqliteDatabaseFile(path, failure)) {
+        AddLog("OpenDatabase: " + QDir::toNativeSeparators(failure).toUtf8(), LogStyle::Error);
         return false;
     }
     if (mode == FileOpen::Create && info.exists()) {
@@ -239,7 +230,6 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     const QString driverName = QString::fromLatin1(kSqliteDriver);
     if (!DriverInstalled(driverName))
         return false;
-    QString failure;
     if (!m_fileLock.Lock(path, DbFileLock::Mode::Shared, failure)) {
         AddLog("OpenDatabase: " + failure.toUtf8(), LogStyle::Error);
         return false;

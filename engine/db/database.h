@@ -66,7 +66,7 @@ public:
     // Corbase.mdb or another .mdb) and brings its schema up to date; `upgrade`, when given,
     // runs on an existing file before the schema scripts (the program's own changes to an
     // older layout, which the scripts build on). For an existing file,
-    // a path that is no file or a file that is not a SQLite database (its header says so)
+    // a path that is no file or a file that is not a SQLite database (asked of SQLite)
     // is not opened, nor is a file whose schema cannot be brought up to date. While open,
     // the connection holds the file's lock shared (DbFileLock); a file that another
     // program holds exclusively (to replace it) is not opened. False when not open, logged

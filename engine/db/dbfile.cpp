@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <cerrno>
@@ -112,8 +113,31 @@ bool ExecOnOwnConnection(const QString &file, const QString &statement, const QV
     return reason.isEmpty();
 }
 
-// The first bytes of every SQLite database file, its terminating zero included.
-constexpr char kSqliteHeader[] = "SQLite format 3";
+// What a file that SQLite does not take for a database is called.
+constexpr char kNotADatabase[] = "not a database file";
+
+QString NotAFileText(const QString &file)
+{
+    return QFileInfo::exists(file) ? QStringLiteral("not a file") : QStringLiteral("no such file");
+}
+
+// The driver's text, but a file that is no database (SQLITE_NOTADB, which SQLite finds in
+// the header on the first read) in the words of this program.
+QString SqliteErrorText(const QSqlError &error)
+{
+    constexpr int kSqliteNotADb = 26;
+    if (error.nativeErrorCode() == QString::number(kSqliteNotADb))
+        return QString::fromLatin1(kNotADatabase);
+    return error.text();
+}
+
+// A path as a SQLite URI ("file:" and the path, percent-encoded) with `parameters`. Only a
+// URI carries "mode" and "immutable".
+QString SqliteUri(const QString &file, const char *parameters)
+{
+    return QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           QLatin1Char('?') + QLatin1String(parameters);
+}
 
 // The characters of the integrity check's findings a failure quotes (it can list thousands).
 constexpr qsizetype kProblemTextLimit = 160;
@@ -131,7 +155,7 @@ QString HallDatabaseProblem(const QSqlDatabase &db)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
-        return query.lastError().text();
+        return SqliteErrorText(query.lastError());
     QStringList problems;
     while (query.next())
         problems << query.value(0).toString();
@@ -158,29 +182,63 @@ QString HallDatabaseProblem(const QSqlDatabase &db)
 
 bool CheckHallDatabaseFile(const QString &file, QString &failure)
 {
-    {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            failure = Describe(file, in.errorString());
-            return false;
-        }
-        if (in.read(sizeof kSqliteHeader) != QByteArray(kSqliteHeader, sizeof kSqliteHeader)) {
-            failure = Describe(file, QStringLiteral("not a database file"));
-            return false;
-        }
+    if (!QFileInfo(file).isFile()) {
+        failure = Describe(file, NotAFileText(file));
+        return false;
     }
     static QAtomicInteger<int> counter;
     const QString name = QStringLiteral("hall-dbcheck-%1").arg(counter.fetchAndAddRelaxed(1));
     QString problem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        // Read-only: a journal beside the backup is not applied to it, nor is it changed.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // Read as it lies and left as it was: read-only, and immutable, so SQLite neither
+        // applies a journal beside it nor makes a -wal and -shm for a file whose header
+        // names the write-ahead log (a byte copy of a working file). What is checked is
+        // then the file alone, which is what a restore copies.
+        db.setDatabaseName(SqliteUri(file, "mode=ro&immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!db.open()) {
-            problem = db.lastError().text();
+            problem = SqliteErrorText(db.lastError());
         } else {
             problem = HallDatabaseProblem(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (problem.isEmpty())
+        return true;
+    failure = Describe(file, problem);
+    return false;
+}
+
+bool IsSqliteDatabaseFile(const QString &file, QString &failure)
+{
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        failure = Describe(file, NotAFileText(file));
+        return false;
+    }
+    // SQLite takes an empty file for a new database; it is none yet.
+    if (info.size() == 0) {
+        failure = Describe(file, QString::fromLatin1(kNotADatabase));
+        return false;
+    }
+    static QAtomicInteger<int> counter;
+    const QString name = QStringLiteral("hall-dbprobe-%1").arg(counter.fetchAndAddRelaxed(1));
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // Read-only but not immutable: the file may be in use, by this program too, and
+        // SQLite then reads it under its locks (its own connections share them).
+        db.setDatabaseName(SqliteUri(file, "mode=ro"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!db.open()) {
+            problem = SqliteErrorText(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA schema_version")))
+                problem = SqliteErrorText(query.lastError());
+            query.finish();
             db.close();
         }
     }

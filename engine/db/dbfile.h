@@ -3,6 +3,13 @@
 // log left beside a file into it, and the compacted copy of a file that then takes its
 // place. No connection of the program's here.
 //
+// Only SQLite opens a database file that may be in use: SQLite's locks are POSIX record
+// locks, which a process loses on a file when it closes any descriptor of it, so a plain
+// open and close of the file (or of its -wal or -shm) by this program would end the locks
+// its own connections hold. Checks go through a connection of their own; the one plain
+// read left, CopyDatabaseFile's, happens under the exclusive lock below, which no holder of
+// a connection (this program's included) can hold at the same time.
+//
 // The lock is an advisory lock on a lock file beside the database file ("Corbase.mdb.lock"
 // beside "Corbase.mdb"), taken without waiting. Every program that opens the file holds it
 // shared for as long as its connection is open; whoever copies the file or replaces it (a
@@ -47,15 +54,24 @@ private:
 // the target, flushed to disk, the target's journal companions (-wal, -shm, -journal,
 // which would otherwise be applied to the new file) are removed, and the copy is renamed
 // over the target. On failure `failure` names the file and the reason, and the target is
-// as it was. Both files should be locked exclusively (DbFileLock) by the caller.
+// as it was. Both files must be locked exclusively (DbFileLock) by the caller: the source
+// is read as a plain file, byte for byte, which only a file no connection has open
+// allows.
 bool CopyDatabaseFile(const QString &source, const QString &target, QString &failure);
 
-// Whether `file` can take the working database's place: a SQLite database (by its header),
-// whose integrity check passes and which holds every table of the hall (the schema's
-// first script: services, devices, links, scan plan, directions, hubs, messages, users,
-// printers, today's tickets and the archive). Read on a read-only connection of its own,
-// gone when this returns. False with `failure` naming the file and what is wrong.
+// Whether `file` can take the working database's place: a SQLite database, whose integrity
+// check passes and which holds every table of the hall (the schema's first script:
+// services, devices, links, scan plan, directions, hubs, messages, users, printers, today's
+// tickets and the archive). Read on a read-only, immutable connection of its own, gone
+// when this returns: the file is left byte for byte as it was, with no -wal or -shm made
+// beside it, and a journal beside it is not applied. For a file no one writes meanwhile
+// (its lock held exclusively). False with `failure` naming the file and what is wrong.
 bool CheckHallDatabaseFile(const QString &file, QString &failure);
+
+// Whether `file` is a SQLite database, asked of SQLite on a read-only connection of its own
+// (an empty file is none). Safe for a file this program has open. False with `failure`
+// naming the file and the reason ("not a database file" for another format).
+bool IsSqliteDatabaseFile(const QString &file, QString &failure);
 
 // A program that ended without closing a SQLite file in WAL mode leaves committed work in
 // "<file>-wal", not yet in the file: a copy of the file alone would miss it, or be torn.

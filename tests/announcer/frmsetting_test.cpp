@@ -3,6 +3,8 @@
 #include "announcer/ui/frmsetting.h"
 
 #include "tests/support/boxanswerer.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/livedatafolder.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -202,5 +205,24 @@ TEST_F(SettingsWindowTest, CancelAndTheCloseBoxLeaveEverythingAsItWas)
         EXPECT_EQ(m_settings.Server, kept.Server);
         EXPECT_EQ(m_settings.OrvType, kept.OrvType);
         EXPECT_EQ(m_settings.VoiceType, kept.VoiceType);
+    }
+}
+
+// The "..." buttons' dialogs, browsed to a data folder in use, leave the locks of the
+// databases there: they read none of the files they list.
+TEST_F(SettingsWindowTest, TheBrowseDialogsLeaveTheLocksOfTheFilesTheyList)
+{
+    hall::test::LiveDataFolder live;
+    ASSERT_TRUE(live.IsLive());
+    Open();
+    for (const char *button : {"cmdBrowse_0", "cmdBrowse1"}) {
+        SCOPED_TRACE(button);
+        hall::test::BrowseCheck check;
+        hall::test::DialogAnswerer<QFileDialog> answer(
+            hall::test::BrowseToDataFolder(live, check));
+        Child<QPushButton>(button)->click();
+        EXPECT_EQ(check.shown, 1);
+        EXPECT_TRUE(check.listed);
+        EXPECT_EQ(check.locksAfter, live.HeldLocks());
     }
 }

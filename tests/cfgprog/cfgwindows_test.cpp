@@ -22,6 +22,7 @@
 #include "tests/support/busemulator.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeclock.h"
+#include "tests/support/livedatafolder.h"
 #include "tests/support/printers.h"
 #include "tests/support/qtmessages.h"
 #include "tests/support/screenshot.h"
@@ -139,6 +140,22 @@ TEST_F(CfgWindowsTest, CancellingTheDialogLoadsNoWindow)
     EXPECT_EQ(windows.MainWindow(), nullptr);
     EXPECT_EQ(windows.QueueWindow(), nullptr);
     EXPECT_EQ(Log().last(), "before DBOpen..");
+}
+
+// The database dialog lists the program folder, where the databases lie; browsing there
+// leaves the locks that SQLite holds on them (the dialog reads none of the files).
+TEST_F(CfgWindowsTest, TheDatabaseDialogLeavesTheLocksOfTheFilesItLists)
+{
+    hall::test::LiveDataFolder live;
+    ASSERT_TRUE(live.IsLive());
+    hall::test::BrowseCheck check;
+    hall::test::DialogAnswerer<QFileDialog> answer(hall::test::BrowseToDataFolder(live, check));
+    QString file;
+    EXPECT_FALSE(windows.AskDatabaseFile(live.Path(), file));
+    EXPECT_EQ(check.shown, 1);
+    EXPECT_EQ(check.startFolder, QDir(live.Path()).absolutePath());
+    EXPECT_TRUE(check.listed);
+    EXPECT_EQ(check.locksAfter, live.HeldLocks());
 }
 
 TEST_F(CfgWindowsTest, AFileThatDoesNotOpenIsShownInABox)

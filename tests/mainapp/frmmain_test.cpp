@@ -11,6 +11,7 @@
 #include "engine/qman/ticketissue.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/password.h"
+#include "engine/shared/ui/portnamebox.h"
 #include "engine/shared/ui/frmabout.h"
 #include "engine/shared/ui/frmsystray.h"
 #include "engine/ui/devicetestwindows.h"
@@ -441,6 +442,20 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
     EXPECT_TRUE(window->LinkShown());
     EXPECT_EQ(boxes.Texts().size(), 1);
     hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel"_s);
+
+    // A device path longer than the box shows its end (two adapters differ only there),
+    // and the whole path is the box's tooltip.
+    const QString device =
+        u"/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0"_s;
+    ports->addItem(device);
+    ports->setCurrentIndex(ports->count() - 1);
+    EXPECT_EQ(ports->toolTip(), device);
+    auto *box = qobject_cast<hall::PortNameBox *>(ports);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/"_s)) << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
+        << box->DisplayedText().toStdString();
+    hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel_devicepath"_s);
 }
 
 // While ticket work waits for the database the status bar says so, with the count; the

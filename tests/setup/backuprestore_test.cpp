@@ -10,6 +10,7 @@
 #include "engine/shared/inifile.h"
 #include "tests/setup/corbasefiles.h"
 #include "tests/support/fakeclock.h"
+#include "tests/support/livedatabase.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 #include "tests/support/testdir.h"
@@ -173,6 +174,50 @@ TEST_F(RestoreData, AStaleJournalOfTheWorkingFileIsNotAppliedToTheBackup)
     EXPECT_EQ(ReadMessageFile(m_dir.File(kCorbase)),
               QStringList({QStringLiteral("backup 3"), QStringLiteral("row 2")}));
     EXPECT_EQ(m_dir.Read(kCorbase), m_dir.Read(QStringLiteral("bak3.mdb")));
+}
+
+// A byte copy of a working file in write-ahead-log mode says so in its header. The check
+// reads the backup as it lies: no -wal or -shm is made beside it, and it stays byte for
+// byte what it was, through the whole restore too.
+TEST_F(RestoreData, TheCheckLeavesTheBackupAsItWasWithNoJournalBesideIt)
+{
+    const QString backup = m_dir.File(QStringLiteral("bak3.mdb"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        db.setDatabaseName(backup);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
+    const QByteArray bytes = m_dir.Read(QStringLiteral("bak3.mdb"));
+    ASSERT_EQ(bytes.mid(18, 2), QByteArray("\x02\x02", 2)); // the header's WAL versions
+    const QStringList before = FolderEntries(m_dir);
+
+    QString failure;
+    EXPECT_TRUE(hall::CheckHallDatabaseFile(backup, failure)) << failure.toStdString();
+    EXPECT_EQ(FolderEntries(m_dir), before);
+    EXPECT_EQ(m_dir.Read(QStringLiteral("bak3.mdb")), bytes);
+
+    ASSERT_TRUE(hall::RestoreData(m_dir.Path(), 3, failure)) << failure.toStdString();
+    EXPECT_EQ(FolderEntries(m_dir), before);
+    EXPECT_EQ(m_dir.Read(QStringLiteral("bak3.mdb")), bytes);
+    EXPECT_EQ(m_dir.Read(kCorbase), bytes);
+}
+
+// The check never opens the file as a plain file: on a file this program holds open, that
+// would end the locks its connection holds.
+TEST_F(RestoreData, TheCheckOfAFileThisProgramHoldsLeavesItsLocks)
+{
+    hall::test::LiveDatabase live(m_dir.File(QStringLiteral("bak3.mdb")));
+    ASSERT_TRUE(live.IsOpen());
+    const int held = live.Locks();
+    ASSERT_GT(held, 0);
+    QString failure;
+    EXPECT_TRUE(hall::CheckHallDatabaseFile(live.Path(), failure)) << failure.toStdString();
+    EXPECT_EQ(live.Locks(), held);
 }
 
 TEST_F(RestoreData, TheNamesAreFoundWhateverTheirCase)

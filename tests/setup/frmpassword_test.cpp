@@ -4,6 +4,7 @@
 // port opened again on a pseudo-terminal.
 #include "setup/ui/frmchangepsw.h"
 #include "setup/ui/frmpassword.h"
+#include "engine/shared/ui/portnamebox.h"
 #include "setup/ui/frmsetport.h"
 
 #include "engine/bus/busport.h"
@@ -226,6 +227,26 @@ TEST_F(frmSetPortTest, AConfiguredDevicePathIsListedOnceAndChosen)
             copies += ports->itemText(i) == device;
         EXPECT_EQ(copies, c.listed ? 1 : 0);
     }
+}
+
+// A device path longer than the box shows its end (two adapters differ only there), and
+// the whole path is the box's tooltip.
+TEST_F(frmSetPortTest, ALongDevicePathShowsItsEndAndIsWholeInTheTip)
+{
+    const QString device =
+        u"/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0"_s;
+    comm = {device.toLatin1(), "9600"};
+    hall::frmSetPort window({comm, m_corsys, port, status});
+    window.show();
+    QComboBox *ports = List(window, u"cboModems"_s);
+    EXPECT_EQ(ports->currentText(), device);
+    EXPECT_EQ(ports->toolTip(), device);
+    auto *box = qobject_cast<hall::PortNameBox *>(ports);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/"_s)) << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
+        << box->DisplayedText().toStdString();
+    hall::test::SaveScreenshot(&window, u"frmSetPort_devicepath"_s);
 }
 
 TEST_F(frmSetPortTest, SetWithoutAChoiceChangesNothing)

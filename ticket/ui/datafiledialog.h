@@ -1,5 +1,5 @@
 // The file dialogs of the ticket designer and the logo editor: layouts and logo pictures
-// lie in the data folder's Data. Qt's own dialog, the same on every desktop.
+// lie in the data folder's Data. The programs' shared dialogs (engine/shared/ui/filedialogs.h).
 #pragma once
 
 #include <QString>

@@ -2,14 +2,13 @@
 // and zoom.
 #include "ticket/ui/frmrptreview.h"
 
+#include "engine/shared/ui/filedialogs.h"
 #include "ticket/ui/reportlayout.h"
 #include "ticket/ui/reportoutput.h"
 #include "ticket/ui/reportpageview.h"
 #include "ui_frmrptreview.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -17,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -224,11 +222,12 @@ void frmRptReview::OnExportPdf()
     const std::shared_ptr<ReportLayout> &report = m_view->Report();
     if (!report || IsBusy())
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(
-        report->TemplateName().section(QLatin1Char('.'), 0, 0) + QStringLiteral(".pdf"));
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), suggested,
-                                                QStringLiteral("PDF files (*.pdf)"));
+    // The user's Documents (or home) folder: never the working folder, which may be the data
+    // folder with the live database in it.
+    QString path = AskSaveFileName(
+        this, QStringLiteral("Export PDF"), DefaultDialogFolder(),
+        report->TemplateName().section(QLatin1Char('.'), 0, 0) + QStringLiteral(".pdf"),
+        QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

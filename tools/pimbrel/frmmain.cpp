@@ -5,13 +5,13 @@
 
 #include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
+#include "engine/shared/ui/filedialogs.h"
 #include "tools/pimbrel/frmsetport.h"
 #include "tools/pimbrel/modlogo.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace hall::pimbrel {
@@ -25,8 +25,9 @@ const QString kCorsysIni = QStringLiteral("Corsys.ini");
 
 QString ChooseLogoFile(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Add Logo Files"), QString(),
-                                        QStringLiteral("Logo file *.bmp (*.bmp)"));
+    // No folder of its own: the user's Documents or home, never the working folder.
+    return AskOpenFileName(parent, QStringLiteral("Add Logo Files"), DefaultDialogFolder(),
+                           QStringLiteral("Logo file *.bmp (*.bmp)"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/schema.h"
 #include "engine/db/ticketprocs.h"
+#include "tests/support/livedatabase.h"
 #include "tests/support/printers.h"
 
 #include <QDir>
@@ -309,4 +310,30 @@ TEST(SqliteDatabase, FileIsNamedAfterTheDatabaseInTheDataFolder)
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("Orv6.8.sqlite"))));
     for (const char *bad : {"", "../up", "a/b", "a\\b", ".hidden"})
         EXPECT_TRUE(db.SqliteFilePath(bad).isEmpty()) << bad;
+}
+
+// Opening a file this program already holds (the configuration program's database is the
+// Corbase.mdb the statistics read) asks SQLite whether it is a database: a plain read of
+// its header would end the locks the other connection holds. Files that are no database
+// are still refused.
+TEST(SqliteDatabase, OpeningAFileThisProgramHoldsLeavesItsLocks)
+{
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LiveDatabase live(dir.File(QStringLiteral("Corbase.mdb")));
+    ASSERT_TRUE(live.IsOpen());
+    const int held = live.Locks();
+    ASSERT_GT(held, 0);
+    hall::Database db(dir.Path(), clock);
+    ASSERT_TRUE(db.OpenFile(live.Path()));
+    EXPECT_EQ(live.Locks(), held);
+    db.CloseDatabase();
+    EXPECT_EQ(live.Locks(), held);
+
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("a text, no database")}) {
+        SCOPED_TRACE(bytes.constData());
+        const QString other = dir.Write(QStringLiteral("other.mdb"), bytes);
+        EXPECT_FALSE(db.OpenFile(other));
+        EXPECT_EQ(QFileInfo(other).size(), bytes.size());
+    }
 }

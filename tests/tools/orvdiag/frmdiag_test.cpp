@@ -2,9 +2,11 @@
 // Corsys.ini, its buttons, the presses an exchange held back, and its closing.
 #include "tools/orvdiag/frmdiag.h"
 
+#include "engine/shared/ui/portnamebox.h"
 #include "tests/support/busemulator.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/printers.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
 #include "tests/tools/orvdiag/commline.h"
 #include "tools/orvdiag/qcommlog.h"
@@ -113,6 +115,24 @@ TEST_F(FrmDiagTest, StartOpensThePortOfCorsysIni)
     EXPECT_EQ(Child<QComboBox>("cboSub")->count(), 32);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(w.QComm1().LogData());
+}
+
+// A device path longer than the port box shows its end (two adapters differ only there),
+// and the whole path is the box's tooltip.
+TEST_F(FrmDiagTest, ALongDevicePathShowsItsEndAndIsWholeInTheTip)
+{
+    const QByteArray device =
+        "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0";
+    frmDiag &w = Start("[Comm]\r\nDevice=" + device + "\r\nBaud=9600\r\n");
+    w.show();
+    auto *box = qobject_cast<hall::PortNameBox *>(Child<QComboBox>("cboModems"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), QString::fromLatin1(device));
+    EXPECT_EQ(box->toolTip(), QString::fromLatin1(device));
+    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/"_s)) << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
+        << box->DisplayedText().toStdString();
+    hall::test::SaveScreenshot(&w, u"frmDiag_devicepath"_s);
 }
 
 TEST_F(FrmDiagTest, DeviceWithoutBaudOpensTheControlsOwnPort)

@@ -6,6 +6,7 @@
 #include "tests/support/boxanswerer.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeclock.h"
+#include "tests/support/livedatafolder.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -246,4 +249,22 @@ TEST_F(FrmMainTest, PortDialogSavesTheDeviceAndEndsASend)
     window->Sender().Send("\x1c\x71");
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.received.size() == 2; }, kWait));
     EXPECT_TRUE(printer.received.isEmpty());
+}
+
+// "Add Logo Files" has no folder of its own: it starts in home (no Documents here), not in
+// the working folder, and listing the data folder leaves the databases' locks in place.
+TEST(PimbrelFileDialog, AddLogoFilesStartsAtHomeAndLeavesTheLocksOfWhatItLists)
+{
+    hall::test::LiveDataFolder live;
+    ASSERT_TRUE(live.IsLive());
+    FakeClock clock;
+    frmMain window(live.Path(), clock);
+    hall::test::BrowseCheck check;
+    DialogAnswerer<QFileDialog> answer(hall::test::BrowseToDataFolder(live, check));
+    window.findChild<QPushButton *>(u"cmdAddFile"_s)->click();
+    EXPECT_EQ(check.shown, 1);
+    EXPECT_EQ(check.startFolder, QDir(live.Home()).absolutePath());
+    EXPECT_TRUE(check.listed);
+    EXPECT_EQ(check.locksAfter, live.HeldLocks());
+    EXPECT_EQ(window.findChild<QListWidget *>(u"List1"_s)->count(), 0);
 }

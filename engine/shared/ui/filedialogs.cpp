@@ -1,0 +1,128 @@
+// The programs' file dialogs, which never open the files they list.
+#include "engine/shared/ui/filedialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QObject>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace hall {
+
+namespace {
+
+// QFileIconProvider's own icon() and type() ask QMimeDatabase for the type of each file
+// it is shown, and QMimeDatabase reads a file's first bytes whenever its name leaves the
+// type open (a ".sqlite" file, a "-wal", a "-shm"). These look at the name and at what
+// the listing already knows (file, folder or drive), and read nothing.
+class NameOnlyIconProvider final : public QFileIconProvider
+{
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Drive");
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        // By the name alone: the types whose patterns match it, the best first.
+        const QList<QMimeType> types = m_mimeTypes.mimeTypesForFileName(info.fileName());
+        if (!types.isEmpty() && !types.constFirst().comment().isEmpty())
+            return types.constFirst().comment();
+        return QStringLiteral("File");
+    }
+
+private:
+    QMimeDatabase m_mimeTypes;
+};
+
+// Holds a dialog's icon provider for as long as the dialog lives. Made after the dialog's
+// file model and a child of the dialog like it: children are deleted in the order they
+// came, so the model, which calls the provider, goes first.
+class IconProviderHolder final : public ::QObject
+{
+public:
+    explicit IconProviderHolder(::QObject *dialog) : ::QObject(dialog) {}
+    NameOnlyIconProvider provider;
+};
+
+QString StartFolder(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : DefaultDialogFolder();
+}
+
+QString Chosen(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString DefaultDialogFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void MakeNameOnlyFileDialog(QFileDialog &dialog)
+{
+    // Qt's own dialog builds its file model when the option is set; the provider must
+    // come after the model (see IconProviderHolder) and is handed to it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    auto *holder = new IconProviderHolder(&dialog);
+    dialog.setIconProvider(&holder->provider);
+}
+
+QString AskOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
+                        const QString &filter)
+{
+    QFileDialog dialog(parent, caption, StartFolder(folder), filter);
+    MakeNameOnlyFileDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return Chosen(dialog);
+}
+
+QString AskSaveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                        const QString &proposedName, const QString &filter,
+                        const QString &defaultSuffix)
+{
+    QFileDialog dialog(parent, caption, StartFolder(folder), filter);
+    MakeNameOnlyFileDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(defaultSuffix);
+    if (!proposedName.isEmpty())
+        dialog.selectFile(proposedName);
+    return Chosen(dialog);
+}
+
+QString AskExistingFolder(QWidget *parent, const QString &caption, const QString &folder)
+{
+    QFileDialog dialog(parent, caption, StartFolder(folder));
+    MakeNameOnlyFileDialog(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return Chosen(dialog);
+}
+
+} // namespace hall

@@ -1,0 +1,38 @@
+// A SQLite database held open as the hall's program holds its own, and the POSIX locks the
+// kernel lists for this process (/proc/locks): how a test sees that nothing the program did
+// took SQLite's locks away. A process loses its POSIX locks on a file when it closes any
+// descriptor of that file; its own connections cannot tell, only the kernel's list can.
+#pragma once
+
+#include <QString>
+
+namespace hall::test {
+
+// The POSIX record locks this process holds on `file` (matched by device and inode); 0
+// for a file that is not there.
+int OwnPosixLocks(const QString &file);
+
+// A SQLite file in write-ahead-log mode with one connection open on it, which has written
+// and read: SQLite then holds a shared lock on the file and one on its -shm for as long as
+// the connection is open.
+class LiveDatabase
+{
+public:
+    // Creates (or opens) `path`; IsOpen() tells whether it worked.
+    explicit LiveDatabase(QString path);
+    ~LiveDatabase();
+    LiveDatabase(const LiveDatabase &) = delete;
+    LiveDatabase &operator=(const LiveDatabase &) = delete;
+
+    bool IsOpen() const { return m_open; }
+    QString Path() const { return m_path; }
+    // The locks SQLite holds for the connection: on the file and on its -shm.
+    int Locks() const;
+
+private:
+    QString m_path;
+    QString m_name;
+    bool m_open = false;
+};
+
+} // namespace hall::test
