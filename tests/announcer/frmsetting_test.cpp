@@ -218,8 +218,7 @@ TEST_F(SettingsWindowTest, TheBrowseDialogsLeaveTheLocksOfTheFilesTheyList)
     for (const char *button : {"cmdBrowse_0", "cmdBrowse1"}) {
         SCOPED_TRACE(button);
         hall::test::BrowseCheck check;
-        hall::test::DialogAnswerer<QFileDialog> answer(
-            hall::test::BrowseToDataFolder(live, check));
+        hall::test::DialogAnswerer<QFileDialog> answer(hall::test::BrowseToDataFolder(live, check));
         Child<QPushButton>(button)->click();
         EXPECT_EQ(check.shown, 1);
         EXPECT_TRUE(check.listed);

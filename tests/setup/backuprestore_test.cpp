@@ -183,7 +183,8 @@ TEST_F(RestoreData, TheCheckLeavesTheBackupAsItWasWithNoJournalBesideIt)
 {
     const QString backup = m_dir.File(QStringLiteral("bak3.mdb"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
         db.setDatabaseName(backup);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);

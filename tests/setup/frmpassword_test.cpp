@@ -2,9 +2,9 @@
 // (Enter checks, a wrong password is said and wiped, Esc gives up, a fresh prompt each
 // time), the change-password window, and "Set COM Port" with its refusal, its save and the
 // port opened again on a pseudo-terminal.
+#include "engine/shared/ui/portnamebox.h"
 #include "setup/ui/frmchangepsw.h"
 #include "setup/ui/frmpassword.h"
-#include "engine/shared/ui/portnamebox.h"
 #include "setup/ui/frmsetport.h"
 
 #include "engine/bus/busport.h"

@@ -16,7 +16,9 @@ namespace hall::test {
 
 int OwnPosixLocks(const QString &file)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(file).constData(), &info) != 0)
         return 0;
     // /proc/locks: "<n>: POSIX ADVISORY READ <pid> <major>:<minor>:<inode> <start> <end>",

@@ -67,15 +67,15 @@ private:
 // What a dialog showed and what was left of the locks once it had listed the data folder.
 struct BrowseCheck
 {
-    int shown = 0;         // dialogs answered
-    QString startFolder;   // where the dialog opened
-    bool listed = false;   // its listing of the data folder came in
-    int locksAfter = -1;   // the databases' locks after that listing
+    int shown = 0;       // dialogs answered
+    QString startFolder; // where the dialog opened
+    bool listed = false; // its listing of the data folder came in
+    int locksAfter = -1; // the databases' locks after that listing
 };
 
 // An answer for a DialogAnswerer<QFileDialog>: browse to the data folder, note, cancel.
 inline std::function<void(QFileDialog &)> BrowseToDataFolder(const LiveDataFolder &folder,
-                                                            BrowseCheck &check)
+                                                             BrowseCheck &check)
 {
     return [&folder, &check](QFileDialog &dialog) {
         ++check.shown;

@@ -212,6 +212,9 @@ void frmRptReview::OnPrint()
     QPrintDialog dialog(printer.get(), this);
     dialog.setMinMax(1, report->PageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    // The file dialog of its "Print to File" button, which may start in the data folder,
+    // reads none of the files it lists.
+    const NameOnlyFileDialogs fileDialogs;
     if (dialog.exec() != QDialog::Accepted)
         return;
     StartPrint(std::move(printer));
@@ -224,10 +227,10 @@ void frmRptReview::OnExportPdf()
         return;
     // The user's Documents (or home) folder: never the working folder, which may be the data
     // folder with the live database in it.
-    QString path = AskSaveFileName(
-        this, QStringLiteral("Export PDF"), DefaultDialogFolder(),
-        report->TemplateName().section(QLatin1Char('.'), 0, 0) + QStringLiteral(".pdf"),
-        QStringLiteral("PDF files (*.pdf)"));
+    QString path = AskSaveFileName(this, QStringLiteral("Export PDF"), DefaultDialogFolder(),
+                                   report->TemplateName().section(QLatin1Char('.'), 0, 0) +
+                                       QStringLiteral(".pdf"),
+                                   QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

@@ -1,7 +1,9 @@
 // The programs' file dialogs, which never open the files they list.
 #include "engine/shared/ui/filedialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -87,6 +89,8 @@ void MakeNameOnlyFileDialog(QFileDialog &dialog)
     // come after the model (see IconProviderHolder) and is handed to it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    if (dynamic_cast<const NameOnlyIconProvider *>(dialog.iconProvider()) != nullptr)
+        return;
     auto *holder = new IconProviderHolder(&dialog);
     dialog.setIconProvider(&holder->provider);
 }
@@ -123,6 +127,30 @@ QString AskExistingFolder(QWidget *parent, const QString &caption, const QString
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return Chosen(dialog);
+}
+
+NameOnlyFileDialogs::NameOnlyFileDialogs()
+    : m_nativeWasRefused(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs))
+{
+    // The static functions would otherwise show the desktop's dialog where there is one.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+NameOnlyFileDialogs::~NameOnlyFileDialogs()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, m_nativeWasRefused);
+}
+
+bool NameOnlyFileDialogs::eventFilter(::QObject *watched, QEvent *event)
+{
+    // A dialog's listing comes in through its event loop, which runs only after the show.
+    if (event->type() == QEvent::Show) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+            MakeNameOnlyFileDialog(*dialog);
+    }
+    return false;
 }
 
 } // namespace hall

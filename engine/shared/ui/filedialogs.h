@@ -10,8 +10,10 @@
 // asks for files through these routines, never through QFileDialog's own static functions.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
+class QEvent;
 class QFileDialog;
 class QWidget;
 
@@ -37,5 +39,24 @@ QString AskSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &proposedName, const QString &filter,
                         const QString &defaultSuffix = {});
 QString AskExistingFolder(QWidget *parent, const QString &caption, const QString &folder);
+
+// Qt's own dialogs open file dialogs through QFileDialog's static functions (the print
+// dialog's button beside its output file). While one of these lives, every file dialog is
+// Qt's own and gets the name-only provider when it is shown, before it lists anything.
+// Made on the stack around such a dialog's exec(), on the program's thread.
+class NameOnlyFileDialogs final : public ::QObject
+{
+public:
+    NameOnlyFileDialogs();
+    ~NameOnlyFileDialogs() override;
+    NameOnlyFileDialogs(const NameOnlyFileDialogs &) = delete;
+    NameOnlyFileDialogs &operator=(const NameOnlyFileDialogs &) = delete;
+
+protected:
+    bool eventFilter(::QObject *watched, QEvent *event) override;
+
+private:
+    bool m_nativeWasRefused = false;
+};
 
 } // namespace hall

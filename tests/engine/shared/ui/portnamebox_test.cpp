@@ -19,7 +19,8 @@ TEST(PortNameBox, ALongDevicePathShowsItsStartAndEndAndIsWholeInTheTip)
     hall::PortNameBox box;
     box.addItems({u"COM1"_s, first, second});
     const QFontMetrics metrics = box.fontMetrics();
-    box.resize(metrics.horizontalAdvance(u"/dev/serial/…if00-port0"_s) + 60, box.sizeHint().height());
+    box.resize(metrics.horizontalAdvance(u"/dev/serial/…if00-port0"_s) + 60,
+               box.sizeHint().height());
 
     box.setCurrentIndex(1);
     const QString shown = box.DisplayedText();
