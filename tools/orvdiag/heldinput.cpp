@@ -2,15 +2,20 @@
 #include "tools/orvdiag/heldinput.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QInputEvent>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 namespace hall {
 
-HeldInputFilter::HeldInputFilter(QWidget *window) : QObject(window), m_window(window)
+HeldInputFilter::HeldInputFilter(QWidget *window, StampClock now)
+    : QObject(window), m_window(window), m_now(std::move(now))
 {
-    m_monotonic.start();
+    if (!m_now)
+        m_now = [window] { return WindowSystemTime(window); };
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -20,9 +25,24 @@ HeldInputFilter::~HeldInputFilter()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
+quint64 HeldInputFilter::WindowSystemTime(const QWidget *window)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // The X server stamps input with its own time; the native interface asks the server
+        // for it (a round trip).
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        if (native)
+            return reinterpret_cast<quintptr>(
+                native->nativeResourceForScreen("gettimestamp", window->screen()));
+    }
+    // The clock Qt stamps input with when the platform gives no stamp of its own.
+    return static_cast<quint64>(QWindowSystemInterfacePrivate::eventTime.elapsed());
+}
+
 void HeldInputFilter::ExchangeEnded()
 {
-    m_heldUntil = m_monotonic.elapsed();
+    m_heldUntil = static_cast<quint32>(m_now());
+    m_exchangeEnded = true;
 }
 
 bool HeldInputFilter::IsWindowInput(QObject *watched, QEvent *event) const
@@ -47,20 +67,14 @@ bool HeldInputFilter::IsWindowInput(QObject *watched, QEvent *event) const
 
 bool HeldInputFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!IsWindowInput(watched, event))
+    if (!m_exchangeEnded || !IsWindowInput(watched, event))
         return false;
-    const auto stamp = static_cast<qint64>(static_cast<QInputEvent *>(event)->timestamp());
-    const qint64 now = m_monotonic.elapsed();
+    const quint64 stamp = static_cast<QInputEvent *>(event)->timestamp();
     if (stamp == 0)
         return false;
-    // The reference event arrived no sooner than it was made, so this estimate of when the
-    // event was made is never early: an event made after the exchange always passes.
-    if (m_refDelivered >= 0 && m_heldUntil >= 0 &&
-        m_refDelivered + (stamp - m_refStamp) < m_heldUntil)
-        return true;
-    m_refDelivered = now;
-    m_refStamp = stamp;
-    return false;
+    // X times are 32 bits and wrap; the difference of two of them tells which came first.
+    const auto sinceEnd = static_cast<qint32>(static_cast<quint32>(stamp) - m_heldUntil);
+    return sinceEnd < 0;
 }
 
 } // namespace hall

@@ -9,6 +9,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
 #include "tests/tools/orvdiag/commline.h"
+#include "tools/orvdiag/heldinput.h"
 #include "tools/orvdiag/qcommlog.h"
 
 #include <QComboBox>
@@ -72,19 +73,19 @@ protected:
     }
     QString Panel(const char *key) { return Child<QLabel>(key)->text(); }
 
-    // A click as the window system delivers it: queued, and handed over by the event loop.
+    // A click as the window system delivers it: stamped on the window system's clock now,
+    // queued, and handed over by the event loop.
     void QueueClick(const char *button)
     {
         QPushButton *b = Child<QPushButton>(button);
         const QPointF at = b->mapTo(window.get(), b->rect().center());
         QWindow *handle = window->windowHandle();
+        const ulong stamp = hall::HeldInputFilter::WindowSystemTime(window.get());
         using WSI = QWindowSystemInterface;
-        WSI::handleMouseEvent<WSI::AsynchronousDelivery>(handle, at, handle->mapToGlobal(at),
-                                                         Qt::LeftButton, Qt::LeftButton,
-                                                         QEvent::MouseButtonPress);
-        WSI::handleMouseEvent<WSI::AsynchronousDelivery>(handle, at, handle->mapToGlobal(at),
-                                                         Qt::NoButton, Qt::LeftButton,
-                                                         QEvent::MouseButtonRelease);
+        for (const auto &[buttons, type] : {std::pair{Qt::LeftButton, QEvent::MouseButtonPress},
+                                            std::pair{Qt::NoButton, QEvent::MouseButtonRelease}})
+            WSI::handleMouseEvent<WSI::AsynchronousDelivery>(
+                handle, stamp, at, handle->mapToGlobal(at), buttons, Qt::LeftButton, type);
     }
 
     BusEmulator emulator;
