@@ -45,7 +45,7 @@ protected:
 
     // Work that holds the worker until `gate` opens, then counts the table's rows.
     static hall::ReportQuery::Work GatedCount(std::shared_future<void> gate,
-                                              std::shared_ptr<int> counted)
+                                              std::shared_ptr<std::atomic<int>> counted)
     {
         return [gate, counted](const QSqlDatabase &conn, hall::SqlDialect, hall::ReportRows &,
                                QString &error) {
@@ -70,14 +70,14 @@ TEST_F(ReportQueryTest, RowsComeBackOnTheOwnersThreadAndASecondQueryWaitsItsTurn
     QSignalSpy finished(&query, &hall::ReportQuery::Finished);
     std::promise<void> open;
     const std::shared_future<void> gate = open.get_future().share();
-    auto counted = std::make_shared<int>(0);
+    auto counted = std::make_shared<std::atomic<int>>(0);
     ASSERT_TRUE(query.Start(m_source, GatedCount(gate, counted)));
     EXPECT_TRUE(query.IsRunning());
     EXPECT_FALSE(query.Start(m_source, GatedCount(gate, counted)));
     open.set_value();
     ASSERT_TRUE(finished.wait(10'000));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
-    EXPECT_EQ(*counted, 2);
+    EXPECT_EQ(counted->load(), 2);
     EXPECT_FALSE(query.IsRunning());
 }
 
@@ -87,7 +87,7 @@ TEST_F(ReportQueryTest, RowsComeBackOnTheOwnersThreadAndASecondQueryWaitsItsTurn
 TEST_F(ReportQueryTest, AnOwnerGoneDuringAQueryDoesNotWaitForIt)
 {
     std::promise<void> open;
-    auto counted = std::make_shared<int>(0);
+    auto counted = std::make_shared<std::atomic<int>>(0);
     {
         hall::ReportQuery query;
         ASSERT_TRUE(query.Start(m_source, GatedCount(open.get_future().share(), counted)));
@@ -96,7 +96,7 @@ TEST_F(ReportQueryTest, AnOwnerGoneDuringAQueryDoesNotWaitForIt)
     // The worker given up ends on its own, its statement cancelled; the next query starts
     // as usual.
     EXPECT_TRUE(hall::ReportQuery::WaitForGivenUp(QDeadlineTimer(10'000)));
-    EXPECT_EQ(*counted, 0);
+    EXPECT_EQ(counted->load(), 0);
     hall::ReportQuery next;
     QSignalSpy finished(&next, &hall::ReportQuery::Finished);
     std::promise<void> openNext;
