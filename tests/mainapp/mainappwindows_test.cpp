@@ -9,6 +9,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/programprofile.h"
+#include "engine/shared/wait.h"
 #include "engine/ui/devicetestwindows.h"
 #include "engine/ui/frmsimtd.h"
 #include "mainapp/mainprogram.h"
@@ -30,7 +31,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -64,9 +64,6 @@ TEST(frmQS, ShowsTheProgressAndAnErrorInRed)
 namespace {
 
 using namespace std::chrono_literals;
-
-// The start's splash time, which a closed splash cuts short.
-constexpr auto kSplashTime = 5000ms;
 
 // A program folder with the VNI tables and nothing else (no announcer to start), the bus on
 // an emulated line with no unit, and a command line of the test's own ports and names.
@@ -116,20 +113,22 @@ TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
         program.SetInitPauses(hall::InitPauses::NoPauses());
         QSignalSpy ended(&program, &hall::MainProgram::Ended);
 
-        // The splash is up during the start; a key on it ends its wait.
+        // The splash is up during the start; a key on it, pressed while the start waits on
+        // it, closes it, which ends that wait (it lasts while the splash is loaded).
         QString splashVersion;
+        bool keyClosedTheSplashInItsWait = false;
         QTimer::singleShot(50ms, [&] {
             hall::frmSplash *splash = windows.Splash();
             if (!splash || !splash->Loaded())
                 return;
             splashVersion = splash->findChild<QLabel *>(QStringLiteral("lblVersion"))->text();
+            const bool waiting = hall::WaitDepth() > 0;
             QTest::keyClick(splash, Qt::Key_Escape);
+            keyClosedTheSplashInItsWait = waiting && !windows.SplashLoaded();
         });
-        QElapsedTimer started;
-        started.start();
         ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
         EXPECT_EQ(splashVersion, QStringLiteral("Version 6.10.8-build4"));
-        EXPECT_LT(started.elapsed(), kSplashTime.count()) << "the closed splash ends its wait";
+        EXPECT_TRUE(keyClosedTheSplashInItsWait);
         EXPECT_EQ(windows.Splash(), nullptr) << "unloaded once the main window is shown";
         EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
 

@@ -2,6 +2,7 @@
 // reaches the windows only after the exchange, while timers keep running inside the wait.
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
+#include "engine/shared/wait.h"
 #include "tests/support/busemulator.h"
 
 #include <QKeyEvent>
@@ -48,13 +49,11 @@ TEST(BusUserInput, KeysPressedDuringAnExchangeArriveAfterIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.setFocus();
 
-    // A key typed by the user, as the window system delivers it, while the exchange waits;
-    // a timer ticks beside it.
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10ms);
+    // A key typed by the user, as the window system delivers it, from a timer that runs
+    // while the exchange waits (its reply comes long after the timer is due).
+    bool timerRanInsideTheExchange = false;
     QTimer::singleShot(30ms, [&] {
+        timerRanInsideTheExchange = hall::WaitDepth() > 0;
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
             window.windowHandle(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
             QStringLiteral("a"));
@@ -63,6 +62,6 @@ TEST(BusUserInput, KeysPressedDuringAnExchangeArriveAfterIt)
     QByteArray reply;
     EXPECT_TRUE(bus.SendCommand(1, 'Q', "0000", reply, hall::kCommandTimeout, 1));
     EXPECT_EQ(window.keys, 0) << "a key reached the window inside the exchange";
-    EXPECT_GT(ticks, 5) << "timers must keep running inside the exchange";
+    EXPECT_TRUE(timerRanInsideTheExchange) << "timers must keep running inside the exchange";
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.keys == 1; }, 1000));
 }
