@@ -68,6 +68,8 @@ MainProgram::~MainProgram()
     // The parts that point to others go first.
     m_loop.reset();
     m_clients.reset();
+    if (m_db)
+        m_db->SetConnectionBackHook({});
     m_engine.reset();
     m_dispatcher.reset();
     m_voiceServer.reset();
@@ -319,6 +321,8 @@ void MainProgram::BuildEngine()
         new QueueEngine{*m_tables, m_run, m_options, m_bus, *m_db, m_clock, &m_vni, {}, m_profile});
     m_engine->seams.announcer = m_dispatcher.get();
     UpdateStoreState(*m_engine);
+    // Work that waited for a server that was away is written as soon as it is back.
+    m_db->SetConnectionBackHook([engine = m_engine.get()] { FlushTicketRecords(*engine); });
     m_clients = std::make_unique<ClientServer>(*m_engine, m_uni, LoadPeerAllowList(*m_corsys),
                                                m_cmd.ClientPort);
     MainLoopParts parts;

@@ -4,6 +4,7 @@
 #include "engine/db/namedconnection.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/schema.h"
+#include "engine/db/serverprobe.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 
@@ -80,8 +81,16 @@ void SetUpSqlite(QSqlDatabase &db, const QString &file)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
 }
 
+// The connect options of a PostgreSQL connection: the connect time-out, and TCP
+// time-outs that end a call waiting for a host gone silent within seconds.
+QString PostgresqlOptions(int connectTimeoutSeconds)
+{
+    return QStringLiteral("connect_timeout=%1;").arg(connectTimeoutSeconds) +
+           ServerProbe::TcpTimeoutOptions();
+}
+
 // A PostgreSQL connection from [SQLLogin]: the server ("host" or "host,port"), the login
-// of the mode, the database and the connect time-out.
+// of the mode, the database and the time-outs.
 void SetUpPostgresql(QSqlDatabase &db, const SqlLogin &login)
 {
     QString host;
@@ -104,7 +113,7 @@ void SetUpPostgresql(QSqlDatabase &db, const SqlLogin &login)
     if (port > 0)
         db.setPort(port);
     db.setDatabaseName(QString::fromUtf8(login.SqlDatabase));
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
+    db.setConnectOptions(PostgresqlOptions(kConnectTimeoutSeconds));
 }
 
 } // namespace
@@ -112,7 +121,8 @@ void SetUpPostgresql(QSqlDatabase &db, const SqlLogin &login)
 Database::Database(QString dataPath, const Clock &clock)
     : m_dataPath(std::move(dataPath)), m_clock(clock),
       m_connectionName(NewConnectionName("hall-db")),
-      m_pending(std::make_unique<PendingWork>(*this))
+      m_pending(std::make_unique<PendingWork>(*this)),
+      m_probe(std::make_unique<ServerProbe>([this] { ServerBack(); }))
 {
 }
 
@@ -251,6 +261,7 @@ void Database::CloseDatabase()
         KeepPendingWork();
     m_reconnectable = false;
     m_outage = false;
+    m_probe->Stop();
     CloseConnection();
     m_fileLock.Unlock();
     m_filePath.clear();
@@ -305,10 +316,17 @@ void Database::PopWork(DbWork *work)
 
 void Database::NoteConnectionLost(const QByteArray &reason)
 {
-    if (m_outage)
+    if (!m_outage) {
+        m_outage = true;
+        AddLog("Database connection lost: " + reason.simplified(), LogStyle::Error);
+    }
+    if (m_dialect != SqlDialect::Postgresql || !m_reconnectable ||
+        !QSqlDatabase::contains(m_connectionName))
         return;
-    m_outage = true;
-    AddLog("Database connection lost: " + reason.simplified(), LogStyle::Error);
+    // The host may not answer at all: the hall's thread never waits for it. Closed, the
+    // connection fails every routine at once until the probe finds the server.
+    QSqlDatabase::database(m_connectionName, false).close();
+    LookForServer(false);
 }
 
 bool Database::Reconnect(const QByteArray &reason)
@@ -316,11 +334,17 @@ bool Database::Reconnect(const QByteArray &reason)
     if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName))
         return false;
     NoteConnectionLost(reason);
+    return m_dialect == SqlDialect::Sqlite && Reopen();
+}
+
+bool Database::Reopen()
+{
     // The same connection object opens again, so every handle to it stays good.
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     db.close();
     if (m_dialect == SqlDialect::Postgresql)
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kReconnectTimeoutSeconds));
+        db.setConnectOptions(PostgresqlOptions(kReconnectTimeoutSeconds));
+    ++m_reopens;
     if (!db.open() || !PrepareConnection(*this)) {
         db.close();
         return false;
@@ -330,6 +354,36 @@ bool Database::Reconnect(const QByteArray &reason)
     if (!m_pending->Waiting())
         AddLog("Database connection restored", LogStyle::Information);
     return true;
+}
+
+bool Database::WaitingForServer() const
+{
+    return m_probe->Looking();
+}
+
+void Database::LookForServer(bool later)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    m_probe->Look({db.hostName(), db.port(), db.databaseName(), db.userName(), db.password()},
+                  kReconnectTimeoutSeconds, later);
+}
+
+void Database::ServerBack()
+{
+    if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName) || IsOpen())
+        return;
+    // A work or a batch open (a window's own event loop) leaves the open to the next probe,
+    // so that nothing runs under them.
+    if (!m_works.empty() || m_pending->InBatch() || !Reopen()) {
+        LookForServer(true);
+        return;
+    }
+    if (m_connectionBack) {
+        m_connectionBack();
+    } else {
+        std::vector<std::pair<int32_t, int32_t>> written;
+        m_pending->Flush(written);
+    }
 }
 
 } // namespace hall

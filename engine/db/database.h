@@ -1,8 +1,14 @@
 // The program's one database connection: SQLite (a file in the data folder, the default) or
 // PostgreSQL, chosen by [SQLLogin] Driver; or, for the configuration program, a SQLite
 // file the user chose (OpenFile). Opening brings the schema up to date; a failed open asks
-// a LoginPrompt for corrected settings, or gives up at once without one. A connection the
-// server drops is opened again by the next routine (see DbWork).
+// a LoginPrompt for corrected settings, or gives up at once without one.
+//
+// A lost connection comes back without the hall's thread ever waiting for a host that does
+// not answer. A SQLite file is opened again by the next routine (see DbWork). A PostgreSQL
+// connection is closed at its loss and not opened by any routine: while the server is away
+// every routine fails at once (ticket work waits in PendingWork's journal), a ServerProbe
+// on a worker thread tries a login of its own every half second, and only once it got in
+// is the connection opened again, on the hall's thread, and the waiting work written.
 #pragma once
 
 #include "engine/db/dbfile.h"
@@ -35,6 +41,7 @@ public:
 
 class DbWork;
 class PendingWork;
+class ServerProbe;
 
 class Database
 {
@@ -107,6 +114,16 @@ public:
     PendingWork &Pending() { return *m_pending; }
     const PendingWork &Pending() const { return *m_pending; }
 
+    // Runs on the hall's thread when a PostgreSQL connection lost under the program is
+    // open again: the owner writes the waiting ticket work (and gives the tickets in
+    // memory their row IDs). Without one the waiting work is written here.
+    void SetConnectionBackHook(std::function<void()> hook) { m_connectionBack = std::move(hook); }
+    // True while a PostgreSQL server is away and the probe looks for it.
+    bool WaitingForServer() const;
+    // How often the hall's thread opened the connection of a running hall again (every
+    // open but OpenDatabase's and OpenFile's).
+    int Reopens() const { return m_reopens; }
+
 private:
     friend class DbWork;
 
@@ -131,14 +148,23 @@ private:
     // Counts every work begun, so an outer work sees whether others ran inside it.
     quint64 WorkSerial() const { return m_workSerial; }
 
-    // The connection was lost (`reason`, the driver's text): logged once per outage.
+    // The connection was lost (`reason`, the driver's text): logged once per outage. A
+    // PostgreSQL connection is closed and the probe looks for the server.
     void NoteConnectionLost(const QByteArray &reason);
-    // Opens the lost connection again with the settings it was opened with, without the
-    // prompt; every work that finds it lost tries again, so a write never fails because
-    // the last attempt was recent. True when the connection is back (logged once, or by
-    // the pending work with what it wrote). False at once for a database the program
+    // A work found the connection lost. SQLite: opens the file again at once with the
+    // settings it was opened with, without the prompt, so a write never fails because the
+    // last attempt was recent; true when it is back. PostgreSQL: closes the connection,
+    // has the probe look for the server and returns false at once; the connection opens
+    // again once the probe got in (ServerBack). False at once for a database the program
     // closed or never opened.
     bool Reconnect(const QByteArray &reason);
+    // Opens the lost connection again, logs its return (unless waiting work says so
+    // itself, with how much there was); true when it is back.
+    bool Reopen();
+    // The probe got in: opens the connection and has the waiting work written, or looks
+    // again a little later.
+    void ServerBack();
+    void LookForServer(bool later);
 
     QString m_dataPath;
     const Clock &m_clock;
@@ -148,6 +174,9 @@ private:
     SchemaUpgrade m_schemaUpgrade = nullptr;
     bool m_outage = false;
     std::unique_ptr<PendingWork> m_pending;
+    std::unique_ptr<ServerProbe> m_probe;
+    std::function<void()> m_connectionBack;
+    int m_reopens = 0;
     std::vector<DbWork *> m_works;
     quint64 m_workSerial = 0;
     QString m_filePath;    // the file of OpenFile
@@ -156,8 +185,9 @@ private:
 
 // Seconds the PostgreSQL client waits for the server before the open fails.
 inline constexpr int kConnectTimeoutSeconds = 25;
-// A reconnect runs inside some routine of the running hall, so it waits less.
-inline constexpr int kReconnectTimeoutSeconds = 5;
+// The probe's, and the open on the hall's thread that follows a probe that got in (the
+// server answered a moment ago): libpq's shortest.
+inline constexpr int kReconnectTimeoutSeconds = 2;
 // How long a SQLite statement waits for another program's lock before it fails: the one
 // thread also serves the bus, so never long.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{500};

@@ -209,7 +209,7 @@ void DbWork::RollBack()
     if (Nested()) {
         m_query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Savepoint());
         m_query.exec(QStringLiteral("RELEASE SAVEPOINT ") + Savepoint());
-    } else {
+    } else if (m_conn.isOpen()) {
         m_conn.rollback();
     }
     End();

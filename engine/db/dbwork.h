@@ -9,10 +9,13 @@
 // is a scope inside the one that encloses it); a work begun inside a work that has
 // already failed fails at once.
 //
-// A lost connection is opened again by the outermost work (Database::Reconnect), which
-// then runs its statements again: before the commit nothing was stored, so nothing is
-// stored twice. A connection lost during the commit is not retried, since the commit may
-// have been stored; the work then fails.
+// A lost SQLite connection is opened again by the outermost work (Database::Reconnect),
+// which then runs its statements again: before the commit nothing was stored, so nothing
+// is stored twice. A lost PostgreSQL connection is never opened by a work (the host may not
+// answer, and the hall's thread must not wait for it): the work fails at once, as every
+// work does until the database's probe found the server and opened the connection again.
+// A connection lost during the commit is not retried, since the commit may have been
+// stored; the work then fails.
 #pragma once
 
 #include <QByteArray>

@@ -11,6 +11,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 
 namespace hall::test {
 
@@ -192,6 +193,12 @@ void DbFixture::StartDatabase()
     else
         AdminExec(
             QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
+}
+
+bool DbFixture::ConnectionBack()
+{
+    return QTest::qWaitFor([this] { return !m_db.WaitingForServer(); }, 20000) &&
+           m_db.IsOpen();
 }
 
 void DbFixture::RefuseWrites(const char *table, const char *event, int rows)

@@ -65,6 +65,10 @@ protected:
     // that wrote rData fails), until StartDatabase.
     void StopDatabase();
     void StartDatabase();
+    // True once the database's connection is open and not waiting for its server: a lost
+    // PostgreSQL connection comes back when the probe gets in, in the event loop, which
+    // this runs (for at most 20 s).
+    [[nodiscard]] bool ConnectionBack();
     // From now on an `event` ("INSERT" or "UPDATE") on `table` fails once the table holds
     // `rows` rows, on either engine (a trigger stands in for the database refusing the
     // row), until LetWritesThrough with the same table and event.

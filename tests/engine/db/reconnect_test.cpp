@@ -1,6 +1,7 @@
 // A PostgreSQL session that the server ends under the running hall (an administrator's
-// pg_terminate_backend, a server restart): the next routine opens the connection again,
-// no ticket is lost, and the outage takes one log line and its end another.
+// pg_terminate_backend, a server restart): the routine that finds it lost fails at once,
+// no routine opens the connection on the hall's thread, the probe finds the server and the
+// connection opens again; the outage takes one log line and its end another.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
@@ -17,24 +18,29 @@ protected:
     qsizetype Lines(const char *text) { return LogText().count(text); }
 };
 
-TEST_P(ServerSession, TheTicketAfterTheServerEndedTheSessionIsStored)
+TEST_P(ServerSession, AfterTheServerEndedTheSessionTheProbeOpensTheConnectionAgain)
 {
     const int32_t first = hall::AddTicket(m_db, 101, 1, 0, 0, ";01", 0, false);
     ASSERT_GT(first, 0);
     EndServerSession();
-    const int32_t second = hall::AddTicket(m_db, 102, 1, 0, 0, ";01", 0, false);
-    EXPECT_GT(second, first);
+    EXPECT_EQ(hall::AddTicket(m_db, 102, 1, 0, 0, ";01", 0, false), 0);
+    EXPECT_TRUE(m_db.WaitingForServer());
+    EXPECT_EQ(m_db.Reopens(), 0);
+    ASSERT_TRUE(ConnectionBack());
+    EXPECT_EQ(m_db.Reopens(), 1);
+    EXPECT_GT(hall::AddTicket(m_db, 103, 1, 0, 0, ";01", 0, false), first);
     EXPECT_EQ(Tickets(), 2);
     EXPECT_EQ(Lines("Database connection lost: "), 1) << LogText().constData();
     EXPECT_EQ(Lines("Database connection restored"), 1);
     EXPECT_FALSE(LogText().contains("AddTicket:"));
 }
 
-TEST_P(ServerSession, AnOutageIsLoggedOnceAndEndsAtTheFirstWriteAfterTheServerTakesLoginsAgain)
+TEST_P(ServerSession, AnOutageIsLoggedOnceAndEndsOnceTheProbeGetsIn)
 {
     AdminExec(QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
     EndServerSession();
-    // Every routine tries again, with one line for the whole outage.
+    // Every routine fails at once, with one line for the whole outage; none opens the
+    // connection.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(hall::AddTicket(m_db, int16_t(101 + i), 1, 0, 0, ";01", 0, false), 0);
         EXPECT_FALSE(hall::TicketSetFinish(m_db, 1, 0));
@@ -42,28 +48,32 @@ TEST_P(ServerSession, AnOutageIsLoggedOnceAndEndsAtTheFirstWriteAfterTheServerTa
     EXPECT_EQ(Lines("Database connection lost: "), 1) << LogText().constData();
     EXPECT_FALSE(LogText().contains("AddTicket:"));
     EXPECT_FALSE(LogText().contains("TicketSetFinish:"));
+    EXPECT_TRUE(m_db.WaitingForServer());
+    EXPECT_EQ(m_db.Reopens(), 0);
 
-    // No clock holds the next write back once the server takes logins again.
     AdminExec(QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
+    ASSERT_TRUE(ConnectionBack());
     EXPECT_GT(hall::AddTicket(m_db, 111, 1, 0, 0, ";01", 0, false), 0);
     EXPECT_EQ(Tickets(), 1);
     EXPECT_EQ(Lines("Database connection lost: "), 1);
     EXPECT_EQ(Lines("Database connection restored"), 1);
 }
 
-TEST_P(ServerSession, AWorkCutOffBeforeItsCommitRunsAgainWhole)
+// The statements of a work cut off before its commit are not run again on the spot: the
+// connection opens only once the probe got in. Nothing of the work is stored.
+TEST_P(ServerSession, AWorkCutOffBeforeItsCommitFailsWhole)
 {
-    hall::DbWork work(m_db, "TwoRows");
-    ASSERT_TRUE(
-        work.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'a'))")));
-    EndServerSession();
-    EXPECT_TRUE(
-        work.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (2, 'b'))")));
-    ASSERT_TRUE(work.Commit());
-    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT STRING_AGG("MsgText", '' ORDER BY "ID")
-                                       FROM "Message")"))
-                  .toString(),
-              QStringLiteral("ab"));
+    {
+        hall::DbWork work(m_db, "TwoRows");
+        ASSERT_TRUE(work.Exec(
+            QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'a'))")));
+        EndServerSession();
+        EXPECT_FALSE(work.Exec(
+            QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (2, 'b'))")));
+        EXPECT_FALSE(work.Commit());
+    }
+    ASSERT_TRUE(ConnectionBack());
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 0);
 }
 
 // Work that ran inside the cut-off work is not known to it: running the outer work's own
@@ -80,6 +90,7 @@ TEST_P(ServerSession, AWorkWithWorkInsideItIsNotRunAgain)
             QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (2, 'b'))")));
         EXPECT_FALSE(outer.Commit());
     }
+    ASSERT_TRUE(ConnectionBack());
     EXPECT_GT(hall::AddTicket(m_db, 102, 1, 0, 0, ";01", 0, false), 0);
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 0);
     EXPECT_EQ(Tickets(), 1);
@@ -106,6 +117,7 @@ TEST_P(ServerSession, ACommitCutOffIsNeverRunAgain)
     EXPECT_EQ(hall::AddTicket(m_db, 101, 1, 0, 0, ";01", 0, false), 0);
     EXPECT_TRUE(LogText().contains("AddTicket: the connection was lost during the commit"))
         << LogText().constData();
+    ASSERT_TRUE(ConnectionBack());
     EXPECT_GT(hall::AddTicket(m_db, 102, 1, 0, 0, ";01", 0, false), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT last_value FROM commit_attempts")).toInt(), 2);
     EXPECT_EQ(Tickets(), 1);

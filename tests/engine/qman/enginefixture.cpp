@@ -4,6 +4,7 @@
 #include "engine/db/schema.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/qman/qmaninit.h"
+#include "engine/qman/ticketrecords.h"
 
 #include <sstream>
 
@@ -22,10 +23,14 @@ void EngineFixture::SetUp()
     engine.seams.announcer = &seams;
     seams.run = &run;
     run.QueueStarted = true;
+    // As the program does: work that waited for a server that was away is written as soon
+    // as it is back.
+    m_db.SetConnectionBackHook([this] { FlushTicketRecords(engine); });
 }
 
 void EngineFixture::TearDown()
 {
+    m_db.SetConnectionBackHook({});
     port.ClosePort();
     SeededHallFixture::TearDown();
 }

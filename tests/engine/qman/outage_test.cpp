@@ -151,8 +151,9 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     EXPECT_FALSE(run.TicketsNotStorable); // the journal keeps them
     EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
 
-    // The next write after the database is back writes everything before it.
+    // Once the database is back everything waiting is written before the next write.
     StartDatabase();
+    ASSERT_TRUE(ConnectionBack());
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 4); // A 4
     EXPECT_EQ(m_db.Pending().Count(), 0);
     EXPECT_EQ(Placeholders(*tables), 0);
@@ -248,6 +249,7 @@ TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
 
     StartDatabase();
+    ASSERT_TRUE(ConnectionBack());
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 2);
     EXPECT_FALSE(m_db.Pending().Waiting());
     EXPECT_FALSE(run.TicketsNotStorable);

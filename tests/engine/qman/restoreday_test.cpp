@@ -269,6 +269,7 @@ TEST_P(RestoreDay, ARestartAfterACrashDuringAnOutageGivesBackTheHallFromTheJourn
                 ASSERT_EQ(restored, running) << Difference(running, restored);
             }
             // The dropped program's work is in the tables now; the next day begins anew.
+            ASSERT_TRUE(ConnectionBack());
             hall::FlushTicketRecords(engine);
             ++compared;
         }

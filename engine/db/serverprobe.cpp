@@ -1,0 +1,191 @@
+// The server probe: one worker thread per probe, a libpq login and nothing more.
+#include "engine/db/serverprobe.h"
+
+#include "engine/shared/wait.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <libpq-fe.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hall {
+
+namespace {
+
+// Probes dropped while they ran. The owner's thread never waits for one: it ends within
+// its connect time-out and is deleted here once it has ended, at the next probe's start
+// or, at the latest, when the application object goes.
+std::vector<QThread *> &Orphans()
+{
+    static std::vector<QThread *> orphans;
+    return orphans;
+}
+
+void ReapOrphans(bool waitForRunning)
+{
+    std::erase_if(Orphans(), [waitForRunning](QThread *thread) {
+        if (!waitForRunning && !thread->isFinished())
+            return false;
+        thread->wait();
+        delete thread;
+        return true;
+    });
+}
+
+void ReapAllOrphans()
+{
+    ReapOrphans(true);
+}
+
+// Seconds of silence before the first keepalive, between keepalives, and how many
+// unanswered ones end the connection; milliseconds sent data may stay unacknowledged.
+constexpr int kKeepaliveIdle = 2;
+constexpr int kKeepaliveInterval = 1;
+constexpr int kKeepaliveCount = 2;
+constexpr int kTcpUserTimeoutMs = 4000;
+
+// A libpq login to `address`: true when the server took it.
+bool ServerTakesLogin(const ServerAddress &address, int timeoutSeconds)
+{
+    std::vector<std::pair<std::string, std::string>> settings;
+    const auto add = [&settings](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            settings.emplace_back(key, value.toStdString());
+    };
+    add("host", address.host);
+    if (address.port > 0)
+        add("port", QString::number(address.port));
+    add("dbname", address.database);
+    add("user", address.user);
+    add("password", address.password);
+    add("connect_timeout", QString::number(timeoutSeconds));
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QString::number(kKeepaliveIdle));
+    add("keepalives_interval", QString::number(kKeepaliveInterval));
+    add("keepalives_count", QString::number(kKeepaliveCount));
+    add("tcp_user_timeout", QString::number(kTcpUserTimeoutMs));
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    for (const auto &[key, value] : settings) {
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    const bool up = conn != nullptr && PQstatus(conn) == CONNECTION_OK;
+    PQfinish(conn);
+    return up;
+}
+
+} // namespace
+
+QString ServerProbe::TcpTimeoutOptions()
+{
+    return QStringLiteral("keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
+                          "keepalives_count=%3;tcp_user_timeout=%4")
+        .arg(kKeepaliveIdle)
+        .arg(kKeepaliveInterval)
+        .arg(kKeepaliveCount)
+        .arg(kTcpUserTimeoutMs);
+}
+
+ServerProbe::ServerProbe(std::function<void()> back) : m_back(std::move(back))
+{
+    m_next.setSingleShot(true);
+    ::QObject::connect(&m_next, &QTimer::timeout, &m_context, [this] { Start(); });
+}
+
+ServerProbe::~ServerProbe()
+{
+    Stop();
+}
+
+bool ServerProbe::Looking() const
+{
+    return m_thread != nullptr || m_next.isActive() || m_held;
+}
+
+void ServerProbe::Look(const ServerAddress &address, int timeoutSeconds, bool later)
+{
+    if (Looking())
+        return;
+    m_address = address;
+    m_timeoutSeconds = timeoutSeconds;
+    if (later)
+        m_next.start(kProbeInterval);
+    else
+        Start();
+}
+
+void ServerProbe::Start()
+{
+    if (m_thread != nullptr)
+        return;
+    ReapOrphans(false);
+    auto up = std::make_shared<bool>(false);
+    m_up = up;
+    m_thread = QThread::create([address = m_address, timeout = m_timeoutSeconds, up] {
+        *up = ServerTakesLogin(address, timeout);
+    });
+    m_thread->setObjectName(QStringLiteral("server probe"));
+    // Emitted on the worker as it ends; the slot runs on the owner's thread after that.
+    ::QObject::connect(
+        m_thread, &QThread::finished, &m_context, [this] { OnFinished(); }, Qt::QueuedConnection);
+    m_thread->start(QThread::LowPriority);
+}
+
+void ServerProbe::Stop()
+{
+    m_next.stop();
+    m_held = false;
+    ::QObject::disconnect(&Waits(), nullptr, &m_context, nullptr);
+    if (m_thread == nullptr)
+        return;
+    ::QObject::disconnect(m_thread, nullptr, &m_context, nullptr);
+    static const bool reapAtExit = [] {
+        qAddPostRoutine(ReapAllOrphans);
+        return true;
+    }();
+    Q_UNUSED(reapAtExit);
+    Orphans().push_back(m_thread);
+    m_thread = nullptr;
+    m_up.reset();
+    ReapOrphans(false);
+}
+
+void ServerProbe::OnFinished()
+{
+    if (m_thread == nullptr)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    const bool up = m_up && *m_up;
+    m_up.reset();
+    Answer(up);
+}
+
+void ServerProbe::Answer(bool up)
+{
+    m_held = false;
+    if (!up) {
+        m_next.start(kProbeInterval);
+        return;
+    }
+    if (WaitDepth() > 0) {
+        m_held = true;
+        ::QObject::connect(
+            &Waits(), &WaitNotices::OutermostWaitEnded, &m_context, [this] { Answer(true); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    if (m_back)
+        m_back();
+}
+
+} // namespace hall

@@ -1,0 +1,199 @@
+// The silent proxy: a poll loop over the listener and each pair of sockets.
+#include "tests/support/silentproxy.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <utility>
+#include <vector>
+
+namespace hall::test {
+
+namespace {
+
+sockaddr_in Loopback(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Closes `fd` with a reset instead of an orderly end.
+void Reset(int fd)
+{
+    const linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
+}
+
+// One byte to the wake pipe; a full pipe wakes the thread all the same.
+void Poke(int fd)
+{
+    [[maybe_unused]] const ssize_t written = write(fd, "x", 1);
+}
+
+struct Pair
+{
+    int client = -1;
+    int server = -1; // -1 until the connection is forwarded
+};
+
+// Moves what `from` has to `to`; false when either end is done.
+bool Pass(int from, int to)
+{
+    char buffer[16384];
+    const ssize_t n = read(from, buffer, sizeof buffer);
+    if (n <= 0)
+        return false;
+    for (ssize_t sent = 0; sent < n;) {
+        const ssize_t m = write(to, buffer + sent, size_t(n - sent));
+        if (m <= 0)
+            return false;
+        sent += m;
+    }
+    return true;
+}
+
+} // namespace
+
+SilentProxy::SilentProxy(uint16_t upstreamPort, std::string upstreamSocket)
+    : m_upstream(upstreamPort), m_upstreamSocket(std::move(upstreamSocket))
+{
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t size = sizeof address;
+    if (m_listener < 0 || pipe2(m_wake, O_CLOEXEC) != 0 ||
+        bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(m_listener, 16) != 0 ||
+        getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Run(); });
+}
+
+SilentProxy::~SilentProxy()
+{
+    m_stop = true;
+    if (m_wake[1] >= 0)
+        Poke(m_wake[1]);
+    if (m_thread.joinable())
+        m_thread.join();
+    for (int fd : {m_listener, m_wake[0], m_wake[1]})
+        if (fd >= 0)
+            close(fd);
+}
+
+void SilentProxy::SetMode(Mode mode)
+{
+    m_mode = mode;
+    Poke(m_wake[1]);
+}
+
+int SilentProxy::ConnectUpstream() const
+{
+    if (m_upstreamSocket.empty()) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = Loopback(m_upstream);
+        if (fd >= 0 &&
+            connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            return fd;
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (m_upstreamSocket.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, m_upstreamSocket.c_str(), m_upstreamSocket.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+void SilentProxy::Run()
+{
+    std::vector<Pair> pairs;
+    while (!m_stop) {
+        const Mode mode = m_mode.load();
+        if (mode == Mode::Cut) {
+            for (const Pair &pair : pairs) {
+                Reset(pair.client);
+                if (pair.server >= 0)
+                    close(pair.server);
+            }
+            pairs.clear();
+            m_mode = Mode::Silent;
+            continue;
+        }
+        const bool forward = mode == Mode::Forward;
+        if (forward) {
+            // Connections accepted while silent reach the server now.
+            for (Pair &pair : pairs) {
+                if (pair.server >= 0)
+                    continue;
+                pair.server = ConnectUpstream();
+                if (pair.server < 0) {
+                    close(pair.client);
+                    pair.client = -1;
+                }
+            }
+            std::erase_if(pairs, [](const Pair &pair) { return pair.client < 0; });
+        }
+        std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        if (forward) {
+            for (const Pair &pair : pairs) {
+                fds.push_back({pair.client, POLLIN, 0});
+                fds.push_back({pair.server, POLLIN, 0});
+            }
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0)
+            continue;
+        if (fds[0].revents != 0) {
+            char bytes[64];
+            [[maybe_unused]] const ssize_t drained = read(m_wake[0], bytes, sizeof bytes);
+        }
+        if (fds[1].revents & POLLIN) {
+            const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                ++m_accepted;
+                pairs.push_back({client, -1});
+            }
+            continue; // a new pair is forwarded, or held, from the next round on
+        }
+        if (!forward)
+            continue;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            Pair &pair = pairs[i];
+            const short up = fds[2 + 2 * i].revents;
+            const short down = fds[3 + 2 * i].revents;
+            const bool ok = (up == 0 || Pass(pair.client, pair.server)) &&
+                            (down == 0 || Pass(pair.server, pair.client));
+            if (!ok) {
+                close(pair.client);
+                close(pair.server);
+                pair.client = -1;
+            }
+        }
+        std::erase_if(pairs, [](const Pair &pair) { return pair.client < 0; });
+    }
+    for (const Pair &pair : pairs) {
+        close(pair.client);
+        if (pair.server >= 0)
+            close(pair.server);
+    }
+}
+
+} // namespace hall::test

@@ -1,0 +1,54 @@
+// A TCP proxy on 127.0.0.1 in front of a local server, on a thread of its own (the code
+// under test may block its own thread on a connection through it), that can stop
+// answering as a server host gone silent does: a proxy that accepts connections and never
+// answers, with or without cutting the open ones first. Loopback only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace hall::test {
+
+class SilentProxy
+{
+public:
+    enum class Mode {
+        Forward, // bytes pass both ways; a connection accepted while silent is served now
+        Silent,  // new connections are accepted and never answered; open ones get nothing
+                 // more, with no reset (their bytes wait in the kernel's buffers)
+        Cut,     // the open connections are reset, then as Silent
+    };
+
+    // Listens on a free port of 127.0.0.1 and forwards to 127.0.0.1:`upstreamPort`, or,
+    // given `upstreamSocket`, to that local socket (a server reached outside the network
+    // namespace the proxy's port lives in).
+    explicit SilentProxy(uint16_t upstreamPort, std::string upstreamSocket = {});
+    ~SilentProxy();
+    SilentProxy(const SilentProxy &) = delete;
+    SilentProxy &operator=(const SilentProxy &) = delete;
+
+    // 0 when it could not listen.
+    uint16_t Port() const { return m_port; }
+    void SetMode(Mode mode);
+    // Connections accepted so far.
+    int Accepted() const { return m_accepted.load(); }
+
+private:
+    void Run();
+    // A new connection to the server; -1 when it cannot be made.
+    int ConnectUpstream() const;
+
+    uint16_t m_upstream;
+    std::string m_upstreamSocket;
+    uint16_t m_port = 0;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1}; // a byte written here wakes the thread for a new mode
+    std::atomic<Mode> m_mode{Mode::Forward};
+    std::atomic<int> m_accepted{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace hall::test
