@@ -9,7 +9,7 @@
 // answered again the waiting work was written, and the tickets recorded and stored.
 // With --vanish (as root in a network namespace of its own, where the loopback device is
 // the benchmark's alone: unshare -n sh -c 'ip link set lo up; bench_silent_host --vanish')
-// it then drops every packet on the loopback device for 15 s (tc netem loss 100%): the
+// it then drops every packet on the loopback device for 15 s (tc qdisc blackhole): the
 // host vanishes in the middle of the hall's work, with no reset; the TCP time-outs of the
 // connection bound the one wait that catches it. The proxy reaches the server through its
 // socket folder, outside the namespace.
@@ -226,9 +226,10 @@ int main(int argc, char **argv)
                     return QProcess::execute(QStringLiteral("tc"), arguments) == 0;
                 };
                 if (!netem({QStringLiteral("qdisc"), QStringLiteral("add"), QStringLiteral("dev"),
-                            QStringLiteral("lo"), QStringLiteral("root"), QStringLiteral("netem"),
-                            QStringLiteral("loss"), QStringLiteral("100%")})) {
-                    std::fprintf(stderr, "tc netem did not take: run as root under unshare -n\n");
+                            QStringLiteral("lo"), QStringLiteral("root"),
+                            QStringLiteral("blackhole")})) {
+                    std::fprintf(stderr,
+                                 "tc blackhole did not take: run as root under unshare -n\n");
                 } else {
                     phase("host vanished (no reset)", 15s);
                     netem({QStringLiteral("qdisc"), QStringLiteral("del"), QStringLiteral("dev"),

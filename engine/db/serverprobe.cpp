@@ -43,10 +43,10 @@ void ReapAllOrphans()
 
 // Seconds of silence before the first keepalive, between keepalives, and how many
 // unanswered ones end the connection; milliseconds sent data may stay unacknowledged.
-constexpr int kKeepaliveIdle = 2;
+constexpr int kKeepaliveIdle = 1;
 constexpr int kKeepaliveInterval = 1;
 constexpr int kKeepaliveCount = 2;
-constexpr int kTcpUserTimeoutMs = 4000;
+constexpr int kTcpUserTimeoutMs = 2000;
 
 // A libpq login to `address`: true when the server took it.
 bool ServerTakesLogin(const ServerAddress &address, int timeoutSeconds)
