@@ -197,8 +197,7 @@ void DbFixture::StartDatabase()
 
 bool DbFixture::ConnectionBack()
 {
-    return QTest::qWaitFor([this] { return !m_db.WaitingForServer(); }, 20000) &&
-           m_db.IsOpen();
+    return QTest::qWaitFor([this] { return !m_db.WaitingForServer(); }, 20000) && m_db.IsOpen();
 }
 
 void DbFixture::RefuseWrites(const char *table, const char *event, int rows)
