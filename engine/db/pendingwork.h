@@ -7,8 +7,9 @@
 // written in one work together with whatever waits before it; when that work does not
 // commit, the batch joins the waiting work, appended to the journal file (flushed to the
 // disk) before the caller answers the unit, so a crash keeps it too. Each new batch tries
-// again (a lost connection is opened again at once), so later work never overtakes the
-// work waiting before it.
+// again, so later work never overtakes the work waiting before it (while a PostgreSQL
+// server is away a batch fails at once without trying the host; once the database's
+// probe finds it, the waiting work is written: Database::SetConnectionBackHook).
 //
 // A new ticket whose row waits carries a placeholder ID below 0; when its row is written
 // the placeholder's ID comes back to the caller (Written), which gives it to the tickets
