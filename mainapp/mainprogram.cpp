@@ -306,8 +306,13 @@ bool MainProgram::OpenTheDatabase()
     if (m_profile.operatorDescriptions)
         m_db->SetSchemaUpgrade(&UpgradeSchema);
     if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt(*m_corsys))) {
-        // Ticket work a crash left waiting goes in before anything reads the tables.
-        m_db->Pending().UseJournal(QDir(m_dataPath).filePath(QLatin1String(kPendingJournalName)));
+        // Ticket work a crash left waiting goes in before anything reads the tables; what
+        // the database still refuses waits, and the restore puts it on top of the tables.
+        if (!m_db->Pending().UseJournal(
+                QDir(m_dataPath).filePath(QLatin1String(kPendingJournalName))))
+            AddLog("The database does not store the journal's ticket work yet; the queues are "
+                   "given back with it and it is written as soon as the database takes it",
+                   LogStyle::Warning);
         return true;
     }
     m_ui.ShowMessage(BoxIcon::Critical, QString::fromLatin1(kDatabaseError));

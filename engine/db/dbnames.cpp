@@ -126,6 +126,7 @@ std::vector<DbTable> BuildSchema()
          {{col::dID}, {col::Status}, {col::Value1}, {col::Value2}, {col::Value3}, {col::Value4}}},
         {tbl::SchemaVersion, nullptr, {{col::Version}}},
         {tbl::SystemRenew, nullptr, {{col::ID}, {col::RenewDate, kRenewDateSize}}},
+        {tbl::AppliedWork, nullptr, {{col::WorkKey}, {col::WorkSeq}}},
     };
 }
 

@@ -29,6 +29,7 @@ inline constexpr char qData[] = "qData";
 inline constexpr char DisplayStatus[] = "DisplayStatus";
 inline constexpr char SchemaVersion[] = "SchemaVersion";
 inline constexpr char SystemRenew[] = "SystemRenew";
+inline constexpr char AppliedWork[] = "AppliedWork";
 // The copy of Message the later build's upgrade fills on SQLite (which cannot resize a
 // column) before it takes Message's place.
 inline constexpr char MessageRebuild[] = "Message_rebuild";
@@ -127,6 +128,9 @@ inline constexpr char QueueId[] = "QueueId";
 inline constexpr char ticketMark[] = "ticketMark";
 // SystemRenew
 inline constexpr char RenewDate[] = "RenewDate";
+// AppliedWork (schema script 008)
+inline constexpr char WorkKey[] = "WorkKey";
+inline constexpr char WorkSeq[] = "WorkSeq";
 // DisplayStatus
 inline constexpr char dID[] = "dID";
 inline constexpr char Status[] = "Status";

@@ -17,7 +17,9 @@ namespace {
 constexpr int kFixedPayload = 1 + 8 + 4 + 2 + 4 + 4 + 4 + 4 + 2 + 2 + 1 + 2;
 // after the text: passes, mark, queueId, order (a double's bits)
 constexpr int kPlacePayload = 2 + 2 + 4 + 8;
-constexpr int kMaxPayload = kFixedPayload + kJournalMaxText + kPlacePayload;
+// after the places: workKey, workSeq
+constexpr int kKeyPayload = 8 + 4;
+constexpr int kMaxPayload = kFixedPayload + kJournalMaxText + kPlacePayload + kKeyPayload;
 // A missing time (never written by the engine, which always stamps its events).
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
 
@@ -73,7 +75,7 @@ bool EncodeTicketEvent(const TicketEvent &event, QByteArray &payload)
     payload.clear();
     if (!std::isfinite(event.order))
         return false;
-    payload.reserve(kFixedPayload + event.text.size() + kPlacePayload);
+    payload.reserve(kFixedPayload + event.text.size() + kPlacePayload + kKeyPayload);
     Put<uint8_t>(payload, uint8_t(event.kind));
     Put<qint64>(payload, event.when.isValid() ? event.when.toMSecsSinceEpoch() : kNoTime);
     Put<int32_t>(payload, event.ticket);
@@ -91,6 +93,8 @@ bool EncodeTicketEvent(const TicketEvent &event, QByteArray &payload)
     Put<int16_t>(payload, event.mark);
     Put<int32_t>(payload, event.queueId);
     Put<quint64>(payload, std::bit_cast<quint64>(event.order));
+    Put<qint64>(payload, event.workKey);
+    Put<int32_t>(payload, event.workSeq);
     return true;
 }
 
@@ -121,7 +125,8 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
     e.emergency = emergency == 1;
     const auto length = Take<uint16_t>(payload, pos);
     const qsizetype rest = payload.size() - pos;
-    if (length > kJournalMaxText || (rest != length && rest != length + kPlacePayload))
+    if (length > kJournalMaxText || (rest != length && rest != length + kPlacePayload &&
+                                     rest != length + kPlacePayload + kKeyPayload))
         return false;
     e.text = payload.mid(pos, length);
     pos += length;
@@ -132,6 +137,12 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
         e.order = std::bit_cast<double>(Take<quint64>(payload, pos));
         if (!std::isfinite(e.order) || e.mark < -1 || e.mark > 1)
             return false;
+        if (rest != length + kPlacePayload) {
+            e.workKey = Take<qint64>(payload, pos);
+            e.workSeq = Take<int32_t>(payload, pos);
+            if (e.workKey < 0 || e.workSeq < 0 || (e.workKey == 0) != (e.workSeq == 0))
+                return false;
+        }
     } else if (e.kind == TicketEvent::Kind::Place) {
         return false; // places came with the longer layout
     }
@@ -209,7 +220,8 @@ bool MayStartRecord(const QByteArray &bytes, qsizetype pos)
         return false;
     at = pos + kJournalRecordHeader + kFixedPayload - 2;
     const uint32_t text = Take<uint16_t>(bytes, at);
-    return length == kFixedPayload + text || length == kFixedPayload + text + kPlacePayload;
+    return length == kFixedPayload + text || length == kFixedPayload + text + kPlacePayload ||
+           length == kFixedPayload + text + kPlacePayload + kKeyPayload;
 }
 
 // The first place at or after `from` where a whole record starts; -1 for none.

@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <limits>
+#include <unordered_set>
 
 namespace hall {
 
@@ -38,6 +41,63 @@ const char *RoutineOf(Kind kind)
         return "TicketSetPlace";
     }
     return "PendingWork";
+}
+
+using Applied = std::unordered_map<int64_t, int32_t>; // work key -> highest number stored
+
+// The highest number the database holds of each work key `events` carry (0: none).
+bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied)
+{
+    applied.clear();
+    for (const TicketEvent &e : events) {
+        if (e.workKey == 0 || applied.count(e.workKey) != 0)
+            continue;
+        if (!work.Exec(QStringLiteral(R"(SELECT "WorkSeq" FROM "AppliedWork" WHERE "WorkKey" = ?)"),
+                       {qlonglong(e.workKey)}))
+            return false;
+        applied[e.workKey] = work.Query().next() ? ValueInt(work.Query().value(0), 0) : 0;
+    }
+    return true;
+}
+
+bool IsApplied(const TicketEvent &e, const Applied &applied)
+{
+    if (e.workKey == 0)
+        return false;
+    const auto found = applied.find(e.workKey);
+    return found != applied.end() && e.workSeq <= found->second;
+}
+
+// Stores the highest number of each work key of `events`, in the events' own work.
+void WriteApplied(DbWork &work, const std::vector<TicketEvent> &events, const Applied &applied)
+{
+    Applied highest;
+    for (const TicketEvent &e : events)
+        if (e.workKey != 0)
+            highest[e.workKey] = std::max(highest[e.workKey], e.workSeq);
+    for (const auto &[key, seq] : highest) {
+        const auto found = applied.find(key);
+        if (found != applied.end() && found->second >= seq)
+            continue;
+        work.Exec(QStringLiteral(R"(INSERT INTO "AppliedWork" ("WorkKey", "WorkSeq") VALUES (?, ?)
+                                    ON CONFLICT ("WorkKey") DO UPDATE
+                                    SET "WorkSeq" = excluded."WorkSeq")"),
+                  {qlonglong(key), seq});
+    }
+}
+
+// The row of new ticket `e` the database holds already: the oldest with its values that
+// no other event took (`taken`); 0 when there is none, -1 on failure.
+int32_t StoredRow(DbWork &work, const TicketEvent &e, std::unordered_set<int32_t> &taken)
+{
+    std::vector<int32_t> ids;
+    if (!FindTicketRows(work, e.when, e.ticketNo, int16_t(e.serviceId), e.text, e.flags,
+                        e.emergency, ids))
+        return -1;
+    for (const int32_t id : ids)
+        if (taken.insert(id).second)
+            return id;
+    return 0;
 }
 
 } // namespace
@@ -74,9 +134,17 @@ bool PendingWork::UseJournal(const QString &path)
                    LogStyle::Error);
         return true;
     }
-    for (const TicketEvent &event : events)
+    for (const TicketEvent &event : events) {
         if (event.kind == Kind::AddTicket)
             m_lastPlaceholder = std::min(m_lastPlaceholder, event.ticket);
+        // New events go on with the numbers of the file's last work.
+        if (event.workKey != 0 && event.workKey != m_workKey)
+            m_workSeq = 0;
+        if (event.workKey != 0) {
+            m_workKey = event.workKey;
+            m_workSeq = std::max(m_workSeq, event.workSeq);
+        }
+    }
     AddLog("Pending work journal: " + QByteArray::number(qsizetype(events.size())) +
                " records of the last run wait for the database",
            LogStyle::Information);
@@ -90,13 +158,15 @@ bool PendingWork::UseJournal(const QString &path)
     // On failure the file is as it was, with every record read, so appends go on after it
     // (the reader passes over a torn record that whole ones follow).
     const bool lacking = m_waiting.size() != events.size();
-    if ((rewrite || lacking) && !m_journal->Rewrite(m_waiting, error)) {
+    // What the database holds already is not put on top of its tables again.
+    const bool dropped = DropStored();
+    if ((rewrite || lacking || dropped) && !m_journal->Rewrite(m_waiting, error)) {
         AddLog("Pending work journal " + name + " cannot be written anew: " + error,
                LogStyle::Warning);
         m_journalFailing = lacking;
     }
     Changed();
-    return false;
+    return m_waiting.empty();
 }
 
 void PendingWork::Add(TicketEvent event)
@@ -169,6 +239,9 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     const qsizetype count = qsizetype(m_waiting.size());
     m_waiting.clear();
     m_uncertain = 0;
+    // The next outage's work has a key of its own.
+    m_workKey = 0;
+    m_workSeq = 0;
     QByteArray error;
     if (m_journal && !m_journal->Clear(error))
         // A start then finds the work again and looks for its rows before adding any.
@@ -195,19 +268,31 @@ bool PendingWork::Store(const std::vector<TicketEvent> &events,
         const auto found = ids.find(ticket);
         return found != ids.end() ? found->second : WrittenId(ticket);
     };
+    Applied applied;
+    std::unordered_set<int32_t> taken; // rows of new tickets found or added here
+    ReadApplied(work, events, applied);
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const TicketEvent &e = events[i];
+        if (IsApplied(e, applied)) {
+            // Stored by an earlier write: only a new row's ID is wanted from it.
+            if (e.kind == Kind::AddTicket && e.ticket < 0) {
+                const int32_t id = StoredRow(work, e, taken);
+                if (id > 0)
+                    ids[e.ticket] = id;
+            }
+            continue;
+        }
         int changed = 1;
         int32_t row = 0;
         switch (e.kind) {
         case Kind::AddTicket: {
-            int32_t id = 0;
-            if (i < m_uncertain)
-                id = FindTicketRow(work, e.when, e.ticketNo, int16_t(e.serviceId),
-                                   int16_t(e.counterId), e.flags);
-            if (id == 0)
+            // A commit cut off, or a journal of an earlier layout, may have stored it.
+            int32_t id = i < m_uncertain ? StoredRow(work, e, taken) : 0;
+            if (id == 0) {
                 id = InsertTicketRow(work, e.when, e.ticketNo, int16_t(e.serviceId),
                                      int16_t(e.counterId), e.text, e.flags, e.emergency, e.mark);
+                taken.insert(id);
+            }
             if (id > 0 && e.ticket < 0)
                 ids[e.ticket] = id;
             break;
@@ -247,6 +332,8 @@ bool PendingWork::Store(const std::vector<TicketEvent> &events,
                             : ": no ticket row " + QByteArray::number(row)),
                    LogStyle::Error);
     }
+    if (work.Ok())
+        WriteApplied(work, events, applied);
     if (work.Commit())
         return true;
     reason = work.FailureText();
@@ -260,6 +347,17 @@ bool PendingWork::Store(const std::vector<TicketEvent> &events,
 void PendingWork::Keep(std::vector<TicketEvent> batch)
 {
     const size_t before = m_waiting.size();
+    for (TicketEvent &event : batch) {
+        if (event.workKey != 0)
+            continue;
+        if (m_workKey == 0 || m_workSeq == std::numeric_limits<int32_t>::max()) {
+            // A key no earlier work had: 62 random bits.
+            m_workKey = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
+            m_workSeq = 0;
+        }
+        event.workKey = m_workKey;
+        event.workSeq = ++m_workSeq;
+    }
     m_waiting.insert(m_waiting.end(), batch.begin(), batch.end());
     if (m_journal) {
         QByteArray error;
@@ -312,6 +410,43 @@ int PendingWork::Stop(const QString &aside, bool *keptAside)
     m_journalFailing = false;
     Changed();
     return count;
+}
+
+bool PendingWork::DropStored()
+{
+    std::vector<TicketEvent> left;
+    size_t uncertain = 0;
+    {
+        DbWork work(m_db, "PendingWork");
+        work.Quiet();
+        Applied applied;
+        std::unordered_set<int32_t> taken;
+        if (!ReadApplied(work, m_waiting, applied))
+            return false;
+        for (size_t i = 0; i < m_waiting.size(); ++i) {
+            const TicketEvent &e = m_waiting[i];
+            if (!IsApplied(e, applied)) {
+                uncertain += i < m_uncertain ? 1 : 0;
+                left.push_back(e);
+            } else if (e.kind == Kind::AddTicket && e.ticket < 0) {
+                const int32_t id = StoredRow(work, e, taken);
+                if (id > 0)
+                    m_written[e.ticket] = id;
+            }
+        }
+        // Nothing was written: the reads alone end.
+        if (!work.Commit())
+            return false;
+    }
+    if (left.size() == m_waiting.size())
+        return false;
+    AddLog(
+        "Pending work journal: " + QByteArray::number(qsizetype(m_waiting.size() - left.size())) +
+            " records are stored already and are not applied again",
+        LogStyle::Information);
+    m_waiting.swap(left);
+    m_uncertain = uncertain;
+    return true;
 }
 
 void PendingWork::Changed()

@@ -15,6 +15,12 @@
 // the placeholder's ID comes back to the caller (Written), which gives it to the tickets
 // in memory. Events that name the placeholder are written with the row's ID.
 //
+// Every journalled event carries its work's key and number (TicketEvent::workKey); the
+// work that stores them stores the highest number too (table AppliedWork), so a journal
+// that is read again (it could not be emptied, the program stopped before it was, a
+// commit was cut off) applies no event a second time, whatever the ticket did since.
+// A new ticket's row is then found by what the row never changes (FindTicketRows).
+//
 // When the journal cannot be written either, the work is kept in memory only (logged,
 // and CanTakeTickets is false, so dispensers are refused new numbers). One line is
 // logged when the database stops storing, one when it stores again, with the count.
@@ -57,7 +63,10 @@ public:
     // From now on waiting work is kept in the journal file at `path`. Work the file holds
     // from an earlier run (a crash during an outage) is written at once, before anything
     // else reads the tables; what cannot be written waits. Call it once, after the
-    // database opened and before the restore. False when the file's work still waits.
+    // database opened and before the restore. False when the file's work still waits:
+    // then the events the database holds already are dropped from it (read, not
+    // written), and the restore puts the rest on top of what the tables say
+    // (engine/db/pendingview.h).
     bool UseJournal(const QString &path);
 
     // A placeholder ID for a new ticket whose row is added by the current batch.
@@ -74,7 +83,8 @@ public:
     // Writes the waiting work alone (a start, a renew), as End does.
     bool Flush(std::vector<std::pair<int32_t, int32_t>> &written);
 
-    // Events waiting for the database.
+    // Events waiting for the database, in order.
+    const std::vector<TicketEvent> &Events() const { return m_waiting; }
     int Count() const { return int(m_waiting.size()); }
     bool Waiting() const { return !m_waiting.empty(); }
     // The journal could not be written: the waiting work is in memory only.
@@ -101,6 +111,9 @@ private:
     bool Store(const std::vector<TicketEvent> &events, std::unordered_map<int32_t, int32_t> &ids,
                QByteArray &reason);
     void Keep(std::vector<TicketEvent> batch);
+    // Drops the waiting events the database holds already (after a start whose write
+    // failed); their new rows' IDs go to m_written. True when some were dropped.
+    bool DropStored();
     void Changed();
 
     Database &m_db;
@@ -113,6 +126,8 @@ private:
     // that stopped after its write, a commit cut off): their rows are looked for first.
     size_t m_uncertain = 0;
     bool m_journalFailing = false;                  // the journal misses some of m_waiting
+    int64_t m_workKey = 0;                          // the key of the journalled work
+    int32_t m_workSeq = 0;                          // its last event's number
     std::unordered_map<int32_t, int32_t> m_written; // placeholder -> row ID
     std::function<void()> m_changed;
 };

@@ -16,7 +16,7 @@ namespace {
 // rData keeps at most the column's size of a chain. A longer one (a forward list of more
 // than 41 services) is cut after its last whole ";NN" item: the ticket is recorded with
 // the start of its route rather than not at all.
-QByteArray StoredChain(const QByteArray &chain)
+QByteArray StoredChain(const QByteArray &chain, bool log = true)
 {
     if (chain.size() <= kServiceListSize)
         return chain;
@@ -25,9 +25,10 @@ QByteArray StoredChain(const QByteArray &chain)
         const qsizetype last = cut.lastIndexOf(';');
         cut.truncate(last < 0 ? 0 : last);
     }
-    AddLog("AddTicket: the ticket chain is longer than " + QByteArray::number(kServiceListSize) +
-               " bytes; its end is not stored",
-           LogStyle::Warning);
+    if (log)
+        AddLog("AddTicket: the ticket chain is longer than " +
+                   QByteArray::number(kServiceListSize) + " bytes; its end is not stored",
+               LogStyle::Warning);
     return cut;
 }
 
@@ -52,15 +53,22 @@ int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, i
     return id > 0 ? id : 0;
 }
 
-int32_t FindTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
-                      int16_t counterId, int16_t flags)
+bool FindTicketRows(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
+                    const QByteArray &ticketChain, int16_t flags, bool emergency,
+                    std::vector<int32_t> &ids)
 {
-    if (!work.Exec(QStringLiteral(R"(SELECT "ID" FROM "rData" WHERE "TicketNo" = ?
-                                         AND "ServiceId" = ? AND "DisplayId" = ? AND "Flags" = ?
-                                         AND "DateTime" = ? ORDER BY "ID")"),
-                   {int(ticketNo), int(serviceId), int(counterId), int(flags), when}))
-        return -1;
-    return work.Query().next() ? ValueInt(work.Query().value(0), 0) : 0;
+    ids.clear();
+    if (!work.Exec(QStringLiteral(R"(SELECT "ID", "ticketChain" FROM "rData" WHERE
+                                         "TicketNo" = ? AND "ServiceId" = ? AND "Flags" = ?
+                                         AND "DateTime" = ? AND "ticketFlag" = ? ORDER BY "ID")"),
+                   {int(ticketNo), int(serviceId), int(flags), when, emergency ? 1 : 0}))
+        return false;
+    // An empty chain may be stored as null: the chains are compared here.
+    const QByteArray chain = StoredChain(ticketChain, false);
+    while (work.Query().next())
+        if (ValueBytes(work.Query().value(1)) == chain)
+            ids.push_back(ValueInt(work.Query().value(0), 0));
+    return true;
 }
 
 int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,

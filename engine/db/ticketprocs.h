@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <vector>
 
 class QDateTime;
 
@@ -57,10 +58,13 @@ bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, i
 int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
                         int16_t counterId, const QByteArray &ticketChain, int16_t flags,
                         bool emergency, int16_t mark = -1);
-// The ID of a row InsertTicketRow added with these values (a write whose commit was cut
-// off may have stored it); 0 when there is none, -1 on failure.
-int32_t FindTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
-                      int16_t counterId, int16_t flags);
+// The IDs of the rows InsertTicketRow added with these values, oldest first (a write
+// whose commit was cut off, or a journal read again, may have stored it). Only what the
+// row never changes afterwards is compared: its number, service, flags, time, chain and
+// emergency flag (a call writes its DisplayId). False on failure.
+bool FindTicketRows(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
+                    const QByteArray &ticketChain, int16_t flags, bool emergency,
+                    std::vector<int32_t> &ids);
 int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,
                         int16_t callState);
 int MarkTicketFinished(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t act);

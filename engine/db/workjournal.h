@@ -5,7 +5,8 @@
 //   length (4 bytes, little endian: the payload's size)
 //   checksum (4 bytes, little endian: CRC-32 of the payload)
 //   payload (one TicketEvent, see EncodeTicketEvent; a payload that ends with the text
-//            is one of the earlier layout, without the queue places, and reads as such)
+//            or with the queue places is one of an earlier layout, without the queue
+//            places or without the work key, and reads as such)
 // A record is appended whole and flushed to the disk before the work it holds is
 // answered, so a crash can leave at most the last record torn: a tail shorter than its
 // length says, with no whole record after it, is the end of the journal, not damage.
@@ -65,6 +66,12 @@ struct TicketEvent
     int16_t mark = -1;
     int32_t queueId = -1;
     double order = 0;
+    // Which journalled work it is: the key of the outage's work (0: none, an event that
+    // was never journalled or one of an earlier layout) and its number there (1, 2, ...).
+    // The database keeps the highest number of each key it stored (AppliedWork), so a
+    // journal read again never applies an event a second time.
+    int64_t workKey = 0;
+    int32_t workSeq = 0;
 
     friend bool operator==(const TicketEvent &, const TicketEvent &) = default;
 };

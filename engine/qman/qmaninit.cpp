@@ -1,9 +1,11 @@
 // Building the engine from the database, and the restore after a restart.
 #include "engine/qman/qmaninit.h"
 
+#include "engine/db/database.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/lastinfo.h"
 #include "engine/db/loaders.h"
+#include "engine/db/pendingview.h"
 #include "engine/db/tickettables.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
@@ -21,6 +23,7 @@
 #include "engine/shared/systemoptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -176,20 +179,26 @@ Placed PlaceRow(HallTables &tables, const RDataRow &row)
 }
 
 // Each ring gets its tickets back in the order of their places (rows without one: their
-// ID, the order they joined).
+// ID, the order they joined). A row that waits for the database (a placeholder ID) will
+// get an ID above every stored one, in the order the rows were issued.
 void RestoreRows(HallTables &tables, const std::vector<RDataRow> &rows)
 {
     std::vector<Placed> placed;
     placed.reserve(rows.size());
+    double top = 0;
     for (const RDataRow &row : rows) {
+        top = std::max({top, double(row.ID), row.QueueOrder});
         // A row without a chain that was not passed back is no ticket that waits.
         if (row.ticketChain.isEmpty() && !IsPassed(row))
             continue;
         placed.push_back(PlaceRow(tables, row));
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
-        return a.ring != b.ring ? std::less<>()(a.ring, b.ring)
-                                : QueuePlace(a.item) < QueuePlace(b.item);
+    const auto place = [top = std::floor(top) + 1](const TicketItem &t) {
+        const double p = QueuePlace(t);
+        return std::isnan(p) ? top - double(t.TicketDBID) : p;
+    };
+    std::stable_sort(placed.begin(), placed.end(), [&place](const Placed &a, const Placed &b) {
+        return a.ring != b.ring ? std::less<>()(a.ring, b.ring) : place(a.item) < place(b.item);
     });
     for (const Placed &p : placed) {
         if (RingEnqueue(p.item, *p.ring))
@@ -228,6 +237,16 @@ bool InitQman(QueueEngine &e)
     int16_t count = 0;
     if (LoadServices(e.db, t, e.options, profile, count)) {
         t.ServiceCount = count;
+        // Tickets whose rows wait for the database were issued too.
+        for (int16_t s = 0; s < count; ++s) {
+            QService &service = t.QServices[s];
+            int32_t highest = 0;
+            int32_t issued = 0;
+            WaitingIssued(e.db.Pending(), service.q_Id, highest, issued);
+            if (highest > 0)
+                service.NextTicketNo = std::max<int32_t>(service.NextTicketNo, highest + 1);
+            service.IssuedCount += issued;
+        }
         InitNextTicketNo(t, e.options, profile);
         AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
     } else {
@@ -277,7 +296,8 @@ void RestoreDisplayInfo(QueueEngine &e)
         if (!HasInfoTable(object))
             continue;
         QByteArray text;
-        if (GetDisplayLastInfo(e.db, object.d_id, text))
+        if (WaitingLastInfo(e.db.Pending(), object.d_id, text) ||
+            GetDisplayLastInfo(e.db, object.d_id, text))
             object.InfTbl->AddStringItems(text);
     }
 }
@@ -293,6 +313,9 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
             !work.Commit())
             return false;
     }
+    // Work the database has not stored yet (it still refuses to write) is on top of them.
+    if (!AddWaitingWork(e.db, rows, highest))
+        return false;
     if (!e.profile.restoreByServiceId) {
         RestoreRows(e.tables, rows);
     } else {
@@ -319,12 +342,13 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId)
     TicketItem item;
     item.SvcIdx = kUnknownServiceIdx;
     QByteArray text;
-    if (!GetDisplayLastInfo(e.db, dId, text))
+    if (!WaitingLastInfo(e.db.Pending(), dId, text) && !GetDisplayLastInfo(e.db, dId, text))
         return item;
+    // A row that waits for the database is named by its placeholder (below 0).
     bool ok = false;
     const int32_t id = text.trimmed().toInt(&ok);
     RDataRow row;
-    if (!ok || id <= 0 || !ReadTicketRow(e.db, id, row) || row.ID == 0)
+    if (!ok || id == 0 || !ReadWaitingRow(e.db, id, row) || row.ID == 0)
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);

@@ -1,7 +1,9 @@
 // The engine's memory built from the database: the tables at start and after the daily
 // renew (InitQman), and what the hall held when the program last stopped, read back from
-// rData and Display.LastInfo alone: the waiting tickets in their queues, each counter's
-// current ticket, each main display's information.
+// rData and Display.LastInfo with the ticket work still waiting for the database on top
+// (engine/db/pendingview.h; a start while the database refuses to write its journal): the
+// waiting tickets in their queues, each counter's current ticket, each main display's
+// information, the next numbers.
 #pragma once
 
 #include "engine/queue/ticketring.h"
@@ -17,7 +19,8 @@ struct SystemOptions;
 
 // Builds the tables in place, by the rules of the engine's profile: the waiting counts are
 // marked changed and the silence count cleared; the pseudo-service "Unknown" (the main
-// programs); services (with InitNextTicketNo and the series), queue objects, main-display
+// programs); services (their next numbers and issued counts raised by the waiting work's
+// new tickets, with InitNextTicketNo and the series), queue objects, main-display
 // directions and scan plan, each from a fresh read; every object's own service and the hub
 // members; an empty announcement queue; the main displays' information
 // (RestoreDisplayInfo); then the "tables rebuilt" hook. False when a loader failed
@@ -32,8 +35,8 @@ void InitNextTicketNo(HallTables &tables, const SystemOptions &options,
                       const ProgramProfile &profile);
 
 // Gives every main display (d_Type 2 or 4) its information table back from its
-// Display.LastInfo. A display without a table, or whose LastInfo cannot be read, is left
-// as it is.
+// Display.LastInfo (the waiting work's last text when it wrote one). A display without a
+// table, or whose LastInfo cannot be read, is left as it is.
 void RestoreDisplayInfo(QueueEngine &e);
 
 // Puts today's tickets not yet called back into the rings, oldest row first: a ticket
@@ -47,13 +50,15 @@ void RestoreDisplayInfo(QueueEngine &e);
 // (ProgramProfile::restoreByServiceId) by the row's ServiceId, its first service when no
 // loaded service has it, and a ticket whose counter's ring is full goes to its service.
 // `nextTicketNo` := today's highest issued number + 1 (1 with none), the next number of the
-// single series. Rows and highest number are read in one transaction; false when they
-// cannot be read (logged): nothing is restored and `nextTicketNo` is untouched.
+// single series. Rows and highest number are read in one transaction, then the waiting
+// work is put on them (AddWaitingWork: its new tickets wait with their placeholders, behind
+// every stored one); false when they cannot be read (logged): nothing is restored and
+// `nextTicketNo` is untouched.
 bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo);
 
 // The current ticket of counter `dId` (d_Id) when the program stopped: the rData row its
-// Display.LastInfo names. No ticket (TicketNo 0, TicketDBID 0, service 63) when LastInfo is
-// empty or "0", names no row, or cannot be read.
+// Display.LastInfo names (both as the waiting work leaves them). No ticket (TicketNo 0, TicketDBID
+// 0, service 63) when LastInfo is empty or "0", names no row, or cannot be read.
 TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId);
 
 } // namespace hall

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -300,7 +301,7 @@ TEST(WorkJournal, QueuePlacesAreKeptAndARecordWithoutThemReadsAsBefore)
     const TicketEvent passed = Places()[0];
     QByteArray payload;
     ASSERT_TRUE(hall::EncodeTicketEvent(passed, payload));
-    const QByteArray earlier = payload.left(payload.size() - (2 + 2 + 4 + 8));
+    const QByteArray earlier = payload.left(payload.size() - (2 + 2 + 4 + 8) - (8 + 4));
     TicketEvent read;
     ASSERT_TRUE(hall::DecodeTicketEvent(earlier, read));
     EXPECT_EQ(read.kind, TicketEvent::Kind::Waiting);
@@ -312,10 +313,40 @@ TEST(WorkJournal, QueuePlacesAreKeptAndARecordWithoutThemReadsAsBefore)
 
     const TicketEvent place = Places()[1];
     ASSERT_TRUE(hall::EncodeTicketEvent(place, payload));
-    EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - 16), read));
+    EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - 16 - 12), read));
     TicketEvent nowhere = place;
     nowhere.order = std::nan("");
     EXPECT_FALSE(hall::EncodeTicketEvent(nowhere, payload));
+}
+
+// The key of the journalled work and the event's number there are read back as written; a
+// record written before they were journalled ends with its places and reads without a key.
+// A key without a number (or the other way round) is no event.
+TEST(WorkJournal, TheWorkKeyIsKeptAndARecordWithoutItReadsAsBefore)
+{
+    std::vector<TicketEvent> events = Sample();
+    events[0].workKey = 0x3ffffffffffffff1;
+    events[0].workSeq = 1;
+    events[1].workKey = 0x3ffffffffffffff1;
+    events[1].workSeq = 2;
+    EXPECT_EQ(hall::ReadJournal(Journal(events), {}), events);
+
+    QByteArray payload;
+    ASSERT_TRUE(hall::EncodeTicketEvent(events[1], payload));
+    TicketEvent read;
+    ASSERT_TRUE(hall::DecodeTicketEvent(payload.left(payload.size() - (8 + 4)), read));
+    TicketEvent unkeyed = events[1];
+    unkeyed.workKey = 0;
+    unkeyed.workSeq = 0;
+    EXPECT_EQ(read, unkeyed);
+
+    for (const auto &[key, seq] : {std::pair<int64_t, int32_t>{5, 0}, {0, 3}, {-5, 1}, {5, -1}}) {
+        TicketEvent broken = events[0];
+        broken.workKey = key;
+        broken.workSeq = seq;
+        ASSERT_TRUE(hall::EncodeTicketEvent(broken, payload));
+        EXPECT_FALSE(hall::DecodeTicketEvent(payload, read)) << key << " " << seq;
+    }
 }
 
 TEST(WorkJournal, TheFileIsAppendedRewrittenAndCleared)

@@ -17,12 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,85 @@ protected:
     }
 
     qsizetype Lines(const QByteArray &text) { return LogText().count(text); }
+
+    // Each service's next number and count of issued tickets, and the single series' next.
+    std::vector<int> Numbers(const hall::HallTables &t, const hall::RunState &r) const
+    {
+        std::vector<int> numbers;
+        for (int16_t s = 0; s < seeded::kServices; ++s) {
+            numbers.push_back(t.QServices[s].NextTicketNo);
+            numbers.push_back(t.QServices[s].IssuedCount);
+        }
+        numbers.push_back(options.MultiTicketSeries ? 0 : r.GlobalTicketNo);
+        return numbers;
+    }
+
+    // Every rData row and every Display.LastInfo as the tables hold them, on the program's
+    // connection after a restart.
+    std::vector<std::string> Tables()
+    {
+        std::vector<std::string> lines;
+        QSqlQuery query((reader ? reader : &m_db)->Connection());
+        const bool read = query.exec(QStringLiteral(
+            R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "Flags", "Announced", "Action",
+                      "Call", "DateTimeServ", "DateTimeFinish", "Passes", "QueueOrder", "QueueId"
+               FROM "rData" ORDER BY "ID")"));
+        EXPECT_TRUE(read) << query.lastError().text().toStdString();
+        while (query.next()) {
+            std::string line;
+            for (int i = 0; i < 13; ++i)
+                line += query.value(i).toString().toStdString() + '|';
+            lines.push_back(line);
+        }
+        EXPECT_TRUE(query.exec(
+            QStringLiteral(R"(SELECT "d_Id", "LastInfo" FROM "Display" ORDER BY "d_Id")")));
+        while (query.next())
+            lines.push_back("LastInfo " + query.value(0).toString().toStdString() + ": " +
+                            query.value(1).toString().toStdString());
+        return lines;
+    }
+
+    // Writes are refused on every connection from now on and reads go on: PostgreSQL by a
+    // trigger that refuses each commit writing rData; SQLite by the same for the test's
+    // connection, and across a restart by a write lock another connection holds.
+    void RefuseWrites() { FailCommitsWritingTickets(); }
+    void RefuseWritesOfNewConnections()
+    {
+        if (GetParam() != Engine::Sqlite)
+            return;
+        LetCommitsThrough();
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Locker());
+        locker.setDatabaseName(m_db.Connection().databaseName());
+        ASSERT_TRUE(locker.open());
+        QSqlQuery begin(locker);
+        ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            << begin.lastError().text().toStdString();
+        m_locked = true;
+    }
+    void LetWritesThrough()
+    {
+        if (!m_locked) {
+            LetCommitsThrough();
+            return;
+        }
+        {
+            QSqlDatabase locker = QSqlDatabase::database(Locker());
+            QSqlQuery end(locker);
+            EXPECT_TRUE(end.exec(QStringLiteral("ROLLBACK")));
+            locker.close();
+        }
+        QSqlDatabase::removeDatabase(Locker());
+        m_locked = false;
+    }
+    void TearDown() override
+    {
+        if (m_locked)
+            LetWritesThrough();
+        EngineFixture::TearDown();
+    }
+
+    static QString Locker() { return QStringLiteral("hall-test-locker"); }
+    bool m_locked = false;
 
     std::vector<std::pair<int, int16_t>> printed; // q_Id, number
     std::vector<int16_t> called;
@@ -390,7 +471,131 @@ TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
     Print(seeded::A, 2);
     EXPECT_FALSE(m_db.Pending().Waiting());
     ExpectEachPrintedTicketOnce();
-}
+    // The program is dropped during an outage and starts again while the database still
+    // refuses to write (a write lock held by another connection, a trigger that refuses the
+    // rows, a read-only server): the journal's tickets are in their queues, each counter keeps
+    // the ticket it called meanwhile, and no number is issued again. Once the database takes
+    // writes, every row is stored once and each waiting ticket is called once.
+    TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTickets)
+    {
+        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+        Print(seeded::A, 1);
+        Print(seeded::A, 2);
+        Print(seeded::B, 1);
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
+
+        RefuseWrites();
+        for (int16_t n = 3; n <= 6; ++n)
+            Print(seeded::A, n);
+        Print(seeded::B, 2);
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called: a stored row
+        Key(seeded::Counter1, 'm');               // A 2 passed, back in A's queue
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3: a row that waits
+        EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1
+        ASSERT_GT(m_db.Pending().Count(), 0);
+        const auto running = Hall(*tables);
+        int waiting = 0;
+        for (int16_t s = 0; s < seeded::kServices; ++s)
+            waiting += Service(s).NormalQ.Count + Service(s).EmergencyQ.Count;
+        ASSERT_GT(waiting, 0);
+
+        // Dropped here; the next start finds the database still refusing to write.
+        RefuseWritesOfNewConnections();
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        reader = &again;
+        EXPECT_FALSE(again.Pending().UseJournal(JournalPath()));
+        EXPECT_GT(again.Pending().Count(), 0);
+        hall::QueueEngine &after = Restart(again);
+        EXPECT_EQ(Hall(after.tables), running);
+        const auto numbers = Numbers(after.tables, restartedRun);
+        EXPECT_GT(Placeholders(after.tables), 0);
+
+        // The database takes writes again: the next key writes the journal first.
+        LetWritesThrough();
+        std::vector<int16_t> served;
+        for (bool more = true; more;) {
+            more = false;
+            for (int16_t counter : {seeded::Counter1, seeded::Counter2}) {
+                const int16_t shown = hall::processOuKey(after, counter, 'e', 0).TicketNo;
+                if (shown > 0) {
+                    served.push_back(shown);
+                    more = true;
+                }
+            }
+        }
+        EXPECT_EQ(again.Pending().Count(), 0);
+        EXPECT_EQ(Placeholders(after.tables), 0);
+        ExpectEachPrintedTicketOnce();
+        // Each ticket that waited is called once, and no other; B's tickets go on to C once
+        // (a row of their own, called there too).
+        const int routed = Rows(QStringLiteral(R"("Flags" = 3)"));
+        EXPECT_EQ(routed, 2);
+        EXPECT_EQ(int(served.size()), waiting + routed);
+        EXPECT_EQ(Rows(QStringLiteral("1 = 1")), int(printed.size()) + routed);
+        EXPECT_EQ(Rows(QStringLiteral(R"("Announced" = 0)")), 0);
+        EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")),
+                  int(printed.size()) + routed);
+        // The numbers the restart went on from are those of the tables that hold everything.
+        Restart(again);
+        EXPECT_EQ(Numbers(restarted->tables, restartedRun), numbers);
+        again.CloseDatabase();
+    }
+
+    // The database holds the journal's work already (the program stopped between the write and
+    // the journal's emptying, or the journal cannot be emptied), and the hall went on since:
+    // tickets of the journal were called, passed and finished. Reading the same journal again,
+    // twice, adds no row and changes no row or LastInfo.
+    TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
+    {
+        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+        Print(seeded::A, 1);
+        Print(seeded::A, 2);
+        StopDatabase();
+        Print(seeded::A, 3);
+        Print(seeded::B, 1);
+        Print(seeded::A, 4);
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called
+        EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1, a row that waits, called
+        Key(seeded::Counter1, 'm');               // A 2 passed
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3 called
+        QFile file(JournalPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray journal = file.readAll();
+        file.close();
+        ASSERT_GT(journal.size(), hall::kJournalMagicSize);
+
+        // Back: the journal is written, and the hall goes on until every ticket is finished.
+        StartDatabase();
+        while (Key(seeded::Counter1, 'e') > 0) {
+        }
+        Key(seeded::Counter2, 'e');
+        EXPECT_EQ(m_db.Pending().Count(), 0);
+        ExpectEachPrintedTicketOnce();
+        const std::vector<std::string> stored = Tables();
+        const auto running = Hall(*tables);
+
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(journal), journal.size());
+            file.close();
+            hall::Database again(m_dir.Path(), m_clock);
+            hall::SqlLogin login = GoodLogin();
+            ASSERT_TRUE(again.OpenDatabase(login, nullptr));
+            reader = &again;
+            EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
+            EXPECT_EQ(again.Pending().Count(), 0);
+            EXPECT_EQ(Tables(), stored);
+            EXPECT_EQ(Hall(Restart(again).tables), running);
+            restarted.reset();
+            reader = nullptr;
+            again.CloseDatabase();
+        }
+        EXPECT_FALSE(LogText().contains("no ticket row")) << LogText().constData();
+    }
 
 } // namespace
 

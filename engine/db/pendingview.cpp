@@ -1,0 +1,185 @@
+// The tables with the waiting ticket work on top of them.
+#include "engine/db/pendingview.h"
+
+#include "engine/db/database.h"
+#include "engine/db/dbnames.h"
+#include "engine/db/pendingwork.h"
+#include "engine/db/workjournal.h"
+
+#include <algorithm>
+#include <map>
+
+namespace hall {
+
+namespace {
+
+using Kind = TicketEvent::Kind;
+
+// A row as the events leave it, and whether it waits in a queue (Announced 0).
+struct ViewRow
+{
+    RDataRow row;
+    bool waiting = false;
+    bool added = false; // a new row of the waiting work
+};
+
+// The row an event names: its own ID, or the one its placeholder got when it was written.
+int32_t RowKey(const PendingWork &pending, int32_t ticket)
+{
+    if (ticket >= 0)
+        return ticket;
+    const int32_t id = pending.WrittenId(ticket);
+    return id != 0 ? id : ticket;
+}
+
+RDataRow NewRow(const TicketEvent &e, int32_t key)
+{
+    RDataRow row;
+    row.ID = key;
+    row.TicketNo = e.ticketNo;
+    row.ServiceId = e.serviceId;
+    row.DisplayId = e.counterId;
+    row.DateTime = e.when;
+    row.Flags = e.flags;
+    row.ticketFlag = e.emergency;
+    row.ticketChain = e.text.left(kServiceListSize);
+    row.ticketMark = e.mark;
+    return row;
+}
+
+// What the writer's statement of `e` does to its row (TicketProcs, MarkTicketPlace).
+void Apply(const TicketEvent &e, ViewRow &v)
+{
+    RDataRow &row = v.row;
+    switch (e.kind) {
+    case Kind::Announced:
+        v.waiting = false;
+        row.DisplayId = e.counterId;
+        row.Call = e.value;
+        break;
+    case Kind::Finish:
+        row.DateTimeFinish = e.when;
+        row.Action = e.value;
+        break;
+    case Kind::Waiting:
+        v.waiting = true;
+        if (e.queueId >= 0) {
+            row.Passes = e.passes;
+            row.QueueId = e.queueId;
+            row.QueueOrder = e.order;
+        }
+        break;
+    case Kind::Place:
+        row.QueueOrder = e.order;
+        if (e.queueId >= 0)
+            row.QueueId = e.queueId;
+        break;
+    default:
+        break;
+    }
+}
+
+bool NamesARow(Kind kind)
+{
+    return kind == Kind::Announced || kind == Kind::Finish || kind == Kind::Waiting ||
+           kind == Kind::Place;
+}
+
+} // namespace
+
+bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest)
+{
+    const PendingWork &pending = db.Pending();
+    if (!pending.Waiting())
+        return true;
+    std::map<int32_t, ViewRow> view; // by row ID or placeholder
+    for (const RDataRow &row : rows)
+        view[row.ID] = {row, true};
+    std::vector<int32_t> added; // the new rows' keys in the order they were issued
+    for (const TicketEvent &e : pending.Events()) {
+        const int32_t key = RowKey(pending, e.ticket);
+        if (e.kind == Kind::AddTicket) {
+            view[key] = {NewRow(e, key), true, true};
+            added.push_back(key);
+            if (e.flags == 0)
+                highest = std::max<int32_t>(highest, e.ticketNo);
+            continue;
+        }
+        if (!NamesARow(e.kind) || key == 0)
+            continue;
+        auto found = view.find(key);
+        if (found == view.end() && key > 0) {
+            // A row that does not wait now: called before the work began to wait.
+            RDataRow row;
+            if (!ReadTicketRow(db, key, row))
+                return false;
+            if (row.ID != 0)
+                found = view.emplace(key, ViewRow{row, false}).first;
+        }
+        if (found != view.end())
+            Apply(e, found->second);
+    }
+    std::vector<RDataRow> result;
+    for (const auto &[key, v] : view)
+        if (key > 0 && v.waiting && !v.added)
+            result.push_back(v.row);
+    for (const int32_t key : added) {
+        const ViewRow &v = view[key];
+        if (v.waiting)
+            result.push_back(v.row);
+    }
+    rows.swap(result);
+    return true;
+}
+
+void WaitingIssued(const PendingWork &pending, int32_t serviceId, int32_t &highest, int32_t &issued)
+{
+    highest = 0;
+    issued = 0;
+    for (const TicketEvent &e : pending.Events()) {
+        if (e.kind != Kind::AddTicket || e.flags != 0 || e.serviceId != serviceId)
+            continue;
+        highest = std::max<int32_t>(highest, e.ticketNo);
+        ++issued;
+    }
+}
+
+bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text)
+{
+    const std::vector<TicketEvent> &events = pending.Events();
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (e->display != dId)
+            continue;
+        if (e->kind == Kind::CounterTicket) {
+            text = QByteArray::number(RowKey(pending, e->ticket));
+            return true;
+        }
+        if (e->kind == Kind::DisplayText) {
+            text = e->text;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadWaitingRow(Database &db, int32_t ticket, RDataRow &row)
+{
+    const PendingWork &pending = db.Pending();
+    const int32_t key = RowKey(pending, ticket);
+    row = RDataRow();
+    if (key > 0 && !ReadTicketRow(db, key, row))
+        return false;
+    ViewRow v{row, false};
+    for (const TicketEvent &e : pending.Events()) {
+        if (RowKey(pending, e.ticket) != key)
+            continue;
+        if (e.kind == Kind::AddTicket)
+            v = {NewRow(e, key), true};
+        else if (NamesARow(e.kind) && v.row.ID != 0)
+            Apply(e, v);
+    }
+    row = v.row;
+    return true;
+}
+
+} // namespace hall
