@@ -471,131 +471,132 @@ TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
     Print(seeded::A, 2);
     EXPECT_FALSE(m_db.Pending().Waiting());
     ExpectEachPrintedTicketOnce();
-    // The program is dropped during an outage and starts again while the database still
-    // refuses to write (a write lock held by another connection, a trigger that refuses the
-    // rows, a read-only server): the journal's tickets are in their queues, each counter keeps
-    // the ticket it called meanwhile, and no number is issued again. Once the database takes
-    // writes, every row is stored once and each waiting ticket is called once.
-    TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTickets)
-    {
-        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-        Print(seeded::A, 1);
-        Print(seeded::A, 2);
-        Print(seeded::B, 1);
-        EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
+}
 
-        RefuseWrites();
-        for (int16_t n = 3; n <= 6; ++n)
-            Print(seeded::A, n);
-        Print(seeded::B, 2);
-        EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called: a stored row
-        Key(seeded::Counter1, 'm');               // A 2 passed, back in A's queue
-        EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3: a row that waits
-        EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1
-        ASSERT_GT(m_db.Pending().Count(), 0);
-        const auto running = Hall(*tables);
-        int waiting = 0;
-        for (int16_t s = 0; s < seeded::kServices; ++s)
-            waiting += Service(s).NormalQ.Count + Service(s).EmergencyQ.Count;
-        ASSERT_GT(waiting, 0);
+// The program is dropped during an outage and starts again while the database still
+// refuses to write (a write lock held by another connection, a trigger that refuses the
+// rows, a read-only server): the journal's tickets are in their queues, each counter keeps
+// the ticket it called meanwhile, and no number is issued again. Once the database takes
+// writes, every row is stored once and each waiting ticket is called once.
+TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTickets)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    Print(seeded::B, 1);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
 
-        // Dropped here; the next start finds the database still refusing to write.
-        RefuseWritesOfNewConnections();
-        hall::Database again(m_dir.Path(), m_clock);
-        hall::SqlLogin login = GoodLogin();
-        ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-        reader = &again;
-        EXPECT_FALSE(again.Pending().UseJournal(JournalPath()));
-        EXPECT_GT(again.Pending().Count(), 0);
-        hall::QueueEngine &after = Restart(again);
-        EXPECT_EQ(Hall(after.tables), running);
-        const auto numbers = Numbers(after.tables, restartedRun);
-        EXPECT_GT(Placeholders(after.tables), 0);
+    RefuseWrites();
+    for (int16_t n = 3; n <= 6; ++n)
+        Print(seeded::A, n);
+    Print(seeded::B, 2);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called: a stored row
+    Key(seeded::Counter1, 'm');               // A 2 passed, back in A's queue
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3: a row that waits
+    EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1
+    ASSERT_GT(m_db.Pending().Count(), 0);
+    const auto running = Hall(*tables);
+    int waiting = 0;
+    for (int16_t s = 0; s < seeded::kServices; ++s)
+        waiting += Service(s).NormalQ.Count + Service(s).EmergencyQ.Count;
+    ASSERT_GT(waiting, 0);
 
-        // The database takes writes again: the next key writes the journal first.
-        LetWritesThrough();
-        std::vector<int16_t> served;
-        for (bool more = true; more;) {
-            more = false;
-            for (int16_t counter : {seeded::Counter1, seeded::Counter2}) {
-                const int16_t shown = hall::processOuKey(after, counter, 'e', 0).TicketNo;
-                if (shown > 0) {
-                    served.push_back(shown);
-                    more = true;
-                }
+    // Dropped here; the next start finds the database still refusing to write.
+    RefuseWritesOfNewConnections();
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    reader = &again;
+    EXPECT_FALSE(again.Pending().UseJournal(JournalPath()));
+    EXPECT_GT(again.Pending().Count(), 0);
+    hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(Hall(after.tables), running);
+    const auto numbers = Numbers(after.tables, restartedRun);
+    EXPECT_GT(Placeholders(after.tables), 0);
+
+    // The database takes writes again: the next key writes the journal first.
+    LetWritesThrough();
+    std::vector<int16_t> served;
+    for (bool more = true; more;) {
+        more = false;
+        for (int16_t counter : {seeded::Counter1, seeded::Counter2}) {
+            const int16_t shown = hall::processOuKey(after, counter, 'e', 0).TicketNo;
+            if (shown > 0) {
+                served.push_back(shown);
+                more = true;
             }
         }
+    }
+    EXPECT_EQ(again.Pending().Count(), 0);
+    EXPECT_EQ(Placeholders(after.tables), 0);
+    ExpectEachPrintedTicketOnce();
+    // Each ticket that waited is called once, and no other; B's tickets go on to C once
+    // (a row of their own, called there too).
+    const int routed = Rows(QStringLiteral(R"("Flags" = 3)"));
+    EXPECT_EQ(routed, 2);
+    EXPECT_EQ(int(served.size()), waiting + routed);
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), int(printed.size()) + routed);
+    EXPECT_EQ(Rows(QStringLiteral(R"("Announced" = 0)")), 0);
+    EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), int(printed.size()) + routed);
+    // The numbers the restart went on from are those of the tables that hold everything.
+    Restart(again);
+    EXPECT_EQ(Numbers(restarted->tables, restartedRun), numbers);
+    again.CloseDatabase();
+}
+
+// The database holds the journal's work already (the program stopped between the write and
+// the journal's emptying, or the journal cannot be emptied), and the hall went on since:
+// tickets of the journal were called, passed and finished. Reading the same journal again,
+// twice, adds no row and changes no row or LastInfo.
+TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    StopDatabase();
+    Print(seeded::A, 3);
+    Print(seeded::B, 1);
+    Print(seeded::A, 4);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called
+    EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1, a row that waits, called
+    Key(seeded::Counter1, 'm');               // A 2 passed
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3 called
+    QFile file(JournalPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray journal = file.readAll();
+    file.close();
+    ASSERT_GT(journal.size(), hall::kJournalMagicSize);
+
+    // Back: the journal is written, and the hall goes on until every ticket is finished.
+    StartDatabase();
+    while (Key(seeded::Counter1, 'e') > 0) {
+    }
+    Key(seeded::Counter2, 'e');
+    EXPECT_EQ(m_db.Pending().Count(), 0);
+    ExpectEachPrintedTicketOnce();
+    const std::vector<std::string> stored = Tables();
+    const auto running = Hall(*tables);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(journal), journal.size());
+        file.close();
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(again.OpenDatabase(login, nullptr));
+        reader = &again;
+        EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
         EXPECT_EQ(again.Pending().Count(), 0);
-        EXPECT_EQ(Placeholders(after.tables), 0);
-        ExpectEachPrintedTicketOnce();
-        // Each ticket that waited is called once, and no other; B's tickets go on to C once
-        // (a row of their own, called there too).
-        const int routed = Rows(QStringLiteral(R"("Flags" = 3)"));
-        EXPECT_EQ(routed, 2);
-        EXPECT_EQ(int(served.size()), waiting + routed);
-        EXPECT_EQ(Rows(QStringLiteral("1 = 1")), int(printed.size()) + routed);
-        EXPECT_EQ(Rows(QStringLiteral(R"("Announced" = 0)")), 0);
-        EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")),
-                  int(printed.size()) + routed);
-        // The numbers the restart went on from are those of the tables that hold everything.
-        Restart(again);
-        EXPECT_EQ(Numbers(restarted->tables, restartedRun), numbers);
+        EXPECT_EQ(Tables(), stored);
+        EXPECT_EQ(Hall(Restart(again).tables), running);
+        restarted.reset();
+        reader = nullptr;
         again.CloseDatabase();
     }
-
-    // The database holds the journal's work already (the program stopped between the write and
-    // the journal's emptying, or the journal cannot be emptied), and the hall went on since:
-    // tickets of the journal were called, passed and finished. Reading the same journal again,
-    // twice, adds no row and changes no row or LastInfo.
-    TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
-    {
-        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-        Print(seeded::A, 1);
-        Print(seeded::A, 2);
-        StopDatabase();
-        Print(seeded::A, 3);
-        Print(seeded::B, 1);
-        Print(seeded::A, 4);
-        EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
-        EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called
-        EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1, a row that waits, called
-        Key(seeded::Counter1, 'm');               // A 2 passed
-        EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3 called
-        QFile file(JournalPath());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray journal = file.readAll();
-        file.close();
-        ASSERT_GT(journal.size(), hall::kJournalMagicSize);
-
-        // Back: the journal is written, and the hall goes on until every ticket is finished.
-        StartDatabase();
-        while (Key(seeded::Counter1, 'e') > 0) {
-        }
-        Key(seeded::Counter2, 'e');
-        EXPECT_EQ(m_db.Pending().Count(), 0);
-        ExpectEachPrintedTicketOnce();
-        const std::vector<std::string> stored = Tables();
-        const auto running = Hall(*tables);
-
-        for (int round = 1; round <= 2; ++round) {
-            SCOPED_TRACE("round " + std::to_string(round));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(file.write(journal), journal.size());
-            file.close();
-            hall::Database again(m_dir.Path(), m_clock);
-            hall::SqlLogin login = GoodLogin();
-            ASSERT_TRUE(again.OpenDatabase(login, nullptr));
-            reader = &again;
-            EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
-            EXPECT_EQ(again.Pending().Count(), 0);
-            EXPECT_EQ(Tables(), stored);
-            EXPECT_EQ(Hall(Restart(again).tables), running);
-            restarted.reset();
-            reader = nullptr;
-            again.CloseDatabase();
-        }
-        EXPECT_FALSE(LogText().contains("no ticket row")) << LogText().constData();
-    }
+    EXPECT_FALSE(LogText().contains("no ticket row")) << LogText().constData();
+}
 
 } // namespace
 
