@@ -570,6 +570,7 @@ TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
 
     // Back: the journal is written, and the hall goes on until every ticket is finished.
     StartDatabase();
+    ASSERT_TRUE(ConnectionBack());
     while (Key(seeded::Counter1, 'e') > 0) {
     }
     Key(seeded::Counter2, 'e');
