@@ -1,5 +1,9 @@
-// The benchmarks' shared clock and CPU time.
+// The benchmarks' shared clock, keypad hall and CPU time.
 #include "bench/benchsupport.h"
+
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "tests/support/busemulator.h"
 
 #include <sys/resource.h>
 
@@ -9,6 +13,28 @@ void SteppedClock::Advance(std::chrono::milliseconds by)
 {
     m_now = m_now.addMSecs(by.count());
     m_elapsed += by;
+}
+
+void AddKeypadHall(HallTables &tables, RunState &run, test::BusEmulator &emulator, int16_t units)
+{
+    tables.ServiceCount = 1;
+    tables.QServices[0].q_Id = 1;
+    tables.QServices[0].q_Number = 1;
+    for (int16_t i = 0; i < units; ++i) {
+        hall::QObject &object = tables.QObjects[i];
+        object.d_id = i + 1;
+        object.d_Number = static_cast<int16_t>(i + 1);
+        object.d_Address = static_cast<uint8_t>(i + 1);
+        object.d_Type = DeviceType::BusCounter;
+        object.SvcCount = 1;
+        object.SvcList[0] = 0;
+        emulator.AddUnit(i + 1, test::UnitKind::CounterKeypad);
+        tables.ScanPlan.push_back(i);
+    }
+    tables.QObjectCount = units;
+    tables.ScanPlanCount = units;
+    run.QueueStarted = true;
+    run.ClockCountdown = 10'000; // no date broadcast in the measurement
 }
 
 double ProcessCpuSeconds()

@@ -5,6 +5,15 @@
 #include "engine/shared/clock.h"
 
 #include <chrono>
+#include <cstdint>
+
+namespace hall {
+struct HallTables;
+struct RunState;
+namespace test {
+class BusEmulator;
+}
+} // namespace hall
 
 namespace hall::bench {
 
@@ -20,6 +29,11 @@ private:
     QDateTime m_now{QDate(2026, 4, 5), QTime(9, 0)};
     std::chrono::milliseconds m_elapsed{0};
 };
+
+// The hall the main-loop benchmarks run on: one service and `units` bus counter keypads at
+// addresses 1..units, each in the scan plan and emulated on `emulator`; the queue started and
+// the date broadcast kept out of the measurement.
+void AddKeypadHall(HallTables &tables, RunState &run, test::BusEmulator &emulator, int16_t units);
 
 // User and system CPU seconds of the process so far.
 double ProcessCpuSeconds();

@@ -16,6 +16,7 @@
 // Needs the test server: eval "$(scripts/pg-test-server.sh start)"; run by hand:
 // bench_silent_host [--vanish].
 #include "bench/benchdb.h"
+#include "bench/benchsupport.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
@@ -50,7 +51,6 @@
 
 using hall::test::BusEmulator;
 using hall::test::SilentProxy;
-using hall::test::UnitKind;
 using namespace std::chrono_literals;
 
 namespace {
@@ -68,25 +68,7 @@ struct Hall
                  db.Pending().UseJournal(
                      QDir(dir.path()).filePath(QLatin1String(hall::kPendingJournalName)));
         db.SetConnectionBackHook([this] { hall::FlushTicketRecords(engine); });
-        hall::HallTables &t = *tables;
-        t.ServiceCount = 1;
-        t.QServices[0].q_Id = 1;
-        t.QServices[0].q_Number = 1;
-        for (int16_t i = 0; i < kUnits; ++i) {
-            hall::QObject &object = t.QObjects[i];
-            object.d_id = i + 1;
-            object.d_Number = static_cast<int16_t>(i + 1);
-            object.d_Address = static_cast<uint8_t>(i + 1);
-            object.d_Type = hall::DeviceType::BusCounter;
-            object.SvcCount = 1;
-            object.SvcList[0] = 0;
-            emulator.AddUnit(i + 1, UnitKind::CounterKeypad);
-            t.ScanPlan.push_back(i);
-        }
-        t.QObjectCount = kUnits;
-        t.ScanPlanCount = kUnits;
-        run.QueueStarted = true;
-        run.ClockCountdown = 10'000; // no date broadcast in the measurement
+        hall::bench::AddKeypadHall(*tables, run, emulator, kUnits);
         emulator.SetPacing(9600);
         opened = opened && port.OpenPort({emulator.DevicePath(), "9600"});
     }
