@@ -7,6 +7,7 @@
 #include "engine/bus/bus.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/ui/portnamebox.h"
 #include "engine/ui/frmtest.h"
 #include "mainapp/ui/objectmapview.h"
 #include "mainapp/ui/unitpicturewidget.h"
@@ -424,6 +425,19 @@ TEST_F(CfgMainWindow, TheWindowAtWork)
     main->centralWidget()->layout()->activate();
     hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain_map"));
     EXPECT_LE(main->minimumSizeHint().width(), 1024);
+
+    // At its narrowest the window still shows a long device path's start and end.
+    auto *ports = main->findChild<hall::PortNameBox *>(QStringLiteral("cboModems"));
+    ASSERT_NE(ports, nullptr);
+    ports->addItem(QStringLiteral(
+        "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0"));
+    ports->setCurrentIndex(ports->count() - 1);
+    main->resize(main->minimumSizeHint());
+    main->centralWidget()->layout()->activate();
+    const QString shown = ports->DisplayedText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/dev/s"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("if01-port0"))) << shown.toStdString();
+    hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain_narrowest"));
 }
 
 } // namespace

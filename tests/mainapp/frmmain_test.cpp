@@ -52,6 +52,7 @@
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -456,6 +457,16 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
     EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
         << box->DisplayedText().toStdString();
     hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel_devicepath"_s);
+
+    // The window fits a 1024x768 screen, and at its narrowest the box still shows the
+    // path's start and end.
+    EXPECT_LE(window->minimumSizeHint().width(), 1024);
+    window->resize(window->minimumSizeHint());
+    window->centralWidget()->layout()->activate();
+    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/s"_s)) << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
+        << box->DisplayedText().toStdString();
+    hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel_narrowest"_s);
 }
 
 // While ticket work waits for the database the status bar says so, with the count; the
