@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -185,11 +184,16 @@ TEST_F(FrmDiagTest, PressHeldByAnExchangeIsNotActedOnAfterwards)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
+    // The press is made when the hub has heard the command, while its reply is still 300 ms
+    // away: inside the exchange however late this thread runs.
     bool disabledDuringExchange = false;
-    QTimer::singleShot(100ms, [&] {
-        disabledDuringExchange = !Child<QPushButton>("cmdDump")->isEnabled();
-        QueueClick("cmdDump");
-    });
+    QObject::connect(
+        &emulator, &BusEmulator::FrameHandled, &w,
+        [&] {
+            disabledDuringExchange = !Child<QPushButton>("cmdDump")->isEnabled();
+            QueueClick("cmdDump");
+        },
+        Qt::SingleShotConnection);
     QueueClick("cmdTestHub");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 3000));
     EXPECT_EQ(shown[0].text, u"HUB Addr #64 OK"_s);
