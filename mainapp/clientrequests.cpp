@@ -213,6 +213,14 @@ bool ClientServer::SendTDTTDItems(int slot, int16_t workstation, QByteArray &err
 
 void ClientServer::PostBusWork(int slot, std::function<void()> work)
 {
+    if (!m_links.Loaded(slot)) {
+        // Left by a closed connection: runs all the same; nothing waits behind it.
+        m_engine.bus.Post([server = QPointer<ClientServer>(this), work = std::move(work)] {
+            if (server)
+                work();
+        });
+        return;
+    }
     m_waiting[slot].workPosted = true;
     m_engine.bus.Post([server = QPointer<ClientServer>(this), slot, serial = m_links.Serial(slot),
                        work = std::move(work)] {
@@ -238,6 +246,18 @@ void ClientServer::AfterPostedWork(int slot, quint64 serial)
         return;
     m_waiting[slot].workPosted = false;
     HandleMessages(slot);
+}
+
+void ClientServer::PostLeftWork(int slot, const QList<QByteArray> &messages)
+{
+    for (const QByteArray &message : messages) {
+        const char letter = message.isEmpty() ? '\0' : message.front();
+        if (letter != 'O' && letter != 'U' && letter != 'V')
+            continue;
+        QByteArray error;
+        if (!Dispatch(slot, message, error))
+            AddLog("Winsock Data Err," + error, LogStyle::Error);
+    }
 }
 
 void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)

@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <utility>
 
 namespace hall {
 
@@ -227,7 +228,7 @@ void ClientServer::HandleMessages(int slot)
         if (!Dispatch(slot, message, error))
             AddLog("Winsock Data Err," + error, LogStyle::Error);
         if (m_links.Serial(slot) != connection)
-            return; // closed while handling: its waiting messages went with it
+            return; // closed while handling: ReleaseConnection took its waiting messages
     }
 }
 
@@ -241,8 +242,10 @@ void ClientServer::ReleaseConnection(int slot)
 {
     if (slot < 1 || slot > kClientSlots)
         return;
+    const QList<QByteArray> waiting = std::exchange(m_waiting[slot], {}).messages;
     m_links.Unload(slot);
-    m_waiting[slot] = {};
+    // Before the slot is freed: the work is posted for the workstation it served.
+    PostLeftWork(slot, waiting);
 }
 
 bool ClientServer::RegisterClient(int slot, int16_t number, const QByteArray &name)
@@ -356,7 +359,7 @@ bool ClientServer::SendMsg(int index, const QByteArray &text)
 
 bool ClientServer::SendMsgIfSame(int slot, quint64 serial, const QByteArray &text)
 {
-    return m_links.Serial(slot) == serial && SendMsg(slot, text);
+    return serial != 0 && m_links.Serial(slot) == serial && SendMsg(slot, text);
 }
 
 bool ClientServer::NetSendCommand(int16_t workstation, const QByteArray &letters,

@@ -11,7 +11,9 @@
 // the tables may have moved them. Nothing here waits.
 // While work of a connection is posted, its later messages (of any read) wait in its own
 // queue, handled once that work has run: replies keep the order of the requests. The
-// queue goes with its connection and holds no other connection's messages.
+// queue holds no other connection's messages. When the connection goes, its waiting keys
+// and kiosk requests (they change the hall) are still posted, in order, their replies
+// going nowhere; its other waiting messages are dropped.
 #pragma once
 
 #include "engine/qman/seams.h"
@@ -126,8 +128,13 @@ private:
     void AfterPostedWork(int slot, quint64 serial);
     void PostTicketRequest(int slot, int16_t serviceNumber);
     void PostKioskTicket(int slot, int16_t serviceNumber, int16_t ticketNo, bool emergency);
+    // The waiting messages of a connection just closed in `slot`: those that post work
+    // ("O", "U", "V") are posted as for an open one, the rest dropped. The slot still
+    // holds the closed connection's registration.
+    void PostLeftWork(int slot, const QList<QByteArray> &messages);
 
-    // Closes the connection of the slot; its waiting messages go with it.
+    // Closes the connection of the slot; of its waiting messages only the posted kinds
+    // still run (PostLeftWork).
     void ReleaseConnection(int slot);
     bool RegisterClient(int slot, int16_t number, const QByteArray &name);
     void UnregisterClient(int slot);
@@ -137,7 +144,8 @@ private:
     // Sends text + "||" on the connection of slot `index`; true when it was written.
     bool SendMsg(int index, const QByteArray &text);
     // SendMsg to `slot` only while it still holds connection number `serial` (posted
-    // work replies to the connection that asked, not to its successor).
+    // work replies to the connection that asked, not to its successor); serial 0 (work
+    // left by a closed connection) sends nothing.
     bool SendMsgIfSame(int slot, quint64 serial, const QByteArray &text);
     void LogSlotTrouble(int slot, const QByteArray &line);
 

@@ -545,6 +545,43 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
 }
 
+// A kiosk sends its reservation and its ticket in one write and closes at once, and a
+// counter its two keys: the ticket and the second key wait behind the posted work, and
+// still run once their connection has gone (nothing to reply to); a status request
+// waiting with them is dropped.
+TEST_P(ClientServerDbTest, WaitingKeysAndTicketsOfAClosedConnectionStillRun)
+{
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    Issue(seeded::A, 102, 8 * 3600.0f);
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0002----");
+    run.GlobalTicketNo = 1;
+    InsideABusWait([&] {
+        kiosk->Send("U01||V0100010||H||");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.PendingWork() == 1; }, 10000));
+        soft->Send("Oe||H||Oe||");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.PendingWork() == 2; }, 10000));
+        kiosk.reset();
+        soft.reset();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return !server->IsWorkStationRegistered(0x23) &&
+                       !server->IsWorkStationRegistered(0x0C);
+            },
+            10000));
+    });
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 102);
+    const hall::QService &a = Service(seeded::A);
+    ASSERT_EQ(a.NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(a.NormalQ).TicketNo, 1);
+    EXPECT_EQ(
+        Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 1 AND "ServiceId" = 1)").toInt(),
+        1);
+}
+
 // A kiosk's layout is every row with its number, in the order the rows were added, with
 // another kiosk's rows between them.
 TEST_P(ClientServerDbTest, AKiosksLayoutIsAllItsRowsInOrder)
