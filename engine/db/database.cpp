@@ -269,6 +269,13 @@ void Database::CloseDatabase()
 
 int Database::KeepPendingWork(bool *keptAside)
 {
+    // The last try: a PostgreSQL connection lost under the program is opened once more
+    // here, bounded by its connect and TCP time-outs, rather than left to the probe, whose
+    // next look would come after the program ended.
+    if (m_pending->Waiting() && m_dialect == SqlDialect::Postgresql && m_reconnectable &&
+        m_works.empty() && !m_pending->InBatch() && QSqlDatabase::contains(m_connectionName) &&
+        !IsOpen() && Reopen())
+        m_probe->Stop();
     return m_pending->Stop(PendingAsidePath(), keptAside);
 }
 

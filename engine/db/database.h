@@ -8,7 +8,8 @@
 // connection is closed at its loss and not opened by any routine: while the server is away
 // every routine fails at once (ticket work waits in PendingWork's journal), a ServerProbe
 // on a worker thread tries a login of its own every half second, and only once it got in
-// is the connection opened again, on the hall's thread, and the waiting work written.
+// is the connection opened again, on the hall's thread, and the waiting work written (or
+// at the program's end, whose last try opens it once more: KeepPendingWork).
 #pragma once
 
 #include "engine/db/dbfile.h"
@@ -88,7 +89,8 @@ public:
     // work kept in memory only goes through KeepPendingWork first.
     void CloseDatabase();
     // At the end of the program: the waiting ticket work gets one more try at the
-    // database and the journal, and what neither keeps goes to PendingAsidePath
+    // database (a PostgreSQL connection lost under the program is opened once more on
+    // this thread, within its time-outs, without waiting for the probe) and the journal, and what neither keeps goes to PendingAsidePath
     // (PendingWork::Stop). Returns how many events neither store keeps; `keptAside` says
     // whether they are in that file.
     int KeepPendingWork(bool *keptAside = nullptr);

@@ -396,6 +396,11 @@ TEST_F(MainProgramTest, WorkThatNeitherStoreKeepsIsCountedAtTheEndInABoxOnlyForT
         add.serviceId = 1;
         work.Add(add);
         ASSERT_TRUE(work.InMemoryOnly());
+        // What goes aside is the event as it waits, with the key of its work.
+        ASSERT_EQ(work.Count(), 1);
+        add.workKey = work.Events().front().workKey;
+        add.workSeq = work.Events().front().workSeq;
+        EXPECT_EQ(work.Events().front(), add);
         const QString aside = p.Db().PendingAsidePath();
 
         p.RequestClose(by);

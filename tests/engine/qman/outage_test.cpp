@@ -468,6 +468,7 @@ TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
     EXPECT_TRUE(m_db.Pending().InMemoryOnly());
     EXPECT_TRUE(run.TicketsNotStorable);
     StartDatabase();
+    ASSERT_TRUE(ConnectionBack());
     Print(seeded::A, 2);
     EXPECT_FALSE(m_db.Pending().Waiting());
     ExpectEachPrintedTicketOnce();
