@@ -90,9 +90,9 @@ public:
     void CloseDatabase();
     // At the end of the program: the waiting ticket work gets one more try at the
     // database (a PostgreSQL connection lost under the program is opened once more on
-    // this thread, within its time-outs, without waiting for the probe) and the journal, and what neither keeps goes to PendingAsidePath
-    // (PendingWork::Stop). Returns how many events neither store keeps; `keptAside` says
-    // whether they are in that file.
+    // this thread, within its time-outs, without waiting for the probe) and the journal,
+    // and what neither keeps goes to PendingAsidePath (PendingWork::Stop). Returns how
+    // many events neither store keeps; `keptAside` says whether they are in that file.
     int KeepPendingWork(bool *keptAside = nullptr);
     // The file for work that neither store keeps: "PendingWork<day>.jnl" beside the day's
     // log (the Log folder of the data folder).
