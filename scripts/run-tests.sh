@@ -107,18 +107,20 @@ phase "Tests (g++)"
 (cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)
 
 # The main program's window tests that open and close its windows (every menu's window, the
-# program's end, a report export running at the close), once more under valgrind's memcheck:
+# program's end with its windows open), once more under valgrind's memcheck:
 # a read or write of freed or unallocated memory fails the run. The sanitizer tree cannot
 # see one that happens inside Qt, which it does not instrument (a window deleted with its
 # parent after the data it works on). Leaks are the sanitizer tree's; uninitialised values
 # are not looked at (Qt's generated code reports them). scripts/valgrind.supp holds Qt's own
-# reports that are not faults. Offscreen, one process: one to two minutes on 2 cores.
+# reports that are not faults. Offscreen, one process: one to two minutes on 2 cores. The
+# export test stays out: it asks the hall to answer a key within a deadline while a worker
+# paints 2,000 pages, and valgrind runs one thread at a time.
 phase "Window tests (valgrind)"
 log=$(mktemp)
 if ! QT_QPA_PLATFORM=offscreen valgrind --error-exitcode=99 --leak-check=no \
     --undef-value-errors=no --child-silent-after-fork=yes \
     --suppressions=scripts/valgrind.supp build/bin/mainapp_ui_tests \
-    --gtest_filter='Engines/MainWindow.*/Sqlite:Engines/ReportExport.*/Sqlite:WidgetWindows.TheEnd*:WidgetWindows.TheLaterBuild*' \
+    --gtest_filter='Engines/MainWindow.*/Sqlite:WidgetWindows.TheEnd*:WidgetWindows.TheLaterBuild*' \
     >"$log" 2>&1; then
     cat "$log"
     echo "=== The main program's window tests failed, or valgrind found a bad read or write" >&2
