@@ -19,11 +19,11 @@ class QThread;
 
 namespace hall {
 
-// Where a PostgreSQL connection goes, as plain values that may cross to another thread.
-// It carries the login's password in memory only: never logged.
 // How long after a probe that did not get in the next one starts.
 inline constexpr std::chrono::milliseconds kProbeInterval{500};
 
+// Where a PostgreSQL connection goes, as plain values that may cross to another thread.
+// It carries the login's password in memory only: never logged.
 struct ServerAddress
 {
     QString host; // a host, an address or a socket folder; empty: the default socket
