@@ -174,6 +174,9 @@ TEST(Orvin, KilledMidDayItStartsAgainWithEveryTicketBack)
     EXPECT_EQ(back->Next(), "rS001;000300040001\r\n");
     EXPECT_EQ(back->Next().left(5), "rC004");
 
+    // The start after the kill ended the announcer left running and started its own, which
+    // is told of the close only once it is up.
+    ASSERT_TRUE(hall.AnnouncerUp());
     ASSERT_TRUE(hall.Close());
     ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
     EXPECT_EQ(again.exitCode(), 0);

@@ -228,4 +228,9 @@ bool OrvinHall::AnnouncerGone(int ms)
     return QTest::qWaitFor([this] { return !FindWindowChannel(m_announcer); }, ms);
 }
 
+bool OrvinHall::AnnouncerUp(int ms)
+{
+    return QTest::qWaitFor([this] { return FindWindowChannel(m_announcer); }, ms);
+}
+
 } // namespace hall::test

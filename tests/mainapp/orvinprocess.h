@@ -61,6 +61,9 @@ public:
     bool Close();
     // True once the announcer this hall's Orvin started has ended.
     bool AnnouncerGone(int ms = kOrvinWaitMs);
+    // True once that announcer's window is up: a close the program posts before then never
+    // reaches it.
+    bool AnnouncerUp(int ms = kOrvinWaitMs);
 
     quint16 ClientPort() const { return m_clientPort.Port(); }
     quint16 VoicePort() const { return m_voicePort.Port(); }
