@@ -117,15 +117,20 @@ TEST(WidgetWindows, TheStartShowsTheSplashThenTheMainWindow)
         // it, closes it, which ends that wait (it lasts while the splash is loaded).
         QString splashVersion;
         bool keyClosedTheSplashInItsWait = false;
-        QTimer::singleShot(50ms, [&] {
+        // Looked at every 10 ms until the splash is loaded and the start waits on it: a slow
+        // start (a sanitizer build) loads it later than any fixed time.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
             hall::frmSplash *splash = windows.Splash();
-            if (!splash || !splash->Loaded())
+            if (!splash || !splash->Loaded() || hall::WaitDepth() == 0)
                 return;
+            look.stop();
             splashVersion = splash->findChild<QLabel *>(QStringLiteral("lblVersion"))->text();
             const bool waiting = hall::WaitDepth() > 0;
             QTest::keyClick(splash, Qt::Key_Escape);
             keyClosedTheSplashInItsWait = waiting && !windows.SplashLoaded();
         });
+        look.start(10ms);
         ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
         EXPECT_EQ(splashVersion, QStringLiteral("Version 6.10.8-build4"));
         EXPECT_TRUE(keyClosedTheSplashInItsWait);
