@@ -30,12 +30,14 @@ bool HubOnBusLoaded(const HallTables &tables)
     return false;
 }
 
-QString StoreStatusText(int waiting, bool inMemoryOnly)
+QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull)
 {
     if (waiting <= 0)
         return {};
     QString text = QStringLiteral("Database not storing: %1 records waiting").arg(waiting);
-    if (inMemoryOnly)
+    if (inMemoryOnly && journalFull)
+        text += QStringLiteral(", journal's disk full (in memory only, no new tickets)");
+    else if (inMemoryOnly)
         text += QStringLiteral(", journal not writable (in memory only)");
     return text;
 }

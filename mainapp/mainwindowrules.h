@@ -23,8 +23,10 @@ QString AddLog1Text(const QString &pane, const QByteArray &bytes);
 // value down; true when the frame, shown, is to be hidden now (the countdown is 0).
 bool InfoCountdownTick(int16_t &countdown, bool frameShown);
 
-// The status bar's word while ticket work waits for the database: empty when none waits.
-QString StoreStatusText(int waiting, bool inMemoryOnly);
+// The status bar's word while ticket work waits for the database: empty when none waits;
+// where it is kept when the journal cannot keep it (`journalFull`: its disk is full and
+// its reserve spent, so dispensers are refused new tickets).
+QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull = false);
 
 // Whether a hub on the bus is loaded: "&Init Hub" has something to do.
 bool HubOnBusLoaded(const HallTables &tables);

@@ -3,6 +3,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbnames.h"
+#include "engine/db/dbwork.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/workjournal.h"
 
@@ -54,7 +55,9 @@ void Apply(const TicketEvent &e, ViewRow &v)
     switch (e.kind) {
     case Kind::Announced:
         v.waiting = false;
+        row.Announced = 1;
         row.DisplayId = e.counterId;
+        row.DateTimeServ = e.when;
         row.Call = e.value;
         break;
     case Kind::Finish:
@@ -63,6 +66,7 @@ void Apply(const TicketEvent &e, ViewRow &v)
         break;
     case Kind::Waiting:
         v.waiting = true;
+        row.Announced = 0;
         if (e.queueId >= 0) {
             row.Passes = e.passes;
             row.QueueId = e.queueId;
@@ -132,16 +136,62 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest)
     return true;
 }
 
-void WaitingIssued(const PendingWork &pending, int32_t serviceId, int32_t &highest, int32_t &issued)
+bool CountWaitingWork(Database &db, WaitingCounts &counts)
 {
-    highest = 0;
-    issued = 0;
+    counts = WaitingCounts();
+    const PendingWork &pending = db.Pending();
+    if (!pending.Waiting())
+        return true;
+    // Each row the work names, as the tables hold it and as the work leaves it.
+    struct Counted
+    {
+        RDataRow before;
+        ViewRow after;
+        bool stored = false;
+    };
+    std::map<int32_t, Counted> rows;
+    DbWork work(db, "CountWaitingWork");
     for (const TicketEvent &e : pending.Events()) {
-        if (e.kind != Kind::AddTicket || e.flags != 0 || e.serviceId != serviceId)
+        const int32_t key = RowKey(pending, e.ticket);
+        if (e.kind == Kind::AddTicket) {
+            rows[key] = {RDataRow(), {NewRow(e, key), true, true}, false};
+            if (e.flags == 0)
+                counts.highest[e.serviceId] =
+                    std::max<int32_t>(counts.highest[e.serviceId], e.ticketNo);
             continue;
-        highest = std::max<int32_t>(highest, e.ticketNo);
-        ++issued;
+        }
+        if (!NamesARow(e.kind) || key == 0)
+            continue;
+        auto found = rows.find(key);
+        if (found == rows.end() && key > 0) {
+            RDataRow row;
+            if (!ReadTicketRow(db, key, row))
+                return false;
+            if (row.ID != 0)
+                found = rows.emplace(key, Counted{row, {row, row.Announced == 0}, true}).first;
+        }
+        if (found == rows.end())
+            continue;
+        Apply(e, found->second.after);
     }
+    if (!work.Commit())
+        return false;
+    // As the loaders count a row: not finished otherwise (Action 0) and called; issued;
+    // called at its counter (marked called, or passed there).
+    const auto count = [&counts](const RDataRow &row, int sign) {
+        const bool open = row.Action == 0;
+        counts.tickets[row.ServiceId] += sign * open;
+        counts.called[row.ServiceId] += sign * (open && row.DateTimeServ.isValid());
+        counts.issued[row.ServiceId] += sign * (row.Flags == 0);
+        if (row.Announced == 1 || row.Action == 2 || row.Action == 6)
+            counts.served[row.DisplayId] += sign;
+    };
+    for (const auto &[key, c] : rows) {
+        if (c.stored)
+            count(c.before, -1);
+        count(c.after.row, 1);
+    }
+    return true;
 }
 
 bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text)

@@ -16,6 +16,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace hall {
@@ -30,10 +31,24 @@ class PendingWork;
 // work names is read. False (logged) when a row could not be read.
 bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest);
 
-// The highest number and the count of the tickets issued (Flags 0) for service `serviceId`
-// (q_Id) in the waiting work: 0 and 0 when there are none.
-void WaitingIssued(const PendingWork &pending, int32_t serviceId, int32_t &highest,
-                   int32_t &issued);
+// What the waiting work changes in today's counts once it is stored, as the loaders read
+// them from rData (LoadServices, LoadCounters): per service (ServiceId) the tickets not
+// finished otherwise (CountTicket), those of them called (CountTicketServ), the issued ones
+// (IssuedCount) and the highest issued number; per counter (DisplayId) the tickets called
+// there (CountServed). A start adds them to what the tables say, so the waiting counts
+// match the queues, and the write of the work changes no count.
+struct WaitingCounts
+{
+    std::map<int32_t, int32_t> tickets; // by ServiceId
+    std::map<int32_t, int32_t> called;  // by ServiceId
+    std::map<int32_t, int32_t> issued;  // by ServiceId
+    std::map<int32_t, int32_t> highest; // by ServiceId; absent when none was issued
+    std::map<int32_t, int32_t> served;  // by DisplayId
+};
+
+// The counts of the waiting work into `counts` (empty when nothing waits). A stored row the
+// work changes is read. False (logged) when a row could not be read.
+bool CountWaitingWork(Database &db, WaitingCounts &counts);
 
 // The Display.LastInfo the waiting work leaves for unit `dId` (d_Id) into `text`: a
 // counter's ticket as its row ID or placeholder ("0" for none), a main display's text.

@@ -109,12 +109,17 @@ bool PendingWork::UseJournal(const QString &path)
     m_journal = std::make_unique<WorkJournal>(path);
     JournalFound found;
     std::vector<TicketEvent> events = m_journal->Load(&found);
+    // A name that is no regular file is logged once (by the load), not at every outage.
+    m_toldNotAFile = found.unusable && m_journal->NotAFile();
     // Something of its name that is no journal (logged): the work of an outage waits in
     // memory only, as the first append that fails says.
     if (found.unusable)
         return true;
     const QByteArray name = QFile::encodeName(path);
     QByteArray error;
+    // The space an outage's work needs is taken now, before a full disk can refuse it.
+    if (!m_journal->Reserve(error))
+        AddLog("Pending work journal " + name + " cannot be made: " + error, LogStyle::Warning);
     // A damaged journal is kept for a look before it is written anew; one that cannot be
     // kept aside stays as it is (its whole records are read all the same).
     bool rewrite = found.torn > 0;
@@ -243,7 +248,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     m_workKey = 0;
     m_workSeq = 0;
     QByteArray error;
-    if (m_journal && !m_journal->Clear(error))
+    if (m_journal && !m_journal->Clear(error) && !(m_toldNotAFile && m_journal->NotAFile()))
         // A start then finds the work again and looks for its rows before adding any.
         AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
                    " cannot be emptied: " + error,
@@ -364,9 +369,13 @@ void PendingWork::Keep(std::vector<TicketEvent> batch)
         std::vector<TicketEvent> added(m_waiting.begin() + qsizetype(before), m_waiting.end());
         const bool ok = m_journalFailing ? m_journal->Rewrite(m_waiting, error)
                                          : m_journal->Append(added, error);
+        const bool told = m_toldNotAFile && m_journal->NotAFile();
         if (!ok && !m_journalFailing)
-            AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
-                       " cannot be written: " + error + "; the waiting work is kept in memory only",
+            AddLog((told ? QByteArray("Pending work: its journal cannot be written")
+                         : "Pending work journal " + QFile::encodeName(m_journal->Path()) +
+                               " cannot be written: " + error) +
+                       "; the waiting work is kept in memory only and dispensers are refused "
+                       "new tickets",
                    LogStyle::Error);
         else if (ok && m_journalFailing)
             AddLog("Pending work journal written again: " +

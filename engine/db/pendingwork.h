@@ -28,9 +28,9 @@
 // written to a second file in the journal's layout (beside the day's log) and counted in
 // the log, never dropped without a word.
 //
-// A journal found damaged at the start is kept aside ("PendingWork.jnl.bad") before it is
-// written anew; one torn by a crash is written anew; one that is no regular file (a
-// folder, a FIFO) is logged and not used.
+// A journal found damaged at the start is kept aside under a name of its own
+// ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
+// written anew; one that is no regular file (a folder, a FIFO) is logged once and not used.
 #pragma once
 
 #include "engine/db/workjournal.h"
@@ -91,6 +91,8 @@ public:
     bool InMemoryOnly() const { return m_journalFailing && Waiting(); }
     // A new ticket can be kept: stored, or journalled while the database waits.
     bool CanTakeTickets() const { return !InMemoryOnly(); }
+    // In memory only because the journal's disk is full (its reserve spent).
+    bool JournalFull() const { return InMemoryOnly() && m_journal && m_journal->Full(); }
     // The row ID a placeholder got when it was written; 0 while it waits.
     int32_t WrittenId(int32_t placeholder) const;
 
@@ -130,6 +132,7 @@ private:
     int32_t m_workSeq = 0;                          // its last event's number
     std::unordered_map<int32_t, int32_t> m_written; // placeholder -> row ID
     std::function<void()> m_changed;
+    bool m_toldNotAFile = false; // the start logged that the journal's name is no file
 };
 
 } // namespace hall

@@ -17,7 +17,7 @@ constexpr char kArchiveColumns[] =
 // The columns of an RDataRow, which TicketRow reads by name.
 const QString kTicketRowSql = QStringLiteral(
     R"(SELECT "ID", "TicketNo", "ServiceId", "DisplayId", "DateTime", "Flags", "ticketFlag",
-              "ticketChain", "Call", "Action", "DateTimeFinish", "Passes", "QueueOrder",
+              "ticketChain", "Announced", "DateTimeServ", "Call", "Action", "DateTimeFinish", "Passes", "QueueOrder",
               "QueueId", "ticketMark" FROM "rData")");
 
 RDataRow TicketRow(const QSqlQuery &q)
@@ -33,6 +33,9 @@ RDataRow TicketRow(const QSqlQuery &q)
     row.Flags = static_cast<int16_t>(ValueInt(col("Flags"), 0));
     row.ticketFlag = ValueInt(col("ticketFlag"), 0) != 0;
     row.ticketChain = ValueBytes(col("ticketChain"));
+    row.Announced = static_cast<int16_t>(ValueInt(col("Announced"), 0));
+    if (const QVariant called = col("DateTimeServ"); !called.isNull())
+        row.DateTimeServ = called.toDateTime();
     row.Call = static_cast<int16_t>(ValueInt(col("Call"), 0));
     row.Action = static_cast<int16_t>(ValueInt(col("Action"), 0));
     if (const QVariant finished = col("DateTimeFinish"); !finished.isNull())

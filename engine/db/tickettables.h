@@ -25,6 +25,8 @@ struct RDataRow
     int16_t Flags = 0;
     bool ticketFlag = false;
     QByteArray ticketChain;
+    int16_t Announced = 0;    // 1: called and not back in a queue
+    QDateTime DateTimeServ;   // when it was called; invalid when null
     int16_t Call = 0;         // 1: called by its number
     int16_t Action = 0;       // how it was finished; 2 or 6: passed back into its queue
     QDateTime DateTimeFinish; // when; invalid when null

@@ -19,6 +19,13 @@
 // It is created readable by its owner only (it holds ticket data), and its folder is
 // flushed once it is created. A rewrite goes beside it and is renamed over it, so the
 // journal is always whole under its name.
+//
+// The journal keeps space reserved past its end (fallocate with FALLOC_FL_KEEP_SIZE: the
+// blocks are the file's, its size and layout stay as they are), renewed whenever less than
+// half of it is left ahead of the end, so a disk that anything else filled (the database's
+// own growth) still takes an outage's work. Only once that reserve is spent does an append
+// fail for lack of space, and it says so. A renewal that finds the disk full is logged once
+// until one succeeds again; a file system that cannot reserve is logged once.
 #pragma once
 
 #include <QByteArray>
@@ -76,6 +83,10 @@ struct TicketEvent
     friend bool operator==(const TicketEvent &, const TicketEvent &) = default;
 };
 
+// The space kept reserved past the journal's end: some thousands of events (most records
+// are under 100 bytes, a main display's text up to kJournalMaxText).
+inline constexpr qint64 kJournalReserve = 4096 * 256;
+
 inline constexpr char kJournalMagic[] = "HALLPWJ1";
 inline constexpr int kJournalMagicSize = 8;
 inline constexpr int kJournalRecordHeader = 4 + 4; // length, checksum
@@ -94,8 +105,8 @@ QByteArray JournalRecord(const TicketEvent &event);
 // Reads a journal's bytes: every whole record, in order. Each run of damage (a bad
 // header, length or checksum, a payload that is no event, zero bytes) goes to
 // `corruption` once, with the bytes dropped and the reason, and the reading goes on at
-// the next whole record; a torn last record is dropped without a report. `tornBytes`
-// (when given) is the size of that tail.
+// the next whole record; a torn last record is dropped without a report (Load logs it).
+// `tornBytes` (when given) is the size of that tail.
 std::vector<TicketEvent>
 ReadJournal(const QByteArray &bytes,
             const std::function<void(qsizetype dropped, const char *reason)> &corruption,
@@ -110,32 +121,50 @@ struct JournalFound
 };
 
 // The journal file. Every write reaches the disk (fsync) before it returns true; a failed
-// one names the system's error in `error`.
+// one names the system's error in `error`. Once Reserve was called, each write keeps the
+// reserve past the end.
 class WorkJournal
 {
 public:
     explicit WorkJournal(QString path) : m_path(std::move(path)) {}
 
     const QString &Path() const { return m_path; }
-    // The events in the file, logged per damaged run; none when there is no file. `found`
-    // (when given) says what else the file held.
+    // The events in the file, logged per damaged run and for a torn last record (with its
+    // size); none when there is no file. `found` (when given) says what else it held.
     std::vector<TicketEvent> Load(JournalFound *found = nullptr) const;
+    // Reserves the space past the file's end, the file made (empty) when there is none,
+    // and keeps it from now on: a start calls it, so the reserve is there before a full
+    // disk is. (A file written once, as the work a stop sets aside, reserves nothing.)
+    bool Reserve(QByteArray &error);
     // Appends `events` at the end (the header first in an empty or new file).
     bool Append(const std::vector<TicketEvent> &events, QByteArray &error);
     // Writes the file anew with `events` alone (a torn or damaged tail, some appends that
     // could not be written): beside it first, then renamed over it. On failure the file
     // is as it was.
     bool Rewrite(const std::vector<TicketEvent> &events, QByteArray &error);
-    // Empties the file, once everything in it is stored.
+    // Empties the file, once everything in it is stored; its reserve is made again.
     bool Clear(QByteArray &error);
-    // Keeps a copy of the file as it is at `aside` (its path with ".bad" added), replacing
-    // an older copy: a damaged journal is kept for a look before it is written anew.
+    // Keeps a copy of the file as it is at `aside`, a name of its own beside it (its path
+    // with ".bad" added, then ".bad.2", ".bad.3", ...), never over an earlier copy: each
+    // damaged journal is kept for a look before it is written anew.
     bool KeepAside(QString &aside, QByteArray &error) const;
+    // Something of its name is there that is no regular file (a folder, a FIFO).
+    bool NotAFile() const;
+    // The last append or rewrite failed for lack of space (the disk is full, the reserve
+    // spent).
+    bool Full() const { return m_full; }
 
 private:
     bool ReadFile(QByteArray &bytes, QByteArray &error) const;
+    // Renews the reserve past `end` of the open file `fd` when less than half is left.
+    void KeepReserve(int fd, qint64 end);
 
     QString m_path;
+    bool m_keepReserve = false;   // Reserve was called
+    qint64 m_reservedTo = 0;      // the end of the space reserved, as far as known
+    bool m_cannotReserve = false; // its file system has no such reservation (logged)
+    bool m_reserveShort = false;  // the last renewal found the disk full (logged)
+    bool m_full = false;
 };
 
 } // namespace hall

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace hall {
@@ -234,18 +235,32 @@ bool InitQman(QueueEngine &e)
     if (profile.unknownService)
         InitUnknownService(t);
     bool ok = true;
+    // The work still waiting for the database counts as the tables will once it is stored.
+    WaitingCounts waiting;
+    if (!CountWaitingWork(e.db, waiting))
+        ok = false;
+    const auto waitingOf = [](const std::map<int32_t, int32_t> &counts, int32_t id) {
+        const auto found = counts.find(id);
+        return found == counts.end() ? 0 : found->second;
+    };
     int16_t count = 0;
     if (LoadServices(e.db, t, e.options, profile, count)) {
         t.ServiceCount = count;
-        // Tickets whose rows wait for the database were issued too.
         for (int16_t s = 0; s < count; ++s) {
             QService &service = t.QServices[s];
-            int32_t highest = 0;
-            int32_t issued = 0;
-            WaitingIssued(e.db.Pending(), service.q_Id, highest, issued);
-            if (highest > 0)
-                service.NextTicketNo = std::max<int32_t>(service.NextTicketNo, highest + 1);
-            service.IssuedCount += issued;
+            const int32_t id = service.q_Id;
+            // Tickets whose rows wait were issued too: the series goes on past them, as it
+            // will from the tables once they are stored (past the highest issued number;
+            // from the start of the series only while none was issued).
+            if (const int32_t highest = waitingOf(waiting.highest, id); highest > 0)
+                service.NextTicketNo = service.IssuedCount == 0
+                                           ? highest + 1
+                                           : std::max<int32_t>(service.NextTicketNo, highest + 1);
+            service.IssuedCount += waitingOf(waiting.issued, id);
+            service.CountTicket =
+                static_cast<int16_t>(service.CountTicket + waitingOf(waiting.tickets, id));
+            service.CountTicketServ =
+                static_cast<int16_t>(service.CountTicketServ + waitingOf(waiting.called, id));
         }
         InitNextTicketNo(t, e.options, profile);
         AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
@@ -253,10 +268,16 @@ bool InitQman(QueueEngine &e)
         ok = false;
     }
     // Each loader needs the count of the one before it stored.
-    if (LoadCounters(e.db, t, e.options, profile, count))
+    if (LoadCounters(e.db, t, e.options, profile, count)) {
         t.QObjectCount = count;
-    else
+        for (int16_t q = 0; q < count; ++q) {
+            hall::QObject &object = t.QObjects[q];
+            object.CountServed =
+                static_cast<int16_t>(object.CountServed + waitingOf(waiting.served, object.d_id));
+        }
+    } else {
         ok = false;
+    }
     if (LoadInfoDirection(e.db, t, count))
         t.InfoDirectionCount = count;
     else

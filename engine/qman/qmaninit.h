@@ -19,8 +19,9 @@ struct SystemOptions;
 
 // Builds the tables in place, by the rules of the engine's profile: the waiting counts are
 // marked changed and the silence count cleared; the pseudo-service "Unknown" (the main
-// programs); services (their next numbers and issued counts raised by the waiting work's
-// new tickets, with InitNextTicketNo and the series), queue objects, main-display
+// programs); services (their next numbers raised by the waiting work's new tickets, with
+// InitNextTicketNo and the series), queue objects (the day's counts of both as the tables
+// will hold them once the waiting work is stored: CountWaitingWork), main-display
 // directions and scan plan, each from a fresh read; every object's own service and the hub
 // members; an empty announcement queue; the main displays' information
 // (RestoreDisplayInfo); then the "tables rebuilt" hook. False when a loader failed

@@ -179,7 +179,8 @@ frmMain::~frmMain()
 void frmMain::ShowStoreStatus()
 {
     const PendingWork &pending = m_parts.engine.db.Pending();
-    const QString text = StoreStatusText(pending.Count(), pending.InMemoryOnly());
+    const QString text =
+        StoreStatusText(pending.Count(), pending.InMemoryOnly(), pending.JournalFull());
     if (!m_storePanel) {
         m_storePanel = new QLabel(this);
         m_storePanel->setObjectName(QStringLiteral("DbStatus"));

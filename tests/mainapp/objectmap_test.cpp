@@ -280,6 +280,9 @@ TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)
     EXPECT_EQ(hall::StoreStatusText(3, true),
               QStringLiteral("Database not storing: 3 records waiting, journal not writable "
                              "(in memory only)"));
+    EXPECT_EQ(hall::StoreStatusText(3, true, true),
+              QStringLiteral("Database not storing: 3 records waiting, journal's disk full "
+                             "(in memory only, no new tickets)"));
 }
 
 TEST(MainWindowRules, InfoFrameCountdown)

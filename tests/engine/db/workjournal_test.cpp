@@ -1,9 +1,13 @@
 // The journal of the ticket work waiting for the database: records read back as written,
-// a torn last record dropped without a report, damage reported once and read past; the
-// file rewritten beside itself, its owner's alone, kept aside when damaged, and a name
-// that is no regular file left alone.
+// a torn last record dropped (the file's load logs it with its size), damage reported once
+// and read past; the file rewritten beside itself, its owner's alone, each damaged one kept
+// aside under a name of its own, a name that is no regular file left alone, and the space
+// it keeps reserved taking its work on a full disk.
 #include "engine/db/workjournal.h"
 
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testdir.h"
 
 #include <QDir>
@@ -439,6 +443,9 @@ TEST(WorkJournal, ANameThatIsNoRegularFileIsNotUsed)
         error.clear();
         EXPECT_FALSE(journal.Clear(error));
         EXPECT_EQ(error, "not a regular file");
+        error.clear();
+        EXPECT_FALSE(journal.Reserve(error));
+        EXPECT_EQ(error, "not a regular file");
         QString aside;
         EXPECT_FALSE(journal.KeepAside(aside, error));
         struct stat info = {};
@@ -467,4 +474,99 @@ TEST(WorkJournal, ADamagedJournalIsKeptAside)
     EXPECT_EQ(aside, path + QStringLiteral(".bad"));
     EXPECT_EQ(dir.Read(QStringLiteral("PendingWork.jnl.bad")), bytes);
     EXPECT_EQ(dir.Read(QStringLiteral("PendingWork.jnl")), bytes);
+
+    // The next damaged journals are kept under names of their own beside the first.
+    QByteArray later = Journal(Places());
+    CorruptByte(later, hall::kJournalMagicSize + 3);
+    for (const char *name : {"PendingWork.jnl.bad.2", "PendingWork.jnl.bad.3"}) {
+        SCOPED_TRACE(name);
+        later += '!';
+        dir.Write(QStringLiteral("PendingWork.jnl"), later);
+        ASSERT_TRUE(journal.KeepAside(aside, error)) << error.constData();
+        EXPECT_EQ(aside, QDir(dir.Path()).filePath(QLatin1String(name)));
+        EXPECT_EQ(dir.Read(QLatin1String(name)), later);
+    }
+    EXPECT_EQ(dir.Read(QStringLiteral("PendingWork.jnl.bad")), bytes);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 4);
+}
+
+// A journal torn by a crash loses its last record: the load says so once, with the size.
+TEST(WorkJournal, ATornLastRecordIsLoggedWithItsSize)
+{
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::test::TestDir dir;
+    const QByteArray whole = Journal(Sample());
+    const qsizetype lastStart = Journal({Sample()[0], Sample()[1]}).size();
+    dir.Write(QStringLiteral("PendingWork.jnl"), whole.left(lastStart + 5));
+    hall::WorkJournal journal(dir.File(QStringLiteral("PendingWork.jnl")));
+    hall::JournalFound found;
+    EXPECT_EQ(journal.Load(&found), (std::vector<TicketEvent>{Sample()[0], Sample()[1]}));
+    EXPECT_EQ(found.torn, 5);
+    EXPECT_EQ(log.Count("a torn last record of 5 bytes dropped"), 1)
+        << log.Lines().join('\n').constData();
+    // A whole journal says nothing of the kind.
+    dir.Write(QStringLiteral("PendingWork.jnl"), whole);
+    EXPECT_EQ(journal.Load(), Sample());
+    EXPECT_EQ(log.Count("torn"), 1);
+}
+
+// The disk under the journal is full (filled by something else, as the database's own
+// growth does): the space the journal reserved at the start takes the work, and the file
+// holds nothing but its records. Once the reserve is spent an append fails and says why,
+// leaving no cut record behind; with space back the reserve is made again.
+TEST(WorkJournal, AFullDiskTakesTheJournalsWorkUntilItsReserveIsSpent)
+{
+    hall::test::SmallFileSystem disk(4 * hall::kJournalReserve);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why().constData();
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::WorkJournal journal(disk.Path() + QStringLiteral("/PendingWork.jnl"));
+    QByteArray error;
+    ASSERT_TRUE(journal.Reserve(error)) << error.constData();
+    EXPECT_EQ(QFile(journal.Path()).size(), 0);
+    ASSERT_TRUE(disk.Fill());
+
+    // Thousands of events go in, appended as the engine appends them (a batch a ticket).
+    const std::vector<TicketEvent> batch = Sample();
+    std::vector<TicketEvent> kept;
+    const qsizetype batchBytes = Journal(batch).size() - hall::kJournalMagicSize;
+    const int fitting = int((hall::kJournalReserve - hall::kJournalMagicSize) / batchBytes);
+    for (int i = 0; i < fitting; ++i) {
+        ASSERT_TRUE(journal.Append(batch, error)) << "batch " << i << ": " << error.constData();
+        kept.insert(kept.end(), batch.begin(), batch.end());
+    }
+    EXPECT_GT(kept.size(), 4000u);
+    EXPECT_FALSE(journal.Full());
+    EXPECT_EQ(QFile(journal.Path()).size(), Journal(kept).size());
+    EXPECT_EQ(log.Count("its reserve cannot be renewed (No space left on device)"), 1)
+        << log.Lines().join('\n').constData();
+
+    // Spent: the append fails, says so, and leaves the journal whole.
+    bool failed = false;
+    for (int i = 0; i < 4 && !failed; ++i) {
+        failed = !journal.Append(batch, error);
+        if (!failed)
+            kept.insert(kept.end(), batch.begin(), batch.end());
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(error, QByteArray(std::strerror(ENOSPC)) + " (the journal's reserve is spent)");
+    EXPECT_TRUE(journal.Full());
+    EXPECT_EQ(journal.Load(), kept);
+    EXPECT_EQ(QFile(journal.Path()).size(), Journal(kept).size());
+
+    // Space comes back: the next append goes in and the reserve is whole again.
+    disk.Free();
+    ASSERT_TRUE(journal.Append(batch, error)) << error.constData();
+    kept.insert(kept.end(), batch.begin(), batch.end());
+    EXPECT_FALSE(journal.Full());
+    EXPECT_EQ(journal.Load(), kept);
+    EXPECT_EQ(log.Count("its reserve is whole again"), 1);
+    // Emptied once the work is stored, it keeps its reserve for the next outage.
+    ASSERT_TRUE(journal.Clear(error));
+    ASSERT_TRUE(disk.Fill());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(journal.Append(batch, error)) << "batch " << i << ": " << error.constData();
+    EXPECT_EQ(journal.Load().size(), 100 * batch.size());
 }

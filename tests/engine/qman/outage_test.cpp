@@ -11,8 +11,10 @@
 #include "engine/db/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/ticketnumbers.h"
+#include "tests/support/smallfilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -308,6 +311,51 @@ TEST_P(Outage, ACrashDuringTheOutageLosesNothingAndCallsNoTicketTwice)
     again.CloseDatabase();
 }
 
+// The journal's disk is full (filled by something else, as the database's own growth
+// does) when the database stops storing: the space the journal reserved at the start takes
+// the outage's work, so dispensers are not refused, and a start after a crash stores every
+// ticket once and calls none twice.
+TEST_P(Outage, AFullDiskLeavesTheJournalRoomForTheOutagesWork)
+{
+    hall::test::SmallFileSystem disk(4 * hall::kJournalReserve);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why().constData();
+    const QString journal =
+        disk.Path() + QStringLiteral("/") + QLatin1String(hall::kPendingJournalName);
+    ASSERT_TRUE(m_db.Pending().UseJournal(journal));
+    for (int16_t n = 1; n <= 3; ++n)
+        Print(seeded::A, n);
+    Key(seeded::Counter1, 'e'); // A 1
+    ASSERT_TRUE(disk.Fill());
+
+    StopDatabase();
+    for (int16_t n = 4; n <= 40; ++n)
+        Print(seeded::A, n);
+    for (int i = 0; i < 10; ++i)
+        Key(seeded::Counter1, 'e'); // A 2 to A 11
+    EXPECT_FALSE(m_db.Pending().InMemoryOnly()) << LogText().constData();
+    EXPECT_FALSE(run.TicketsNotStorable);
+    EXPECT_EQ(Lines("cannot be written"), 0);
+
+    // The program is dropped here; the disk has room and the database is back at the start.
+    disk.Free();
+    StartDatabase();
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr));
+    reader = &again;
+    EXPECT_TRUE(again.Pending().UseJournal(journal));
+    hall::QueueEngine &after = Restart(again);
+    ExpectEachPrintedTicketOnce();
+    for (int16_t shown; (shown = hall::processOuKey(after, seeded::Counter1, 'e', 0).TicketNo) > 0;)
+        called.push_back(shown);
+    std::vector<int16_t> each(40);
+    std::iota(each.begin(), each.end(), int16_t(1));
+    EXPECT_EQ(called, each);
+    EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), 40);
+    again.CloseDatabase();
+}
+
 // The journal cannot be written either (its folder is a file): the work waits in memory,
 // the log and the status bar say so, and only now are the dispensers refused numbers.
 TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem)
@@ -457,7 +505,8 @@ TEST_P(Outage, ADamagedJournalLosesOnlyItsDamagedRecordAndIsKeptAside)
 
 // Something of the journal's name that is no file (a FIFO, whose open would wait for a
 // writer for ever): the start goes on with a line, and the work of an outage waits in
-// memory, as with a journal that cannot be written.
+// memory, as with a journal that cannot be written. The name is logged once, not again
+// at every outage.
 TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(JournalPath()).constData(), 0600), 0);
@@ -471,7 +520,16 @@ TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
     ASSERT_TRUE(ConnectionBack());
     Print(seeded::A, 2);
     EXPECT_FALSE(m_db.Pending().Waiting());
+    StopDatabase();
+    Print(seeded::A, 3);
+    EXPECT_TRUE(m_db.Pending().InMemoryOnly());
+    StartDatabase();
+    ASSERT_TRUE(ConnectionBack());
+    Print(seeded::A, 4);
+    EXPECT_FALSE(m_db.Pending().Waiting());
     ExpectEachPrintedTicketOnce();
+    EXPECT_EQ(Lines("not a regular file"), 1) << LogText().constData();
+    EXPECT_EQ(Lines("kept in memory only"), 2);
 }
 
 // The program is dropped during an outage and starts again while the database still
@@ -542,6 +600,84 @@ TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTicket
     // The numbers the restart went on from are those of the tables that hold everything.
     Restart(again);
     EXPECT_EQ(Numbers(restarted->tables, restartedRun), numbers);
+    again.CloseDatabase();
+}
+
+// The program is dropped during an outage and starts while the database still refuses to
+// write. The day's counts (each service's tickets, called tickets and issued tickets, each
+// counter's served tickets) count the journal's work as the tables will once it is stored:
+// the dispensers' waiting counts match the queues, and writing the work changes no count.
+TEST_P(Outage, AStartWithWaitingWorkCountsItAsTheTablesWillOnceItIsStored)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    for (int16_t n = 1; n <= 3; ++n)
+        Print(seeded::A, n);
+    Print(seeded::B, 1);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1, a stored row
+
+    RefuseWrites();
+    for (int16_t n = 4; n <= 7; ++n)
+        Print(seeded::A, n);
+    Print(seeded::B, 2);
+    Print(seeded::B, 3);
+    Print(seeded::C, 1);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called: stored rows
+    Key(seeded::Counter1, 'm');               // A 2 passed, back in A's queue
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3: a stored row
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 4); // A 4: a row that waits
+    EXPECT_EQ(Key(seeded::Counter2, 'e'), 1); // B 1
+    Key(seeded::Counter2, 'e');               // B 1 routed on to C; B 2 called
+    ASSERT_GT(m_db.Pending().Count(), 0);
+
+    // Per service: waiting (CountTicket - CountTicketServ), the tickets in its queues that
+    // were never called (a passed one was counted as called), CountTicket,
+    // CountTicketServ, IssuedCount; per counter: CountServed.
+    const auto uncalled = [](const hall::TicketRing &r) {
+        int found = 0;
+        int16_t i = r.Head;
+        for (int16_t n = 0; n < r.Count; ++n, i = hall::RingNextIndex(i, r))
+            found += r.Items[i].Passes == 0;
+        return found;
+    };
+    const auto counts = [&uncalled](const hall::HallTables &t) {
+        std::vector<std::vector<int>> all;
+        for (int16_t s = 0; s < seeded::kServices; ++s) {
+            const hall::QService &service = t.QServices[s];
+            all.push_back({service.CountTicket - service.CountTicketServ,
+                           uncalled(service.NormalQ) + uncalled(service.EmergencyQ),
+                           service.CountTicket, service.CountTicketServ, service.IssuedCount});
+        }
+        for (int16_t q : {seeded::Counter1, seeded::Counter2, seeded::HubCounter})
+            all.push_back({t.QObjects[q].CountServed});
+        return all;
+    };
+    const auto waitingMatchesQueues = [](const std::vector<std::vector<int>> &all) {
+        for (int16_t s = 0; s < seeded::kServices; ++s)
+            EXPECT_EQ(all[s][0], all[s][1]) << "service " << s;
+    };
+
+    // Dropped here; the next start finds the database still refusing to write.
+    RefuseWritesOfNewConnections();
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    reader = &again;
+    EXPECT_FALSE(again.Pending().UseJournal(JournalPath()));
+    ASSERT_GT(again.Pending().Count(), 0);
+    hall::QueueEngine &after = Restart(again);
+    const auto served = counts(after.tables);
+    waitingMatchesQueues(served);
+    EXPECT_EQ(served[seeded::A][1], 3);             // A 5 to A 7 (A 2 passed back too)
+    EXPECT_EQ(served[seeded::kServices + 0][0], 4); // Counter 1 called A 1 to A 4
+    EXPECT_EQ(served[seeded::kServices + 1][0], 2); // Counter 2 called B 1 and B 2
+
+    // The database takes writes again and the work is stored: no count moves.
+    LetWritesThrough();
+    ASSERT_TRUE(hall::FlushTicketRecords(after));
+    EXPECT_EQ(again.Pending().Count(), 0);
+    EXPECT_EQ(counts(after.tables), served);
+    // A start on the tables that hold it all counts the same.
+    EXPECT_EQ(counts(Restart(again).tables), served);
     again.CloseDatabase();
 }
 
