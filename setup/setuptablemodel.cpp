@@ -1,12 +1,29 @@
 // The editable grids' table model.
 #include "setup/setuptablemodel.h"
 
+#include "engine/db/database.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/statementdeadline.h"
 
 #include <QSqlDriver>
 #include <QSqlRecord>
 
 namespace hall {
+
+namespace {
+
+// Runs `call` on `db` within the hall's short work's deadline (statementdeadline.h): a
+// server that never answers ends the call and fails it.
+template <typename Call> bool Bounded(const QSqlDatabase &db, Call call)
+{
+    const SqlDialect dialect =
+        db.driverName() == QLatin1String("QPSQL") ? SqlDialect::Postgresql : SqlDialect::Sqlite;
+    StatementDeadline deadline(db, dialect, kShortStatements.answer);
+    const bool done = call();
+    return !deadline.Expired() && done;
+}
+
+} // namespace
 
 SetupTableModel::SetupTableModel(const QSqlDatabase &db, const QString &table, QString orderBy,
                                  QObject *parent)
@@ -75,7 +92,29 @@ bool SetupTableModel::setData(const QModelIndex &index, const QVariant &value, i
 bool SetupTableModel::select()
 {
     m_untouchedNewRows.clear();
-    return QSqlTableModel::select();
+    return Bounded(database(), [this] { return QSqlTableModel::select(); });
+}
+
+bool SetupTableModel::selectRow(int row)
+{
+    return Bounded(database(), [this, row] { return QSqlTableModel::selectRow(row); });
+}
+
+bool SetupTableModel::updateRowInTable(int row, const QSqlRecord &values)
+{
+    return Bounded(database(),
+                   [this, row, &values] { return QSqlTableModel::updateRowInTable(row, values); });
+}
+
+bool SetupTableModel::insertRowIntoTable(const QSqlRecord &values)
+{
+    return Bounded(database(),
+                   [this, &values] { return QSqlTableModel::insertRowIntoTable(values); });
+}
+
+bool SetupTableModel::deleteRowFromTable(int row)
+{
+    return Bounded(database(), [this, row] { return QSqlTableModel::deleteRowFromTable(row); });
 }
 
 void SetupTableModel::revertRow(int row)

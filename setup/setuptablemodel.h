@@ -37,12 +37,17 @@ public:
     bool insertRows(int row, int count, const QModelIndex &parent = {}) override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool select() override;
+    bool selectRow(int row) override;
     void revertRow(int row) override;
     // revertAll, forgetting the new rows.
     void RevertAllRows();
 
 protected:
     QString orderByClause() const override;
+    // The grids edit on the hall's connection: each write has its statements' deadline.
+    bool updateRowInTable(int row, const QSqlRecord &values) override;
+    bool insertRowIntoTable(const QSqlRecord &values) override;
+    bool deleteRowFromTable(int row) override;
 
 private:
     void OnPrimeInsert(int row, QSqlRecord &record);

@@ -81,12 +81,17 @@ void SetUpSqlite(QSqlDatabase &db, const QString &file)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
 }
 
-// The connect options of a PostgreSQL connection: the connect time-out, and TCP
-// time-outs that end a call waiting for a host gone silent within seconds.
-QString PostgresqlOptions(int connectTimeoutSeconds)
+// The connect options of a PostgreSQL connection: the connect time-out, TCP time-outs that
+// end a call waiting for a host gone silent within seconds, and, when known, the server's
+// address, which libpq then connects to without looking the host name up (a look-up is
+// bounded by no time-out of libpq's).
+QString ConnectOptions(int connectTimeoutSeconds, const QString &hostAddress)
 {
-    return QStringLiteral("connect_timeout=%1;").arg(connectTimeoutSeconds) +
-           ServerProbe::TcpTimeoutOptions();
+    QString options = QStringLiteral("connect_timeout=%1;").arg(connectTimeoutSeconds) +
+                      ServerProbe::TcpTimeoutOptions();
+    if (!hostAddress.isEmpty())
+        options += QStringLiteral(";hostaddr=") + hostAddress;
+    return options;
 }
 
 // A PostgreSQL connection from [SQLLogin]: the server ("host" or "host,port"), the login
@@ -113,7 +118,7 @@ void SetUpPostgresql(QSqlDatabase &db, const SqlLogin &login)
     if (port > 0)
         db.setPort(port);
     db.setDatabaseName(QString::fromUtf8(login.SqlDatabase));
-    db.setConnectOptions(PostgresqlOptions(kConnectTimeoutSeconds));
+    db.setConnectOptions(ConnectOptions(kConnectTimeoutSeconds, {}));
 }
 
 } // namespace
@@ -122,7 +127,8 @@ Database::Database(QString dataPath, const Clock &clock)
     : m_dataPath(std::move(dataPath)), m_clock(clock),
       m_connectionName(NewConnectionName("hall-db")),
       m_pending(std::make_unique<PendingWork>(*this)),
-      m_probe(std::make_unique<ServerProbe>([this] { ServerBack(); }))
+      m_probe(
+          std::make_unique<ServerProbe>([this](const QString &address) { ServerBack(address); }))
 {
 }
 
@@ -155,6 +161,7 @@ bool Database::OpenDatabase(SqlLogin &login, LoginPrompt *prompt)
 bool Database::TryOpen(const SqlLogin &login)
 {
     CloseDatabase();
+    m_hostAddress.clear();
     Q_ASSERT(m_works.empty());
     QString driverName;
     if (!ChooseDriver(login.SqlDriver, m_dialect, driverName) || !DriverInstalled(driverName))
@@ -172,6 +179,7 @@ bool Database::TryOpen(const SqlLogin &login)
     }
     if (!connected || !Prepare())
         return false;
+    m_hostAddress = ServerAddressOf(Connection());
     if (m_schemaUpgrade != nullptr)
         m_schemaUpgrade(*this);
     return true;
@@ -204,6 +212,7 @@ bool Database::Prepare(const std::function<void(Database &)> &upgrade)
     }
     m_reconnectable = true;
     m_outage = false;
+    m_givenUp = false;
     return true;
 }
 
@@ -261,6 +270,7 @@ void Database::CloseDatabase()
         KeepPendingWork();
     m_reconnectable = false;
     m_outage = false;
+    m_givenUp = false;
     m_probe->Stop();
     CloseConnection();
     m_fileLock.Unlock();
@@ -294,7 +304,20 @@ void Database::CloseConnection()
 
 bool Database::InOutage() const
 {
-    return m_outage || m_pending->Waiting();
+    return m_outage || m_givenUp || m_pending->Waiting();
+}
+
+void Database::SetStatementLimits(const StatementLimits &shortWork, const StatementLimits &longWork)
+{
+    m_shortLimits = shortWork;
+    m_longLimits = longWork;
+    if (m_dialect == SqlDialect::Postgresql && IsOpen() && m_works.empty())
+        PrepareConnection(*this);
+}
+
+QString Database::PostgresqlOptions(int connectTimeoutSeconds) const
+{
+    return ConnectOptions(connectTimeoutSeconds, m_hostAddress);
 }
 
 bool Database::IsOpen() const
@@ -319,6 +342,14 @@ void Database::PopWork(DbWork *work)
     Q_ASSERT(!m_works.empty() && m_works.back() == work);
     if (!m_works.empty() && m_works.back() == work)
         m_works.pop_back();
+}
+
+void Database::NoteGivenUp(const QByteArray &routine, const QByteArray &why)
+{
+    if (m_givenUp)
+        return;
+    m_givenUp = true;
+    AddLog(routine + ": statement given up: " + why, LogStyle::Error);
 }
 
 void Database::NoteConnectionLost(const QByteArray &reason)
@@ -357,6 +388,7 @@ bool Database::Reopen()
         return false;
     }
     m_outage = false;
+    m_givenUp = false;
     // Waiting work says so itself once it is written, with how much there was.
     if (!m_pending->Waiting())
         AddLog("Database connection restored", LogStyle::Information);
@@ -375,8 +407,9 @@ void Database::LookForServer(bool later)
                   kReconnectTimeoutSeconds, later);
 }
 
-void Database::ServerBack()
+void Database::ServerBack(const QString &address)
 {
+    m_hostAddress = address;
     if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName) || IsOpen())
         return;
     // A work or a batch open (a window's own event loop) leaves the open to the next probe,

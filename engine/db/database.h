@@ -9,11 +9,19 @@
 // every routine fails at once (ticket work waits in PendingWork's journal), a ServerProbe
 // on a worker thread tries a login of its own every half second, and only once it got in
 // is the connection opened again, on the hall's thread, and the waiting work written (or
-// at the program's end, whose last try opens it once more: KeepPendingWork).
+// at the program's end, whose last try opens it once more: KeepPendingWork). It opens by
+// the address the probe's login reached (libpq's hostaddr), so no host name is looked up
+// on the hall's thread.
+//
+// No statement waits without a bound (statementdeadline.h): a PostgreSQL session has the
+// lock and statement time-outs of the hall's short work, work long by nature sets its own
+// for its transaction, and a server that never answers is ended by the client's deadline;
+// the connection then counts as lost. A statement given up logs one line per episode.
 #pragma once
 
 #include "engine/db/dbfile.h"
 #include "engine/db/sqllogin.h"
+#include "engine/db/statementdeadline.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -126,6 +134,15 @@ public:
     // open but OpenDatabase's and OpenFile's).
     int Reopens() const { return m_reopens; }
 
+    // The bounds of the routines' statements (kShortStatements) and of work long by nature
+    // (kLongStatements); a test gives shorter ones. An open PostgreSQL session takes the
+    // short ones at once.
+    void SetStatementLimits(const StatementLimits &shortWork, const StatementLimits &longWork);
+    const StatementLimits &Limits(bool longWork) const
+    {
+        return longWork ? m_longLimits : m_shortLimits;
+    }
+
 private:
     friend class DbWork;
 
@@ -153,6 +170,11 @@ private:
     // The connection was lost (`reason`, the driver's text): logged once per outage. A
     // PostgreSQL connection is closed and the probe looks for the server.
     void NoteConnectionLost(const QByteArray &reason);
+    // A statement of `routine` was given up (`why`, the text of GiveUpText): one line for
+    // the episode, which the next work that commits ends. Routines fail quietly meanwhile,
+    // as in an outage.
+    void NoteGivenUp(const QByteArray &routine, const QByteArray &why);
+    void NoteAnswered() { m_givenUp = false; }
     // A work found the connection lost. SQLite: opens the file again at once with the
     // settings it was opened with, without the prompt, so a write never fails because the
     // last attempt was recent; true when it is back. PostgreSQL: closes the connection,
@@ -163,9 +185,12 @@ private:
     // Opens the lost connection again, logs its return (unless waiting work says so
     // itself, with how much there was); true when it is back.
     bool Reopen();
-    // The probe got in: opens the connection and has the waiting work written, or looks
-    // again a little later.
-    void ServerBack();
+    // The probe got in at `address` (empty over a local socket): opens the connection and
+    // has the waiting work written, or looks again a little later.
+    void ServerBack(const QString &address);
+    // The connect options of the PostgreSQL connection: time-outs, and the server's
+    // address when known.
+    QString PostgresqlOptions(int connectTimeoutSeconds) const;
     void LookForServer(bool later);
 
     QString m_dataPath;
@@ -175,6 +200,10 @@ private:
     bool m_reconnectable = false; // opened by OpenDatabase, not closed since
     SchemaUpgrade m_schemaUpgrade = nullptr;
     bool m_outage = false;
+    bool m_givenUp = false; // a statement was given up and no work committed since
+    StatementLimits m_shortLimits = kShortStatements;
+    StatementLimits m_longLimits = kLongStatements;
+    QString m_hostAddress; // where the last login reached the server (hostaddr)
     std::unique_ptr<PendingWork> m_pending;
     std::unique_ptr<ServerProbe> m_probe;
     std::function<void()> m_connectionBack;

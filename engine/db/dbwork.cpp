@@ -3,20 +3,20 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbnames.h"
+#include "engine/db/schema.h"
+#include "engine/db/statementdeadline.h"
 #include "engine/shared/logwriter.h"
-
-#include <QSqlError>
 
 namespace hall {
 
 namespace {
 
 // True when `error` means the connection is gone: the driver closed it after the failure,
-// or PostgreSQL's SQLSTATE says so (class 08, or the server ending the session: 57P01 to
-// 57P03). Any other failure leaves the connection as it was.
+// libpq found its socket ended, or PostgreSQL's SQLSTATE says so (class 08, or the server
+// ending the session: 57P01 to 57P03). Any other failure leaves the connection as it was.
 bool ConnectionLost(const QSqlDatabase &conn, const QSqlError &error)
 {
-    if (!conn.isOpen())
+    if (!conn.isOpen() || ConnectionBroken(conn))
         return true;
     const QString code = error.nativeErrorCode();
     return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
@@ -28,13 +28,41 @@ QByteArray Text(const QSqlError &error)
     return error.text().toUtf8();
 }
 
+// The server's own time-outs: PostgreSQL's SQLSTATE (55P03 lock_not_available, 57014
+// query_canceled), SQLite's primary result code (5 SQLITE_BUSY, 6 SQLITE_LOCKED: the busy
+// time-out passed). `bound` gets the limit that ended the statement.
+GiveUp ServerTimeout(SqlDialect dialect, const QSqlError &error, const StatementLimits &limits,
+                     std::chrono::milliseconds &bound)
+{
+    const QString code = error.nativeErrorCode();
+    if (dialect == SqlDialect::Postgresql) {
+        if (code == QLatin1String("55P03")) {
+            bound = limits.lock;
+            return GiveUp::LockTimeout;
+        }
+        if (code == QLatin1String("57014")) {
+            bound = limits.statement;
+            return GiveUp::StatementTimeout;
+        }
+        return GiveUp::None;
+    }
+    bool ok = false;
+    const int primary = code.toInt(&ok) & 0xff;
+    if (!ok || (primary != 5 && primary != 6))
+        return GiveUp::None;
+    bound = kSqliteBusyTimeout;
+    return GiveUp::LockTimeout;
+}
+
 } // namespace
 
-DbWork::DbWork(Database &db, QByteArray routine)
+DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
     : m_db(db), m_routine(std::move(routine)), m_conn(db.Connection()), m_query(m_conn)
 {
     m_ok = true;
     m_depth = db.WorkDepth();
+    const bool insideLong = Nested() && db.CurrentWork()->m_long;
+    m_long = length == WorkLength::Long || insideLong;
     m_query.setForwardOnly(true);
     if (Nested() && !db.CurrentWork()->Ok()) {
         Fail("the enclosing work has already failed");
@@ -45,6 +73,17 @@ DbWork::DbWork(Database &db, QByteArray routine)
     m_open = true;
     db.PushWork(this);
     m_serial = db.WorkSerial();
+    // The session's time-outs are the short work's; a long work's last as long as its
+    // transaction (the savepoint of a nested one: undone with it).
+    if (m_long && !insideLong && db.Dialect() == SqlDialect::Postgresql &&
+        !Bounded([&] { return SetStatementTimeouts(m_query, db.Limits(true), true); })) {
+        const QSqlError error = m_query.lastError();
+        if (!GivenUp(error)) {
+            if (ConnectionLost(m_conn, error))
+                m_db.NoteConnectionLost(Text(error));
+            Fail(Text(error));
+        }
+    }
 }
 
 DbWork::~DbWork()
@@ -57,12 +96,48 @@ QString DbWork::Savepoint() const
     return QStringLiteral("hall_work_%1").arg(m_depth);
 }
 
+template <typename Call> bool DbWork::Bounded(Call call)
+{
+    StatementDeadline deadline(m_conn, m_db.Dialect(), m_db.Limits(m_long).answer);
+    const bool done = call();
+    if (!deadline.Expired())
+        return done;
+    // The answer may have come just as the socket was shut: the connection is gone anyway.
+    m_noAnswer = true;
+    return false;
+}
+
+bool DbWork::GivenUp(const QSqlError &error)
+{
+    const StatementLimits &limits = m_db.Limits(m_long);
+    std::chrono::milliseconds bound = limits.answer;
+    const GiveUp why =
+        m_noAnswer ? GiveUp::NoAnswer : ServerTimeout(m_db.Dialect(), error, limits, bound);
+    if (why == GiveUp::None)
+        return false;
+    const QByteArray text = GiveUpText(why, bound);
+    m_db.NoteGivenUp(m_routine, text);
+    // A server that never answered is looked for as in an outage; the connection is never
+    // used again meanwhile.
+    if (why == GiveUp::NoAnswer)
+        m_db.NoteConnectionLost(text);
+    Fail(text);
+    return true;
+}
+
+bool DbWork::Lost(const QSqlError &error) const
+{
+    return m_noAnswer || ConnectionLost(m_conn, error);
+}
+
 bool DbWork::Begin()
 {
     if (Nested()) {
-        if (m_query.exec(QStringLiteral("SAVEPOINT ") + Savepoint()))
+        if (Bounded([&] { return m_query.exec(QStringLiteral("SAVEPOINT ") + Savepoint()); }))
             return true;
         const QSqlError error = m_query.lastError();
+        if (GivenUp(error))
+            return false;
         if (ConnectionLost(m_conn, error))
             m_db.NoteConnectionLost(Text(error));
         Fail(Text(error));
@@ -76,16 +151,20 @@ bool DbWork::Begin()
         }
         NewQuery();
     }
-    if (m_conn.transaction())
+    const auto begin = [this] { return m_conn.transaction(); };
+    if (Bounded(begin))
         return true;
     // A session the server ended while the program was idle shows at the next BEGIN.
     const QSqlError error = m_conn.lastError();
+    if (GivenUp(error))
+        return false;
     if (ConnectionLost(m_conn, error) && m_db.Reconnect(Text(error))) {
         NewQuery();
-        if (m_conn.transaction())
+        if (Bounded(begin))
             return true;
     }
-    Fail(Text(m_conn.lastError()));
+    if (!GivenUp(m_conn.lastError()))
+        Fail(Text(m_conn.lastError()));
     return false;
 }
 
@@ -97,15 +176,17 @@ void DbWork::NewQuery()
 
 bool DbWork::Run(const QString &sql, const QVariantList &values)
 {
-    m_query.finish();
-    // A statement without values runs as it stands: PostgreSQL cannot prepare DDL.
-    if (values.isEmpty())
-        return m_query.exec(sql);
-    if (!m_query.prepare(sql))
-        return false;
-    for (const QVariant &value : values)
-        m_query.addBindValue(value);
-    return m_query.exec();
+    return Bounded([&] {
+        m_query.finish();
+        // A statement without values runs as it stands: PostgreSQL cannot prepare DDL.
+        if (values.isEmpty())
+            return m_query.exec(sql);
+        if (!m_query.prepare(sql))
+            return false;
+        for (const QVariant &value : values)
+            m_query.addBindValue(value);
+        return m_query.exec();
+    });
 }
 
 bool DbWork::Exec(const QString &sql, const QVariantList &values)
@@ -118,10 +199,13 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
         return false;
     }
     bool ran = Run(sql, values);
+    if (!ran && GivenUp(m_query.lastError()))
+        return false;
     if (!ran && ConnectionLost(m_conn, m_query.lastError()))
         ran = Recover(Text(m_query.lastError())) && Run(sql, values);
     if (!ran) {
-        Fail(Text(m_query.lastError()));
+        if (!GivenUp(m_query.lastError()))
+            Fail(Text(m_query.lastError()));
         return false;
     }
     if (!Nested())
@@ -141,7 +225,7 @@ bool DbWork::Recover(const QByteArray &reason)
     if (!m_db.Reconnect(reason))
         return false;
     NewQuery();
-    if (!m_conn.transaction())
+    if (!Bounded([this] { return m_conn.transaction(); }))
         return false;
     for (const auto &[sql, values] : m_done) {
         if (!Run(sql, values))
@@ -170,23 +254,32 @@ bool DbWork::Commit()
         return false;
     }
     if (Nested()) {
-        if (m_query.exec(QStringLiteral("RELEASE SAVEPOINT ") + Savepoint())) {
+        if (Bounded([this] {
+                return m_query.exec(QStringLiteral("RELEASE SAVEPOINT ") + Savepoint());
+            })) {
             End();
             return true;
         }
-        const QByteArray reason = Text(m_query.lastError());
+        const QSqlError error = m_query.lastError();
         RollBack();
-        Fail(reason);
+        if (!GivenUp(error))
+            Fail(Text(error));
         return false;
     }
-    if (m_conn.commit()) {
+    if (Bounded([this] { return m_conn.commit(); })) {
         End();
+        m_db.NoteAnswered();
         return true;
     }
     const QSqlError error = m_conn.lastError();
-    if (ConnectionLost(m_conn, error)) {
+    if (Lost(error)) {
         // The server may have stored the work before the line went: never run it again.
-        m_db.NoteConnectionLost(Text(error));
+        QByteArray reason = Text(error);
+        if (m_noAnswer) {
+            reason = GiveUpText(GiveUp::NoAnswer, m_db.Limits(m_long).answer);
+            m_db.NoteGivenUp(m_routine, reason);
+        }
+        m_db.NoteConnectionLost(reason);
         End();
         AddLog(m_routine + ": the connection was lost during the commit; the work may or "
                            "may not be stored",
@@ -197,7 +290,8 @@ bool DbWork::Commit()
         return false;
     }
     RollBack();
-    Fail(Text(error));
+    if (!GivenUp(error))
+        Fail(Text(error));
     return false;
 }
 
@@ -207,12 +301,17 @@ void DbWork::RollBack()
         return;
     m_query.finish();
     if (Nested()) {
-        m_query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Savepoint());
-        m_query.exec(QStringLiteral("RELEASE SAVEPOINT ") + Savepoint());
-    } else if (m_conn.isOpen()) {
-        m_conn.rollback();
+        Bounded([this] {
+            m_query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Savepoint());
+            return m_query.exec(QStringLiteral("RELEASE SAVEPOINT ") + Savepoint());
+        });
+    } else if (m_conn.isOpen() && !m_noAnswer) {
+        Bounded([this] { return m_conn.rollback(); });
     }
     End();
+    // A rollback the server never answered leaves the connection ended under the driver.
+    if (m_noAnswer)
+        m_db.NoteConnectionLost(GiveUpText(GiveUp::NoAnswer, m_db.Limits(m_long).answer));
 }
 
 void DbWork::End()

@@ -16,10 +16,17 @@
 // work does until the database's probe found the server and opened the connection again.
 // A connection lost during the commit is not retried, since the commit may have been
 // stored; the work then fails.
+//
+// Every call into the driver is bounded (statementdeadline.h): the session's time-outs are
+// the short work's, a Long work sets its own for its transaction, and the client's deadline
+// ends a connection whose server never answers, which then counts as lost (never run
+// again on the spot). A statement given up for a lock, a statement time-out or no answer
+// fails its work with that reason, in one log line for the whole episode (Database).
 #pragma once
 
 #include <QByteArray>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -33,12 +40,17 @@ namespace hall {
 
 class Database;
 
+// How long a work's statements may take (statementdeadline.h): Short, the hall's routines;
+// Long, work long by nature (the daily archive, the archive's deletes, the schema scripts).
+enum class WorkLength : std::uint8_t { Short, Long };
+
 class DbWork
 {
 public:
     // Begins the transaction (or the savepoint inside the open one); `routine` names the
-    // work in the log line of a failure. `db` must outlive the work.
-    DbWork(Database &db, QByteArray routine);
+    // work in the log line of a failure. `db` must outlive the work. A work inside a Long
+    // one is Long too.
+    DbWork(Database &db, QByteArray routine, WorkLength length = WorkLength::Short);
     // Rolls back when Commit was not reached.
     ~DbWork();
     DbWork(const DbWork &) = delete;
@@ -66,6 +78,13 @@ public:
 
 private:
     bool Begin();
+    // Runs `call` (a call into the driver) under the deadline of this work's statements.
+    template <typename Call> bool Bounded(Call call);
+    // After a failed call: whether the statement was given up, and if so says so (once per
+    // episode) and, when the server never answered, has the connection counted as lost.
+    bool GivenUp(const QSqlError &error);
+    // The failure means the connection is gone: the driver's word or the client's deadline.
+    bool Lost(const QSqlError &error) const;
     // A fresh query on the connection, after it was opened again.
     void NewQuery();
     bool Run(const QString &sql, const QVariantList &values);
@@ -88,6 +107,8 @@ private:
     bool m_recovered = false;
     bool m_quiet = false;
     bool m_cutOff = false;
+    bool m_long = false;
+    bool m_noAnswer = false; // the client's deadline ended the connection
     QByteArray m_failure;
     std::vector<std::pair<QString, QVariantList>> m_done; // run so far, to run again
 };

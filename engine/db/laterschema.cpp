@@ -131,7 +131,7 @@ bool RebuildSqliteMessage(Database &db, const std::vector<ColumnFacts> &columns)
     const QString copy = Quoted(QString::fromLatin1(tbl::MessageRebuild));
     const QString message = Quoted(QString::fromLatin1(tbl::Message));
     const QString list = names.join(QStringLiteral(", "));
-    DbWork work(db, kRoutine);
+    DbWork work(db, kRoutine, WorkLength::Long);
     work.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(copy));
     work.Exec(
         QStringLiteral("CREATE TABLE %1 (%2)").arg(copy, declarations.join(QStringLiteral(", "))));

@@ -48,7 +48,7 @@ bool DeleteOldArchive(Database &db, const QByteArray &years)
     const int lastYear = db.clock().Today().year() - whole;
     const QDateTime before(QDate(lastYear + 1, 1, 1), QTime(0, 0));
     const QString sql = QStringLiteral(R"(DELETE FROM "qData" WHERE "DateTime" < ?)");
-    DbWork work(db, "Auto delete data: " + sql.toUtf8() + ". Err");
+    DbWork work(db, "Auto delete data: " + sql.toUtf8() + ". Err", WorkLength::Long);
     work.Exec(sql, {before});
     return work.Commit();
 }
@@ -68,7 +68,7 @@ bool DeleteArchiveRange(Database &db, const std::optional<QDateTime> &from, cons
 {
     // Both engines compare the bound times the same way (SQLite as the ISO text every
     // stored time is), so one statement serves both.
-    DbWork work(db, "DeleteArchiveRange");
+    DbWork work(db, "DeleteArchiveRange", WorkLength::Long);
     if (from)
         work.Exec(
             QStringLiteral(R"(DELETE FROM "qData" WHERE "DateTime" >= ? AND "DateTime" <= ?)"),

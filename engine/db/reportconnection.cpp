@@ -3,6 +3,8 @@
 
 #include "engine/db/corbasefile.h"
 #include "engine/db/namedconnection.h"
+#include "engine/db/schema.h"
+#include "engine/db/statementdeadline.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -80,14 +82,20 @@ bool ReportConnection::Open(const ReportSource &source, QString &error)
         opened = db.open();
         if (opened && source.dialect == SqlDialect::Postgresql) {
             // The same session as the hall's connection (its time zone: see schema.cpp),
-            // and read-only.
+            // read-only, with a report's time-outs.
+            StatementDeadline deadline(db, source.dialect, kReportStatements.answer);
             QSqlQuery query(db);
-            opened = query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+            opened = SetStatementTimeouts(query, kReportStatements, false) &&
+                     query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
             query.addBindValue(QString::fromLatin1(QTimeZone::systemTimeZoneId()));
             opened =
                 opened && query.exec() &&
                 query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-            if (!opened)
+            if (deadline.Expired()) {
+                opened = false;
+                error = QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, kReportStatements.answer));
+            }
+            if (!opened && error.isEmpty())
                 error = query.lastError().text();
         } else if (!opened) {
             error = db.lastError().text();

@@ -394,7 +394,7 @@ bool ReadPeriodReport(Database &db, PeriodReport report, const QDateTime &after,
 {
     rows.clear();
     error.clear();
-    DbWork work(db, PeriodRoutine(report));
+    DbWork work(db, PeriodRoutine(report), WorkLength::Long);
     if (!work.Ok()) {
         error = QStringLiteral("the database is not open");
         return false;

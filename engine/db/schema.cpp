@@ -4,6 +4,7 @@
 #include "engine/db/database.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/statementdeadline.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDir>
@@ -62,6 +63,7 @@ QStringList Statements(const QByteArray &script)
 int CurrentVersion(Database &db)
 {
     const QSqlDatabase conn = db.Connection();
+    StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
     if (!conn.tables().contains(QStringLiteral("SchemaVersion")))
         return 0;
     QSqlQuery query(conn);
@@ -73,10 +75,29 @@ int CurrentVersion(Database &db)
 
 } // namespace
 
+bool SetStatementTimeouts(QSqlQuery &query, const StatementLimits &limits, bool transactionOnly)
+{
+    query.prepare(QStringLiteral(
+        "SELECT set_config('lock_timeout', ?, ?), set_config('statement_timeout', ?, ?)"));
+    query.addBindValue(QString::number(limits.lock.count()));
+    query.addBindValue(transactionOnly);
+    query.addBindValue(QString::number(limits.statement.count()));
+    query.addBindValue(transactionOnly);
+    return query.exec();
+}
+
 bool PrepareConnection(Database &db)
 {
     QSqlQuery query(db.Connection());
     if (db.Dialect() == SqlDialect::Postgresql) {
+        const StatementLimits &limits = db.Limits(false);
+        StatementDeadline deadline(db.Connection(), db.Dialect(), limits.answer);
+        // No statement of the session waits longer than the hall's short work allows;
+        // work long by nature sets its own for its transaction (DbWork).
+        if (!SetStatementTimeouts(query, limits, false)) {
+            AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
+            return false;
+        }
         // The driver sends a time as UTC and the server turns it into a plain timestamp in
         // the session's zone, while it reads plain timestamps back as the program's local
         // time: the session must keep the program's zone, or every stored time shifts by
@@ -88,7 +109,7 @@ bool PrepareConnection(Database &db)
             AddLog("OpenDatabase: the server does not know the time zone \"" +
                        zone.toUtf8().left(64) + "\"; stored times may be shifted.",
                    LogStyle::Warning);
-        return true;
+        return !deadline.Expired();
     }
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
@@ -122,7 +143,7 @@ bool ApplySchemaScripts(Database &db)
                    LogStyle::Error);
             return false;
         }
-        DbWork work(db, "ApplySchemaScripts");
+        DbWork work(db, "ApplySchemaScripts", WorkLength::Long);
         if (number == 1)
             work.Exec(
                 QStringLiteral(R"(CREATE TABLE "SchemaVersion" ("Version" INTEGER NOT NULL))"));

@@ -6,13 +6,21 @@
 
 #include <QByteArray>
 
+class QSqlQuery;
+
 namespace hall {
 
 class Database;
+struct StatementLimits;
 
 // Connection settings every session needs (SQLite: write-ahead log with durable commits;
-// PostgreSQL: the session keeps the program's local time zone).
+// PostgreSQL: the lock and statement time-outs of the database's short work, and the
+// program's local time zone). Every connection of the program to the hall's database is
+// prepared here, whatever thread it lives on.
 bool PrepareConnection(Database &db);
+// PostgreSQL: sets lock_timeout and statement_timeout to `limits` for the session, or for
+// the open transaction only (`transactionOnly`, as SET LOCAL). False when not done.
+bool SetStatementTimeouts(QSqlQuery &query, const StatementLimits &limits, bool transactionOnly);
 // Runs every script numbered above the database's "SchemaVersion"; false (logged) when one
 // fails, which leaves the database at the version before it.
 bool ApplySchemaScripts(Database &db);

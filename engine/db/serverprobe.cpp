@@ -48,8 +48,8 @@ constexpr int kKeepaliveInterval = 1;
 constexpr int kKeepaliveCount = 2;
 constexpr int kTcpUserTimeoutMs = 2000;
 
-// A libpq login to `address`: true when the server took it.
-bool ServerTakesLogin(const ServerAddress &address, int timeoutSeconds)
+// A libpq login to `address`: true when the server took it, with the address it reached.
+bool ServerTakesLogin(const ServerAddress &address, int timeoutSeconds, QString &reached)
 {
     std::vector<std::pair<std::string, std::string>> settings;
     const auto add = [&settings](const char *key, const QString &value) {
@@ -78,6 +78,9 @@ bool ServerTakesLogin(const ServerAddress &address, int timeoutSeconds)
     values.push_back(nullptr);
     PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
     const bool up = conn != nullptr && PQstatus(conn) == CONNECTION_OK;
+    const char *hostAddress = up ? PQhostaddr(conn) : nullptr;
+    if (hostAddress != nullptr)
+        reached = QString::fromLatin1(hostAddress);
     PQfinish(conn);
     return up;
 }
@@ -94,7 +97,8 @@ QString ServerProbe::TcpTimeoutOptions()
         .arg(kTcpUserTimeoutMs);
 }
 
-ServerProbe::ServerProbe(std::function<void()> back) : m_back(std::move(back))
+ServerProbe::ServerProbe(std::function<void(const QString &)> back, ProbeLogin login)
+    : m_back(std::move(back)), m_login(login ? std::move(login) : ProbeLogin(ServerTakesLogin))
 {
     m_next.setSingleShot(true);
     ::QObject::connect(&m_next, &QTimer::timeout, &m_context, [this] { Start(); });
@@ -127,15 +131,18 @@ void ServerProbe::Start()
     if (m_thread != nullptr)
         return;
     ReapOrphans(false);
-    auto up = std::make_shared<bool>(false);
-    m_up = up;
-    m_thread = QThread::create([address = m_address, timeout = m_timeoutSeconds, up] {
-        *up = ServerTakesLogin(address, timeout);
-    });
+    auto result = std::make_shared<Result>();
+    m_result = result;
+    m_thread = QThread::create([login = m_login, address = m_address, timeout = m_timeoutSeconds,
+                                result] { result->up = login(address, timeout, result->reached); });
     m_thread->setObjectName(QStringLiteral("server probe"));
-    // Emitted on the worker as it ends; the slot runs on the owner's thread after that.
+    // Emitted on the worker as it ends; the slot runs on the owner's thread after that. A
+    // probe dropped after its end was posted is no longer the one running: its answer
+    // would have the owner wait for the next probe's login.
+    const unsigned run = ++m_run;
     ::QObject::connect(
-        m_thread, &QThread::finished, &m_context, [this] { OnFinished(); }, Qt::QueuedConnection);
+        m_thread, &QThread::finished, &m_context, [this, run] { OnFinished(run); },
+        Qt::QueuedConnection);
     m_thread->start(QThread::LowPriority);
 }
 
@@ -154,20 +161,21 @@ void ServerProbe::Stop()
     Q_UNUSED(reapAtExit);
     Orphans().push_back(m_thread);
     m_thread = nullptr;
-    m_up.reset();
+    m_result.reset();
     ReapOrphans(false);
 }
 
-void ServerProbe::OnFinished()
+void ServerProbe::OnFinished(unsigned run)
 {
-    if (m_thread == nullptr)
+    if (m_thread == nullptr || run != m_run)
         return;
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    const bool up = m_up && *m_up;
-    m_up.reset();
-    Answer(up);
+    const std::shared_ptr<Result> result = std::move(m_result);
+    if (result && result->up)
+        m_reached = result->reached;
+    Answer(result && result->up);
 }
 
 void ServerProbe::Answer(bool up)
@@ -185,7 +193,7 @@ void ServerProbe::Answer(bool up)
         return;
     }
     if (m_back)
-        m_back();
+        m_back(m_reached);
 }
 
 } // namespace hall

@@ -4,7 +4,9 @@
 // worker holds copies of the settings only and touches nothing else (no table, no log,
 // no QtSql connection), so the hall's thread never waits for a host that does not answer.
 // One probe at a time, again and again until one gets in; a probe the owner drops ends on
-// its own and its answer is lost.
+// its own and its answer is lost: each probe has a run number, and an answer already on
+// its way when the probe was dropped is not taken for a later probe's. The probe resolves
+// the host name; the answer carries the address it reached, which the owner connects to.
 #pragma once
 
 #include <QObject>
@@ -33,12 +35,19 @@ struct ServerAddress
     QString password;
 };
 
+// One login of a probe, on the worker: true when the server took it, with the address it
+// reached in `reached` (empty over a local socket). `timeoutSeconds` is libpq's
+// connect_timeout.
+using ProbeLogin =
+    std::function<bool(const ServerAddress &address, int timeoutSeconds, QString &reached)>;
+
 class ServerProbe
 {
 public:
-    // `back` runs on the owner's thread once a probe got in, never inside a wait: an answer
-    // that comes during one (a bus exchange) is held until the outermost wait is over.
-    explicit ServerProbe(std::function<void()> back);
+    // `back` runs on the owner's thread once a probe got in, with the address it reached,
+    // never inside a wait: an answer that comes during one (a bus exchange) is held until
+    // the outermost wait is over. `login` is libpq's unless a test gives its own.
+    explicit ServerProbe(std::function<void(const QString &reached)> back, ProbeLogin login = {});
     // Never waits: a running probe is dropped.
     ~ServerProbe();
     ServerProbe(const ServerProbe &) = delete;
@@ -59,17 +68,25 @@ public:
 
 private:
     void Start();
-    void OnFinished();
+    void OnFinished(unsigned run);
     void Answer(bool up);
 
-    std::function<void()> m_back;
+    std::function<void(const QString &)> m_back;
+    ProbeLogin m_login;
     ServerAddress m_address;
     int m_timeoutSeconds = 2;
     ::QObject m_context; // the probe's answer arrives through it, on the owner's thread
     QThread *m_thread = nullptr;
-    std::shared_ptr<bool> m_up; // written by the worker, read once it has ended
-    QTimer m_next;              // the next probe after one that did not get in
-    bool m_held = false;        // got in during a wait: `back` follows the wait
+    unsigned m_run = 0; // counts the probes started: a dropped one's end is passed over
+    struct Result
+    {
+        bool up = false;
+        QString reached;
+    };
+    std::shared_ptr<Result> m_result; // written by the worker, read once it has ended
+    QTimer m_next;                    // the next probe after one that did not get in
+    bool m_held = false;              // got in during a wait: `back` follows the wait
+    QString m_reached;                // the address the last probe that got in reached
 };
 
 } // namespace hall

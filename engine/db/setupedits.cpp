@@ -31,7 +31,7 @@ bool EmptyDatabase(Database &db)
     static const char *const kTables[] = {tbl::QueueDisplay, tbl::Display,       tbl::Queue,
                                           tbl::Hub,          tbl::InfoDirection, tbl::ScanPlan,
                                           tbl::rData,        tbl::qData};
-    DbWork work(db, "EmptyDatabase");
+    DbWork work(db, "EmptyDatabase", WorkLength::Long);
     for (const char *table : kTables)
         work.Exec(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(table)));
     return work.Commit();

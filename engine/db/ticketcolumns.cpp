@@ -45,7 +45,7 @@ QSet<QByteArray> ColumnNames(Database &db, const char *table)
 
 bool AddColumn(Database &db, const char *table, const char *column, const char *type)
 {
-    DbWork work(db, "UpgradeSchema");
+    DbWork work(db, "UpgradeSchema", WorkLength::Long);
     work.Exec(QStringLiteral(R"(ALTER TABLE "%1" ADD COLUMN "%2" %3)")
                   .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
     return work.Commit();

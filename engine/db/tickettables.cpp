@@ -75,7 +75,7 @@ bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate
 
 bool ArchiveTickets(Database &db)
 {
-    DbWork work(db, "ArchiveTickets");
+    DbWork work(db, "ArchiveTickets", WorkLength::Long);
     const QString columns = QString::fromLatin1(kArchiveColumns);
     work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" ORDER BY "ID")")
                   .arg(columns));
@@ -87,7 +87,7 @@ bool ArchiveTickets(Database &db)
 
 bool ClearTickets(Database &db)
 {
-    DbWork work(db, "ClearTickets");
+    DbWork work(db, "ClearTickets", WorkLength::Long);
     work.Exec(QStringLiteral(R"(DELETE FROM "rData")"));
     work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
     return work.Commit();

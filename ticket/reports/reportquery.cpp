@@ -3,6 +3,7 @@
 #include "ticket/reports/reportquery.h"
 
 #include "engine/db/reportnative.h"
+#include "engine/db/statementdeadline.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -97,7 +98,16 @@ bool ReportQuery::Start(const ReportSource &source, Work work)
                 ok = false;
                 error = QStringLiteral("the query was cancelled");
             } else if (ok) {
+                // A server that never answers ends the read at the report's deadline: a
+                // worker left waiting for it would hold the program's end.
+                StatementDeadline deadline(connection.Connection(), connection.Dialect(),
+                                           kReportStatements.answer);
                 ok = work(connection.Connection(), connection.Dialect(), *rows, error);
+                if (deadline.Expired()) {
+                    ok = false;
+                    error =
+                        QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, kReportStatements.answer));
+                }
                 cancel->Detach();
             }
         }

@@ -296,7 +296,7 @@ TEST(SqliteDatabase, ALockHeldByAnotherProgramFailsTheRoutineAndIsLogged)
     EXPECT_GT(hall::AddTicket(db, 1, 1, 0, 0, ";01", 0, false), 0);
     QFile file(log.LogFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("AddTicket: database is locked"));
+    EXPECT_TRUE(file.readAll().contains("AddTicket: statement given up: lock time-out"));
     hall::SetLogWriter(nullptr);
 }
 

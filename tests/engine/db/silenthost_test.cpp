@@ -3,22 +3,65 @@
 // one and never answers: no routine opens the connection on the hall's thread, the ticket
 // work goes to the journal, the probe's logins reach the host and get nothing; once the
 // host answers again the connection opens, the work is written and the log says so.
+// A host that takes the bytes and never answers, with no reset (a server whose processes
+// stopped, a proxy before a dead backend), is ended by the client's deadline the same way.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/pendingwork.h"
+#include "engine/db/statementdeadline.h"
 #include "tests/support/silentproxy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using hall::test::DbFixture;
 using hall::test::Engine;
 using hall::test::SilentProxy;
 
 namespace {
+
+// Lets the proxy forward again when told, or at the latest after `deadline`: a call that
+// waits for the silent host without a bound of its own then returns at last (and the case
+// fails) instead of waiting forever.
+class ForwardLater
+{
+public:
+    ForwardLater(SilentProxy &proxy, std::chrono::seconds deadline)
+        : m_thread([this, &proxy, deadline] {
+              std::unique_lock lock(m_mutex);
+              m_changed.wait_for(lock, deadline, [this] { return m_now; });
+              proxy.SetMode(SilentProxy::Mode::Forward);
+          })
+    {
+    }
+    ~ForwardLater() { Now(); }
+    ForwardLater(const ForwardLater &) = delete;
+    ForwardLater &operator=(const ForwardLater &) = delete;
+
+    void Now()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_now = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_now = false;
+    std::thread m_thread;
+};
 
 class SilentHost : public DbFixture
 {
@@ -113,6 +156,38 @@ TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
     EXPECT_EQ(Lines("Database connection lost: "), 1);
     EXPECT_TRUE(Issue(7));
     EXPECT_EQ(Tickets(), 7);
+}
+
+TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheHostLookedFor)
+{
+    using namespace std::chrono_literals;
+    m_hall.SetStatementLimits({200ms, 300ms, 1s}, hall::kLongStatements);
+    ASSERT_TRUE(Issue(1));
+    m_proxy->SetMode(SilentProxy::Mode::Silent);
+    {
+        ForwardLater forward(*m_proxy, 30s);
+        EXPECT_FALSE(Issue(2));
+        // The connection counts as lost: the next write fails at once, without a line.
+        EXPECT_FALSE(Issue(3));
+        EXPECT_EQ(m_hall.Pending().Count(), 2);
+        EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
+        EXPECT_TRUE(m_hall.WaitingForServer());
+        EXPECT_EQ(Lines("PendingWork: statement given up: no answer within 1 s"), 1)
+            << LogText().constData();
+        EXPECT_EQ(Lines("Database connection lost: no answer within 1 s"), 1);
+        EXPECT_EQ(Lines("statement given up"), 1);
+        forward.Now();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_hall.WaitingForServer(); }, 20000));
+    // Opened by the address the probe's login reached: no name looked up on this thread.
+    EXPECT_TRUE(m_hall.Connection().connectOptions().contains(u"hostaddr=127.0.0.1"))
+        << m_hall.Connection().connectOptions().toStdString();
+    EXPECT_EQ(m_hall.Pending().Count(), 0);
+    EXPECT_EQ(Tickets(), 3);
+    EXPECT_EQ(Lines("Database connection restored: 2 pending records written"), 1)
+        << LogText().constData();
+    EXPECT_TRUE(Issue(4));
+    EXPECT_EQ(Tickets(), 4);
 }
 
 } // namespace

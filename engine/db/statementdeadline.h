@@ -1,0 +1,93 @@
+// How long a statement may keep its caller waiting, on any connection of the program, and
+// the client's own end for a PostgreSQL server that takes the bytes and never answers (its
+// processes stopped, a proxy before a dead backend): the server's lock_timeout and
+// statement_timeout cannot fire there, and the TCP time-outs end a call only when the
+// peer's kernel stops answering, never on the local socket.
+//
+// The end comes from one watchdog thread of the process. A StatementDeadline on the stack
+// of the thread that runs a statement arms it for that connection; past the deadline the
+// watchdog asks the server to cancel (PQcancel, from a thread of its own, since the
+// request is a connection with no time-out of its own) and shuts the connection's socket
+// down, so the call under way fails at once and the connection counts as lost. The
+// watchdog touches only the socket and the cancel request taken from the libpq handle
+// when the deadline was armed, never a QtSql object; the owner disarms before the
+// connection can close. SQLite needs none of this: its busy time-out is the bound.
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+
+namespace hall {
+
+enum class SqlDialect; // database.h
+
+// The bounds of one kind of work's statements: how long one waits for another session's
+// lock (lock_timeout), how long it may run (statement_timeout), and how long the client
+// waits for any answer before it ends the connection (longer than both, so a server that
+// answers at all answers with its own time-out first).
+struct StatementLimits
+{
+    std::chrono::milliseconds lock;
+    std::chrono::milliseconds statement;
+    std::chrono::milliseconds answer;
+};
+
+// Every routine of the hall by default: a ticket write takes well under a millisecond and
+// a load or an edit of a configuration table a few; another program's lock is waited for
+// as long as SQLite's busy time-out (kSqliteBusyTimeout, database.h).
+inline constexpr StatementLimits kShortStatements{std::chrono::milliseconds(500),
+                                                  std::chrono::seconds(2), std::chrono::seconds(3)};
+// Work long by nature (the daily archive, the archive's deletes, the schema scripts, a
+// report on the hall's connection): a year of tickets is moved or read in seconds.
+inline constexpr StatementLimits kLongStatements{std::chrono::seconds(5), std::chrono::seconds(120),
+                                                 std::chrono::seconds(125)};
+// A report worker's connection: reads only, off the hall's thread, cancelled with its window.
+inline constexpr StatementLimits kReportStatements{
+    std::chrono::seconds(5), std::chrono::seconds(300), std::chrono::seconds(305)};
+
+// Why a statement was given up; None for any other failure.
+enum class GiveUp : std::uint8_t {
+    None,
+    LockTimeout,      // another session's lock (PostgreSQL lock_timeout, SQLite busy)
+    StatementTimeout, // the server's statement_timeout
+    NoAnswer,         // the client's deadline: the connection was ended
+};
+
+// "lock time-out (another session held its lock past 500 ms)", "no answer within 3 s", ...;
+// `bound` is the limit that ended the statement.
+QByteArray GiveUpText(GiveUp why, std::chrono::milliseconds bound);
+
+// The address libpq reached the open PostgreSQL connection `conn` at (its hostaddr); empty
+// over a local socket, on SQLite or when closed.
+QString ServerAddressOf(const QSqlDatabase &conn);
+
+// True when the PostgreSQL connection under `conn` is broken (its socket ended, by the
+// watchdog or the peer), which QtSql still calls open.
+bool ConnectionBroken(const QSqlDatabase &conn);
+
+// Arms the watchdog for the statements run on `conn` (whose engine is `dialect`) while this
+// lives: past `limit` without an answer the connection's socket is shut. Nothing on SQLite
+// or on a connection without a libpq handle. Construct and destroy it on the connection's
+// own thread, around calls into the driver only (never across an event loop).
+class StatementDeadline
+{
+public:
+    StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
+                      std::chrono::milliseconds limit);
+    ~StatementDeadline();
+    StatementDeadline(const StatementDeadline &) = delete;
+    StatementDeadline &operator=(const StatementDeadline &) = delete;
+
+    // Disarms; true when the watchdog had ended the connection by then.
+    bool Expired();
+
+private:
+    std::uint64_t m_id = 0; // 0: not armed
+    bool m_expired = false;
+};
+
+} // namespace hall
