@@ -12,6 +12,9 @@
 // watchdog touches only the socket and the cancel request taken from the libpq handle
 // when the deadline was armed, never a QtSql object; the owner disarms before the
 // connection can close. SQLite needs none of this: its busy time-out is the bound.
+// A deadline covers the calls it is armed around (DbWork: a statement up to its first
+// answer, BEGIN, COMMIT); rows a routine steps through afterwards are read outside it (the
+// hall's results are short and come with their first answer).
 #pragma once
 
 #include <QByteArray>
