@@ -1,5 +1,12 @@
 #!/usr/bin/env bash
-# The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources:
+# The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources.
+# Every quoted include is first resolved to a path from the checkout's root as the compiler
+# finds it (the including file's folder first, then the root), so "../mainapp/x.h" is judged
+# as mainapp/x.h; then:
+#   - every folder with sources has its row: a top-level folder, an engine layer and a tool
+#     folder the tables below do not know fail ("<folder>/: a folder with no row ...");
+#   - an include names its file: an include through a macro is refused, and so is a quoted
+#     include that leaves the checkout;
 #   - logic (a file outside a ui/ folder that is no tool window and no program's main.cpp)
 #     includes no widget header: no QtWidgets, QtCharts or QtPrintSupport header, no
 #     generated ui_*.h, no window's header;
@@ -12,8 +19,11 @@
 #   - a project header is included with quotes, never angle brackets (tests, benchmarks
 #     and fuzz targets too);
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
-#   - SQL statement text (a string with SELECT ... FROM, INSERT INTO, UPDATE ... SET,
-#     DELETE FROM, ALTER/CREATE/DROP TABLE, INDEX or VIEW) stands only under engine/db/.
+#   - SQL statement text stands only under engine/db/: a string literal (adjacent literals,
+#     and literals joined by + or % through QStringLiteral and its kind, read as one) that
+#     opens with SELECT or holds SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
+#     UPDATE ... SET, DELETE FROM, PRAGMA, or ALTER/CREATE/DROP [UNIQUE|TEMP|TEMPORARY]
+#     TABLE, INDEX, VIEW or TRIGGER, in capitals.
 # Prints one line per broken rule (file:line: rule: text) and exits 1 when there is one.
 #   scripts/check-layers.sh [--root DIR] [--qt-headers DIR]
 # --qt-headers is Qt's include folder (the one holding QtWidgets/); without it the script
@@ -63,10 +73,14 @@ for w in tools/orvdiag/frmdiag tools/orvdiag/heldinput tools/orvdiag/qcommlog \
     tool_window[$w]=1
 done
 
+# The top-level folders with a row: the product's (checked by every rule), and the tests',
+# benchmarks' and fuzz targets' (checked for the form of their includes only). The engine's
+# layers and the tools each have their own row too; a folder none of these know fails.
 folders=(engine mainapp announcer setup ticket laterbuild cfgprog tools)
-# Checked for angle-bracket includes of the project's headers only.
 test_folders=(tests bench fuzz)
 project_folders="engine|mainapp|announcer|setup|ticket|laterbuild|cfgprog|tools|tests|bench|fuzz"
+engine_layers="shared vni queue bus db qman voice ui"
+tools_with_row="orvdiag pimbrel orvdbtools"
 
 # A window's file (its path with or without the extension), or a program's main.cpp.
 is_window_file() {
@@ -78,9 +92,9 @@ is_window_file() {
 # per include), and the layers it may include.
 engine_layer() {
     case "$1" in
-    engine/shared/ui/*) layer=shared_ui ;;
+    engine/shared/ui/*) layer=shared/ui ;;
     engine/shared/*) layer=shared ;;
-    engine/vni/gen/*) layer=vnigen ;;
+    engine/vni/gen/*) layer=vni/gen ;;
     engine/vni/*) layer=vni ;;
     engine/queue/*) layer=queue ;;
     engine/bus/*) layer=bus ;;
@@ -93,15 +107,15 @@ engine_layer() {
 }
 declare -A allowed=(
     [shared]="shared"
-    [shared_ui]="shared shared_ui"
+    [shared/ui]="shared shared/ui"
     [vni]="shared vni"
-    [vnigen]="shared vni db vnigen"
+    [vni/gen]="shared vni db vni/gen"
     [queue]="shared queue"
     [bus]="shared bus"
     [db]="shared vni queue db"
     [qman]="shared vni queue bus db qman"
     [voice]="shared queue qman voice"
-    [ui]="shared shared_ui vni queue bus db qman voice ui"
+    [ui]="shared shared/ui vni queue bus db qman voice ui"
 )
 
 # The folder table of the document: the unit of a path (a library's files, or a program's
@@ -140,11 +154,8 @@ folder_unit() {
 }
 eng="engine/shared engine"
 main_ui="$eng engine/shared/ui engine/ui objectmap objectmap/ui mainapp mainapp/ui setup setup/ui ticket ticket/ui"
+# The engine's own rows are the layer table above.
 declare -A may_include=(
-    [engine/shared]="engine/shared"
-    [engine/shared/ui]="engine/shared engine/shared/ui"
-    [engine]="$eng"
-    [engine/ui]="$eng engine/shared/ui engine/ui"
     [objectmap]="$eng objectmap"
     [objectmap/ui]="$eng objectmap objectmap/ui"
     [mainapp]="$eng objectmap mainapp"
@@ -170,43 +181,140 @@ declare -A may_include=(
 # The engine's layers below the database, which use no Qt SQL.
 below_db='^engine/(shared|queue|bus|vni)/'
 
-include_pattern='#[[:space:]]*include[[:space:]]*(["<])([^">]+)[">]'
 failures=0
 fail() {
     echo "$1: $2: $3"
     failures=$((failures + 1))
 }
 
+# The path of $1 with its "." and ".." steps taken (into `norm`); a path that leaves the
+# checkout keeps its leading "..".
+normalize() {
+    if [[ $1 != *./* && $1 != ./* && $1 != */. && $1 != *//* ]]; then
+        norm=$1
+        return
+    fi
+    local rest=$1/ seg
+    local -a out=()
+    while [ -n "$rest" ]; do
+        seg=${rest%%/*}
+        rest=${rest#*/}
+        case "$seg" in
+        '' | .) ;;
+        ..)
+            if [ ${#out[@]} -gt 0 ] && [ "${out[-1]}" != .. ]; then
+                unset 'out[-1]'
+            else
+                out+=(..)
+            fi
+            ;;
+        *) out+=("$seg") ;;
+        esac
+    done
+    local IFS=/
+    norm="${out[*]}"
+}
+
 cd "$root"
-mapfile -t files < <(for d in "${folders[@]}"; do
-    [ -d "$d" ] && find "$d" -type f \( -name '*.h' -o -name '*.cpp' \)
-done | sort)
-mapfile -t test_files < <(for d in "${test_folders[@]}"; do
-    [ -d "$d" ] && find "$d" -type f \( -name '*.h' -o -name '*.cpp' \)
-done | sort)
-[ ${#files[@]} -gt 0 ] || {
+# Every C++ source of the checkout but its build trees (build*/, or any folder holding a
+# CMakeCache.txt) and hidden folders.
+prune=(-path './.*' -o -path './build*')
+for cache in */CMakeCache.txt; do
+    [ -e "$cache" ] && prune+=(-o -path "./${cache%/CMakeCache.txt}")
+done
+mapfile -t all_files < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f \
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.cpp' -o -name '*.cc' \
+    -o -name '*.cxx' -o -name '*.c' \) -print | sed 's|^\./||' | sort)
+[ ${#all_files[@]} -gt 0 ] || {
     echo "check-layers: no sources under $root" >&2
     exit 2
 }
+declare -A in_tree=()
+files=()
+test_files=()
+declare -A no_row=()
+for f in "${all_files[@]}"; do
+    in_tree[$f]=1
+    top=.
+    [[ $f == */* ]] && top=${f%%/*}
+    if [[ " ${test_folders[*]} " == *" $top "* ]]; then
+        test_files+=("$f")
+        continue
+    fi
+    files+=("$f")
+    folder=""
+    if [[ " ${folders[*]} " != *" $top "* ]]; then
+        folder=$top
+    elif [[ $top == engine || $top == tools ]]; then
+        rest=${f#*/}
+        known=$engine_layers
+        [ "$top" = tools ] && known=$tools_with_row
+        if [[ $rest != */* ]]; then
+            folder=$top
+        elif [[ " $known " != *" ${rest%%/*} "* ]]; then
+            folder=$top/${rest%%/*}
+        fi
+    fi
+    if [ -n "$folder" ] && [ -z "${no_row[$folder]:-}" ]; then
+        no_row[$folder]=1
+        if [ "$folder" = . ]; then
+            fail "$f" "a source outside the folders with a row" "$f"
+        else
+            fail "$folder/" "a folder with no row of the layers' tables" "$f"
+        fi
+    fi
+done
 
+include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*("([^"]*)"|<([^>]*)>)'
 while IFS= read -r hit; do
     file=${hit%%:*}
     rest=${hit#*:}
     line=${rest%%:*}
     text=${rest#*:}
-    [[ $text =~ $include_pattern ]] || continue
-    quote=${BASH_REMATCH[1]}
-    target=${BASH_REMATCH[2]}
     where="$file:$line"
+    if ! [[ $text =~ $include_line ]]; then
+        fail "$where" "an include through a macro" "${text#"${text%%[![:space:]]*}"}"
+        continue
+    fi
+    if [[ ${BASH_REMATCH[1]} == \"* ]]; then
+        quote='"'
+        written=${BASH_REMATCH[2]}
+        # As the compiler looks: the including file's folder first, then the checkout's
+        # root (the one include folder of every target).
+        dir=.
+        [[ $file == */* ]] && dir=${file%/*}
+        if [[ $written == ./* || $written == ../* ]]; then
+            normalize "$dir/$written"
+        elif [[ $written == *./* ]]; then
+            normalize "$dir/$written"
+            [ -n "${in_tree[$norm]:-}" ] || normalize "$written"
+        elif [ -n "${in_tree[$dir/$written]:-}" ]; then
+            norm=$dir/$written
+        else
+            norm=$written
+        fi
+        target=$norm
+        shown="\"$written\""
+    else
+        quote='<'
+        written=${BASH_REMATCH[3]}
+        normalize "$written"
+        target=$norm
+        shown="<$written>"
+    fi
 
     if [[ $quote == '<' && $target =~ ^($project_folders)/ ]]; then
-        fail "$where" "a project header included with angle brackets" "<$target>"
+        fail "$where" "a project header included with angle brackets" "$shown"
+        continue
+    fi
+    if [[ $quote == '"' && $target == ../* ]]; then
+        fail "$where" "an include outside the checkout" "$shown"
         continue
     fi
     [[ $file =~ ^(tests|bench|fuzz)/ ]] && continue
 
     if [[ $file =~ $below_db && $quote == '<' && ($target == QSql* || $target == QtSql*) ]]; then
-        fail "$where" "${BASH_REMATCH[0]%/} uses Qt SQL" "<$target>"
+        fail "$where" "${BASH_REMATCH[0]%/} uses Qt SQL" "$shown"
     fi
 
     if ! is_window_file "$file"; then
@@ -216,36 +324,36 @@ while IFS= read -r hit; do
             if [[ -n ${widget_header[$name]:-} && ($target != */* ||
                 $module == QtWidgets || $module == QtCharts || $module == QtPrintSupport) ]] ||
                 [[ $target == QtWidgets || $target == QtCharts || $target == QtPrintSupport ]]; then
-                fail "$where" "logic includes a widget header" "<$target>"
+                fail "$where" "logic includes a widget header" "$shown"
             fi
         elif [[ ${target##*/} == ui_*.h ]] || { [[ $target == */* ]] && is_window_file "$target"; }; then
-            fail "$where" "logic includes a window" "\"$target\""
+            fail "$where" "logic includes a window" "$shown"
         fi
     fi
 
     if [[ $file == engine/* && $quote == '"' && $target == */* ]]; then
         if [[ $target != engine/* ]]; then
-            fail "$where" "engine includes a layer above it" "\"$target\""
+            fail "$where" "engine includes a layer above it" "$shown"
         else
             engine_layer "$file"
             from=$layer
             engine_layer "$target"
             to=$layer
             if [[ $from == queue && $to == bus ]]; then
-                fail "$where" "a record includes the wire" "\"$target\""
+                fail "$where" "a record includes the wire" "$shown"
             elif [[ -n ${allowed[$from]:-} && " ${allowed[$from]} " != *" $to "* ]]; then
-                fail "$where" "engine/$from includes a layer above it" "\"$target\""
+                fail "$where" "engine/$from includes a layer above it" "$shown"
             fi
         fi
     fi
 
     if [[ $file == announcer/* ]]; then
         if [[ $quote == '<' && ($target == QSql* || $target == QtSql/*) ]]; then
-            fail "$where" "the announcer includes the database" "<$target>"
+            fail "$where" "the announcer includes the database" "$shown"
         elif [[ $quote == '"' && $target == engine/db/* ]]; then
-            fail "$where" "the announcer includes the database" "\"$target\""
+            fail "$where" "the announcer includes the database" "$shown"
         elif [[ $quote == '"' && $target == engine/* && $target != engine/shared/* ]]; then
-            fail "$where" "the announcer includes an engine layer" "\"$target\""
+            fail "$where" "the announcer includes an engine layer" "$shown"
         fi
     fi
 
@@ -258,7 +366,7 @@ while IFS= read -r hit; do
         folder_unit "$target"
         to=$unit
         if [[ -n ${may_include[$from]:-} && " ${may_include[$from]} " != *" $to "* ]]; then
-            fail "$where" "$from may not include $to" "\"$target\""
+            fail "$where" "$from may not include $to" "$shown"
         fi
     fi
 done < <(grep -Hn -E '^[[:space:]]*#[[:space:]]*include' "${files[@]}" "${test_files[@]}")
@@ -275,17 +383,66 @@ while IFS= read -r hit; do
 done < <(grep -Hn -E '\bQ(t)?Sql[A-Za-z]*' $(printf '%s\n' "${files[@]}" | grep -E "$below_db") \
     /dev/null || true)
 
-# SQL statement text in a string, outside the database layer.
-sql_pattern='"\(?SELECT[[:space:]]|"[^"]*(\bSELECT\b.*\bFROM\b|\bINSERT[[:space:]]+INTO\b|\bUPDATE[[:space:]]+[^[:space:]]+[[:space:]]+SET\b|\bDELETE[[:space:]]+FROM\b|\b(ALTER|CREATE|DROP)[[:space:]]+(TABLE|INDEX|VIEW)\b)'
+# SQL statement text in a string outside the database layer. The sources are read as C++
+# tokens: comments are passed over, raw strings read whole, and a run of literals with only
+# blanks, comments, parentheses, + or % and QStringLiteral and its kind between them is
+# read as one text, so a statement split across literals or lines is found. One line per
+# run, at its first literal.
+# shellcheck disable=SC2016 # Perl's own $ signs
+sql_scan='
+use strict;
+use warnings;
+my $sql = qr/^\s*\(?\s*SELECT\s|\bSELECT\b.*\bFROM\b|\bINSERT\s+(?:OR\s+[A-Z]+\s+)?INTO\b|
+    \bINSERT\s+OR\s+(?:REPLACE|IGNORE|ABORT|FAIL|ROLLBACK)\b|\bREPLACE\s+INTO\b|
+    \bUPDATE\s+(?:OR\s+[A-Z]+\s+)?\S+\s+SET\b|\bDELETE\s+FROM\b|\bPRAGMA\s+[A-Za-z_]|
+    \b(?:ALTER|CREATE|DROP)\s+(?:(?:UNIQUE|TEMP|TEMPORARY|VIRTUAL)\s+)*(?:TABLE|INDEX|VIEW|TRIGGER)\b/sx;
+my %joiner = map { $_ => 1 } qw(QStringLiteral QLatin1String QLatin1StringView QByteArrayLiteral
+    QString QByteArray QStringView QByteArrayView QT_TR_NOOP);
+for my $file (@ARGV) {
+    open(my $fh, "<", $file) or next;
+    my $src = do { local $/; <$fh> };
+    close $fh;
+    my @lines = split /\n/, $src, -1;
+    my $line = 1;
+    my ($text, $first) = (undef, 0);
+    my $flush = sub {
+        if (defined $text && $text =~ $sql) {
+            (my $shown = $lines[$first - 1]) =~ s/^\s+//;
+            print "$file:$first: SQL statement outside engine/db: $shown\n";
+        }
+        $text = undef;
+    };
+    pos($src) = 0;
+    while (pos($src) < length $src) {
+        my $start = pos($src);
+        my $lit;
+        if ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\\s]{0,16})\((.*?)(?:\)\1"|\z)/gcs) {
+            $lit = $2;
+        } elsif ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?"((?:\\.|[^"\\\n])*)"?/gc) {
+            $lit = $1;
+            $lit =~ s/\\([ntr])/ /g;
+            $lit =~ s/\\(.)/$1/g;
+        } elsif ($src =~ /\G(?:\/\/[^\n]*|\/\*.*?(?:\*\/|\z)|\s+|[()+%])/gcs) {
+        } elsif ($src =~ /\G([A-Za-z_][A-Za-z0-9_]*)/gc) {
+            $flush->() unless $joiner{$1};
+        } elsif ($src =~ /\G(?:[0-9][0-9A-Za-z_.\x27]*|\x27(?:\\.|[^\x27\\\n])*\x27?|.)/gcs) {
+            $flush->();
+        }
+        my $taken = substr($src, $start, pos($src) - $start);
+        if (defined $lit) {
+            if (defined $text) { $text .= $lit } else { ($text, $first) = ($lit, $line) }
+        }
+        $line += ($taken =~ tr/\n//);
+    }
+    $flush->();
+}
+'
 while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    text=${rest#*:}
-    [[ $text =~ ^[[:space:]]*// ]] && continue
-    fail "$file:$line" "SQL statement outside engine/db" "$(echo "$text" | sed 's/^[[:space:]]*//')"
-done < <(grep -Hn -E "$sql_pattern" $(printf '%s\n' "${files[@]}" | grep -v '^engine/db/') \
-    /dev/null || true)
+    echo "$hit"
+    failures=$((failures + 1))
+done < <(printf '%s\n' "${files[@]}" | grep -v '^engine/db/' |
+    xargs -r grep -l -E '\b(SELECT|INSERT|REPLACE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP)\b' |
+    xargs -r perl -e "$sql_scan")
 
 if [ $failures -gt 0 ]; then
     echo "check-layers: $failures place(s) break the layers' rules" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layering check fails on each kind of violation planted in a scratch tree (a table
-# of cases, one or more per rule), names the file, line and rule, and passes the same tree
-# without them.
+# of cases, one or more per rule and one per row of its folder and layer tables), names the
+# file, line and rule, and passes the same tree without them. A row of the check's tables
+# without a planted case fails this test too.
 #   tests/scripts/checklayers_test.sh <source root> [<Qt include folder>]
 set -euo pipefail
 src=$1
@@ -28,6 +29,7 @@ plant engine/qman/devicepolls.cpp '#include "engine/bus/busframe.h"' '#include "
 plant engine/ui/frmtest.cpp '#include "engine/ui/frmtest.h"' '#include "ui_frmtest.h"' '#include <QWidget>'
 plant announcer/callqueue.cpp '#include "engine/shared/clock.h"'
 plant mainapp/main.cpp '#include "mainapp/ui/programmain.h"'
+plant mainapp/ui/frmmain.h '#pragma once'
 plant tools/orvdiag/frmdiag.cpp '#include <QMainWindow>'
 plant engine/db/univnidb.h '#pragma once' '#include "engine/vni/univni.h"' '#include <QSqlDatabase>'
 plant engine/db/tickettables.cpp 'const char *k = "SELECT \"q_Id\" FROM \"Queue\" ORDER BY 1";'
@@ -41,7 +43,10 @@ plant cfgprog/ui/frmmain.cpp '#include "mainapp/ui/objectmapview.h"' '#include "
 plant tools/pimbrel/modlogo.h '#include "ticket/forms/logoimage.h"'
 plant tools/orvdbtools/dbtools.cpp '#include "setup/backuprestore.h"'
 plant setup/queuesetup.cpp '// The query "SELECT * FROM Queue" runs in engine/db.' \
-    'const char *kAsk = "Select a device from the list";'
+    'const char *kAsk = "Select a device from the list";' \
+    'const char *kWords[] = {"DELETE", "FROM", "CREATE", "TABLE"};' \
+    '/* "INSERT " */ const char *kLabel = "INTO the queue";'
+plant setup/ui/frmqueue.cpp '#include "../queuesetup.h"' '#include "../../engine/ui/frmtest.h"'
 plant tests/engine/db/dbfixture.cpp '#include "engine/db/database.h"' 'const char *k = "DELETE FROM Queue";'
 
 if ! out=$(bash "$check" --root "$tree" "${qt_args[@]}" 2>&1); then
@@ -50,29 +55,59 @@ if ! out=$(bash "$check" --root "$tree" "${qt_args[@]}" 2>&1); then
     exit 1
 fi
 
-# Each case: a file, the line planted in it, and the rule the check must name.
+# Each case: a file, the line planted in it ("@@" parts lines), the rule the check must
+# name, and where it names it (the planted line unless a folder is given).
 cases=(
     "setup/queuetiles.cpp|#include <QWidget>|logic includes a widget header"
     "ticket/forms/layout.cpp|#include <QtWidgets/QTextEdit>|logic includes a widget header"
     "mainapp/mainloop.cpp|#include \"mainapp/ui/frmmain.h\"|logic includes a window"
     "tools/orvdiag/qcomm.cpp|#include \"tools/orvdiag/qcommlog.h\"|logic includes a window"
     "engine/qman/engine.cpp|#include \"ui_frmtest.h\"|logic includes a window"
+    # An include is judged by the path it resolves to: the including file's folder first,
+    # then the root.
+    "mainapp/mainloop.cpp|#include \"ui/frmmain.h\"|logic includes a window"
+    "setup/queuegrids.cpp|#include \"../mainapp/mainprogram.h\"|setup may not include mainapp"
+    "ticket/forms/layout.cpp|#include \"./../../setup/queuesetup.h\"|ticket may not include setup"
+    "engine/db/schema.cpp|#include \"../qman/engine.h\"|engine/db includes a layer above it"
+    "engine/queue/ticketnumbers.cpp|#include \"../bus/busframe.h\"|a record includes the wire"
+    "engine/qman/renew.cpp|#include \"../../mainapp/mainloop.h\"|engine includes a layer above it"
+    "setup/autostart.cpp|#include \"../../home/x.h\"|an include outside the checkout"
+    # An include names its file.
+    "mainapp/mainloop.cpp|#include HALL_WINDOW_HEADER(frmmain)|an include through a macro"
+    "engine/shared/inifile.cpp|#  include LAYER_HEADER|an include through a macro"
+    "tests/engine/bus/bus_test.cpp|#include BUS_HEADER|an include through a macro"
+    # Every folder with sources has a row.
+    "gadgets/thing.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|gadgets/"
+    "engine/journal/journal.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|engine/journal/"
+    "engine/loose.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|engine/"
+    "tools/orvprobe/probe.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|tools/orvprobe/"
+    # The engine: each row of the layer table, and nothing above the engine.
     "engine/qman/renew.cpp|#include \"mainapp/mainloop.h\"|engine includes a layer above it"
-    "engine/db/schema.cpp|#include \"engine/qman/engine.h\"|engine/db includes a layer above it"
+    "engine/ui/frmtest.cpp|#include \"mainapp/ui/frmmain.h\"|engine includes a layer above it"
     "engine/shared/inifile.cpp|#include \"engine/queue/ticketring.h\"|engine/shared includes a layer above it"
+    "engine/shared/ui/aboutbox.cpp|#include \"engine/ui/frmtest.h\"|engine/shared/ui includes a layer above it"
+    "engine/vni/univni.cpp|#include \"engine/queue/ticketring.h\"|engine/vni includes a layer above it"
+    "engine/vni/gen/vnigen.cpp|#include \"engine/qman/engine.h\"|engine/vni/gen includes a layer above it"
+    "engine/queue/halltables.cpp|#include \"engine/db/loaders.h\"|engine/queue includes a layer above it"
     "engine/queue/ticketnumbers.cpp|#include \"engine/bus/busframe.h\"|a record includes the wire"
+    "engine/bus/bus.cpp|#include \"engine/queue/halltables.h\"|engine/bus includes a layer above it"
+    "engine/db/schema.cpp|#include \"engine/qman/engine.h\"|engine/db includes a layer above it"
+    "engine/qman/engine.cpp|#include \"engine/voice/voiceserver.h\"|engine/qman includes a layer above it"
+    "engine/voice/voiceserver.cpp|#include \"engine/db/database.h\"|engine/voice includes a layer above it"
+    "engine/ui/frmtest.cpp|#include \"tests/support/fakeclock.h\"|engine includes a layer above it"
     "announcer/announcer.cpp|#include \"engine/db/database.h\"|the announcer includes the database"
     "announcer/voicesettings.cpp|#include <QSqlDatabase>|the announcer includes the database"
     "announcer/ui/frmmain.cpp|#include \"engine/queue/halltables.h\"|the announcer includes an engine layer"
     # Project headers with quotes, in tests too.
     "engine/qman/engine.cpp|#include <engine/bus/busframe.h>|a project header included with angle brackets"
     "tests/engine/bus/bus_test.cpp|#include <engine/bus/bus.h>|a project header included with angle brackets"
+    "bench/bench_bus.cpp|#include <./engine/bus/bus.h>|a project header included with angle brackets"
     # Qt SQL below the database, by its header or by name.
     "engine/queue/halltables.cpp|#include <QSqlQuery>|engine/queue uses Qt SQL"
     "engine/vni/univni.cpp|#include <QtSql/QSqlDatabase>|engine/vni uses Qt SQL"
     "engine/shared/inifile.cpp|#include <QSqlRecord>|engine/shared uses Qt SQL"
     "engine/bus/bus.cpp|class QSqlDatabase;|engine/bus uses Qt SQL"
-    # Each folder against its direction.
+    # Each row of the folder table against its direction.
     "setup/queuegrids.cpp|#include \"ticket/forms/layout.h\"|setup may not include ticket"
     "setup/ui/frmqueue.cpp|#include \"mainapp/ui/frmmain.h\"|setup/ui may not include mainapp/ui"
     "setup/autostart.cpp|#include \"tests/support/fakeclock.h\"|setup may not include tests"
@@ -80,15 +115,22 @@ cases=(
     "ticket/ui/frmrptreview.cpp|#include \"cfgprog/cfgdatabase.h\"|ticket/ui may not include cfgprog"
     "cfgprog/cfgprogram.cpp|#include \"mainapp/mainprogram.h\"|cfgprog may not include mainapp"
     "cfgprog/ui/cfgwindows.cpp|#include \"mainapp/ui/frmmain.h\"|cfgprog/ui may not include mainapp/ui"
+    "cfgprog/gen/corbasegen.cpp|#include \"cfgprog/cfgdatabase.h\"|cfgprog/gen may not include cfgprog"
     "mainapp/mainprogram.cpp|#include \"setup/queuesetup.h\"|mainapp may not include setup"
     "mainapp/objectmap.cpp|#include \"mainapp/mainloop.h\"|objectmap may not include mainapp"
+    "mainapp/ui/unitpicture.cpp|#include \"mainapp/mainloop.h\"|objectmap/ui may not include mainapp"
     "mainapp/ui/frmmain.cpp|#include \"cfgprog/ui/cfgwindows.h\"|mainapp/ui may not include cfgprog/ui"
     "laterbuild/edition.cpp|#include \"mainapp/ui/programmain.h\"|laterbuild may not include mainapp/ui"
+    "laterbuild/main.cpp|#include \"cfgprog/ui/cfgwindows.h\"|Orvinsql may not include cfgprog/ui"
     "tools/orvdiag/qcomm.cpp|#include \"setup/queuesetup.h\"|tools/orvdiag may not include setup"
+    "tools/orvdiag/frmdiag.cpp|#include \"ticket/ui/frmrptreview.h\"|tools/orvdiag/ui may not include ticket/ui"
+    "tools/pimbrel/modlogo.cpp|#include \"setup/queuesetup.h\"|tools/pimbrel may not include setup"
     "tools/pimbrel/frmmain.cpp|#include \"tools/orvdiag/frmdiag.h\"|tools/pimbrel/ui may not include tools/orvdiag/ui"
     "tools/orvdbtools/dbtools.cpp|#include \"ticket/reports/reportquery.h\"|tools/orvdbtools may not include ticket"
+    "tools/orvdbtools/frmrestore.cpp|#include \"engine/ui/frmtest.h\"|tools/orvdbtools/ui may not include engine/ui"
     "announcer/announcer.cpp|#include \"setup/autostart.h\"|announcer may not include setup"
-    # SQL statement text outside engine/db.
+    "announcer/main.cpp|#include \"mainapp/ui/frmmain.h\"|announcer/ui may not include mainapp/ui"
+    # SQL statement text outside engine/db, whole or built from literals.
     "cfgprog/cfgdatabase.cpp|work.Exec(QStringLiteral(R\"(ALTER TABLE \"rData\" ADD COLUMN \"x\" TEXT)\"));|SQL statement outside engine/db"
     "engine/vni/univni.cpp|query.exec(QStringLiteral(\"SELECT Uvowels, VNIvowels FROM UniVni\"));|SQL statement outside engine/db"
     "setup/recordsmodel.cpp|const char *k = \"SELECT \"|SQL statement outside engine/db"
@@ -97,27 +139,50 @@ cases=(
     "mainapp/mainloop.cpp|run(\"UPDATE Queue SET q_Name = ?\");|SQL statement outside engine/db"
     "engine/qman/renew.cpp|run(\"DELETE FROM rData\");|SQL statement outside engine/db"
     "tools/orvdbtools/dbtools.cpp|run(\"CREATE TABLE t (a INTEGER)\");|SQL statement outside engine/db"
+    "setup/operators.cpp|run(\"INSERT OR REPLACE INTO \\\"Users\\\" VALUES (?, ?)\");|SQL statement outside engine/db"
+    "setup/operators.cpp|run(\"REPLACE INTO Users VALUES (?, ?)\");|SQL statement outside engine/db"
+    "ticket/reports/reportquery.cpp|run(\"CREATE UNIQUE INDEX i ON t (a)\");|SQL statement outside engine/db"
+    "ticket/reports/reportquery.cpp|run(\"CREATE TEMP TABLE r AS VALUES (1)\");|SQL statement outside engine/db"
+    "tools/orvdbtools/dbtools.cpp|run(\"PRAGMA journal_mode=DELETE\");|SQL statement outside engine/db"
+    "mainapp/mainloop.cpp|run(\"DELETE \" \"FROM rData\");|SQL statement outside engine/db"
+    "mainapp/mainloop.cpp|run(\"UPDATE \\\"Queue\\\" \"  // the queue@@    \"SET q_Name = ?\");|SQL statement outside engine/db"
+    "setup/queuesetup.cpp|const QString k = QStringLiteral(\"INSERT \") +@@    QStringLiteral(\"INTO t VALUES (?)\");|SQL statement outside engine/db"
 )
-failed=0
-for c in "${cases[@]}"; do
-    IFS='|' read -r file planted rule <<<"$c"
+# All cases are planted at once, each below a line of its own in its file (which also
+# ends a run of string literals before it), and the check runs once.
+declare -A expect=()
+for i in "${!cases[@]}"; do
+    IFS='|' read -r file planted rule where <<<"${cases[$i]}"
     mkdir -p "$tree/$(dirname "$file")"
-    # A case may plant into a file of the clean tree: it comes back afterwards.
-    clean=""
-    [ -f "$tree/$file" ] && clean=$(cat "$tree/$file")
-    printf '// planted\n%s\n' "$planted" >"$tree/$file"
-    if out=$(bash "$check" --root "$tree" "${qt_args[@]}" 2>&1); then
-        echo "NOT CAUGHT: $file: $planted"
+    touch "$tree/$file"
+    lines=$(wc -l <"$tree/$file")
+    printf 'int planted%d;\n%s\n' "$i" "${planted//@@/$'\n'}" >>"$tree/$file"
+    expect[$i]="${where:-$file:$((lines + 2))}: $rule:"
+done
+failed=0
+if out=$(bash "$check" --root "$tree" "${qt_args[@]}" 2>&1); then
+    echo "The tree with the planted cases passed:"
+    echo "$out"
+    failed=1
+fi
+for i in "${!cases[@]}"; do
+    if ! grep -qF "${expect[$i]}" <<<"$out"; then
+        echo "NOT CAUGHT (expected '${expect[$i]}'): ${cases[$i]}"
         failed=1
-    elif ! grep -qF "$file:2: $rule:" <<<"$out"; then
-        echo "WRONG REPORT for $file: $planted (expected '$rule'):"
-        echo "$out"
-        failed=1
-    fi
-    if [ -n "$clean" ]; then
-        printf '%s\n' "$clean" >"$tree/$file"
-    else
-        rm "$tree/$file"
     fi
 done
+[ $failed -eq 0 ] || echo "The check's report:"$'\n'"$out"
+
+# Every row of the check's folder and layer tables has a case above: "<row> may not
+# include", "engine/<layer> includes a layer above it", or for the engine's windows, which
+# may include every layer, an include from above the engine.
+rules=$(printf '%s\n' "${cases[@]}" | cut -d'|' -f3)
+while read -r row; do
+    if ! grep -qxF -e "engine/$row includes a layer above it" <<<"$rules" &&
+        ! grep -q "^$row may not include " <<<"$rules" &&
+        ! printf '%s\n' "${cases[@]}" | grep -q "^engine/$row/[^/]*|.*|engine includes a layer above it$"; then
+        echo "NO PLANTED CASE for the row '$row' of the check's tables"
+        failed=1
+    fi
+done < <(sed -n '/^declare -A \(allowed\|may_include\)=(/,/^)/s/^[[:space:]]*\[\([^]]*\)\]=.*/\1/p' "$check")
 exit $failed
