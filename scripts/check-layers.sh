@@ -19,6 +19,8 @@
 #   - a project header is included with quotes, never angle brackets (tests, benchmarks
 #     and fuzz targets too);
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
+#   - inside namespace hall, QObject is written hall::QObject (the queue object) or ::QObject
+#     (Qt's class), never bare;
 #   - SQL statement text stands only under engine/db/: a string literal (adjacent literals,
 #     and literals joined by + or % through QStringLiteral and its kind, read as one) that
 #     opens with SELECT or holds SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
@@ -382,6 +384,26 @@ while IFS= read -r hit; do
     fail "$file:$line" "${BASH_REMATCH[0]%/} uses Qt SQL" "$(echo "$text" | sed 's/^[[:space:]]*//')"
 done < <(grep -Hn -E '\bQ(t)?Sql[A-Za-z]*' $(printf '%s\n' "${files[@]}" | grep -E "$below_db") \
     /dev/null || true)
+
+# Inside namespace hall a bare QObject is the queue object where its header is seen and Qt's
+# class elsewhere: each is written out, hall::QObject and ::QObject.
+while IFS= read -r hit; do
+    echo "$hit"
+    failures=$((failures + 1))
+done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
+    xargs -r awk '
+        FNR == 1 { inside = 0 }
+        /^namespace hall *\{/ { inside = 1 }
+        /^\} *\/\/ *namespace hall/ { inside = 0 }
+        inside {
+            text = $0
+            sub(/\/\/.*/, "", text)
+            if (text ~ /(^|[^:[:alnum:]_])QObject([^[:alnum:]_]|$)/ && text !~ /^struct QObject$/) {
+                shown = $0
+                sub(/^[[:space:]]+/, "", shown)
+                print FILENAME ":" FNR ": a bare QObject in namespace hall: " shown
+            }
+        }')
 
 # SQL statement text in a string outside the database layer. The sources are read as C++
 # tokens: comments are passed over, raw strings read whole, and a run of literals with only

@@ -26,7 +26,7 @@ QColor GridShade()
     return QColor(230, 239, 235);
 }
 
-GridProxy::GridProxy(const UniVniTable &uniVni, QObject *parent)
+GridProxy::GridProxy(const UniVniTable &uniVni, ::QObject *parent)
     : QIdentityProxyModel(parent), m_uniVni(uniVni)
 {
 }

@@ -44,7 +44,7 @@ class GridProxy : public QIdentityProxyModel
 
 public:
     // `uniVni` converts VNI columns and must outlive the proxy.
-    explicit GridProxy(const UniVniTable &uniVni, QObject *parent = nullptr);
+    explicit GridProxy(const UniVniTable &uniVni, ::QObject *parent = nullptr);
 
     void SetColumn(int column, GridColumn desc);
     // The description of column `column`; null when it has none.

@@ -81,7 +81,7 @@ QString Quoted(const char *name)
     return QLatin1Char('"') + Field(name) + QLatin1Char('"');
 }
 
-RecordsModel *Records(std::initializer_list<const char *> fields, QObject *parent)
+RecordsModel *Records(std::initializer_list<const char *> fields, ::QObject *parent)
 {
     QStringList names;
     for (const char *field : fields)
@@ -198,7 +198,7 @@ ValueList CounterTypeNames()
             {10, QStringLiteral("SoftHUB")}};
 }
 
-SetupTableModel *MakeServicesModel(Database &db, QObject *parent)
+SetupTableModel *MakeServicesModel(Database &db, ::QObject *parent)
 {
     auto *model = new SetupTableModel(
         db.Connection(), Field(tbl::Queue),
@@ -209,7 +209,7 @@ SetupTableModel *MakeServicesModel(Database &db, QObject *parent)
     return model;
 }
 
-SetupTableModel *MakeDevicesModel(Database &db, QObject *parent)
+SetupTableModel *MakeDevicesModel(Database &db, ::QObject *parent)
 {
     auto *model = new SetupTableModel(db.Connection(), Field(tbl::Display),
                                       QStringLiteral("ORDER BY %1").arg(Quoted(col::d_Id)), parent);
@@ -220,47 +220,47 @@ SetupTableModel *MakeDevicesModel(Database &db, QObject *parent)
     return model;
 }
 
-RecordsModel *MakeLinksModel(QObject *parent)
+RecordsModel *MakeLinksModel(::QObject *parent)
 {
     return Records({col::ID, col::q_Id, col::q_Name, col::d_Id, col::d_Address, col::d_name},
                    parent);
 }
 
-RecordsModel *MakeCounterListModel(QObject *parent)
+RecordsModel *MakeCounterListModel(::QObject *parent)
 {
     return Records({col::d_Id, col::d_Number, col::d_Address, col::d_name, col::d_On, col::d_Type},
                    parent);
 }
 
-RecordsModel *MakeCounterServicesModel(QObject *parent)
+RecordsModel *MakeCounterServicesModel(::QObject *parent)
 {
     return Records({col::ID, col::d_Id, col::q_Id, col::q_priority, col::q_Number, col::q_Name},
                    parent);
 }
 
-RecordsModel *MakeScanPlanModel(QObject *parent)
+RecordsModel *MakeScanPlanModel(::QObject *parent)
 {
     return Records(
         {col::ID, col::d_Id, col::d_name, col::d_Number, col::d_Address, col::Order, col::Notes},
         parent);
 }
 
-RecordsModel *MakeDeviceListModel(QObject *parent)
+RecordsModel *MakeDeviceListModel(::QObject *parent)
 {
     return MakeCounterListModel(parent);
 }
 
-RecordsModel *MakeHubListModel(QObject *parent)
+RecordsModel *MakeHubListModel(::QObject *parent)
 {
     return MakeCounterListModel(parent);
 }
 
-RecordsModel *MakeHubFreeObjectsModel(QObject *parent)
+RecordsModel *MakeHubFreeObjectsModel(::QObject *parent)
 {
     return MakeCounterListModel(parent);
 }
 
-RecordsModel *MakeHubMembersModel(QObject *parent)
+RecordsModel *MakeHubMembersModel(::QObject *parent)
 {
     return Records({col::d_Id, col::d_Address, col::d_name, col::d_Number}, parent);
 }
@@ -453,7 +453,7 @@ ShownColumns DescribeWeightsGrid(GridProxy &proxy, const QSqlTableModel &model)
     return columns.Shown();
 }
 
-SetupTableModel *MakeMessagesModel(Database &db, QObject *parent)
+SetupTableModel *MakeMessagesModel(Database &db, ::QObject *parent)
 {
     return new SetupTableModel(db.Connection(), Field(tbl::Message),
                                QStringLiteral("ORDER BY %1").arg(Quoted(col::ID)), parent);
@@ -467,7 +467,7 @@ ShownColumns DescribeMessagesGrid(GridProxy &proxy, const QSqlTableModel &model)
     return columns.Shown();
 }
 
-RecordsModel *MakeOperatorsModel(QObject *parent, bool descriptions)
+RecordsModel *MakeOperatorsModel(::QObject *parent, bool descriptions)
 {
     if (descriptions)
         return Records(

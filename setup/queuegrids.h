@@ -33,18 +33,18 @@ ValueList BusDeviceTypeNames();
 using ShownColumns = std::vector<int>;
 
 // Services (table Queue, in q_Number order) and devices (table Display, in d_Id order).
-SetupTableModel *MakeServicesModel(Database &db, QObject *parent);
-SetupTableModel *MakeDevicesModel(Database &db, QObject *parent);
+SetupTableModel *MakeServicesModel(Database &db, ::QObject *parent);
+SetupTableModel *MakeDevicesModel(Database &db, ::QObject *parent);
 // The lists read whole (engine/db/setuplists.h gives their rows).
-RecordsModel *MakeLinksModel(QObject *parent);
-RecordsModel *MakeCounterListModel(QObject *parent);
-RecordsModel *MakeCounterServicesModel(QObject *parent);
-RecordsModel *MakeScanPlanModel(QObject *parent);
-RecordsModel *MakeDeviceListModel(QObject *parent);
+RecordsModel *MakeLinksModel(::QObject *parent);
+RecordsModel *MakeCounterListModel(::QObject *parent);
+RecordsModel *MakeCounterServicesModel(::QObject *parent);
+RecordsModel *MakeScanPlanModel(::QObject *parent);
+RecordsModel *MakeDeviceListModel(::QObject *parent);
 // The hubs, the objects behind no hub, and the objects behind one hub.
-RecordsModel *MakeHubListModel(QObject *parent);
-RecordsModel *MakeHubFreeObjectsModel(QObject *parent);
-RecordsModel *MakeHubMembersModel(QObject *parent);
+RecordsModel *MakeHubListModel(::QObject *parent);
+RecordsModel *MakeHubFreeObjectsModel(::QObject *parent);
+RecordsModel *MakeHubMembersModel(::QObject *parent);
 
 // Give `proxy` the columns of a grid over `model`. "Series" is shown only with [options]
 // MultiTicketSeries on. With `configColumns` the configuration program's columns: the ids
@@ -71,12 +71,12 @@ ShownColumns DescribeWeightsGrid(GridProxy &proxy, const QSqlTableModel &model);
 
 // The counter messages (table Message, in ID order): the number read-only, the text edited
 // as Unicode and stored as VNI bytes.
-SetupTableModel *MakeMessagesModel(Database &db, QObject *parent);
+SetupTableModel *MakeMessagesModel(Database &db, ::QObject *parent);
 ShownColumns DescribeMessagesGrid(GridProxy &proxy, const QSqlTableModel &model);
 
 // The operators as ReadOperators (engine/db/users.h) gives them, with `descriptions` with
 // the description column "User Descripion" (so spelt in the later build).
-RecordsModel *MakeOperatorsModel(QObject *parent, bool descriptions = false);
+RecordsModel *MakeOperatorsModel(::QObject *parent, bool descriptions = false);
 ShownColumns DescribeOperatorsGrid(GridProxy &proxy, const RecordsModel &model);
 
 } // namespace hall

@@ -3,7 +3,7 @@
 
 namespace hall {
 
-RecordsModel::RecordsModel(QStringList fields, QObject *parent)
+RecordsModel::RecordsModel(QStringList fields, ::QObject *parent)
     : QAbstractTableModel(parent), m_fields(std::move(fields))
 {
 }

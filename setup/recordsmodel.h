@@ -18,7 +18,7 @@ class RecordsModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    explicit RecordsModel(QStringList fields, QObject *parent = nullptr);
+    explicit RecordsModel(QStringList fields, ::QObject *parent = nullptr);
 
     // Replaces the rows (a reset of the model).
     void SetRows(std::vector<QSqlRecord> rows);

@@ -26,7 +26,7 @@ template <typename Call> bool Bounded(const QSqlDatabase &db, Call call)
 } // namespace
 
 SetupTableModel::SetupTableModel(const QSqlDatabase &db, const QString &table, QString orderBy,
-                                 QObject *parent)
+                                 ::QObject *parent)
     : QSqlTableModel(parent, db), m_orderBy(std::move(orderBy))
 {
     setEditStrategy(QSqlTableModel::OnManualSubmit);

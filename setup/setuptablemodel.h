@@ -23,7 +23,7 @@ class SetupTableModel : public QSqlTableModel
 public:
     // `orderBy` is the ORDER BY clause of the table's rows, keyword included.
     SetupTableModel(const QSqlDatabase &db, const QString &table, QString orderBy,
-                    QObject *parent = nullptr);
+                    ::QObject *parent = nullptr);
 
     // Values every new row starts with (field name, value).
     void SetNewRowValues(std::vector<std::pair<QString, QVariant>> values);

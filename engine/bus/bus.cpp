@@ -58,10 +58,10 @@ private:
     bool m_entered;
 };
 
-Bus::Bus(BusLink &link, QObject *parent) : Bus(link, DefaultClock(), parent) {}
+Bus::Bus(BusLink &link, ::QObject *parent) : Bus(link, DefaultClock(), parent) {}
 
-Bus::Bus(BusLink &link, const Clock &clock, QObject *parent)
-    : QObject(parent), m_link(link), m_dropLog("Bus frames dropped", clock)
+Bus::Bus(BusLink &link, const Clock &clock, ::QObject *parent)
+    : ::QObject(parent), m_link(link), m_dropLog("Bus frames dropped", clock)
 {
     connect(&m_link, &BusLink::BytesArrived, this, &Bus::OnBytesArrived);
     connect(&m_link, &BusLink::LinkLost, this, &Bus::ReceiveProgress);

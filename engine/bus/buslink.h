@@ -11,7 +11,7 @@ class BusLink : public ::QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using ::QObject::QObject;
 
     virtual bool IsOpen() const = 0;
     // Puts the bytes on the line; false when the link is closed or refused them.

@@ -8,7 +8,7 @@
 
 namespace hall {
 
-BusPort::BusPort(QObject *parent) : BusLink(parent)
+BusPort::BusPort(::QObject *parent) : BusLink(parent)
 {
     m_reopenTimer.setSingleShot(true);
     connect(&m_port, &QSerialPort::readyRead, this, &BusPort::OnPortReadyRead);

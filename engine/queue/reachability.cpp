@@ -5,7 +5,7 @@ namespace hall {
 
 namespace {
 
-void MarkDead(QObject &object)
+void MarkDead(hall::QObject &object)
 {
     object.FailCount = 0;
     object.Alive = false;
@@ -14,14 +14,14 @@ void MarkDead(QObject &object)
 
 } // namespace
 
-void MarkAnswered(QObject &object)
+void MarkAnswered(hall::QObject &object)
 {
     object.FailCount = 0;
     object.Alive = true;
     object.Active = false;
 }
 
-bool CountKeypadFailure(QObject &object, int16_t maxTxFail)
+bool CountKeypadFailure(hall::QObject &object, int16_t maxTxFail)
 {
     ++object.FailCount;
     if (object.FailCount <= maxTxFail && object.Alive)
@@ -30,7 +30,7 @@ bool CountKeypadFailure(QObject &object, int16_t maxTxFail)
     return true;
 }
 
-bool CountUnitFailure(QObject &object, int16_t maxTxFail)
+bool CountUnitFailure(hall::QObject &object, int16_t maxTxFail)
 {
     ++object.FailCount;
     if (object.FailCount <= maxTxFail)

@@ -12,21 +12,21 @@
 
 namespace hall {
 
-inline bool IsReachable(const QObject &object)
+inline bool IsReachable(const hall::QObject &object)
 {
     return object.Alive || object.Active;
 }
 
 // The unit answered: FailCount 0, Alive, no longer Active.
-void MarkAnswered(QObject &object);
+void MarkAnswered(hall::QObject &object);
 
 // The counter keypad's rule: an online keypad is declared dead at its (maxTxFail + 1)-th
 // failure in a row, a keypad that was only being retried at its first. True when it was
 // declared dead now (FailCount 0, Alive and Active clear).
-bool CountKeypadFailure(QObject &object, int16_t maxTxFail);
+bool CountKeypadFailure(hall::QObject &object, int16_t maxTxFail);
 
 // The rule of dispensers, hubs and network main displays: dead when FailCount passes
 // maxTxFail, whether it was online or only being retried. True when declared dead now.
-bool CountUnitFailure(QObject &object, int16_t maxTxFail);
+bool CountUnitFailure(hall::QObject &object, int16_t maxTxFail);
 
 } // namespace hall

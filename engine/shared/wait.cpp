@@ -37,7 +37,7 @@ bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadli
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    ::QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QMetaObject::Connection wake;
     if (condition && connectWake) {
         wake = connectWake(&loop, [&loop, &condition] {
@@ -51,7 +51,7 @@ bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadli
     ++g_waitDepth;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     --g_waitDepth;
-    QObject::disconnect(wake);
+    ::QObject::disconnect(wake);
     const bool result = condition ? condition() : false;
     if (g_waitDepth == 0)
         emit Waits().OutermostWaitEnded();

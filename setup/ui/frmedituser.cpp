@@ -17,7 +17,7 @@ namespace {
 class StorableText : public QValidator
 {
 public:
-    StorableText(const UniVniTable &uniVni, int size, QObject *parent)
+    StorableText(const UniVniTable &uniVni, int size, ::QObject *parent)
         : QValidator(parent), m_uniVni(uniVni), m_size(size)
     {
     }

@@ -34,7 +34,7 @@ const GridColumn *DescriptionOf(const QModelIndex &index)
 class StorableText : public QValidator
 {
 public:
-    StorableText(const GridProxy &proxy, int column, QObject *parent)
+    StorableText(const GridProxy &proxy, int column, ::QObject *parent)
         : QValidator(parent), m_proxy(proxy), m_column(column)
     {
     }

@@ -23,7 +23,9 @@ plant() { # path, then its lines
 }
 plant engine/shared/clock.h '#pragma once' '#include <QDateTime>'
 plant engine/queue/ticketring.h '#pragma once' '#include "engine/shared/clock.h"'
-plant engine/bus/busframe.h '#pragma once' '#include <QByteArray>'
+plant engine/bus/busframe.h '#pragma once' '#include <QByteArray>' 'class QObject;' \
+    'namespace hall {' 'class Bus : public ::QObject' '{' '    hall::QObject *m_unit;  // a QObject' \
+    '};' '} // namespace hall'
 plant engine/db/loaders.cpp '#include "engine/queue/ticketring.h"' '#include <QSqlQuery>'
 plant engine/qman/devicepolls.cpp '#include "engine/bus/busframe.h"' '#include "engine/db/loaders.h"'
 plant engine/ui/frmtest.cpp '#include "engine/ui/frmtest.h"' '#include "ui_frmtest.h"' '#include <QWidget>'
@@ -130,6 +132,9 @@ cases=(
     "tools/orvdbtools/frmrestore.cpp|#include \"engine/ui/frmtest.h\"|tools/orvdbtools/ui may not include engine/ui"
     "announcer/announcer.cpp|#include \"setup/autostart.h\"|announcer may not include setup"
     "announcer/main.cpp|#include \"mainapp/ui/frmmain.h\"|announcer/ui may not include mainapp/ui"
+    # QObject written out inside namespace hall.
+    "engine/bus/busport.cpp|namespace hall { BusPort::BusPort(QObject *parent); }|a bare QObject in namespace hall"
+    "engine/queue/reachability.h|namespace hall { void MarkDead(QObject &object); }|a bare QObject in namespace hall"
     # SQL statement text outside engine/db, whole or built from literals.
     "cfgprog/cfgdatabase.cpp|work.Exec(QStringLiteral(R\"(ALTER TABLE \"rData\" ADD COLUMN \"x\" TEXT)\"));|SQL statement outside engine/db"
     "engine/vni/univni.cpp|query.exec(QStringLiteral(\"SELECT Uvowels, VNIvowels FROM UniVni\"));|SQL statement outside engine/db"

@@ -149,7 +149,7 @@ frmRptReview *frmStatisticSQL::Review()
     if (!m_review) {
         // Beside this window, not inside it: the report stays open when this one closes.
         m_review = new frmRptReview(parentWidget());
-        connect(m_review, &QObject::destroyed, this, [this] {
+        connect(m_review, &::QObject::destroyed, this, [this] {
             // Emitted while the window is being taken down: nothing of it may be used.
             m_review.clear();
             m_crptService.reset();

@@ -12,7 +12,7 @@
 namespace hall {
 
 HeldInputFilter::HeldInputFilter(QWidget *window, StampClock now)
-    : QObject(window), m_window(window), m_now(std::move(now))
+    : ::QObject(window), m_window(window), m_now(std::move(now))
 {
     if (!m_now)
         m_now = [window] { return WindowSystemTime(window); };
@@ -45,7 +45,7 @@ void HeldInputFilter::ExchangeEnded()
     m_exchangeEnded = true;
 }
 
-bool HeldInputFilter::IsWindowInput(QObject *watched, QEvent *event) const
+bool HeldInputFilter::IsWindowInput(::QObject *watched, QEvent *event) const
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -65,7 +65,7 @@ bool HeldInputFilter::IsWindowInput(QObject *watched, QEvent *event) const
     return false;
 }
 
-bool HeldInputFilter::eventFilter(QObject *watched, QEvent *event)
+bool HeldInputFilter::eventFilter(::QObject *watched, QEvent *event)
 {
     if (!m_exchangeEnded || !IsWindowInput(watched, event))
         return false;

@@ -26,7 +26,7 @@ class QWidget;
 
 namespace hall {
 
-class HeldInputFilter final : public QObject
+class HeldInputFilter final : public ::QObject
 {
     Q_OBJECT
 public:
@@ -45,10 +45,10 @@ public:
     static quint64 WindowSystemTime(const QWidget *window);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(::QObject *watched, QEvent *event) override;
 
 private:
-    bool IsWindowInput(QObject *watched, QEvent *event) const;
+    bool IsWindowInput(::QObject *watched, QEvent *event) const;
 
     QWidget *m_window;
     StampClock m_now;

@@ -21,8 +21,8 @@ constexpr qsizetype kAddressIndex = 1;  // STX, then the address character
 
 } // namespace
 
-QComm::QComm(const Clock &clock, const QCommSettings &settings, QObject *parent)
-    : QObject(parent), m_clock(clock), m_settings(settings)
+QComm::QComm(const Clock &clock, const QCommSettings &settings, ::QObject *parent)
+    : ::QObject(parent), m_clock(clock), m_settings(settings)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &QComm::OnPortReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QComm::OnPortError);

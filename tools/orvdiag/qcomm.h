@@ -38,7 +38,7 @@ struct QCommSettings
     std::chrono::milliseconds ReplyWait{2000};
 };
 
-class QComm final : public QObject
+class QComm final : public ::QObject
 {
     Q_OBJECT
 public:
@@ -49,7 +49,7 @@ public:
 
     // `clock` gives the date and time that SendRealTime sends and must outlive the control.
     explicit QComm(const Clock &clock, const QCommSettings &settings = {},
-                   QObject *parent = nullptr);
+                   ::QObject *parent = nullptr);
     QComm(const QComm &) = delete;
     QComm &operator=(const QComm &) = delete;
 

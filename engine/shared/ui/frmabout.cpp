@@ -42,7 +42,7 @@ frmAbout::~frmAbout()
     delete m_ui;
 }
 
-bool frmAbout::eventFilter(QObject *watched, QEvent *event)
+bool frmAbout::eventFilter(::QObject *watched, QEvent *event)
 {
     if (m_buildInfoShown && watched == m_ui->Image1 && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

@@ -40,7 +40,7 @@ public:
     void SetSysInfoSearchPaths(const QStringList &paths) { m_sysInfoPaths = paths; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(::QObject *watched, QEvent *event) override;
 
 private:
     void OnSysInfoClicked();
