@@ -6,52 +6,71 @@
 #   scripts/stress-tests.sh                          # every such binary, 20 runs, 2 x nproc at once
 #   scripts/stress-tests.sh --runs 50 --jobs 24 orvdiag_ui_tests
 #   scripts/stress-tests.sh --filter 'FrmDiagTest.*' orvdiag_ui_tests
-# The binaries come from build/bin (build them first). Each run has its own XDG_RUNTIME_DIR
-# and TMPDIR; the PostgreSQL cases run on a throwaway server (scripts/pg-test-server.sh),
-# required as in the test command. The log of every failed run is kept in the results
-# folder it prints (failed/<binary>.<run>.log), and a line per binary tells runs and failures.
-# Exit status: 0 when every run passed.
+#   scripts/stress-tests.sh --list                   # only name the binaries it would run
+# Without names it runs the binaries whose tests carry the ctest label "waits", which
+# tests/CMakeLists.txt gives every binary whose test code names a wait, a timer, a socket or
+# another program. The binaries come from build/bin (--build-dir names another build tree;
+# build it first). Each run has its own XDG_RUNTIME_DIR and TMPDIR; the PostgreSQL cases run
+# on a throwaway server (scripts/pg-test-server.sh), required as in the test command. The log
+# of every failed run is kept in the results folder it prints (failed/<binary>.<run>.log),
+# and a line per binary tells runs and failures. Exit status: 0 when every run passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 
 runs=20
 jobs=$((2 * $(nproc)))
 filter=""
+build=build
+list_only=false
 bins=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
+    --build-dir) build=$(cd "$2" && pwd); shift 2 ;;
+    --list) list_only=true; shift ;;
     -h | --help)
-        sed -n '2,13p' "$0"
+        sed -n '2,17p' "$0"
         exit 0
         ;;
     -*)
-        echo "usage: $0 [--runs N] [--jobs N] [--filter GTEST_FILTER] [binary...]" >&2
+        echo "usage: $0 [--runs N] [--jobs N] [--filter GTEST_FILTER] [--build-dir DIR] [--list]" \
+            "[binary...]" >&2
         exit 2
         ;;
     *) bins+=("$1"); shift ;;
     esac
 done
+cd "$root"
 
-# The window tests, and the tests of real programs, connections, the emulated bus on a
-# pseudo-terminal, the voice link, report workers and the hall's timers.
+# The waiting binaries, as ctest knows them: a binary not built yet has one placeholder test
+# and no labels, so every test binary must be built for the list to be whole.
 if [ ${#bins[@]} -eq 0 ]; then
-    bins=(
-        engine_shared_ui_tests engine_bus_ui_tests engine_ui_tests mainapp_ui_tests
-        setup_ui_tests cfgprog_ui_tests ticket_ui_tests ticket_designer_tests
-        announcer_ui_tests orvdiag_ui_tests pimbrel_ui_tests orvdbtools_ui_tests
-        orvin_tests sonvik_tests cfgprog_tests mainapp_client_tests mainapp_tests
-        engine_bus_tests engine_voice_tests engine_qman_tests announcer_tests
-        laterbuild_engine_tests ticket_upload_tests ticket_reports_tests orvdiag_tests
-        pimbrel_tests
-    )
+    if ! listing=$(ctest --test-dir "$build" -N -V -L '^waits$' 2>/dev/null); then
+        echo "ctest found no tests in $build: configure it with -DHALL_TESTS=ON and build it" >&2
+        exit 2
+    fi
+    mapfile -t unbuilt < <(ctest --test-dir "$build" -N 2>/dev/null |
+        sed -n 's/^ *Test *#[0-9]*: \(.*\)_NOT_BUILT$/\1/p')
+    if [ ${#unbuilt[@]} -gt 0 ]; then
+        echo "Not built yet: ${unbuilt[*]}; build the tests first (ninja -C $build)" >&2
+        exit 2
+    fi
+    mapfile -t bins < <(sed -n 's|^[0-9]*: Test command: [^ ]*/\([^/ ]*\)\( .*\)\{0,1\}$|\1|p' \
+        <<<"$listing" | sort -u)
+    if [ ${#bins[@]} -eq 0 ]; then
+        echo "No test in $build carries the label waits" >&2
+        exit 2
+    fi
+fi
+if $list_only; then
+    printf '%s\n' "${bins[@]}"
+    exit 0
 fi
 for b in "${bins[@]}"; do
-    if [ ! -x "build/bin/$b" ]; then
-        echo "build/bin/$b is missing: build it first" >&2
+    if [ ! -x "$build/bin/$b" ]; then
+        echo "$build/bin/$b is missing: build it first" >&2
         exit 2
     fi
 done
@@ -76,7 +95,7 @@ one() {
     log="$dir/log"
     status=0
     XDG_RUNTIME_DIR=$dir/xdg TMPDIR=$dir/tmp \
-        "build/bin/$bin" ${filter:+--gtest_filter="$filter"} >"$log" 2>&1 || status=$?
+        "$build/bin/$bin" ${filter:+--gtest_filter="$filter"} >"$log" 2>&1 || status=$?
     if [ "$status" -eq 0 ]; then
         echo $((SECONDS - start)) >"$results/passed/$bin.$n"
     else
@@ -88,7 +107,7 @@ one() {
     rm -rf "$dir"
 }
 export -f one
-export results filter
+export results filter build
 
 for n in $(seq 1 "$runs"); do
     for b in "${bins[@]}"; do echo "$b $n"; done
