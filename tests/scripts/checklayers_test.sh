@@ -158,9 +158,12 @@ cases=(
 declare -A expect=()
 for i in "${!cases[@]}"; do
     IFS='|' read -r file planted rule where <<<"${cases[$i]}"
-    mkdir -p "$tree/$(dirname "$file")"
-    touch "$tree/$file"
-    lines=$(wc -l <"$tree/$file")
+    [ -d "$tree/${file%/*}" ] || mkdir -p "$tree/${file%/*}"
+    lines=0
+    if [ -f "$tree/$file" ]; then
+        mapfile -t held <"$tree/$file"
+        lines=${#held[@]}
+    fi
     printf 'int planted%d;\n%s\n' "$i" "${planted//@@/$'\n'}" >>"$tree/$file"
     expect[$i]="${where:-$file:$((lines + 2))}: $rule:"
 done
@@ -171,7 +174,7 @@ if out=$(bash "$check" --root "$tree" "${qt_args[@]}" 2>&1); then
     failed=1
 fi
 for i in "${!cases[@]}"; do
-    if ! grep -qF "${expect[$i]}" <<<"$out"; then
+    if [[ $out != *"${expect[$i]}"* ]]; then
         echo "NOT CAUGHT (expected '${expect[$i]}'): ${cases[$i]}"
         failed=1
     fi
