@@ -26,7 +26,8 @@
 #     opens with SELECT or holds SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
 #     UPDATE ... SET, DELETE FROM, PRAGMA, or ALTER/CREATE/DROP [UNIQUE|TEMP|TEMPORARY]
 #     TABLE, INDEX, VIEW or TRIGGER, in capitals.
-# Prints one line per broken rule (file:line: rule: text) and exits 1 when there is one.
+# Prints one line per broken rule ("file:line: rule: text", or "folder/: rule: a file" for a
+# folder) and exits 1 when there is one.
 #   scripts/check-layers.sh [--root DIR] [--qt-headers DIR]
 # --qt-headers is Qt's include folder (the one holding QtWidgets/); without it the script
 # asks qmake6 or tries Debian's folder.
