@@ -180,6 +180,8 @@ void MainProgram::BuildEngineAndWindows()
     AutoDeleteArchive(*m_engine);
     AddLog("before Check Renew..");
     CheckRenew(*m_engine, *m_corsys, true, {});
+    // A spill of an earlier day stored by this start after today's renew goes to its day.
+    ArchiveEarlierDays(*m_engine);
     AddLog("before Init Qman..");
     InitQman(*m_engine);
     m_bus.ResetSequenceTable();
@@ -306,10 +308,12 @@ bool MainProgram::OpenTheDatabase()
     if (m_profile.operatorDescriptions)
         m_db->SetSchemaUpgrade(&UpgradeSchema);
     if (m_db->OpenDatabase(m_login, m_ui.SqlPrompt(*m_corsys))) {
-        // Ticket work a crash left waiting goes in before anything reads the tables; what
-        // the database still refuses waits, and the restore puts it on top of the tables.
+        // Ticket work a crash left waiting, and what an earlier stop could keep in neither
+        // store, goes in before anything reads the tables; what the database still
+        // refuses waits, and the restore puts it on top of the tables.
         if (!m_db->Pending().UseJournal(
-                QDir(m_dataPath).filePath(QLatin1String(kPendingJournalName))))
+                QDir(m_dataPath).filePath(QLatin1String(kPendingJournalName)),
+                m_db->PendingSpillFiles()))
             AddLog("The database does not store the journal's ticket work yet; the queues are "
                    "given back with it and it is written as soon as the database takes it",
                    LogStyle::Warning);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace hall {
@@ -294,7 +295,29 @@ QString Database::PendingAsidePath() const
     const LogWriter *log = CurrentLogWriter();
     const QString folder = log ? QFileInfo(log->LogFilePath()).absolutePath()
                                : QDir(m_dataPath).filePath(QStringLiteral("Log"));
-    return QDir(folder).filePath(QStringLiteral("PendingWork%1.jnl").arg(m_clock.Today().day()));
+    // The whole date: a day of the month alone meets last month's file of that day.
+    return QDir(folder).filePath(QStringLiteral("PendingWork-%1.jnl")
+                                     .arg(m_clock.Today().toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
+QStringList Database::PendingSpillFiles() const
+{
+    const QDir folder = QFileInfo(PendingAsidePath()).absoluteDir();
+    static const QRegularExpression dated(
+        QStringLiteral("^PendingWork-\\d{4}-\\d{2}-\\d{2}\\.jnl$"));
+    static const QRegularExpression earlier(
+        QStringLiteral("^PendingWork([1-9]|[12]\\d|3[01])\\.jnl$"));
+    QStringList files;
+    QStringList older;
+    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (dated.match(name).hasMatch())
+            files << folder.filePath(name);
+        else if (earlier.match(name).hasMatch())
+            older << folder.filePath(name);
+    }
+    // The earlier versions' were written before any of the dated ones.
+    return older + files;
 }
 
 void Database::CloseConnection()

@@ -25,6 +25,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -102,9 +103,13 @@ public:
     // and what neither keeps goes to PendingAsidePath (PendingWork::Stop). Returns how
     // many events neither store keeps; `keptAside` says whether they are in that file.
     int KeepPendingWork(bool *keptAside = nullptr);
-    // The file for work that neither store keeps: "PendingWork<day>.jnl" beside the day's
-    // log (the Log folder of the data folder).
+    // The file for work that neither store keeps: "PendingWork-<yyyy-MM-dd>.jnl" beside the
+    // day's log (the Log folder of the data folder).
     QString PendingAsidePath() const;
+    // The files of such work a start takes with the journal (PendingWork::UseJournal), in
+    // that folder: the "PendingWork<day>.jnl" of earlier versions, then every
+    // "PendingWork-<yyyy-MM-dd>.jnl", oldest date first. Files taken are renamed as done.
+    QStringList PendingSpillFiles() const;
 
     bool IsOpen() const;
     SqlDialect Dialect() const { return m_dialect; }

@@ -14,7 +14,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <unordered_set>
 
 namespace hall {
@@ -104,21 +106,24 @@ int32_t StoredRow(DbWork &work, const TicketEvent &e, std::unordered_set<int32_t
 
 PendingWork::PendingWork(Database &db) : m_db(db) {}
 
-bool PendingWork::UseJournal(const QString &path)
+bool PendingWork::UseJournal(const QString &path, const QStringList &spills)
 {
     m_journal = std::make_unique<WorkJournal>(path);
     JournalFound found;
     std::vector<TicketEvent> events = m_journal->Load(&found);
+    const bool spilled = TakeSpills(spills, events);
     // A name that is no regular file is logged once (by the load), not at every outage.
     m_toldNotAFile = found.unusable && m_journal->NotAFile();
     // Something of its name that is no journal (logged): the work of an outage waits in
     // memory only, as the first append that fails says.
-    if (found.unusable)
+    if (found.unusable && !spilled) {
+        SpillsStored();
         return true;
+    }
     const QByteArray name = QFile::encodeName(path);
     QByteArray error;
     // The space an outage's work needs is taken now, before a full disk can refuse it.
-    if (!m_journal->Reserve(error))
+    if (!found.unusable && !m_journal->Reserve(error))
         AddLog("Pending work journal " + name + " cannot be made: " + error, LogStyle::Warning);
     // A damaged journal is kept for a look before it is written anew; one that cannot be
     // kept aside stays as it is (its whole records are read all the same).
@@ -137,11 +142,10 @@ bool PendingWork::UseJournal(const QString &path)
         if (rewrite && !m_journal->Clear(error))
             AddLog("Pending work journal " + name + " cannot be emptied: " + error,
                    LogStyle::Error);
+        SpillsStored();
         return true;
     }
     for (const TicketEvent &event : events) {
-        if (event.kind == Kind::AddTicket)
-            m_lastPlaceholder = std::min(m_lastPlaceholder, event.ticket);
         // New events go on with the numbers of the file's last work.
         if (event.workKey != 0 && event.workKey != m_workKey)
             m_workSeq = 0;
@@ -159,17 +163,22 @@ bool PendingWork::UseJournal(const QString &path)
     std::vector<std::pair<int32_t, int32_t>> written;
     if (Flush(written))
         return true;
-    // Written anew, so a torn last record or damage is not followed by the next appends.
-    // On failure the file is as it was, with every record read, so appends go on after it
-    // (the reader passes over a torn record that whole ones follow).
-    const bool lacking = m_waiting.size() != events.size();
+    // Written anew, so a torn last record or damage is not followed by the next appends,
+    // and the spills' work waits there as the journal's own. On failure the file is as it
+    // was, with every record read, so appends go on after it (the reader passes over a
+    // torn record that whole ones follow).
+    const bool lacking = m_waiting.size() != events.size() || spilled;
     // What the database holds already is not put on top of its tables again.
     const bool dropped = DropStored();
-    if ((rewrite || lacking || dropped) && !m_journal->Rewrite(m_waiting, error)) {
+    if (found.unusable) {
+        m_journalFailing = true;
+    } else if ((rewrite || lacking || dropped) && !m_journal->Rewrite(m_waiting, error)) {
         AddLog("Pending work journal " + name + " cannot be written anew: " + error,
                LogStyle::Warning);
         m_journalFailing = lacking;
     }
+    if (m_waiting.empty())
+        SpillsStored();
     Changed();
     return m_waiting.empty();
 }
@@ -254,6 +263,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
                    " cannot be emptied: " + error,
                LogStyle::Error);
     m_journalFailing = false;
+    SpillsStored();
     AddLog("Database connection restored: " + QByteArray::number(count) +
                " pending records written",
            LogStyle::Information);
@@ -456,6 +466,82 @@ bool PendingWork::DropStored()
     m_waiting.swap(left);
     m_uncertain = uncertain;
     return true;
+}
+
+bool PendingWork::TakeSpills(const QStringList &spills, std::vector<TicketEvent> &events)
+{
+    using Work = std::pair<int64_t, int32_t>; // work key, number
+    // The journal's events as they are; a spill's copies of them are passed over, and its
+    // own placeholders go below every one the journal's events carry.
+    std::map<Work, int32_t> held; // -> the event's ticket (a new row's placeholder)
+    for (const TicketEvent &e : events) {
+        if (e.kind == Kind::AddTicket)
+            m_lastPlaceholder = std::min(m_lastPlaceholder, e.ticket);
+        if (e.workKey != 0)
+            held[{e.workKey, e.workSeq}] = e.ticket;
+    }
+    bool took = false;
+    for (const QString &file : spills) {
+        const WorkJournal spill(file);
+        JournalFound found;
+        const std::vector<TicketEvent> read = spill.Load(&found);
+        if (found.unusable)
+            continue;
+        m_spills << file;
+        std::unordered_map<int32_t, int32_t> renamed; // the file's placeholder -> ours
+        std::vector<TicketEvent> taken;
+        qsizetype tickets = 0;
+        for (TicketEvent e : read) {
+            const auto copy = e.workKey != 0 ? held.find({e.workKey, e.workSeq}) : held.end();
+            if (e.kind == Kind::AddTicket && e.ticket < 0)
+                renamed[e.ticket] = copy != held.end() ? copy->second : NewPlaceholder();
+            if (copy != held.end())
+                continue;
+            if (const auto r = renamed.find(e.ticket); e.ticket < 0 && r != renamed.end())
+                e.ticket = r->second;
+            if (e.workKey != 0)
+                held[{e.workKey, e.workSeq}] = e.ticket;
+            tickets += e.kind == Kind::AddTicket ? 1 : 0;
+            taken.push_back(std::move(e));
+        }
+        AddLog("Pending work: " + QByteArray::number(qsizetype(taken.size())) + " ticket events (" +
+                   QByteArray::number(tickets) + " new tickets) taken from " +
+                   QFile::encodeName(file) +
+                   (read.size() > taken.size()
+                        ? ", " + QByteArray::number(qsizetype(read.size() - taken.size())) +
+                              " more held by the journal already"
+                        : QByteArray()),
+               LogStyle::Information);
+        if (taken.empty())
+            continue;
+        took = true;
+        // In the order they happened: each file's own order kept, interleaved by time.
+        std::vector<TicketEvent> merged;
+        merged.reserve(events.size() + taken.size());
+        std::merge(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()),
+                   std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()),
+                   std::back_inserter(merged),
+                   [](const TicketEvent &a, const TicketEvent &b) { return a.when < b.when; });
+        events.swap(merged);
+    }
+    return took;
+}
+
+void PendingWork::SpillsStored()
+{
+    for (const QString &file : std::as_const(m_spills)) {
+        QString done;
+        QByteArray error;
+        if (WorkJournal(file).MoveAside(QStringLiteral(".done"), done, error))
+            AddLog("Pending work: the work of " + QFile::encodeName(file) +
+                       " is stored; the file is kept as " + QFile::encodeName(done),
+                   LogStyle::Information);
+        else
+            AddLog("Pending work: the work of " + QFile::encodeName(file) +
+                       " is stored, but the file cannot be renamed as done: " + error,
+                   LogStyle::Warning);
+    }
+    m_spills.clear();
 }
 
 void PendingWork::Changed()

@@ -37,6 +37,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -67,7 +68,13 @@ public:
     // then the events the database holds already are dropped from it (read, not
     // written), and the restore puts the rest on top of what the tables say
     // (engine/db/pendingview.h).
-    bool UseJournal(const QString &path);
+    //
+    // `spills` are the files of work that an earlier stop could keep in neither store
+    // (Database::PendingSpillFiles): their events come back with the journal's, in the
+    // order they happened, each once (the work keys tell the journal's copies), their
+    // placeholders renumbered below the journal's; the log says what came from which file.
+    // Once their work is stored each is renamed as done (".done") and never read again.
+    bool UseJournal(const QString &path, const QStringList &spills = {});
 
     // A placeholder ID for a new ticket whose row is added by the current batch.
     int32_t NewPlaceholder() { return --m_lastPlaceholder; }
@@ -116,6 +123,11 @@ private:
     // Drops the waiting events the database holds already (after a start whose write
     // failed); their new rows' IDs go to m_written. True when some were dropped.
     bool DropStored();
+    // Puts the events of the `spills` files that `events` do not hold among them; true
+    // when some were taken.
+    bool TakeSpills(const QStringList &spills, std::vector<TicketEvent> &events);
+    // Renames the spill files taken once their work is stored.
+    void SpillsStored();
     void Changed();
 
     Database &m_db;
@@ -132,6 +144,7 @@ private:
     int32_t m_workSeq = 0;                          // its last event's number
     std::unordered_map<int32_t, int32_t> m_written; // placeholder -> row ID
     std::function<void()> m_changed;
+    QStringList m_spills;        // spill files taken whose work is not stored yet
     bool m_toldNotAFile = false; // the start logged that the journal's name is no file
 };
 

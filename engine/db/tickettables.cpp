@@ -85,6 +85,24 @@ bool ArchiveTickets(Database &db)
     return work.Commit();
 }
 
+bool ArchiveTicketsBefore(Database &db, const QDate &day, int &moved)
+{
+    moved = 0;
+    DbWork work(db, "ArchiveTicketsBefore");
+    const QDateTime start = day.startOfDay();
+    const QString columns = QString::fromLatin1(kArchiveColumns);
+    work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData"
+                                WHERE "DateTime" < ? ORDER BY "ID")")
+                  .arg(columns),
+              {start});
+    if (work.Exec(QStringLiteral(R"(DELETE FROM "rData" WHERE "DateTime" < ?)"), {start}))
+        moved = work.Query().numRowsAffected();
+    if (work.Commit())
+        return true;
+    moved = 0;
+    return false;
+}
+
 bool ClearTickets(Database &db)
 {
     DbWork work(db, "ClearTickets", WorkLength::Long);

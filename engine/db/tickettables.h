@@ -44,6 +44,11 @@ struct RDataRow
 // (logged), and a later run moves each row exactly once.
 bool ArchiveTickets(Database &db);
 
+// Moves the rData rows issued before `day` into qData in one transaction; `moved` how many.
+// Work of an earlier day stored after today's renew (a stop's spill that a later start
+// took) joins its day's archive, as the renew would have moved it.
+bool ArchiveTicketsBefore(Database &db, const QDate &day, int &moved);
+
 // Empties rData and every Display LastInfo without archiving (system reset).
 bool ClearTickets(Database &db);
 

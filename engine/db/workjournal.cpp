@@ -331,6 +331,23 @@ bool WorkJournal::KeepAside(QString &aside, QByteArray &error) const
     return named && SyncFolder(m_path, error);
 }
 
+bool WorkJournal::MoveAside(const QString &suffix, QString &to, QByteArray &error) const
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0) {
+        error = SystemError(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = kNotAFile;
+        return false;
+    }
+    if (!LinkFirstFree(m_path, m_path + suffix, to, error))
+        return false;
+    ::unlink(QFile::encodeName(m_path).constData());
+    return SyncFolder(m_path, error);
+}
+
 bool WorkJournal::NotAFile() const
 {
     struct stat info = {};

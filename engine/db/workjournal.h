@@ -148,6 +148,9 @@ public:
     // with ".bad" added, then ".bad.2", ".bad.3", ...), never over an earlier copy: each
     // damaged journal is kept for a look before it is written anew.
     bool KeepAside(QString &aside, QByteArray &error) const;
+    // Renames the file to its path with `suffix` added (then `suffix`.2, `suffix`.3, ...)
+    // into `to`, never over another file: work that is stored is kept for a person.
+    bool MoveAside(const QString &suffix, QString &to, QByteArray &error) const;
     // Something of its name is there that is no regular file (a folder, a FIFO).
     bool NotAFile() const;
     // The last append or rewrite failed for lack of space (the disk is full, the reserve

@@ -89,6 +89,22 @@ bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects)
     return true;
 }
 
+bool ArchiveEarlierDays(QueueEngine &e)
+{
+    QDate renewed;
+    const QDate today = e.clock.Today();
+    if (!ReadRenewDate(e.db, renewed) || renewed != today)
+        return true;
+    int moved = 0;
+    if (!ArchiveTicketsBefore(e.db, today, moved))
+        return false;
+    if (moved > 0)
+        AddLog("Renew: " + QByteArray::number(moved) +
+                   " tickets of earlier days stored after today's renew are archived",
+               LogStyle::Information);
+    return true;
+}
+
 bool AutoDeleteArchive(QueueEngine &e)
 {
     return !e.options.AutoDeleteEnable || DeleteOldArchive(e.db, e.options.FromYear);

@@ -9,7 +9,10 @@
 #include "tests/engine/qman/enginefixture.h"
 
 #include "engine/db/pendingwork.h"
+#include "engine/db/queueplaces.h"
+#include "engine/db/tickettables.h"
 #include "engine/qman/counterkeys.h"
+#include "engine/qman/renew.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
@@ -202,6 +205,85 @@ protected:
         if (m_locked)
             LetWritesThrough();
         EngineFixture::TearDown();
+    }
+
+    // Neither store keeps the outage's work and the program stops; storage comes back and
+    // the program starts (the database still refusing writes when `refusingAtStart`; the
+    // file renamed as an earlier version named it when `earlierName`).
+    void SpillComesBack(bool refusingAtStart, bool earlierName)
+    {
+        const QString blocker = QDir(m_dir.Path()).filePath(QStringLiteral("nofolder"));
+        m_dir.Write(QStringLiteral("nofolder"), "");
+        const QString journal =
+            blocker + QStringLiteral("/") + QLatin1String(hall::kPendingJournalName);
+        ASSERT_TRUE(m_db.Pending().UseJournal(journal, m_db.PendingSpillFiles()));
+        for (int16_t n = 1; n <= 3; ++n)
+            Print(seeded::A, n);
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+
+        // The database refuses (to the start too, when asked for).
+        if (refusingAtStart)
+            RefuseWrites();
+        else
+            StopDatabase();
+        Print(seeded::A, 4);
+        Print(seeded::A, 5);
+        Print(seeded::B, 1);
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3 called
+        ASSERT_TRUE(m_db.Pending().InMemoryOnly());
+        QString spill = m_db.PendingAsidePath();
+        // The program ends here (the test's connection stays, to let writes through).
+        EXPECT_GT(m_db.KeepPendingWork(), 0);
+        ASSERT_TRUE(QFileInfo(spill).isFile());
+        if (earlierName) {
+            const QString old = QFileInfo(spill).absoluteDir().filePath(
+                QStringLiteral("PendingWork%1.jnl").arg(m_clock.Today().day()));
+            ASSERT_TRUE(QFile::rename(spill, old));
+            spill = old;
+        }
+
+        // Storage comes back: the journal's folder is made, the database stores again (or
+        // still refuses, until the hall has served on a little).
+        ASSERT_TRUE(QFile::remove(blocker));
+        ASSERT_TRUE(QDir().mkdir(blocker));
+        if (refusingAtStart)
+            RefuseWritesOfNewConnections();
+        else
+            StartDatabase();
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        reader = &again;
+        EXPECT_EQ(again.Pending().UseJournal(journal, again.PendingSpillFiles()), !refusingAtStart);
+        EXPECT_EQ(Lines("taken from " + QFile::encodeName(spill)), 1) << LogText().constData();
+        // Every ticket in its queue, the numbers past the spill's, each counter's ticket.
+        hall::QueueEngine &after = Restart(again);
+        EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 2);
+        EXPECT_EQ(after.tables.QServices[seeded::B].NormalQ.Count, 1);
+        EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, 6);
+        EXPECT_EQ(after.tables.QServices[seeded::B].NextTicketNo, 2);
+        EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 3);
+        if (refusingAtStart) {
+            EXPECT_GT(Placeholders(after.tables), 0);
+            LetWritesThrough();
+        }
+        // Serving on calls A 4, A 5 and B 1 once, and none called before the stop.
+        for (int16_t shown;
+             (shown = hall::processOuKey(after, seeded::Counter1, 'e', 0).TicketNo) > 0;)
+            called.push_back(shown);
+        EXPECT_EQ(called, (std::vector<int16_t>{1, 2, 3, 4, 5, 1}));
+        EXPECT_EQ(again.Pending().Count(), 0);
+        ExpectEachPrintedTicketOnce();
+        EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), 6);
+
+        // Kept for a person as done, and read by no later start.
+        EXPECT_FALSE(QFileInfo::exists(spill));
+        EXPECT_TRUE(QFileInfo(spill + QStringLiteral(".done")).isFile());
+        EXPECT_TRUE(again.PendingSpillFiles().isEmpty());
+        restarted.reset();
+        reader = nullptr;
+        again.CloseDatabase();
     }
 
     static QString Locker() { return QStringLiteral("hall-test-locker"); }
@@ -422,6 +504,81 @@ TEST_P(Outage, AtTheCloseWorkThatNeitherStoreKeepsIsWrittenBesideTheLogAndCounte
     // Closed once more (the program's end closes twice): nothing more is written.
     m_db.CloseDatabase();
     EXPECT_EQ(hall::WorkJournal(aside).Load().size(), kept.size());
+}
+
+// Neither store keeps the outage's work (the journal's folder is a file) and the program
+// stops: the work goes beside the log. Storage comes back and the program starts: the
+// start takes that file with the journal, so no number is issued again, no call is made
+// again, and every ticket is stored once and waits in its queue; the file is then kept as
+// done and read no more. The same when the database still refuses at the start (the
+// tickets wait through the pending view), and for a file of an earlier version's name.
+TEST_P(Outage, WorkThatBothStoresRefusedComesBackAtTheNextStart)
+{
+    SpillComesBack(false, false);
+}
+
+TEST_P(Outage, WorkThatBothStoresRefusedComesBackAtAStartWhileTheDatabaseStillRefuses)
+{
+    SpillComesBack(true, false);
+}
+
+TEST_P(Outage, WorkThatBothStoresRefusedComesBackFromAFileOfAnEarlierVersionsName)
+{
+    SpillComesBack(false, true);
+}
+
+// The work a stop set aside is of an earlier day and today's renew has run already: the
+// start stores it with its own times and it goes to its day's archive, into neither
+// today's queues nor today's series.
+TEST_P(Outage, ASpillOfAnEarlierDayGoesToItsDaysArchive)
+{
+    const QString blocker = QDir(m_dir.Path()).filePath(QStringLiteral("nofolder"));
+    m_dir.Write(QStringLiteral("nofolder"), "");
+    const QString journal =
+        blocker + QStringLiteral("/") + QLatin1String(hall::kPendingJournalName);
+    ASSERT_TRUE(m_db.Pending().UseJournal(journal, m_db.PendingSpillFiles()));
+    StopDatabase();
+    for (int16_t n = 1; n <= 3; ++n)
+        Print(seeded::A, n);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 2);
+    const int16_t fresh = Service(seeded::A).q_Series + 1;
+    // The program ends here (the test's connection stays, to let writes through).
+    EXPECT_GT(m_db.KeepPendingWork(), 0);
+
+    // The next day, renewed already (by a start that could not read the file).
+    const QDateTime yesterday = m_clock.Now();
+    m_clock.SetNow(yesterday.addDays(1));
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkdir(blocker));
+    StartDatabase();
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    reader = &again;
+    ASSERT_TRUE(hall::ArchiveTickets(again));
+    ASSERT_TRUE(hall::WriteRenewDate(again, m_clock.Today()));
+    EXPECT_TRUE(again.Pending().UseJournal(journal, again.PendingSpillFiles()));
+    EXPECT_TRUE(hall::ArchiveEarlierDays(Restart(again)));
+    hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, fresh);
+    QSqlQuery query(again.Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral(
+        R"(SELECT "TicketNo", "DateTime", "DateTimeServ" FROM "qData" ORDER BY "TicketNo")")));
+    std::vector<int> archived;
+    while (query.next()) {
+        archived.push_back(query.value(0).toInt());
+        EXPECT_EQ(query.value(1).toDateTime().date(), yesterday.date());
+        EXPECT_EQ(query.value(2).isNull(), query.value(0).toInt() == 3);
+    }
+    EXPECT_EQ(archived, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Lines("tickets of earlier days stored after today's renew are archived"), 1)
+        << LogText().constData();
+    restarted.reset();
+    reader = nullptr;
+    again.CloseDatabase();
 }
 
 // The close gives the database and then the journal one more try before anything goes
