@@ -4,6 +4,14 @@
 // longest, in ms; 0 when both come in one read), and the whole reply's time from the
 // request (reply_p50_ms, reply_p99_ms). The client server writes each message on its own, so with
 // TCP's small-packet delay on, the second one waits for the client's delayed acknowledgement.
+//
+// BM_APeerThatNeverReads: a peer sends 1,000,000 "R||" and reads nothing; the growth of the
+// process's resident memory (growth_mb: the highest sample over the start) and the longest
+// turn of the event loop (longest_turn_ms: the longest gap between two ticks of a 1 ms
+// timer, less the 1 ms; longest_turn_cpu_ms: the most CPU time of the hall's thread between
+// two ticks, which other load on the machine does not inflate) while the server takes the
+// requests, until the peer has sent all or was cut off and the server has been quiet for a
+// second.
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
@@ -18,14 +26,24 @@
 #include "mainapp/clientserver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <ctime>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -137,5 +155,158 @@ void BM_SecondMessageOfAReply(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SecondMessageOfAReply)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kFloodRequests = 1'000'000;
+
+// Resident memory of this process in bytes.
+double ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE))
+                             : 0;
+}
+
+// CPU time of the calling thread: a turn's own work, whatever else the machine runs.
+qint64 ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// A peer on a thread of its own with a plain blocking socket (the hall's loop must not
+// serve it): sends every request, reads nothing, and stops early when the server has
+// closed the connection.
+class SilentPeer
+{
+public:
+    explicit SilentPeer(uint16_t port)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        // A small receive window, so the replies pile up at the server and not here.
+        const int window = 4096;
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+    }
+    ~SilentPeer()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    SilentPeer(const SilentPeer &) = delete;
+    SilentPeer &operator=(const SilentPeer &) = delete;
+
+    bool Connected() const { return m_connected; }
+    void Start()
+    {
+        m_thread = std::thread([this] {
+            QByteArray chunk;
+            for (int i = 0; i < 1000; ++i)
+                chunk += "R||";
+            for (int sent = 0; sent < kFloodRequests; sent += 1000) {
+                const char *at = chunk.constData();
+                qsizetype left = chunk.size();
+                while (left > 0) {
+                    const ssize_t n = ::send(m_fd, at, static_cast<size_t>(left), MSG_NOSIGNAL);
+                    if (n <= 0) {
+                        m_done = true;
+                        return;
+                    }
+                    at += n;
+                    left -= n;
+                }
+                m_sent = sent + 1000;
+            }
+            m_done = true;
+        });
+    }
+    bool Done() const { return m_done; }
+    int Sent() const { return m_sent; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_sent{0};
+};
+
+void BM_APeerThatNeverReads(benchmark::State &state)
+{
+    StatusHall hall;
+    if (!hall.opened) {
+        state.SkipWithError("the database or the client server did not open");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = ResidentBytes();
+        double highest = before;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 longestTurn = 0;
+        qint64 lastTickCpu = 0;
+        qint64 longestTurnCpu = 0;
+        qint64 lastArrival = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastTick != 0)
+                longestTurn = std::max(longestTurn, now - lastTick - 1'000'000);
+            lastTick = now;
+            const qint64 cpu = ThreadCpuNs();
+            if (lastTickCpu != 0)
+                longestTurnCpu = std::max(longestTurnCpu, cpu - lastTickCpu);
+            lastTickCpu = cpu;
+            highest = std::max(highest, ResidentBytes());
+        });
+        tick.start(1);
+        SilentPeer peer(hall.server.ServerPort());
+        if (!peer.Connected()) {
+            state.SkipWithError("the peer did not connect");
+            return;
+        }
+        const qint64 started = clock.nsecsElapsed();
+        peer.Start();
+        // Done when the peer has stopped and nothing changed for a second.
+        double lastSeen = highest;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (highest != lastSeen || !peer.Done()) {
+                lastSeen = highest;
+                lastArrival = clock.nsecsElapsed();
+            }
+        });
+        watch.start(100);
+        bool quiet = false;
+        hall::WaitUntil(
+            [&] {
+                quiet = peer.Done() && lastArrival != 0 &&
+                        clock.nsecsElapsed() - lastArrival > 1'000'000'000;
+                return quiet;
+            },
+            QDeadlineTimer(600s), &watch, &QTimer::timeout);
+        tick.stop();
+        state.counters["growth_mb"] = (highest - before) / (1024.0 * 1024.0);
+        state.counters["longest_turn_ms"] = static_cast<double>(longestTurn) / 1e6;
+        state.counters["longest_turn_cpu_ms"] = static_cast<double>(longestTurnCpu) / 1e6;
+        state.counters["requests_sent"] = peer.Sent();
+        // The server closed the peer's connection (it sat in slot 1).
+        state.counters["closed"] = hall.server.CtrlLoaded(1) ? 0 : 1;
+        state.counters["seconds"] = static_cast<double>(clock.nsecsElapsed() - started) / 1e9;
+        if (!quiet)
+            state.SkipWithError("the server did not become quiet");
+    }
+}
+BENCHMARK(BM_APeerThatNeverReads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "mainapp/clientpayloads.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace hall {
 
@@ -213,17 +214,33 @@ bool ClientServer::SendTDTTDItems(int slot, int16_t workstation, QByteArray &err
 
 void ClientServer::PostBusWork(int slot, std::function<void()> work)
 {
+    PostWork(slot, std::move(work), false);
+}
+
+void ClientServer::PostOffBusWork(int slot, std::function<void()> work)
+{
+    PostWork(slot, std::move(work), true);
+}
+
+void ClientServer::PostWork(int slot, std::function<void()> work, bool offBus)
+{
     if (!m_links.Loaded(slot)) {
-        // Left by a closed connection: runs all the same; nothing waits behind it.
+        // Left by a closed connection: runs all the same, in order with the rest it left;
+        // nothing waits behind it.
         m_engine.bus.Post([server = QPointer<ClientServer>(this), work = std::move(work)] {
             if (server)
                 work();
         });
         return;
     }
-    m_waiting[slot].workPosted = true;
-    m_engine.bus.Post([server = QPointer<ClientServer>(this), slot, serial = m_links.Serial(slot),
-                       work = std::move(work)] {
+    WaitingMessages &waiting = m_waiting[slot];
+    waiting.workPosted = true;
+    waiting.late = false;
+    const quint64 serial = m_links.Serial(slot);
+    QTimer::singleShot(m_patience, this, [this, slot, serial, post = ++waiting.posts] {
+        PostedWorkLate(slot, serial, post);
+    });
+    auto run = [server = QPointer<ClientServer>(this), slot, serial, work = std::move(work)] {
         if (!server)
             return;
         try {
@@ -236,7 +253,11 @@ void ClientServer::PostBusWork(int slot, std::function<void()> work)
         }
         if (server)
             server->AfterPostedWork(slot, serial);
-    });
+    };
+    if (offBus)
+        m_engine.bus.PostOffBus(std::move(run));
+    else
+        m_engine.bus.Post(std::move(run));
 }
 
 void ClientServer::AfterPostedWork(int slot, quint64 serial)
@@ -245,6 +266,16 @@ void ClientServer::AfterPostedWork(int slot, quint64 serial)
     if (m_links.Serial(slot) != serial)
         return;
     m_waiting[slot].workPosted = false;
+    m_waiting[slot].late = false;
+    HandleMessages(slot);
+}
+
+void ClientServer::PostedWorkLate(int slot, quint64 serial, quint64 post)
+{
+    WaitingMessages &waiting = m_waiting[slot];
+    if (m_links.Serial(slot) != serial || !waiting.workPosted || waiting.posts != post)
+        return;
+    waiting.late = true;
     HandleMessages(slot);
 }
 
@@ -264,7 +295,7 @@ void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
     const quint64 serial = m_links.Serial(slot);
-    PostBusWork(slot, [this, slot, serial, workstation, serviceNumber] {
+    PostOffBusWork(slot, [this, slot, serial, workstation, serviceNumber] {
         QueueEngine &e = m_engine;
         HallTables &t = e.tables;
         const int16_t s = FindServiceByNumber(t, serviceNumber);
@@ -295,7 +326,7 @@ void ClientServer::PostKioskTicket(int slot, int16_t serviceNumber, int16_t tick
 {
     const int16_t workstation = m_engine.tables.ClientTable[slot].Number;
     const quint64 serial = m_links.Serial(slot);
-    PostBusWork(slot, [this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
+    PostOffBusWork(slot, [this, slot, serial, workstation, serviceNumber, ticketNo, emergency] {
         QueueEngine &e = m_engine;
         const int16_t s = FindServiceByNumber(e.tables, serviceNumber);
         const int16_t q = FindQObjectByNumber(e.tables, workstation);

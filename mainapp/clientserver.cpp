@@ -62,6 +62,14 @@ QByteArray Num(int64_t value)
     return QByteArray::number(value);
 }
 
+// A message that waits for the connection's posted work however late it is: it posts
+// work of its own ("O", "U", "V"), or it registers, which changes how the later ones
+// read.
+bool KeepsItsPlace(const QByteArray &message)
+{
+    return !message.isEmpty() && QByteArrayView("OUVAP").contains(message.front());
+}
+
 // The bytes a message took on the wire, its end included.
 qsizetype ReceivedSize(const QByteArray &message)
 {
@@ -91,6 +99,7 @@ ClientServer::ClientServer(QueueEngine &engine, const UniVniTable &uni, PeerAllo
     connect(m_listener, &QTcpServer::newConnection, this, &ClientServer::OnNewConnection);
     connect(&m_links, &LinkConnections::Arrived, this, &ClientServer::OnReadyRead);
     connect(&m_links, &LinkConnections::Closed, this, &ClientServer::OnDisconnected);
+    connect(&m_links, &LinkConnections::Overrun, this, &ClientServer::OnOverrun);
     m_engine.seams.network = this;
     connect(&m_engine.seams.tablesRebuilt, &TablesRebuiltHook::Rebuilt, this,
             &ClientServer::RelinkClients);
@@ -197,32 +206,41 @@ void ClientServer::OnReadyRead(int slot)
 {
     const quint64 connection = m_links.Serial(slot);
     WaitingMessages &waiting = m_waiting[slot];
-    for (QByteArray &message : m_links.ReadMessages(slot)) {
-        waiting.bytes += ReceivedSize(message);
-        waiting.messages.append(std::move(message));
-    }
-    HandleMessages(slot);
-    if (m_links.Serial(slot) != connection)
-        return; // the connection was closed while handling
+    const QList<QByteArray> messages = m_links.ReadMessages(slot);
     const qsizetype unfinished = m_links.PendingSize(slot);
-    if (unfinished + waiting.bytes <= kMaxClientPending)
+    if (unfinished > kMaxClientPending) {
+        CutOff(slot, "unfinished message over " + Num(kMaxClientPending) + " bytes");
         return;
-    const QByteArray what = unfinished > kMaxClientPending ? "unfinished message over "
-                                                           : "messages waiting behind a key over ";
-    AddLog("Winsock Data Err, " + what + Num(kMaxClientPending) +
-               " bytes, connection closed: index:" + Num(slot) +
-               ",Address:" + m_engine.tables.ClientTable[slot].PeerAddress,
-           LogStyle::Error);
-    ReleaseConnection(slot);
-    UnregisterClient(slot);
+    }
+    for (const QByteArray &message : messages) {
+        // Counted before it is handled: a flood is cut off before its keys are posted.
+        waiting.bytes += ReceivedSize(message);
+        waiting.messages.append(message);
+        if (unfinished + waiting.bytes > kMaxClientPending) {
+            CutOff(slot, "messages waiting behind a key over " + Num(kMaxClientPending) + " bytes");
+            return;
+        }
+        HandleMessages(slot);
+        if (m_links.Serial(slot) != connection || m_links.Overran(slot))
+            return; // closed while handling, or to be closed
+    }
 }
 
 void ClientServer::HandleMessages(int slot)
 {
     const quint64 connection = m_links.Serial(slot);
     WaitingMessages &waiting = m_waiting[slot];
-    while (!waiting.workPosted && !waiting.messages.isEmpty()) {
-        const QByteArray message = waiting.messages.takeFirst();
+    qsizetype next = 0; // messages before it keep their place behind late work
+    while (next < waiting.messages.size() && !m_links.Overran(slot)) {
+        if (waiting.workPosted) {
+            if (!waiting.late)
+                return;
+            if (KeepsItsPlace(waiting.messages[next])) {
+                ++next;
+                continue;
+            }
+        }
+        const QByteArray message = waiting.messages.takeAt(next);
         waiting.bytes -= ReceivedSize(message);
         QByteArray error;
         if (!Dispatch(slot, message, error))
@@ -246,6 +264,21 @@ void ClientServer::ReleaseConnection(int slot)
     m_links.Unload(slot);
     // Before the slot is freed: the work is posted for the workstation it served.
     PostLeftWork(slot, waiting);
+}
+
+void ClientServer::CutOff(int slot, const QByteArray &why)
+{
+    AddLog("Winsock Data Err, " + why + ", connection closed: index:" + Num(slot) +
+               ",Address:" + m_engine.tables.ClientTable[slot].PeerAddress,
+           LogStyle::Error);
+    m_waiting[slot] = {};
+    m_links.Unload(slot);
+    UnregisterClient(slot);
+}
+
+void ClientServer::OnOverrun(int slot)
+{
+    CutOff(slot, "replies waiting to be sent over " + Num(kMaxLinkUnsent) + " bytes");
 }
 
 bool ClientServer::RegisterClient(int slot, int16_t number, const QByteArray &name)

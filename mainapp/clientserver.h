@@ -8,12 +8,17 @@
 // the queues (a key, a kiosk's reservation or ticket) is posted whole with Bus::Post, never
 // run inside the socket's handler (its bus waits would let another connection close this
 // one under it), and finds its objects again by number when it runs, since a rebuild of
-// the tables may have moved them. Nothing here waits.
+// the tables may have moved them. A kiosk's work needs no bus (Bus::PostOffBus): a held
+// sequence lets it run between its steps. Nothing here waits.
 // While work of a connection is posted, its later messages (of any read) wait in its own
-// queue, handled once that work has run: replies keep the order of the requests. The
-// queue holds no other connection's messages. When the connection goes, its waiting keys
-// and kiosk requests (they change the hall) are still posted, in order, their replies
-// going nowhere; its other waiting messages are dropped.
+// queue, handled once that work has run: replies keep the order of the requests, and a
+// status asked after a key shows the key done. Work still not run after
+// kPostedWorkPatience (the bus is held) holds back only the messages that post work or
+// register, in their order; the others are answered from the hall as it stands. The queue
+// holds no other connection's messages. When the connection closes, its waiting keys and
+// kiosk requests (they change the hall) are still posted, in order, their replies going
+// nowhere; its other waiting messages are dropped. A connection cut off (a message or a
+// queue past kMaxClientPending, replies past kMaxLinkUnsent unread) drops them all.
 #pragma once
 
 #include "engine/qman/seams.h"
@@ -45,6 +50,9 @@ struct UniVniTable;
 // behind its posted work together, before it is closed. Client messages are short; the
 // cap only bounds a peer that never ends one or floods while a key waits.
 inline constexpr qsizetype kMaxClientPending = 64 * 1024;
+// How long a connection's requests wait behind its posted work before those that post
+// nothing are answered without it: a client gives up on a reply after 10 s.
+inline constexpr std::chrono::milliseconds kPostedWorkPatience{1000};
 // The slot inconsistency lines of the network service: at most one a minute per client.
 inline constexpr std::chrono::milliseconds kClientErrorLogInterval{60'000};
 
@@ -88,6 +96,9 @@ public:
     // none has one.
     std::optional<std::chrono::milliseconds> TimeUntilNetworkDue() const;
 
+    // How long a connection's requests wait behind its posted work (kPostedWorkPatience).
+    void SetPostedWorkPatience(std::chrono::milliseconds patience) { m_patience = patience; }
+
     // After a rebuild of the tables: every registered client is linked to the object with
     // its number again (a client whose object has gone keeps its connection, unlinked).
     void RelinkClients();
@@ -108,11 +119,14 @@ private:
     void OnNewConnection();
     void OnReadyRead(int slot);
     void OnDisconnected(int slot);
+    // Replies waiting unread past kMaxLinkUnsent (LinkConnections::Overrun).
+    void OnOverrun(int slot);
     // Slot for a new connection: a free one, else one whose connection never registered
     // (that connection is closed); -1 when all are registered.
     int16_t TakeSlotForConnection();
 
-    // The connection's waiting messages in order, until one posts work or none is left.
+    // The connection's waiting messages in order, until one posts work or none is left;
+    // behind work that is late, those that post nothing.
     void HandleMessages(int slot);
     // One complete message; false with `error` set when it cannot be handled.
     bool Dispatch(int slot, const QByteArray &message, QByteArray &error);
@@ -122,10 +136,15 @@ private:
     bool ParseHubStatus(int slot, const QByteArray &message, QByteArray &error);
     bool SendMainDspInfo(int slot, int16_t number, QByteArray &error);
     bool SendTDTTDItems(int slot, int16_t workstation, QByteArray &error);
-    // Bus work of the connection in `slot`, run from the program's own loop (dropped when
-    // the server has gone); its next messages wait until it has run (AfterPostedWork).
+    // Work of the connection in `slot`, run from the program's own loop (dropped when the
+    // server has gone); its next messages wait until it has run (AfterPostedWork), or
+    // until it is late (PostedWorkLate). Off-bus work neither touches the bus nor waits
+    // (Bus::PostOffBus).
     void PostBusWork(int slot, std::function<void()> work);
+    void PostOffBusWork(int slot, std::function<void()> work);
+    void PostWork(int slot, std::function<void()> work, bool offBus);
     void AfterPostedWork(int slot, quint64 serial);
+    void PostedWorkLate(int slot, quint64 serial, quint64 post);
     void PostTicketRequest(int slot, int16_t serviceNumber);
     void PostKioskTicket(int slot, int16_t serviceNumber, int16_t ticketNo, bool emergency);
     // The waiting messages of a connection just closed in `slot`: those that post work
@@ -136,6 +155,9 @@ private:
     // Closes the connection of the slot; of its waiting messages only the posted kinds
     // still run (PostLeftWork).
     void ReleaseConnection(int slot);
+    // Closes the connection of a peer past a limit (`why`, in the log line with its
+    // address) and frees its slot; every waiting message is dropped.
+    void CutOff(int slot, const QByteArray &why);
     bool RegisterClient(int slot, int16_t number, const QByteArray &name);
     void UnregisterClient(int slot);
     void UnregisterWorkStation(int slot, int16_t number);
@@ -158,11 +180,14 @@ private:
     struct WaitingMessages // of a connection, behind its posted work
     {
         bool workPosted = false; // that work has not run yet
+        bool late = false;       // nor within kPostedWorkPatience
+        quint64 posts = 0;       // work posted so far, to tell a patience timer's own
         QList<QByteArray> messages;
         qsizetype bytes = 0;
     };
     std::array<WaitingMessages, kClientSlots + 1> m_waiting;
     std::array<std::optional<std::chrono::milliseconds>, kClientSlots + 1> m_troubleLogged;
+    std::chrono::milliseconds m_patience = kPostedWorkPatience;
 };
 
 // The name a client sent, fit for a log line: control characters removed.

@@ -208,6 +208,7 @@ void Bus::WritePort(const QByteArray &bytes)
 
 void Bus::Pause(std::chrono::milliseconds duration)
 {
+    RunOffBusWork();
     ++m_depth;
     PauseFor(duration);
     LeaveSend();
@@ -221,7 +222,7 @@ bool Bus::RunWhenFree(std::function<void()> work)
         work();
         return true;
     }
-    m_pending.push_back(std::move(work));
+    m_pending.push_back({std::move(work), false});
     PostDrain();
     return false;
 }
@@ -230,8 +231,34 @@ void Bus::Post(std::function<void()> work)
 {
     if (!work)
         return;
-    m_pending.push_back(std::move(work));
+    m_pending.push_back({std::move(work), false});
     PostDrain();
+}
+
+void Bus::PostOffBus(std::function<void()> work)
+{
+    if (!work)
+        return;
+    m_pending.push_back({std::move(work), true});
+    PostDrain();
+}
+
+void Bus::RunOffBusWork()
+{
+    // Only between the steps of the held sequence itself: inside a send or a wait the
+    // records may be half changed by the routine that waits.
+    if (m_holds == 0 || m_depth > 0 || WaitDepth() > 0)
+        return;
+    // By index: the work may queue more.
+    for (size_t i = 0; i < m_pending.size();) {
+        if (!m_pending[i].offBus) {
+            ++i;
+            continue;
+        }
+        std::function<void()> work = std::move(m_pending[i].work);
+        m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+        RunQueued(work);
+    }
 }
 
 void Bus::PostDrain()
@@ -251,17 +278,22 @@ void Bus::DrainPending()
         return;
     m_draining = true;
     while (!m_pending.empty()) {
-        std::function<void()> work = std::move(m_pending.front());
+        std::function<void()> work = std::move(m_pending.front().work);
         m_pending.pop_front();
-        try {
-            work();
-        } catch (const std::exception &e) {
-            AddLog("Bus work failed, " + QByteArray(e.what()));
-        } catch (...) {
-            AddLog("Bus work failed");
-        }
+        RunQueued(work);
     }
     m_draining = false;
+}
+
+void Bus::RunQueued(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        AddLog("Bus work failed, " + QByteArray(e.what()));
+    } catch (...) {
+        AddLog("Bus work failed");
+    }
 }
 
 Bus::Hold::Hold(Bus &bus) : m_bus(bus)

@@ -86,6 +86,11 @@ public:
     // Work that must not run on its caller's stack (a socket's readyRead, whose connection
     // the work may close): always queued, and run like RunWhenFree's queued work.
     void Post(std::function<void()> work);
+    // Post's work that changes the records but neither touches the bus nor waits (a
+    // kiosk's reservation or ticket): queued and run in order with the other, and besides
+    // at each step of a held sequence (the start of a Pause outside any send or wait),
+    // where the sequence holds no records, so it is not held back for the whole sequence.
+    void PostOffBus(std::function<void()> work);
     qsizetype PendingWork() const { return static_cast<qsizetype>(m_pending.size()); }
 
     // Keeps queued work back across a sequence of exchanges and pauses (an upload), so a
@@ -105,7 +110,8 @@ public:
     };
 
     // The pause between the steps of a held sequence (PauseFor). It is a wait: a handler
-    // that sends during it is refused, and work it posts waits for the hold's end.
+    // that sends during it is refused, and work it posts waits for the hold's end, but for
+    // the PostOffBus work, which runs as the pause begins.
     void Pause(std::chrono::milliseconds duration);
 
     // Entries 0 to 31 back to 0; higher addresses keep counting.
@@ -148,6 +154,10 @@ private:
     // Queues one call of DrainPending on the event loop, when work waits and none is queued.
     void PostDrain();
     void DrainPending();
+    // Runs the queued PostOffBus work, in order, leaving the rest queued.
+    void RunOffBusWork();
+    // One queued work; a failure is logged and the queue goes on.
+    static void RunQueued(const std::function<void()> &work);
     bool BusFree() const;
     // Refuses a send started inside a wait; false means refused.
     bool EnterSend(int address);
@@ -170,7 +180,12 @@ private:
     int16_t m_retryCount = 1;
     int32_t m_busActivityCount = 0;
     BusError m_lastError = BusError::None;
-    std::deque<std::function<void()>> m_pending;
+    struct Queued
+    {
+        std::function<void()> work;
+        bool offBus = false;
+    };
+    std::deque<Queued> m_pending;
     std::function<void(const QByteArray &)> m_rawView;
     std::function<void(const QByteArray &)> m_sentView;
 };

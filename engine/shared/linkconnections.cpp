@@ -21,6 +21,8 @@ void LinkConnections::Take(int slot, QTcpSocket *socket)
     m_sockets[slot] = socket;
     m_pending[slot].clear();
     m_serial[slot] = ++m_nextSerial;
+    m_overran[slot] = false;
+    socket->setReadBufferSize(kLinkReadChunk);
     // Each message goes out in its own write and a reply is often two messages: without
     // this the second one waits for the peer's delayed acknowledgement of the first.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -33,6 +35,9 @@ void LinkConnections::Take(int slot, QTcpSocket *socket)
 void LinkConnections::RunHandler(int slot, QTcpSocket *socket, void (LinkConnections::*report)(int))
 {
     if (m_sockets[slot] != socket)
+        return;
+    // An overrun connection is read no more: its requests would only add replies.
+    if (report == &LinkConnections::Arrived && m_overran[slot])
         return;
     ++m_running[socket];
     // The handler may wait, and another connection's handler inside that wait may unload
@@ -53,6 +58,7 @@ void LinkConnections::Unload(int slot)
     m_sockets[slot] = nullptr;
     m_pending[slot].clear();
     m_serial[slot] = 0;
+    m_overran[slot] = false;
     socket->disconnect(this);
     socket->abort();
     if (m_running.contains(socket))
@@ -66,9 +72,21 @@ bool LinkConnections::Send(int slot, const QByteArray &message)
     if (!Loaded(slot))
         return false;
     QTcpSocket *socket = m_sockets[slot];
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    if (socket->state() != QAbstractSocket::ConnectedState || m_overran[slot])
         return false;
-    if (socket->write(LinkMessage(message)) < 0)
+    const QByteArray bytes = LinkMessage(message);
+    if (socket->bytesToWrite() + bytes.size() > kMaxLinkUnsent) {
+        m_overran[slot] = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, slot, serial = m_serial[slot]] {
+                if (m_serial[slot] == serial && m_overran[slot])
+                    emit Overrun(slot);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    if (socket->write(bytes) < 0)
         return false;
     // Out to the system at once: a closing notice is sent just before the program ends.
     socket->flush();
@@ -80,6 +98,11 @@ QList<QByteArray> LinkConnections::ReadMessages(int slot)
     if (!Loaded(slot))
         return {};
     return SplitLinkMessages(m_pending[slot], m_sockets[slot]->readAll());
+}
+
+bool LinkConnections::Overran(int slot) const
+{
+    return Loaded(slot) && m_overran[slot];
 }
 
 qsizetype LinkConnections::PendingSize(int slot) const

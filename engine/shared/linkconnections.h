@@ -6,6 +6,12 @@
 // A connection is never destroyed while one of its handlers (Arrived, Closed) runs: one
 // unloaded from inside its own handler, or from a wait nested in it, is closed at once and
 // deleted once that handler has returned.
+//
+// What one peer can cost is bounded both ways: a read takes at most kLinkReadChunk bytes,
+// so a flood is handled a piece per turn of the event loop; and at most kMaxLinkUnsent
+// bytes wait to be sent to a peer. A message past that bound is not written: the
+// connection has overrun, its arrivals are no longer reported, and Overrun asks its
+// server, from the event loop, to close it.
 #pragma once
 
 #include <QByteArray>
@@ -22,6 +28,11 @@ namespace hall {
 
 // Connection slots 1..32; 0 stands for the listener and is never a connection.
 inline constexpr int kLinkSlots = 32;
+// Most bytes taken off one connection in one read.
+inline constexpr qint64 kLinkReadChunk = 1024;
+// Most bytes that may wait to be sent to one peer. Replies are a few hundred bytes: a peer
+// this far behind asks and does not read.
+inline constexpr qint64 kMaxLinkUnsent = 1024 * 1024;
 
 class LinkConnections final : public ::QObject
 {
@@ -41,8 +52,12 @@ public:
     // Closes and releases the connection of the slot; nothing is reported. Its socket is
     // deleted later, and not before its running handlers have returned.
     void Unload(int slot);
-    // `message` + "||" out at once; false when the slot has no open connection.
+    // `message` + "||" out at once; false when the slot has no open connection, or when
+    // the message would take what waits to be sent past kMaxLinkUnsent (then nothing is
+    // written and the connection has overrun).
     bool Send(int slot, const QByteArray &message);
+    // The slot's connection has overrun: nothing more goes out or comes in on it.
+    bool Overran(int slot) const;
     // Everything arrived on the slot cut into whole messages; the carry-over keeps the
     // rest. The carry-over is stored before the caller handles any message.
     QList<QByteArray> ReadMessages(int slot);
@@ -53,6 +68,9 @@ public:
 signals:
     void Arrived(int slot);
     void Closed(int slot);
+    // Once per connection that overran, from the event loop while it is still in the slot;
+    // the server closes it.
+    void Overrun(int slot);
 
 private:
     // Runs `report` for the slot's socket as one of its handlers.
@@ -61,6 +79,7 @@ private:
     std::array<QTcpSocket *, kLinkSlots + 1> m_sockets{};
     std::array<QByteArray, kLinkSlots + 1> m_pending;
     std::array<quint64, kLinkSlots + 1> m_serial{};
+    std::array<bool, kLinkSlots + 1> m_overran{};
     quint64 m_nextSerial = 0;
     // Sockets with a handler on the stack, and how many; those of them already unloaded.
     QHash<QTcpSocket *, int> m_running;

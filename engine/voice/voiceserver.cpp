@@ -38,6 +38,7 @@ VoiceServer::VoiceServer(PeerAllowList allowed, uint16_t port, const Clock &cloc
     connect(m_listener, &QTcpServer::newConnection, this, &VoiceServer::OnNewConnection);
     connect(&m_links, &LinkConnections::Arrived, this, &VoiceServer::OnReadyRead);
     connect(&m_links, &LinkConnections::Closed, this, &VoiceServer::OnDisconnected);
+    connect(&m_links, &LinkConnections::Overrun, this, &VoiceServer::OnOverrun);
 }
 
 VoiceServer::~VoiceServer() = default;
@@ -177,8 +178,8 @@ void VoiceServer::OnReadyRead(int slot)
         // Only registrations come from clients; anything else is dropped unanswered.
         if (message.startsWith(kVoiceRegister))
             HandleRegistration(slot, message);
-        if (m_links.Serial(slot) != connection)
-            return; // the connection was closed while handling
+        if (m_links.Serial(slot) != connection || m_links.Overran(slot))
+            return; // closed while handling, or to be closed
     }
     if (m_links.PendingSize(slot) > kMaxLinkPending) {
         AddLog("Winsock Voice Data Err, unfinished message over " +
@@ -201,6 +202,16 @@ void VoiceServer::HandleRegistration(int slot, const QByteArray &message)
                ",Address=" + m_clients[slot].PeerAddress,
            LogStyle::Information);
     SendVoiceMessage(slot, kVoiceRegistered + m_clients[slot].Name);
+}
+
+void VoiceServer::OnOverrun(int slot)
+{
+    AddLog("Winsock Voice Data Err, messages waiting to be sent over " +
+               QByteArray::number(kMaxLinkUnsent) + " bytes, connection closed: Index=" +
+               QByteArray::number(slot) + ",Address=" + m_clients[slot].PeerAddress,
+           LogStyle::Error);
+    m_links.Unload(slot);
+    UnregisterVoiceClient(slot);
 }
 
 void VoiceServer::OnDisconnected(int slot)

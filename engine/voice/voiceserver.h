@@ -1,7 +1,9 @@
 // The main program's voice server: announcers connect over TCP, register under a name
 // ("A"), and receive the calls meant for that name ("b") and the closing notice ("z"). An
 // adapter: it keeps the 32 client slots and moves messages; which call goes to which name
-// is the dispatch's decision (voicedispatch.h).
+// is the dispatch's decision (voicedispatch.h). A peer that lets more than kMaxLinkUnsent
+// bytes wait unread, or leaves a message unfinished past kMaxLinkPending, is closed with
+// one log line.
 #pragma once
 
 #include "engine/shared/clock.h"
@@ -99,6 +101,8 @@ private:
     int16_t TakeSlotForConnection();
     void OnReadyRead(int slot);
     void OnDisconnected(int slot);
+    // A peer that does not read what it is sent (LinkConnections::Overrun): closed, logged.
+    void OnOverrun(int slot);
     void HandleRegistration(int slot, const QByteArray &message);
     bool RegisterVoiceClient(int slot, int16_t number, const QByteArray &name);
     void UnregisterVoiceClient(int slot);

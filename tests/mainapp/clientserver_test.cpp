@@ -3,7 +3,8 @@
 // bad messages, keys and kiosk tickets posted past a bus exchange with the connection's
 // later messages waiting behind them, two-message replies without the small-packet delay,
 // the network service pass, the rebuild of the tables, and the limits (33rd connection,
-// message cap, peers).
+// message cap, replies a peer leaves unread, peers). Requests behind a key the held bus
+// cannot take yet are answered without it.
 #include "mainapp/clientserver.h"
 
 #include "mainapp/clientpayloads.h"
@@ -68,6 +69,9 @@ protected:
         ASSERT_EQ(Object(Kiosk).d_Number, 35);
         ASSERT_EQ(Object(NetHub).d_Number, 80);
         server = std::make_unique<hall::ClientServer>(engine, uni, hall::PeerAllowList{}, 0);
+        // Requests wait behind a key for as long as it takes, however slow the machine:
+        // the tests of the order set the patience they need.
+        server->SetPostedWorkPatience(std::chrono::minutes(10));
         ASSERT_TRUE(server->NetInit());
     }
 
@@ -417,6 +421,101 @@ TEST_P(ClientServerTest, MessagesArrivingWhileAKeyWaitsQueueOnlyOnItsConnection)
     auto again = Registered("50", "Net hub");
     EXPECT_TRUE(again->NothingElse());
     EXPECT_TRUE(soft->NothingElse());
+}
+
+// While the bus is held (the units' set-up, the daily renew, an upload) a key waits for the
+// hold's end. The requests behind it that post nothing are answered once the patience has
+// passed, from the hall as it stands; the later key keeps its place behind the first, and a
+// status asked once they have run shows them done. A kiosk's ticket request needs no bus:
+// it is answered at the held sequence's next step, not at its end.
+TEST_P(ClientServerTest, RequestsBehindAKeyTheBusCannotTakeYetAreAnsweredWithoutIt)
+{
+    server->SetPostedWorkPatience(hall::kPostedWorkPatience);
+    Issue(seeded::A, 101, 8 * 3600.0f);
+    Issue(seeded::A, 102, 8 * 3600.0f);
+    auto soft = Registered("0C", "Soft counter");
+    soft->SetAside('Q');
+    EXPECT_EQ(soft->Next(), "J0002----");
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    {
+        hall::Bus::Hold hold(bus);
+        soft->Send("Oe||H||Oe||R||");
+        EXPECT_EQ(soft->Next(), "h" + hall::BuildCountersStatusPacket(*tables));
+        EXPECT_EQ(soft->Next(), "g" + hall::BuildServicesStatusPacket(*tables));
+        EXPECT_EQ(soft->Next(), "rS" + hall::BuildServiceQueuesPacket(*tables));
+        EXPECT_EQ(soft->Next(), "rC" + hall::BuildCounterQueuesPacket(*tables));
+        EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 0);
+
+        kiosk->Send("U01||");
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return bus.PendingWork() == 2; }, hall::test::kLinkWaitMs));
+        bus.Pause(std::chrono::milliseconds(0));
+        EXPECT_EQ(kiosk->Next().left(1), "u");
+        EXPECT_EQ(Object(Kiosk).TDTicketNo, 1);
+        EXPECT_EQ(bus.PendingWork(), 1);
+    }
+    EXPECT_EQ(soft->Next(), "H0101");
+    EXPECT_EQ(soft->Next(), "H0102");
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 102);
+    soft->Send("H||");
+    EXPECT_EQ(soft->Next(), "h" + hall::BuildCountersStatusPacket(*tables));
+    EXPECT_EQ(soft->Next(), "g" + hall::BuildServicesStatusPacket(*tables));
+    EXPECT_TRUE(soft->NothingElse());
+    EXPECT_TRUE(kiosk->NothingElse());
+}
+
+// A flood while a key waits is cut off as it is read, before its keys are queued, and
+// what waited on the connection goes with it: of its keys only the one posted before the
+// flood runs. (A peer that closes keeps its keys: WaitingKeysAndTicketsOfAClosedConnection.)
+TEST_P(ClientServerTest, AFloodCutOffLeavesNoKeyBehind)
+{
+    for (int16_t ticket : {101, 102, 103})
+        Issue(seeded::A, ticket, 8 * 3600.0f);
+    auto soft = Registered("0C", "Soft counter");
+    EXPECT_EQ(soft->Next(), "J0003----");
+    {
+        hall::Bus::Hold hold(bus);
+        QByteArray flood;
+        while (flood.size() <= 2 * hall::kMaxClientPending)
+            flood += "Oe||";
+        soft->Send(flood);
+        EXPECT_TRUE(soft->WaitClosed());
+        EXPECT_EQ(bus.PendingWork(), 1);
+    }
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 101);
+    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 2);
+    EXPECT_EQ(LogText().count("Winsock Data Err, messages waiting behind a key over 65536 bytes, "
+                              "connection closed: index:1,Address:127.0.0.1"),
+              1);
+}
+
+// A peer that asks and never reads: once a megabyte of replies waits for it, it is read no
+// more and closed with one line naming it; the others are served as before.
+TEST_P(ClientServerTest, APeerThatDoesNotReadIsClosedPastTheSendBound)
+{
+    auto silent = Connect();
+    silent->StopReading();
+    QByteArray requests;
+    for (int i = 0; i < 1000; ++i)
+        requests += "R||";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!server->CtrlLoaded(1))
+                return true;
+            if (silent->Unsent() < requests.size())
+                silent->Send(requests);
+            return false;
+        },
+        hall::test::kLinkWaitMs));
+    EXPECT_EQ(LogText().count("Winsock Data Err, replies waiting to be sent over 1048576 bytes, "
+                              "connection closed: index:1,Address:127.0.0.1"),
+              1);
+    auto other = Connect();
+    other->Send("F||");
+    EXPECT_EQ(other->Next().left(4), "f015");
 }
 
 // A reply of two messages goes out as two writes: the server's end of every connection

@@ -70,6 +70,12 @@ public:
     void SetAside(char letter) { m_asideLetter = letter; }
     const QList<QByteArray> &SetAsideMessages() const { return m_aside; }
 
+    // Takes nothing more off the connection, as a peer that asks and never reads: the
+    // replies pile up in the system's buffers and then in the server's.
+    void StopReading() { m_socket.setReadBufferSize(1); }
+    // Bytes sent but not yet taken by the system.
+    qint64 Unsent() const { return m_socket.bytesToWrite(); }
+
     quint16 LocalPort() const { return m_socket.localPort(); }
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed(int ms = kLinkWaitMs)

@@ -54,6 +54,10 @@ public:
         return Receives("a" + name + "||");
     }
 
+    // Takes nothing more off the connection, as an announcer that hangs: what the server
+    // sends piles up in the system's buffers and then in the server's.
+    void StopReading() { m_socket.setReadBufferSize(1); }
+
     quint16 LocalPort() const { return m_socket.localPort(); }
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed()

@@ -1,6 +1,6 @@
 // The voice server against real connections on 127.0.0.1: registration, slots, the
-// messages it sends (without the small-packet delay), the 33rd connection, the allow-list
-// and the message cap.
+// messages it sends (without the small-packet delay), the 33rd connection, the allow-list,
+// the message cap and the bound on what waits to be sent.
 #include "engine/voice/voiceserver.h"
 
 #include "engine/shared/inifile.h"
@@ -236,6 +236,28 @@ TEST_F(VoiceServerTest, AnUnfinishedMessagePastTheCapClosesTheConnection)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.back(), "Winsock Voice Data Err, unfinished message over 4096 bytes, "
                             "connection closed: Index=1,Address=127.0.0.1");
+}
+
+// An announcer that reads nothing: once a megabyte of calls waits for it, the next call is
+// not sent, and the connection is closed with one line naming the peer.
+TEST_F(VoiceServerTest, AnAnnouncerThatDoesNotReadIsClosedPastTheSendBound)
+{
+    VoiceClient client(Port());
+    ASSERT_TRUE(client.Register("local"));
+    client.StopReading();
+    constexpr int kCalls = 1'000'000; // 16 MB: more than the system's buffers hold
+    int sent = 0;
+    while (sent < kCalls && m_server.DispPatchVoice(1, 1, "local", false))
+        ++sent;
+    EXPECT_LT(sent, kCalls);
+    EXPECT_FALSE(m_server.DispPatchVoice(1, 1, "local", false));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_server.Loaded(1); }, hall::test::kVoiceWaitMs));
+    EXPECT_EQ(m_server.FindVoiceClient("local"), -1);
+    const QList<QByteArray> lines = m_log.Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back(), "Winsock Voice Data Err, messages waiting to be sent over 1048576 "
+                            "bytes, connection closed: Index=1,Address=127.0.0.1");
+    EXPECT_EQ(lines.count(lines.back()), 1);
 }
 
 TEST_F(VoiceServerTest, CloseAllClientsLogsAndClosesTheRegistered)
