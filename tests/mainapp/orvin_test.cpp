@@ -175,8 +175,10 @@ TEST(Orvin, KilledMidDayItStartsAgainWithEveryTicketBack)
     EXPECT_EQ(back->Next().left(5), "rC004");
 
     // The start after the kill ended the announcer left running and started its own, which
-    // is told of the close only once it is up.
+    // is told of the close only once it has registered (its window comes up before that).
     ASSERT_TRUE(hall.AnnouncerUp());
+    ASSERT_TRUE(
+        hall.WaitLogged("Voice client registered: Index=1,Name=local,Address=127.0.0.1", 2));
     ASSERT_TRUE(hall.Close());
     ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
     EXPECT_EQ(again.exitCode(), 0);
