@@ -81,24 +81,45 @@ MainProgram::~MainProgram()
 
 bool MainProgram::Main()
 {
+    m_starting = true;
+    const bool running = Start();
+    m_starting = false;
+    if (m_closeAsked) {
+        // Out of every box and wait now: the end runs as the close's would.
+        Shutdown();
+        ResumeWaits();
+        return false;
+    }
+    return running;
+}
+
+bool MainProgram::Start()
+{
     SettleDataFolderAndLog();
+    if (m_closeAsked)
+        return false;
     AddLog("-");
     AddLog("---System Startup---");
     if (!SingleInstance())
         return false;
     StopOldAnnouncer();
-    if (!LoadOptionsAndSplash() || !LoadSettingsAndDatabase())
+    if (!LoadOptionsAndSplash() || m_closeAsked || !LoadSettingsAndDatabase() || m_closeAsked)
         return false;
     BuildEngineAndWindows();
-    StartServersAndAnnouncer();
-    return StartUnits();
+    return !m_closeAsked && StartServersAndAnnouncer() && StartUnits();
+}
+
+void MainProgram::ShowStartBox(BoxIcon icon, const QString &text)
+{
+    if (!m_closeAsked)
+        m_ui.ShowMessage(icon, text);
 }
 
 void MainProgram::SettleDataFolderAndLog()
 {
     // The start delay shows the start-up checker window before anything else.
     const int16_t delay = StartDelaySeconds(m_cmd.Line);
-    const auto formLoaded = [this] { return m_ui.StartupCheckLoaded(); };
+    const auto formLoaded = [this] { return m_ui.StartupCheckLoaded() && !m_closeAsked; };
     if (delay > 0)
         RunStartupDelay(std::chrono::seconds(delay), m_ui.LoadStartupCheck(), formLoaded);
 
@@ -114,7 +135,7 @@ void MainProgram::SettleDataFolderAndLog()
         AddLog(line, LogStyle::Warning);
 
     // The port probe, only while the checker window of the delay is still open.
-    if (delay > 0 && m_ui.StartupCheckLoaded()) {
+    if (delay > 0 && formLoaded()) {
         RunStartupPortCheck(*m_corsys, m_comm, m_ui.LoadStartupCheck(), formLoaded);
         m_ui.UnloadStartupCheck();
     }
@@ -141,11 +162,11 @@ bool MainProgram::LoadOptionsAndSplash()
     const QDeadlineTimer splashEnd(m_cmd.NoStartPauses ? std::chrono::milliseconds{0}
                                                        : kSplashTime);
     if (m_options.Schedule && m_clock.SecondsOfDay() > m_options.ScheduleEnd) {
-        m_ui.ShowMessage(BoxIcon::Exclamation, QString::fromLatin1(kScheduleRefusal));
+        ShowStartBox(BoxIcon::Exclamation, QString::fromLatin1(kScheduleRefusal));
         m_ui.UnloadSplash();
         return false;
     }
-    while (m_ui.SplashLoaded() && !splashEnd.hasExpired()) {
+    while (m_ui.SplashLoaded() && !splashEnd.hasExpired() && !m_closeAsked) {
         WaitFor(QDeadlineTimer(std::min<qint64>(kSplashStep.count(), splashEnd.remainingTime())));
         m_ui.SetSplashStatus(static_cast<float>(splashEnd.remainingTime()) / 1000.0f);
     }
@@ -157,9 +178,9 @@ bool MainProgram::LoadSettingsAndDatabase()
     AddLog("---System Initialize..");
     LoadCommSettings(*m_corsys, m_comm);
     if (!LoadVniTables(m_programFolder, m_vni))
-        m_ui.ShowMessage(BoxIcon::None, QString::fromLatin1(kVniLoadErrorText));
+        ShowStartBox(BoxIcon::None, QString::fromLatin1(kVniLoadErrorText));
     AddLog("before DBOpen..");
-    if (!OpenTheDatabase())
+    if (m_closeAsked || !OpenTheDatabase())
         return false;
     // Without the pairs (logged) the windows show VNI text as its bytes.
     (void)LoadUniVni(m_programFolder, m_uni,
@@ -190,26 +211,35 @@ void MainProgram::BuildEngineAndWindows()
         m_run.GlobalTicketNo = next;
 }
 
-void MainProgram::StartServersAndAnnouncer()
+bool MainProgram::StartServersAndAnnouncer()
 {
     OpenBusPort();
+    if (m_closeAsked)
+        return false;
     AddLog("before NetInit..");
     if (!m_clients->NetInit()) {
         AddLog("Client server cannot listen: " + m_clients->ListenErrorText().toLocal8Bit(),
                LogStyle::Error);
-        m_ui.ShowMessage(BoxIcon::Exclamation, QString::fromLatin1(kServerBusyText));
+        ShowStartBox(BoxIcon::Exclamation, QString::fromLatin1(kServerBusyText));
     }
+    if (m_closeAsked)
+        return false;
     AddLog("Graphic Setup..");
     AddLog("before frmmain.Show..");
     m_ui.ShowMainWindow();
     m_ui.StartVoiceServer(*m_voiceServer);
     m_ui.UnloadSplash();
+    if (m_closeAsked)
+        return false;
     if (m_options.VoiceMode == VoiceTransport::Undecided)
         m_options.VoiceMode = VoiceModeFromVersion(GetFileProductVersion(
             QDir(m_programFolder).filePath(QLatin1String(kAnnouncerProgram))));
     m_dispatcher->SetVoiceMode(m_options.VoiceMode);
     StartAnnouncer();
+    if (m_closeAsked)
+        return false;
     StartKiosk();
+    return true;
 }
 
 bool MainProgram::StartUnits()
@@ -220,15 +250,14 @@ bool MainProgram::StartUnits()
     } else {
         AddLog("No COM to Initialize system.");
     }
+    if (m_closeAsked)
+        return false;
     LoadSchedule(*m_engine, *m_corsys);
     // The autostart entry's "/minimize": the window was shown above and now goes to the
     // tray (or the task bar where there is no tray).
     if (m_profile.minimizeWord && m_cmd.Line.toLower().contains(QLatin1String("minimize")))
         m_ui.MinimizeMainWindow();
     AddLog("End initialize.");
-    // Closed while it started (a close request to its window channel): it ends here.
-    if (m_shutDown)
-        return false;
     m_loop->Start();
     return true;
 }
@@ -279,9 +308,12 @@ void MainProgram::StartAnnouncer()
 {
     // An announcer asked to close at start must be gone, or the new one would find its
     // window and end at once.
-    if (!m_oldAnnouncer.WaitGone())
+    if (!m_oldAnnouncer.WaitGone() && !m_closeAsked)
         AddLog("The announcer left running did not end; a new one is started all the same",
                LogStyle::Warning);
+    // An announcer started now would hear of no end.
+    if (m_closeAsked)
+        return;
     const QString program = QDir(m_programFolder).filePath(QLatin1String(kAnnouncerProgram));
     if (!RunApp(program, AnnouncerArguments(m_cmd)))
         AddLog("The announcer could not be started: " + QFile::encodeName(program),
@@ -319,6 +351,9 @@ bool MainProgram::OpenTheDatabase()
                    LogStyle::Warning);
         return true;
     }
+    // A login window closed by the close request is no database error.
+    if (m_closeAsked)
+        return false;
     m_ui.ShowMessage(BoxIcon::Critical, QString::fromLatin1(kDatabaseError));
     m_exitCode = kExitDatabase;
     return false;
@@ -349,7 +384,7 @@ void MainProgram::OpenBusPort()
 {
     const bool opened = m_port.OpenPort(m_comm);
     if (!opened)
-        m_ui.ShowMessage(BoxIcon::Critical, m_port.LastErrorText());
+        ShowStartBox(BoxIcon::Critical, m_port.LastErrorText());
     SetCommStatus(m_comm.Device, m_comm.Baud, opened);
 }
 
@@ -381,6 +416,15 @@ void MainProgram::RequestClose(CloseBy by)
     if (by == CloseBy::System)
         m_systemClose = true;
     m_run.QueueStarted = false;
+    if (m_starting) {
+        // The start may be in a box or a wait, or deep in the units' set-up holding the bus:
+        // all of them end now, and Main runs the end once it is out of them.
+        m_closeAsked = true;
+        m_run.InitCancelled = true;
+        EndWaits();
+        m_ui.CloseBoxes();
+        return;
+    }
     // After the exchange under way, or at the latest after kCloseWait.
     m_bus.RunWhenFree([this] { Shutdown(); });
     QTimer::singleShot(kCloseWait, this, &MainProgram::Shutdown);

@@ -32,6 +32,7 @@
 
 namespace hall {
 
+enum class BoxIcon;
 class ClientServer;
 class Clock;
 class Database;
@@ -67,7 +68,9 @@ public:
 
     // The start routine up to the main loop, which it starts. False when the start ended
     // the program (a second instance, the run schedule, the database, a close request
-    // during the start): ExitCode() then says how.
+    // during the start): ExitCode() then says how. A close asked during the start (the
+    // window channel's, SIGTERM) closes the box open then and ends the wait under way;
+    // the start stops at its next step and runs Shutdown there, outside any box or wait.
     bool Main();
     int ExitCode() const { return m_exitCode; }
 
@@ -87,7 +90,7 @@ public:
     enum class CloseBy { User, System };
     // The main window's close (its close box, or a close request to its window channel),
     // or the system's: the queue stops, the exchange under way ends (at most 3 s), then
-    // Shutdown.
+    // Shutdown. During Main, the start ends instead (see there).
     void RequestClose(CloseBy by = CloseBy::User);
     // The start button: the queue starts or stops at the next pass.
     void SetQueueStarted(bool started);
@@ -125,13 +128,17 @@ signals:
     void Ended();
 
 private:
-    // The phases of Main, in order; a false one ends the start.
+    // The phases of Main, in order; a false one ends the start, and so does a close
+    // asked meanwhile (m_closeAsked), checked after every step that can show a box or wait.
+    bool Start();
     void SettleDataFolderAndLog();
     bool LoadOptionsAndSplash();
     bool LoadSettingsAndDatabase();
     void BuildEngineAndWindows();
-    void StartServersAndAnnouncer();
+    bool StartServersAndAnnouncer();
     bool StartUnits();
+    // A box of the start: none once a close was asked, since nobody waits for its answer.
+    void ShowStartBox(BoxIcon icon, const QString &text);
 
     void OnInstanceMessage(int32_t wParam, int32_t lParam);
     bool SingleInstance();
@@ -156,6 +163,8 @@ private:
     InitPauses m_initPauses;
     int m_exitCode = 0;
     bool m_shutDown = false;
+    bool m_starting = false;    // Main runs: a close request ends the start
+    bool m_closeAsked = false;  // a close was asked during the start
     bool m_systemClose = false; // the end was asked for by the system (no box)
     bool m_ended = false;
     QByteArray m_version;

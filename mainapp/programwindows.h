@@ -25,6 +25,9 @@ public:
     virtual ~ProgramWindows() = default;
 
     virtual void ShowMessage(BoxIcon icon, const QString &text) = 0;
+    // The program is to end: every box and dialog open now closes as if dismissed, so the
+    // routine that showed it goes on (a box shown after this opens as usual).
+    virtual void CloseBoxes() = 0;
 
     // The start-up checker window: loading shows it; it stays loaded until unloaded or
     // closed by the user (StartFormLoaded).
@@ -59,7 +62,7 @@ public:
     // database closes, so none holds its connection then; this may run while one of them
     // is open.
     virtual void ReleaseDatabase() {}
-    // The program ends: every window is unloaded.
+    // The program ends: every window is unloaded, every box closed (CloseBoxes).
     virtual void CloseWindows() = 0;
     // The daily power-off unloads the simulators first, the other windows after it.
     virtual void CloseSimulators() {}

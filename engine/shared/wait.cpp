@@ -13,6 +13,9 @@ namespace {
 int g_waitDepth = 0;
 WaitBreachHandler g_breachHandler;
 PausePolicy *g_pausePolicy = nullptr;
+bool g_waitsEnded = false;
+// The loop of the wait under way (waits never nest): EndWaits ends it.
+QEventLoop *g_loop = nullptr;
 
 } // namespace
 
@@ -30,7 +33,7 @@ bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadli
     }
     if (condition && condition())
         return true;
-    if (deadline.hasExpired())
+    if (deadline.hasExpired() || g_waitsEnded)
         return condition ? condition() : false;
 
     QEventLoop loop;
@@ -49,7 +52,9 @@ bool WaitUntilImpl(const std::function<bool()> &condition, QDeadlineTimer deadli
     if (!deadline.isForever())
         timer.start(std::chrono::milliseconds(deadline.remainingTime()));
     ++g_waitDepth;
+    g_loop = &loop;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    g_loop = nullptr;
     --g_waitDepth;
     ::QObject::disconnect(wake);
     const bool result = condition ? condition() : false;
@@ -84,7 +89,8 @@ void PauseFor(std::chrono::milliseconds duration)
         ReportWaitBreach("Wait started inside another wait, refused");
         return;
     }
-    g_pausePolicy->Pause(duration);
+    if (!g_waitsEnded)
+        g_pausePolicy->Pause(duration);
 }
 
 void DelayMs(int ms)
@@ -102,6 +108,23 @@ void DelaySeconds(int seconds)
 int WaitDepth()
 {
     return g_waitDepth;
+}
+
+void EndWaits()
+{
+    g_waitsEnded = true;
+    if (g_loop)
+        g_loop->quit();
+}
+
+void ResumeWaits()
+{
+    g_waitsEnded = false;
+}
+
+bool WaitsEnded()
+{
+    return g_waitsEnded;
 }
 
 WaitNotices &Waits()

@@ -69,6 +69,13 @@ void DelaySeconds(int seconds);
 // Waits under way: 0 while the program's own event loop (or a modal window's) runs.
 int WaitDepth();
 
+// The program is to end while it starts: the wait under way returns at once, and so does
+// every later one, with its condition's value as at its deadline, until ResumeWaits. What
+// waited unwinds through its time-out path instead of sitting out its time.
+void EndWaits();
+void ResumeWaits();
+bool WaitsEnded();
+
 // Tells when the outermost wait has returned, so that work held back while waits ran can
 // be started from the program's own event loop.
 class WaitNotices final : public ::QObject

@@ -14,7 +14,10 @@
 #include "mainapp/ui/frmsplash.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace hall {
 
@@ -67,6 +70,22 @@ void WidgetWindows::ShowMessage(BoxIcon icon, const QString &text)
         break;
     }
     box.exec();
+}
+
+void WidgetWindows::CloseBoxes()
+{
+    // Rejected, as its Cancel or Esc would: its exec() returns and the routine that showed
+    // it takes its "no" path. A dialog's end may delete others, hence the guarded list.
+    QList<QPointer<QDialog>> open;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
+            open.append(dialog);
+    }
+    for (const QPointer<QDialog> &dialog : open) {
+        if (dialog)
+            dialog->reject();
+    }
 }
 
 StartupCheckView &WidgetWindows::LoadStartupCheck()
@@ -189,6 +208,7 @@ void WidgetWindows::CloseWindows()
 {
     // Hidden now; deleted once the program's event loop is over (DeleteWindows), since this
     // may run from a handler of the main window itself.
+    CloseBoxes();
     m_check.reset();
     m_splash.reset();
     if (m_voiceClients)

@@ -27,6 +27,7 @@ public:
     ~WidgetWindows() override;
 
     void ShowMessage(BoxIcon icon, const QString &text) override;
+    void CloseBoxes() override;
     StartupCheckView &LoadStartupCheck() override;
     bool StartupCheckLoaded() const override;
     void UnloadStartupCheck() override;

@@ -13,6 +13,7 @@
 #include "engine/db/pendingwork.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
+#include "engine/shared/wait.h"
 #include "engine/shared/windowchannel.h"
 #include "engine/voice/voiceserver.h"
 #include "mainapp/clientserver.h"
@@ -27,14 +28,18 @@
 #include "tests/support/uniquename.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,7 +52,26 @@ using hall::test::TestDir;
 class RecordingWindows final : public hall::ProgramWindows, public hall::StartupCheckView
 {
 public:
-    void ShowMessage(BoxIcon icon, const QString &text) override { boxes.append({icon, text}); }
+    void ShowMessage(BoxIcon icon, const QString &text) override
+    {
+        boxes.append({icon, text});
+        if (text != heldBox)
+            return;
+        // A modal box: open until CloseBoxes, or until the test gives up on it.
+        QEventLoop box;
+        boxLoop = &box;
+        QTimer::singleShot(0, whileBoxOpen);
+        QTimer::singleShot(kBoxGiveUp, &box, &QEventLoop::quit);
+        box.exec();
+        boxLoop = nullptr;
+    }
+    void CloseBoxes() override
+    {
+        if (boxLoop) {
+            ++boxesClosed;
+            boxLoop->quit();
+        }
+    }
     hall::StartupCheckView &LoadStartupCheck() override
     {
         checkLoaded = true;
@@ -84,6 +108,11 @@ public:
         QString text;
     };
     QList<Box> boxes;
+    static constexpr std::chrono::seconds kBoxGiveUp{30};
+    QString heldBox; // this box stays open, and whileBoxOpen runs in it
+    std::function<void()> whileBoxOpen;
+    QEventLoop *boxLoop = nullptr;
+    int boxesClosed = 0; // open boxes that CloseBoxes closed
     QList<QString> checkTexts;
     int closeCheckAt = 0;
     bool checkLoaded = false;
@@ -416,6 +445,72 @@ TEST_F(MainProgramTest, WorkThatNeitherStoreKeepsIsCountedAtTheEndInABoxOnlyForT
                                    "neither in the database nor in the journal; written to "));
         EXPECT_EQ(QFileInfo(aside).absolutePath(), dir.File(QStringLiteral("Log")));
         EXPECT_EQ(hall::WorkJournal(aside).Load(), std::vector<hall::TicketEvent>{add});
+        program.reset();
+    }
+}
+
+// The system's end (SIGTERM) or the window channel's close, asked while the start shows a
+// box or waits: the box closes, the wait ends, the start goes no further (no later box, no
+// announcer started after it, no "End initialize."), and the end runs once, as the close's.
+TEST_F(MainProgramTest, ACloseAskedInTheStartsBoxOrWaitEndsTheStartThere)
+{
+    using By = hall::MainProgram::CloseBy;
+    enum class During { PortBox, AnnouncerWait };
+    const struct
+    {
+        const char *name;
+        During during;
+        By by;
+    } cases[] = {
+        {"the port box, SIGTERM", During::PortBox, By::System},
+        {"the port box, the window's close", During::PortBox, By::User},
+        {"the wait for the announcer left running, SIGTERM", During::AnnouncerWait, By::System},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.File(QStringLiteral("Log"))).removeRecursively();
+        windows = RecordingWindows{};
+        hall::MainProgram &p = Program();
+        QSignalSpy ended(&p, &hall::MainProgram::Ended);
+        const auto close = [&p, by = c.by] { p.RequestClose(by); };
+        // An announcer left running that does not end when asked: the start waits for it.
+        hall::WindowChannel oldAnnouncer;
+        if (c.during == During::PortBox) {
+            windows.heldBox = QStringLiteral("COM port used by another program!");
+            windows.whileBoxOpen = close;
+        } else {
+            ASSERT_EQ(oldAnnouncer.Listen(cmd.AnnouncerWindow),
+                      hall::WindowChannel::ListenResult::Listening);
+            QObject::connect(&oldAnnouncer, &hall::WindowChannel::MessageReceived, &p, close,
+                             Qt::QueuedConnection);
+        }
+
+        EXPECT_FALSE(p.Main());
+        EXPECT_EQ(p.ExitCode(), 0);
+        if (c.during == During::PortBox) {
+            // No box after the one that was open.
+            ASSERT_FALSE(windows.boxes.isEmpty());
+            EXPECT_EQ(windows.boxes.last().text, windows.heldBox);
+            EXPECT_EQ(windows.boxesClosed, 1);
+        }
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(windows.closed);
+        EXPECT_TRUE(p.Run().Terminate);
+        const QList<QByteArray> log = LogMessages();
+        EXPECT_EQ(log.count("---System Terminate---"), 1);
+        EXPECT_EQ(log.last(), "---System Terminate---");
+        EXPECT_FALSE(log.contains("End initialize."));
+        EXPECT_TRUE(std::none_of(log.cbegin(), log.cend(), [](const QByteArray &line) {
+            return line.startsWith("The announcer could not be started");
+        }));
+        // The next program's waits wait again.
+        EXPECT_FALSE(hall::WaitsEnded());
+
+        // Nothing of the end runs twice.
+        p.RequestClose();
+        p.Shutdown();
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_EQ(LogMessages().count("---System Terminate---"), 1);
         program.reset();
     }
 }

@@ -3,7 +3,7 @@
 // close; and a kill in the middle of the day, after which every ticket is back; a refused
 // transfer with the counter registering again inside its wait; a refused peer flooding
 // both servers, which leaves the day's log whole; a server port in use, logged with its
-// box. Orvinsql
+// box; SIGTERM while the start shows the port box of a machine without its port. Orvinsql
 // on the same hall: its version line, its kiosk program started from its program folder,
 // SIGTERM, and the main display's table in the style of [System] MainStyle, before and
 // after a restart.
@@ -320,6 +320,32 @@ TEST(Orvin, AServerPortInUseIsLoggedWithTheBoxItShows)
         EXPECT_TRUE((reason + 1)->startsWith("Box shown: "));
         EXPECT_TRUE((reason + 1)->endsWith(hall::kServerBusyText)) << (reason + 1)->constData();
     }
+}
+
+// On a machine without its serial port the start shows "COM port used by another program!"
+// and waits for its OK. SIGTERM then ends the program through the close's end, once; the
+// program stayed in the box before, having logged its end.
+TEST(Orvin, ASigtermWhileTheStartShowsThePortBoxEndsIt)
+{
+    OrvinHall hall;
+    hall.Setting("Comm", "Device", QFile::encodeName(hall.DataPath()) + "/no-such-port");
+    QProcess &orvin = hall.Start();
+    const QByteArray box = "Box shown: Orvin: COM port used by another program!";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hall.Log().contains(box); }, kOrvinWaitMs))
+        << hall.WaitLogged(box, 1, 0).message();
+
+    orvin.terminate();
+    ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(orvin.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(orvin.exitCode(), 0);
+    const QList<QByteArray> log = hall.Log();
+    const qsizetype asked = log.indexOf("Asked to end by the system (SIGTERM)");
+    EXPECT_GT(asked, log.indexOf(box));
+    EXPECT_EQ(log.count("---System Terminate---"), 1);
+    EXPECT_EQ(log.last(), "---System Terminate---");
+    // The start went no further than its box: no client server, no announcer.
+    EXPECT_FALSE(log.contains("before NetInit.."));
+    EXPECT_TRUE(hall.AnnouncerGone(0));
 }
 
 TEST(Orvin, TheLaterBuildStartsItsKioskOnceAndEndsOnSigterm)
