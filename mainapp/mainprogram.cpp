@@ -315,7 +315,8 @@ void MainProgram::StartAnnouncer()
     if (m_closeAsked)
         return;
     const QString program = QDir(m_programFolder).filePath(QLatin1String(kAnnouncerProgram));
-    if (!RunApp(program, AnnouncerArguments(m_cmd)))
+    m_announcerStarted = RunApp(program, AnnouncerArguments(m_cmd));
+    if (!m_announcerStarted)
         AddLog("The announcer could not be started: " + QFile::encodeName(program),
                LogStyle::Warning);
 }
@@ -458,8 +459,11 @@ void MainProgram::EndQueueWork(bool userEnd)
 {
     m_shutDown = true;
     m_run.Terminate = true;
-    if (m_dispatcher)
-        m_dispatcher->AnnounceClosing();
+    // An announcer this run started that has not registered (or opened its message window)
+    // yet hears no quit: its main window's close request ends it, as the start ends one left
+    // running, or it would run on alone.
+    if (m_dispatcher && !m_dispatcher->AnnounceClosing() && m_announcerStarted)
+        m_dispatcher->KillVoiceProgram(m_cmd.AnnouncerWindow);
     if (m_clients)
         m_clients->StopNet();
     if (m_db) {

@@ -148,7 +148,8 @@ private:
     void BuildEngine();
     void OpenBusPort();
     void StartKiosk();
-    // Both ends' first steps: Terminate, the announcer told, the listener stopped, the
+    // Both ends' first steps: Terminate, the announcer told (one this run started and the
+    // quit did not reach: closed by its window), the listener stopped, the
     // waiting ticket work kept (PendingWork::Stop; a box names what neither store kept
     // when the user asked for the end), the database closed.
     void EndQueueWork(bool userEnd);
@@ -163,8 +164,9 @@ private:
     InitPauses m_initPauses;
     int m_exitCode = 0;
     bool m_shutDown = false;
-    bool m_starting = false;    // Main runs: a close request ends the start
-    bool m_closeAsked = false;  // a close was asked during the start
+    bool m_starting = false;   // Main runs: a close request ends the start
+    bool m_closeAsked = false; // a close was asked during the start
+    bool m_announcerStarted = false;
     bool m_systemClose = false; // the end was asked for by the system (no box)
     bool m_ended = false;
     QByteArray m_version;

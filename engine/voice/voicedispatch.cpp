@@ -62,18 +62,17 @@ void VoiceDispatcher::AnnounceLocal(int16_t ticket, int16_t counterNo, bool emer
     }
 }
 
-void VoiceDispatcher::AnnounceClosing()
+bool VoiceDispatcher::AnnounceClosing()
 {
     switch (m_mode) {
     case VoiceTransport::WindowMessage:
-        PostVoiceMessage(kVoiceCmdQuit, 0);
-        break;
+        return m_poster.PostWindowMessage(m_messageWindow, {kVoiceCmdQuit, 0});
     case VoiceTransport::Network:
-        m_server.InformVoiceClosing();
-        break;
+        return m_server.InformVoiceClosing();
     case VoiceTransport::Undecided:
         break;
     }
+    return false;
 }
 
 void VoiceDispatcher::PostVoiceMessage(int16_t command, int32_t argument)

@@ -43,7 +43,8 @@ public:
                         bool emergency);
     void AnnounceLocal(int16_t ticket, int16_t counterNo, bool emergency);
     // Tells the common announcer that the main program ends; named announcers are not told.
-    void AnnounceClosing();
+    // False when no announcer took it (none registered as "local", no message window).
+    bool AnnounceClosing();
 
     // Posts the voice window message to the announcer's message window, when there is one.
     void PostVoiceMessage(int16_t command, int32_t argument);

@@ -78,11 +78,10 @@ bool VoiceServer::DispPatchVoice(int16_t ticket, int16_t counterNo, const QByteA
     return SendVoiceMessage(slot, VoiceAnnounceMessage(ticket, counterNo, emergency));
 }
 
-void VoiceServer::InformVoiceClosing()
+bool VoiceServer::InformVoiceClosing()
 {
     const int16_t slot = FindVoiceClient(kLocalVoicerName);
-    if (slot != -1)
-        SendVoiceMessage(slot, QByteArray(1, kVoiceClosing));
+    return slot != -1 && SendVoiceMessage(slot, QByteArray(1, kVoiceClosing));
 }
 
 int16_t VoiceServer::DB() const

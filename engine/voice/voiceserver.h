@@ -71,8 +71,8 @@ public:
     // Sends the call to the client registered under `name` (any case). True when it was
     // handed to a connected socket.
     bool DispPatchVoice(int16_t ticket, int16_t counterNo, const QByteArray &name, bool emergency);
-    // "z" to the client registered as "local", if any.
-    void InformVoiceClosing();
+    // "z" to the client registered as "local", if any; false when none took it.
+    bool InformVoiceClosing();
 
     // The lowest free slot 1..32, or -1 when all 32 are registered.
     int16_t DB() const;

@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -511,6 +512,35 @@ TEST_F(MainProgramTest, ACloseAskedInTheStartsBoxOrWaitEndsTheStartThere)
         p.Shutdown();
         EXPECT_EQ(ended.count(), 1);
         EXPECT_EQ(LogMessages().count("---System Terminate---"), 1);
+        program.reset();
+    }
+}
+
+// The end tells the announcer to quit over its transport, which reaches it only once it
+// has registered with the voice server or opened its message window. One that the run
+// started and that has only its main window up so far is closed through that window, as
+// the start closes one left running; it ran on alone before.
+TEST_F(MainProgramTest, TheEndClosesTheAnnouncerItStartedBeforeItCanHearTheQuit)
+{
+    // The announcer: started, then gone; the test's channel stands for its main window.
+    dir.Write(QStringLiteral("Sonvik"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(dir.File(QStringLiteral("Sonvik")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    cmd.AnnouncerMessageWindow = hall::test::UniqueName(QStringLiteral("ZEL_SONVIK"));
+    for (const char *transport : {"net", "msg"}) {
+        SCOPED_TRACE(transport);
+        dir.Write(QStringLiteral("voice.ini"), QByteArray("[Comm]\nOrvType=") + transport + "\n");
+        hall::MainProgram &p = Program();
+        ASSERT_TRUE(p.Main());
+        EXPECT_FALSE(LogMessages().contains("The announcer could not be started: " +
+                                            QFile::encodeName(dir.File(QStringLiteral("Sonvik")))));
+        hall::WindowChannel announcer;
+        ASSERT_EQ(announcer.Listen(cmd.AnnouncerWindow),
+                  hall::WindowChannel::ListenResult::Listening);
+        QSignalSpy asked(&announcer, &hall::WindowChannel::MessageReceived);
+        p.Shutdown();
+        ASSERT_TRUE(asked.count() > 0 || asked.wait(10000));
+        EXPECT_EQ(asked.first().at(0).toInt(), hall::kWindowCloseRequest);
         program.reset();
     }
 }
