@@ -459,6 +459,9 @@ void MainProgram::EndQueueWork(bool userEnd)
 {
     m_shutDown = true;
     m_run.Terminate = true;
+    // A units' set-up under way (the renew's, whose wait this end may run in) stops after its
+    // unit instead of going on with the bus after the end.
+    m_run.InitCancelled = true;
     // An announcer this run started that has not registered (or opened its message window)
     // yet hears no quit: its main window's close request ends it, as the start ends one left
     // running, or it would run on alone.

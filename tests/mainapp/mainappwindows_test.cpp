@@ -1,7 +1,7 @@
 // The main program's windows, offscreen: the start-up checker's progress text, and the
 // windows of a program started in the test process: the splash during the start, the main
 // window it shows with the port and the queue as the start left them, and the close; the
-// later build's "minimize" and its daily power-off.
+// later build's "minimize" and its daily power-off; the system's end with a box open.
 #include "mainapp/ui/widgetwindows.h"
 
 #include "engine/qman/engine.h"
@@ -9,6 +9,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/programprofile.h"
+#include "engine/shared/ui/frmabout.h"
 #include "engine/shared/wait.h"
 #include "engine/ui/devicetestwindows.h"
 #include "engine/ui/frmsimtd.h"
@@ -258,4 +259,45 @@ TEST(WidgetWindows, TheEndLetsGoOfTheDatabaseWindowsFirstAlsoOneThatIsOpen)
     }
     EXPECT_TRUE(messages.Containing(QStringLiteral("still in use")).isEmpty())
         << messages.All().toStdString();
+}
+
+// SIGTERM while the running program shows a box (here the about box): the box closes, its
+// routine returns, and the program ends once. The box stayed before, and the program with it.
+TEST(WidgetWindows, TheSystemsEndClosesTheBoxThatIsOpen)
+{
+    TestHall t;
+    ASSERT_FALSE(testing::Test::HasFailure());
+
+    hall::test::BoxAnswerer boxes;
+    hall::WidgetWindows windows(t.dir.Path(), QStringLiteral("6.10.8.4"));
+    {
+        hall::MainProgram program(t.dir.Path(), t.cmd,
+                                  hall::MakeProgramProfile(hall::Program::Orvin), windows,
+                                  hall::DefaultClock());
+        program.SetInitPauses(hall::InitPauses::NoPauses());
+        PassTheSplash(windows);
+        ASSERT_TRUE(program.Main()) << boxes.Texts().join(u'|').toStdString();
+        hall::frmMain *window = windows.MainWindow();
+        ASSERT_NE(window, nullptr);
+
+        QSignalSpy ended(&program, &hall::MainProgram::Ended);
+        bool closedByTheEnd = false;
+        hall::test::DialogAnswerer<hall::frmAbout> about([&](hall::frmAbout &box) {
+            QPointer<hall::frmAbout> open(&box);
+            QTimer::singleShot(0, &program, [&program, &closedByTheEnd, open] {
+                program.RequestClose(hall::MainProgram::CloseBy::System);
+                closedByTheEnd = !open || !open->isVisible();
+            });
+            // Not left open for good when the end does not close it.
+            QTimer::singleShot(20s, &box, &QDialog::reject);
+        });
+        window->findChild<QAction *>(QStringLiteral("mnAbout"))->trigger();
+        EXPECT_EQ(about.Shown(), 1);
+        EXPECT_TRUE(closedByTheEnd);
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(program.Run().Terminate);
+        EXPECT_FALSE(window->isVisible());
+        windows.DeleteWindows();
+    }
 }
