@@ -1,8 +1,9 @@
 // The main loop with 30 keypads on the emulated bus and 32 connected software counters:
-// CPU of one pass when every client and a unit are due, and CPU of the whole process
-// (emulated units and clients included) while the hall idles for 60 s with its units
-// answering in real line time at 9600 baud (target: under 2% of a core), for the main
-// program and for the later build with one object that neither loop serves (type 8).
+// CPU of one pass when every client and a unit are due, with the readings of the time of
+// day it makes, and CPU of the whole process (emulated units and clients included) while
+// the hall idles for 60 s with its units answering in real line time at 9600 baud (target:
+// under 2% of a core), for the main program and for the later build with one object that
+// neither loop serves (type 8). And the cost of one reading of the system's time of day.
 #include "bench/benchsupport.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
@@ -42,6 +43,26 @@ constexpr int16_t kFirstClientNumber = 101;
 
 using hall::bench::ProcessCpuSeconds;
 using hall::bench::SteppedClock;
+
+// The stepped clock, counting the readings of the time of day.
+class CountingClock final : public hall::Clock
+{
+public:
+    QDateTime Now() const override
+    {
+        ++reads;
+        return stepped.Now();
+    }
+    std::chrono::milliseconds Elapsed() const override { return stepped.Elapsed(); }
+    int MSecsOfDay() const override
+    {
+        ++reads;
+        return stepped.MSecsOfDay();
+    }
+
+    SteppedClock stepped;
+    mutable int64_t reads = 0;
+};
 
 // 30 keypads at addresses 1..30 in the scan plan and 32 software counters numbered from
 // 101, all serving one service with a few tickets waiting; every counter's client
@@ -132,7 +153,7 @@ struct BusyHall
 
 void BM_MainLoopPassWithEverythingDue(benchmark::State &state)
 {
-    SteppedClock clock;
+    CountingClock clock;
     BusyHall hall(clock);
     if (!hall.opened) {
         state.SkipWithError("the database, the port or a client did not open");
@@ -140,14 +161,27 @@ void BM_MainLoopPassWithEverythingDue(benchmark::State &state)
     }
     hall::MainLoop loop(hall.engine, {nullptr, &hall.server, &hall.port, {}, {}});
     loop.Start();
+    const int64_t readsBefore = clock.reads;
     for (auto _ : state) {
-        clock.Advance(250ms); // the clients and the next unit of the walk are due
+        clock.stepped.Advance(250ms); // the clients and the next unit of the walk are due
         loop.Pass();
     }
     loop.Stop();
+    state.counters["time_of_day_reads_per_pass"] =
+        static_cast<double>(clock.reads - readsBefore) / static_cast<double>(state.iterations());
 }
 // CPU time is the cost: 32 status checks, one keypad exchange over the pseudo-terminal.
 BENCHMARK(BM_MainLoopPassWithEverythingDue)->Unit(benchmark::kMicrosecond);
+
+// What one reading of the time of day costs the hall's thread on the system's clock, as
+// the passes make them (SecondsOfDay).
+void BM_SystemClockTimeOfDay(benchmark::State &state)
+{
+    const hall::Clock &clock = hall::DefaultClock();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(clock.SecondsOfDay());
+}
+BENCHMARK(BM_SystemClockTimeOfDay)->Unit(benchmark::kNanosecond);
 
 // Argument 0: the main program; 1: the later build with an unserved object.
 void BM_IdleHallForAMinute(benchmark::State &state)

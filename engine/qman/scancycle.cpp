@@ -142,7 +142,7 @@ bool PollSpacingPassed(float lastPoll, float now)
 
 std::chrono::milliseconds TimeUntilSpacingPassed(float lastPoll, const Clock &clock)
 {
-    const int now = clock.Now().time().msecsSinceStartOfDay();
+    const int now = clock.MSecsOfDay();
     if (PollSpacingPassed(lastPoll, Clock::SecondsOfDayAt(now)))
         return std::chrono::milliseconds{0};
     // The plain estimate is off by up to a step of the single-precision seconds: search

@@ -45,7 +45,7 @@ bool ReadSwitch(const IniFile &corsys, const char *key)
 
 int32_t WholeSecondsOfDay(const QueueEngine &e)
 {
-    return e.clock.Now().time().msecsSinceStartOfDay() / 1000;
+    return e.clock.MSecsOfDay() / 1000;
 }
 
 void Report(QueueEngine &e)

@@ -19,6 +19,9 @@ public:
     virtual QDateTime Now() const = 0;
     // Monotonic time since an arbitrary start; only differences mean anything.
     virtual std::chrono::milliseconds Elapsed() const = 0;
+    // Local milliseconds since midnight: Now()'s time of day, which the main loop's passes
+    // read many times each; a clock may read it more cheaply than a whole date and time.
+    virtual int MSecsOfDay() const { return Now().time().msecsSinceStartOfDay(); }
 
     QDate Today() const { return Now().date(); }
     // Seconds since midnight in single precision, as ticket times and poll spacing use.
@@ -31,12 +34,17 @@ public:
     static int WeekdayOf(const QDate &date);
 };
 
-// The real clock: QDateTime::currentDateTime() and std::chrono::steady_clock.
+// The real clock: QDateTime::currentDateTime() and std::chrono::steady_clock. Each
+// currentDateTime() has the C library look at the time zone again (with TZ unset, a stat
+// of /etc/localtime); MSecsOfDay converts with the zone the library last loaded instead,
+// so the hall's passes cost no system call. The zone is loaded again at every Now() (a
+// log line, a ticket event), so a change of zone is taken up there, and at a restart.
 class SystemClock final : public Clock
 {
 public:
     QDateTime Now() const override;
     std::chrono::milliseconds Elapsed() const override;
+    int MSecsOfDay() const override;
 };
 
 // The process-wide real clock, for code that is handed no other.
