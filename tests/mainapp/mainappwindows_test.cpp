@@ -281,12 +281,14 @@ TEST(WidgetWindows, TheSystemsEndClosesTheBoxThatIsOpen)
         ASSERT_NE(window, nullptr);
 
         QSignalSpy ended(&program, &hall::MainProgram::Ended);
+        QPointer<hall::frmAbout> open;
         bool closedByTheEnd = false;
+        QObject::connect(&program, &hall::MainProgram::Ended,
+                         [&] { closedByTheEnd = open && !open->isVisible(); });
         hall::test::DialogAnswerer<hall::frmAbout> about([&](hall::frmAbout &box) {
-            QPointer<hall::frmAbout> open(&box);
-            QTimer::singleShot(0, &program, [&program, &closedByTheEnd, open] {
+            open = &box;
+            QTimer::singleShot(0, &program, [&program] {
                 program.RequestClose(hall::MainProgram::CloseBy::System);
-                closedByTheEnd = !open || !open->isVisible();
             });
             // Not left open for good when the end does not close it.
             QTimer::singleShot(20s, &box, &QDialog::reject);
