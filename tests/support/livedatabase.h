@@ -1,15 +1,16 @@
 // A SQLite database held open as the hall's program holds its own, and the POSIX locks the
-// kernel lists for this process (/proc/locks): how a test sees that nothing the program did
-// took SQLite's locks away. A process loses its POSIX locks on a file when it closes any
-// descriptor of that file; its own connections cannot tell, only the kernel's list can.
+// kernel says this process holds (asked from another process): how a test sees that nothing
+// the program did took SQLite's locks away. A process loses its POSIX locks on a file when it
+// closes any descriptor of that file; its own connections cannot tell, only the kernel's list can.
 #pragma once
 
 #include <QString>
 
 namespace hall::test {
 
-// The POSIX record locks this process holds on `file` (matched by device and inode); 0
-// for a file that is not there.
+// The POSIX record locks this process holds on `file`, as the kernel keeps them (touching
+// ranges of one kind are one lock); 0 for a file that is not there, -1 when the kernel
+// could not be asked.
 int OwnPosixLocks(const QString &file);
 
 // A SQLite file in write-ahead-log mode with one connection open on it, which has written

@@ -18,7 +18,10 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -336,4 +339,53 @@ TEST(SqliteDatabase, OpeningAFileThisProgramHoldsLeavesItsLocks)
         EXPECT_FALSE(db.OpenFile(other));
         EXPECT_EQ(QFileInfo(other).size(), bytes.size());
     }
+}
+
+// The count of a process's locks that the lock tests rely on stays whole while other
+// processes take and drop hundreds of locks: the kernel's list of all locks then runs
+// over many pages, which a reader of /proc/locks gets one at a time.
+TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
+{
+    hall::test::TestDir dir;
+    hall::test::LiveDatabase live(dir.File(QStringLiteral("Orv6.8.sqlite")));
+    ASSERT_TRUE(live.IsOpen());
+    const int held = live.Locks();
+    ASSERT_EQ(held, 2); // the file's shared lock and the -shm's
+    const QString scratch = dir.Write(QStringLiteral("scratch"), QByteArray(1024, 'x'));
+    const QByteArray scratchPath = QFile::encodeName(scratch);
+    constexpr int kChurners = 2;
+    constexpr int kLocksEach = 300;
+    pid_t churners[kChurners] = {};
+    for (pid_t &churner : churners) {
+        churner = ::fork();
+        if (churner == 0) {
+            // Every other byte locked, then each dropped and taken again, until killed.
+            const int fd = ::open(scratchPath.constData(), O_RDWR);
+            struct flock lock
+            {
+            };
+            lock.l_whence = SEEK_SET;
+            lock.l_len = 1;
+            for (unsigned round = 0;; ++round) {
+                lock.l_start = off_t(2 * (round % kLocksEach));
+                lock.l_type = F_WRLCK;
+                ::fcntl(fd, F_SETLK, &lock);
+                lock.l_start = off_t(2 * ((round + kLocksEach / 2) % kLocksEach));
+                lock.l_type = round >= kLocksEach ? F_UNLCK : F_RDLCK;
+                ::fcntl(fd, F_SETLK, &lock);
+            }
+        }
+        ASSERT_GT(churner, 0);
+    }
+    int torn = 0;
+    for (int look = 0; look < 100; ++look) {
+        const int now = live.Locks();
+        if (now != held && ++torn == 1)
+            ADD_FAILURE() << "look " << look << ": " << now << " locks, " << held << " held";
+    }
+    for (const pid_t churner : churners) {
+        ::kill(churner, SIGKILL);
+        ::waitpid(churner, nullptr, 0);
+    }
+    EXPECT_EQ(torn, 0);
 }
