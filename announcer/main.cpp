@@ -10,6 +10,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
+#include "engine/shared/ui/filedialogs.h"
 #include "engine/shared/ui/frmsystray.h"
 #include "engine/shared/windowchannel.h"
 
@@ -53,6 +54,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    // Nothing that lists files reads them (the live database's among them).
+    const hall::NameOnlyFileDialogs fileLists;
     QApplication::setApplicationName(QStringLiteral("Sonvik"));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -5,6 +5,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/programprofile.h"
 #include "engine/shared/programstart.h"
+#include "engine/shared/ui/filedialogs.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
         return 0;
     }
     QApplication app(argc, argv);
+    // Nothing that lists files reads them (the live database's among them).
+    const hall::NameOnlyFileDialogs fileLists;
     QApplication::setApplicationName(QStringLiteral("Orvincfg"));
     QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
     // The main window stays hidden behind its tray icon: the program ends by Shutdown only.

@@ -5,6 +5,7 @@
 #include "engine/shared/logwriter.h"
 #include "engine/shared/programprofile.h"
 #include "engine/shared/programstart.h"
+#include "engine/shared/ui/filedialogs.h"
 #include "mainapp/mainprogram.h"
 #include "mainapp/orvincommandline.h"
 #include "mainapp/terminatesignal.h"
@@ -49,6 +50,8 @@ int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const c
     QApplication::setQuitOnLastWindowClosed(false);
     // Every box the program shows is named in its log.
     const BoxLog boxLog;
+    // Nothing that lists files reads them (the live database's among them).
+    const NameOnlyFileDialogs fileLists;
 
     const QString programFolder = ProgramFolder();
     WidgetWindows windows(programFolder, QString::fromLatin1(fileVersion));

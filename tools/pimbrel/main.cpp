@@ -2,6 +2,7 @@
 // command-line options; --version answers the version, as every program of the hall does.
 #include "engine/shared/clock.h"
 #include "engine/shared/programstart.h"
+#include "engine/shared/ui/filedialogs.h"
 #include "tools/pimbrel/frmmain.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
         return 0;
     }
     QApplication app(argc, argv);
+    // Nothing that lists files reads them (the live database's among them).
+    const hall::NameOnlyFileDialogs fileLists;
     QApplication::setApplicationName(QStringLiteral("Pimbrel"));
     QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));
     // Corsys.ini and logo1.bin sit in the program folder.

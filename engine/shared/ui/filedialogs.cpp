@@ -7,10 +7,12 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QObject>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QWidget>
 
 namespace hall {
 
@@ -51,15 +53,40 @@ private:
     QMimeDatabase m_mimeTypes;
 };
 
-// Holds a dialog's icon provider for as long as the dialog lives. Made after the dialog's
-// file model and a child of the dialog like it: children are deleted in the order they
-// came, so the model, which calls the provider, goes first.
+// Holds a file model's icon provider for as long as the model lives. Made after the model
+// and a child of the model's parent like it (for a dialog's own model, the dialog):
+// children are deleted in the order they came, so the model, whose listing thread calls
+// the provider until the model is gone, goes first.
 class IconProviderHolder final : public ::QObject
 {
 public:
-    explicit IconProviderHolder(::QObject *dialog) : ::QObject(dialog) {}
+    explicit IconProviderHolder(::QObject *parent) : ::QObject(parent) {}
     NameOnlyIconProvider provider;
 };
+
+bool IsNameOnly(const QAbstractFileIconProvider *provider)
+{
+    return dynamic_cast<const NameOnlyIconProvider *>(provider) != nullptr;
+}
+
+// Every file model of a window that is being shown, its file dialogs' and those no dialog
+// knows of (Qt's print dialog keeps one under the completer of its "Output file" box, made
+// with Qt's default provider): the model lists nothing before the window is up and a user
+// browses or types, so the provider comes in time.
+void MakeNameOnlyFileLists(QWidget &window)
+{
+    if (auto *dialog = qobject_cast<QFileDialog *>(&window))
+        MakeNameOnlyFileDialog(*dialog);
+    for (QFileDialog *dialog : window.findChildren<QFileDialog *>())
+        MakeNameOnlyFileDialog(*dialog);
+    for (QFileSystemModel *model : window.findChildren<QFileSystemModel *>()) {
+        if (IsNameOnly(model->iconProvider()) || model->parent() == nullptr)
+            continue;
+        model->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+        auto *holder = new IconProviderHolder(model->parent());
+        model->setIconProvider(&holder->provider);
+    }
+}
 
 QString StartFolder(const QString &folder)
 {
@@ -89,7 +116,7 @@ void MakeNameOnlyFileDialog(QFileDialog &dialog)
     // come after the model (see IconProviderHolder) and is handed to it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
-    if (dynamic_cast<const NameOnlyIconProvider *>(dialog.iconProvider()) != nullptr)
+    if (IsNameOnly(dialog.iconProvider()))
         return;
     auto *holder = new IconProviderHolder(&dialog);
     dialog.setIconProvider(&holder->provider);
@@ -146,9 +173,10 @@ NameOnlyFileDialogs::~NameOnlyFileDialogs()
 bool NameOnlyFileDialogs::eventFilter(::QObject *watched, QEvent *event)
 {
     // A dialog's listing comes in through its event loop, which runs only after the show.
-    if (event->type() == QEvent::Show) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(watched))
-            MakeNameOnlyFileDialog(*dialog);
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow())
+            MakeNameOnlyFileLists(*widget);
     }
     return false;
 }

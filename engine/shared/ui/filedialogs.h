@@ -41,9 +41,12 @@ QString AskSaveFileName(QWidget *parent, const QString &caption, const QString &
 QString AskExistingFolder(QWidget *parent, const QString &caption, const QString &folder);
 
 // Qt's own dialogs open file dialogs through QFileDialog's static functions (the print
-// dialog's button beside its output file). While one of these lives, every file dialog is
-// Qt's own and gets the name-only provider when it is shown, before it lists anything.
-// Made on the stack around such a dialog's exec(), on the program's thread.
+// dialog's button beside its output file), and keep file models of their own (the print
+// dialog's completer on that box). While one of these lives, every file dialog is Qt's own,
+// and every file dialog and file model of a window gets the name-only provider when the
+// window is shown, before it lists anything. Every program with windows holds one for its
+// whole run (made on the program's thread after the application); a window may hold one
+// on the stack around a dialog's exec() too.
 class NameOnlyFileDialogs final : public ::QObject
 {
 public:

@@ -13,7 +13,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPrintDialog>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,62 @@ TEST(frmRptReviewExport, TheDialogStartsAtHomeAndLeavesTheLocksOfWhatItLists)
     EXPECT_EQ(proposed, QDir(live.Home()).filePath(QStringLiteral("chartbyservice.pdf")));
     EXPECT_TRUE(check.listed);
     EXPECT_EQ(check.locksAfter, live.HeldLocks());
+}
+
+// The print dialog's "Output file" box has a completer over a file model of the dialog's
+// own: the data folder typed into it, or the name Qt proposes there (the working folder's,
+// which is the data folder) shortened by its suffix, lists the folder, and that listing
+// too leaves the locks.
+TEST(frmRptReviewExport, ThePrintDialogsOutputFileBoxLeavesTheLocksOfWhatItLists)
+{
+    struct Case
+    {
+        const char *name;
+        bool shorten; // else typed
+    };
+    for (const Case &c : {Case{"the folder typed", false}, Case{"a name shortened", true}}) {
+        SCOPED_TRACE(c.name);
+        LiveDataFolder live;
+        ASSERT_TRUE(live.IsLive());
+        hall::frmRptReview window;
+        window.rtpType(ChartReport());
+        window.ShowReport();
+
+        bool found = false;
+        bool listed = false;
+        int locksAfter = -1;
+        DialogAnswerer<QPrintDialog> print([&](QPrintDialog &dialog) {
+            auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+            auto *model = box != nullptr ? box->findChild<QFileSystemModel *>() : nullptr;
+            found = model != nullptr && box->isEnabled();
+            if (found) {
+                if (c.shorten) {
+                    box->setText(QDir(live.Path()).filePath(QStringLiteral("chartbyservice.pdf")));
+                    for (int i = 0; i < 4; ++i)
+                        QTest::keyClick(box, Qt::Key_Backspace);
+                } else {
+                    box->clear();
+                    QTest::keyClicks(box, live.Path() + QLatin1Char('/'));
+                }
+                // Every entry of the folder in the model: each one's icon and type were asked.
+                const qsizetype entries =
+                    QDir(live.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+                listed = QTest::qWaitFor(
+                    [&] {
+                        const QModelIndex folder = model->index(live.Path());
+                        return folder.isValid() && model->rowCount(folder) >= entries;
+                    },
+                    10000);
+                locksAfter = live.Locks();
+            }
+            dialog.reject();
+        });
+        window.findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
+        EXPECT_EQ(print.Shown(), 1);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(locksAfter, live.HeldLocks());
+    }
 }
 
 // The print dialog's button beside its output file opens a file dialog of Qt's own making:
