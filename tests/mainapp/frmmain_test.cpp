@@ -444,28 +444,24 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
     EXPECT_EQ(boxes.Texts().size(), 1);
     hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel"_s);
 
-    // A device path longer than the box shows its end (two adapters differ only there),
-    // and the whole path is the box's tooltip.
-    const QString device =
-        u"/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0"_s;
+    // A device path longer than the box shows where two adapters of one kind differ, the
+    // serial number near its end, and the whole path is the box's tooltip.
+    const QString device = u"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3QB-if00-port0"_s;
+    ports->addItem(u"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ9XW-if00-port0"_s);
     ports->addItem(device);
     ports->setCurrentIndex(ports->count() - 1);
     EXPECT_EQ(ports->toolTip(), device);
     auto *box = qobject_cast<hall::PortNameBox *>(ports);
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/"_s)) << box->DisplayedText().toStdString();
-    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
-        << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"A10KZ3QB"_s)) << box->DisplayedText().toStdString();
     hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel_devicepath"_s);
 
     // The window fits a 1024x768 screen, and at its narrowest the box still shows the
-    // path's start and end.
+    // serial number.
     EXPECT_LE(window->minimumSizeHint().width(), 1024);
     window->resize(window->minimumSizeHint());
     window->centralWidget()->layout()->activate();
-    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/s"_s)) << box->DisplayedText().toStdString();
-    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
-        << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"A10KZ3QB"_s)) << box->DisplayedText().toStdString();
     hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel_narrowest"_s);
 }
 

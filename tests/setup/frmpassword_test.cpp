@@ -229,12 +229,11 @@ TEST_F(frmSetPortTest, AConfiguredDevicePathIsListedOnceAndChosen)
     }
 }
 
-// A device path longer than the box shows its end (two adapters differ only there), and
-// the whole path is the box's tooltip.
-TEST_F(frmSetPortTest, ALongDevicePathShowsItsEndAndIsWholeInTheTip)
+// A device path longer than the box shows where two adapters of one kind differ, the
+// serial number near its end, and the whole path is the box's tooltip.
+TEST_F(frmSetPortTest, ALongDevicePathShowsItsSerialNumberAndIsWholeInTheTip)
 {
-    const QString device =
-        u"/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0"_s;
+    const QString device = u"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3QB-if00-port0"_s;
     comm = {device.toLatin1(), "9600"};
     hall::frmSetPort window({comm, m_corsys, port, status});
     window.show();
@@ -243,9 +242,7 @@ TEST_F(frmSetPortTest, ALongDevicePathShowsItsEndAndIsWholeInTheTip)
     EXPECT_EQ(ports->toolTip(), device);
     auto *box = qobject_cast<hall::PortNameBox *>(ports);
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/"_s)) << box->DisplayedText().toStdString();
-    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
-        << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"A10KZ3QB"_s)) << box->DisplayedText().toStdString();
     hall::test::SaveScreenshot(&window, u"frmSetPort_devicepath"_s);
 }
 

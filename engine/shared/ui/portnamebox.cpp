@@ -1,4 +1,4 @@
-// The port list box that shows a long device path's end.
+// The port list box that shows where long device paths differ.
 #include "engine/shared/ui/portnamebox.h"
 
 #include <QAbstractItemView>
@@ -10,6 +10,21 @@
 #include <algorithm>
 
 namespace hall {
+
+QString ShortPortName(const QString &name)
+{
+    static const QString kById = QStringLiteral("/dev/serial/by-id/");
+    static const QString kUsb = QStringLiteral("usb-");
+    static const QString kFirstPort = QStringLiteral("-if00-port0");
+    if (!name.startsWith(kById))
+        return name;
+    QString shown = name.mid(kById.size());
+    if (shown.startsWith(kUsb))
+        shown.remove(0, kUsb.size());
+    if (shown.endsWith(kFirstPort) && shown.size() > kFirstPort.size())
+        shown.chop(kFirstPort.size());
+    return shown;
+}
 
 PortNameBox::PortNameBox(QWidget *parent) : QComboBox(parent)
 {
@@ -25,7 +40,8 @@ QString PortNameBox::DisplayedText() const
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     // CE_ComboBoxLabel draws the text one pixel in from each side of the field.
     constexpr int kLabelInset = 2 * 1;
-    return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, field.width() - kLabelInset);
+    return fontMetrics().elidedText(ShortPortName(currentText()), Qt::ElideLeft,
+                                    field.width() - kLabelInset);
 }
 
 int PortNameBox::PopupWidth() const
@@ -48,8 +64,8 @@ void PortNameBox::showPopup()
 
 void PortNameBox::paintEvent(QPaintEvent *)
 {
-    // QComboBox's own painting, with the current name elided in the middle instead of cut
-    // off at the right.
+    // QComboBox's own painting, with the current name's telling part, elided at the left
+    // instead of cut off at the right.
     QStylePainter painter(this);
     painter.setPen(palette().color(QPalette::Text));
     QStyleOptionComboBox option;

@@ -117,21 +117,18 @@ TEST_F(FrmDiagTest, StartOpensThePortOfCorsysIni)
     EXPECT_TRUE(w.QComm1().LogData());
 }
 
-// A device path longer than the port box shows its end (two adapters differ only there),
-// and the whole path is the box's tooltip.
-TEST_F(FrmDiagTest, ALongDevicePathShowsItsEndAndIsWholeInTheTip)
+// A device path longer than the port box shows where two adapters of one kind differ, the
+// serial number near its end, and the whole path is the box's tooltip.
+TEST_F(FrmDiagTest, ALongDevicePathShowsItsSerialNumberAndIsWholeInTheTip)
 {
-    const QByteArray device =
-        "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0";
+    const QByteArray device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3QB-if00-port0";
     frmDiag &w = Start("[Comm]\r\nDevice=" + device + "\r\nBaud=9600\r\n");
     w.show();
     auto *box = qobject_cast<hall::PortNameBox *>(Child<QComboBox>("cboModems"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->currentText(), QString::fromLatin1(device));
     EXPECT_EQ(box->toolTip(), QString::fromLatin1(device));
-    EXPECT_TRUE(box->DisplayedText().startsWith(u"/dev/"_s)) << box->DisplayedText().toStdString();
-    EXPECT_TRUE(box->DisplayedText().endsWith(u"if01-port0"_s))
-        << box->DisplayedText().toStdString();
+    EXPECT_TRUE(box->DisplayedText().endsWith(u"A10KZ3QB"_s)) << box->DisplayedText().toStdString();
     hall::test::SaveScreenshot(&w, u"frmDiag_devicepath"_s);
 }
 
