@@ -72,7 +72,9 @@ bool CfgProgram::Main()
     if (!m_view.AskDatabaseFile(m_folder, file))
         return false;
 
-    if (!OpenDatabase(m_db, file))
+    if (OpenDatabase(m_db, file))
+        m_lockNet = std::make_unique<DatabaseLockNet>(m_db);
+    else
         m_view.ShowCritical(QStringLiteral("Can't open Queue database!\n") +
                             QDir::toNativeSeparators(file));
     InitQman(m_engine);
@@ -103,6 +105,7 @@ void CfgProgram::Shutdown(bool keepDatabase)
     m_view.EndProgram();
     if (!keepDatabase) {
         // Closed before the backup, so the file is free to copy.
+        m_lockNet.reset();
         m_db.CloseDatabase();
         BackupDatabase(m_folder, m_corsys, m_clock);
     }

@@ -12,6 +12,7 @@
 #include "engine/bus/busport.h"
 #include "engine/bus/commsettings.h"
 #include "engine/db/database.h"
+#include "engine/db/locknet.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
@@ -128,6 +129,7 @@ private:
     RunState m_run;
     std::unique_ptr<HallTables> m_tables;
     Database m_db;
+    std::unique_ptr<DatabaseLockNet> m_lockNet; // on m_db's file while it is open
     BusPort m_port;
     Bus m_bus;
     CommSettings m_comm;

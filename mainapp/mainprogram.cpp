@@ -4,6 +4,7 @@
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
 #include "engine/db/laterschema.h"
+#include "engine/db/locknet.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/univnidb.h"
 #include "engine/qman/engine.h"
@@ -73,6 +74,7 @@ MainProgram::~MainProgram()
     m_engine.reset();
     m_dispatcher.reset();
     m_voiceServer.reset();
+    m_lockNet.reset();
     if (m_db)
         m_db->CloseDatabase();
     if (CurrentLogWriter() == m_log.get())
@@ -350,6 +352,7 @@ bool MainProgram::OpenTheDatabase()
             AddLog("The database does not store the journal's ticket work yet; the queues are "
                    "given back with it and it is written as soon as the database takes it",
                    LogStyle::Warning);
+        m_lockNet = std::make_unique<DatabaseLockNet>(*m_db);
         return true;
     }
     // A login window closed by the close request is no database error.
@@ -483,6 +486,7 @@ void MainProgram::EndQueueWork(bool userEnd)
                                    : QStringLiteral("They are lost.")));
     }
     m_ui.ReleaseDatabase();
+    m_lockNet.reset();
     if (m_db)
         m_db->CloseDatabase();
 }

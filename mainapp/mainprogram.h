@@ -36,6 +36,7 @@ enum class BoxIcon;
 class ClientServer;
 class Clock;
 class Database;
+class DatabaseLockNet;
 class MainLoop;
 class ProgramWindows;
 class VoiceDispatcher;
@@ -190,6 +191,7 @@ private:
     BusPort m_port;
     Bus m_bus;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<DatabaseLockNet> m_lockNet; // on m_db's file while it is open
     std::unique_ptr<VoiceServer> m_voiceServer;
     std::unique_ptr<VoiceDispatcher> m_dispatcher;
     std::unique_ptr<QueueEngine> m_engine;

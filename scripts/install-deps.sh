@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev
     libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev pkgconf libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    postgresql xvfb xauth espeak-ng sox socat poppler-utils fonts-dejavu-core valgrind
+    postgresql xvfb xauth espeak-ng sox socat poppler-utils fonts-dejavu-core valgrind sqlite3
 )
 
 missing=()

@@ -57,14 +57,17 @@ bool CorbaseConnection::OpenFile()
     if (!opened) {
         QSqlDatabase::removeDatabase(m_connectionName);
         m_lock.Unlock();
+        return false;
     }
-    return opened;
+    m_liveFile.Mark(m_path);
+    return true;
 }
 
 void CorbaseConnection::Close()
 {
     CloseNamedConnection(m_connectionName);
     m_lock.Unlock();
+    m_liveFile.Clear();
 }
 
 bool CorbaseConnection::IsOpen() const

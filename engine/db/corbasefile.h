@@ -7,6 +7,7 @@
 
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/dbfile.h"
+#include "engine/db/livefiles.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -49,6 +50,7 @@ private:
     QString m_connectionName;
     QString m_path;
     DbFileLock m_lock; // held shared while the connection is open
+    LiveFileMark m_liveFile;
 };
 
 } // namespace hall

@@ -181,6 +181,8 @@ bool Database::TryOpen(const SqlLogin &login)
     if (!connected || !Prepare())
         return false;
     m_hostAddress = ServerAddressOf(Connection());
+    if (m_dialect == SqlDialect::Sqlite)
+        m_liveFile.Mark(Connection().databaseName());
     if (m_schemaUpgrade != nullptr)
         m_schemaUpgrade(*this);
     return true;
@@ -262,6 +264,7 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     if (!Prepare(mode == FileOpen::Existing ? upgrade : std::function<void(Database &)>()))
         return false;
     m_filePath = path;
+    m_liveFile.Mark(path);
     return true;
 }
 
@@ -276,6 +279,7 @@ void Database::CloseDatabase()
     CloseConnection();
     m_fileLock.Unlock();
     m_filePath.clear();
+    m_liveFile.Clear();
 }
 
 int Database::KeepPendingWork(bool *keptAside)
@@ -416,6 +420,20 @@ bool Database::Reopen()
     if (!m_pending->Waiting())
         AddLog("Database connection restored", LogStyle::Information);
     return true;
+}
+
+bool Database::ReopenSqlite()
+{
+    if (m_dialect != SqlDialect::Sqlite || !IsOpen() || !m_works.empty() || m_pending->InBatch())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    db.close();
+    ++m_reopens;
+    if (db.open() && PrepareConnection(*this))
+        return true;
+    AddLog("ReopenSqlite: " + ErrorText(db.lastError()), LogStyle::Error);
+    db.close();
+    return false;
 }
 
 bool Database::WaitingForServer() const

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "engine/db/dbfile.h"
+#include "engine/db/livefiles.h"
 #include "engine/db/sqllogin.h"
 #include "engine/db/statementdeadline.h"
 
@@ -135,6 +136,12 @@ public:
     void SetConnectionBackHook(std::function<void()> hook) { m_connectionBack = std::move(hook); }
     // True while a PostgreSQL server is away and the probe looks for it.
     bool WaitingForServer() const;
+    // Closes the open SQLite connection and opens it again at once with the same settings
+    // (DatabaseLockNet: SQLite folds in its write-ahead log at the close and takes its
+    // locks again at the open). False, doing nothing, for another engine, a closed
+    // connection, or while a work or a batch of ticket work is under way; false, logged,
+    // when the open failed (the next routine then opens it as after a lost connection).
+    bool ReopenSqlite();
     // How often the hall's thread opened the connection of a running hall again (every
     // open but OpenDatabase's and OpenFile's).
     int Reopens() const { return m_reopens; }
@@ -215,8 +222,9 @@ private:
     int m_reopens = 0;
     std::vector<DbWork *> m_works;
     quint64 m_workSerial = 0;
-    QString m_filePath;    // the file of OpenFile
-    DbFileLock m_fileLock; // held shared on that file while it is open
+    QString m_filePath;      // the file of OpenFile
+    DbFileLock m_fileLock;   // held shared on that file while it is open
+    LiveFileMark m_liveFile; // the SQLite file, while open
 };
 
 // Seconds the PostgreSQL client waits for the server before the open fails.

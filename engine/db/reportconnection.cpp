@@ -107,6 +107,8 @@ bool ReportConnection::Open(const ReportSource &source, QString &error)
         Close();
         return false;
     }
+    if (source.dialect == SqlDialect::Sqlite)
+        m_liveFile.Mark(source.database);
     return true;
 }
 
@@ -114,6 +116,7 @@ void ReportConnection::Close()
 {
     CloseNamedConnection(m_name);
     m_lock.Unlock();
+    m_liveFile.Clear();
 }
 
 QSqlDatabase ReportConnection::Connection() const

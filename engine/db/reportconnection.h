@@ -9,6 +9,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbfile.h"
+#include "engine/db/livefiles.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -61,6 +62,7 @@ private:
     QString m_name;
     SqlDialect m_dialect = SqlDialect::Sqlite;
     DbFileLock m_lock;
+    LiveFileMark m_liveFile;
 };
 
 } // namespace hall

@@ -1,6 +1,8 @@
 // Reading and writing 24-bit bitmap files.
 #include "ticket/forms/bitmapfile.h"
 
+#include "engine/db/livefiles.h"
+#include "engine/shared/logwriter.h"
 #include "engine/shared/savefile.h"
 
 #include <QFile>
@@ -113,7 +115,8 @@ BitmapStatus ReadBitmap24(const QString &path, Bitmap24 &bitmap)
     const QFileInfo info(path);
     if (!info.exists())
         return BitmapStatus::Missing;
-    if (!info.isFile())
+    // Opening and closing the program's live database would end its SQLite locks.
+    if (!info.isFile() || !LiveDatabaseOf(path).isEmpty())
         return BitmapStatus::FileError;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -164,6 +167,10 @@ QByteArray Bitmap24FileBytes(const QImage &picture)
 
 bool WriteBitmap24(const QImage &picture, const QString &path)
 {
+    if (!LiveDatabaseOf(path).isEmpty()) {
+        AddLog("WriteBitmap24: " + QFile::encodeName(LiveDatabaseText(path)), LogStyle::Error);
+        return false;
+    }
     const QByteArray bytes = Bitmap24FileBytes(picture);
     return !bytes.isEmpty() && SaveFileAtomically(path, bytes);
 }

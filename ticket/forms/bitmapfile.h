@@ -55,14 +55,16 @@ QString BitmapStatusText(BitmapStatus status);
 // 4096 (a negative height is a top-down file, whose rows are turned to bottom-up here).
 // The rows are taken from byte 54 on whatever the offset says, 3 bytes per dot whatever
 // the bits per pixel; rows the file cuts short are zero. Anything but Read leaves
-// `bitmap` as it was.
+// `bitmap` as it was. A file of the program's live database (LiveDatabaseOf) is a
+// FileError, never opened.
 BitmapStatus ReadBitmap24(const QString &path, Bitmap24 &bitmap);
 BitmapStatus ReadBitmap24(QIODevice &device, Bitmap24 &bitmap);
 
 // The file bytes of a picture, one colour per dot (alpha ignored); empty when the
 // picture is empty or larger than 4096 dots either way.
 QByteArray Bitmap24FileBytes(const QImage &picture);
-// Writes the picture as a bitmap file, atomically. False, with nothing written, for a
+// Writes the picture as a bitmap file, atomically, never over a file of the program's live
+// database (logged). False, with nothing written, for a
 // picture Bitmap24FileBytes refuses; false, logged, when the file cannot be written.
 bool WriteBitmap24(const QImage &picture, const QString &path);
 

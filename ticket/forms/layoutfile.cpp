@@ -1,6 +1,8 @@
 // Reading and writing the rich-text subset of layout files.
 #include "ticket/forms/layoutfile.h"
 
+#include "engine/db/livefiles.h"
+#include "engine/shared/logwriter.h"
 #include "engine/shared/savefile.h"
 #include "engine/vni/univni.h"
 
@@ -507,6 +509,12 @@ bool ParsePrinterFormFile(QByteArrayView rtf, const UniVniTable &table, Layout &
 bool ReadPrinterFormFile(const QString &path, const UniVniTable &table, Layout &layout,
                          QString *error)
 {
+    // Opening and closing the program's live database would end its SQLite locks.
+    if (!LiveDatabaseOf(path).isEmpty()) {
+        if (error)
+            *error = LiveDatabaseText(path);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -534,6 +542,11 @@ QByteArray PrinterFormFileBytes(const Layout &layout)
 
 bool WritePrinterFormFile(const QString &path, const Layout &layout)
 {
+    if (!LiveDatabaseOf(path).isEmpty()) {
+        AddLog("WritePrinterFormFile: " + QFile::encodeName(LiveDatabaseText(path)),
+               LogStyle::Error);
+        return false;
+    }
     return SaveFileAtomically(path, PrinterFormFileBytes(layout));
 }
 

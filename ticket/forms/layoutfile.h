@@ -24,14 +24,16 @@ bool ParsePrinterFormFile(QByteArrayView rtf, const UniVniTable &table, Layout &
                           QString *error = nullptr);
 
 // Reads a layout file. False, with `error` set, when it cannot be read, is larger than
-// kMaxLayoutFileSize or is not rich text; `layout` is then untouched.
+// kMaxLayoutFileSize or is not rich text; `layout` is then untouched. A file of the
+// program's live database (LiveDatabaseOf) is refused before it is opened.
 bool ReadPrinterFormFile(const QString &path, const UniVniTable &table, Layout &layout,
                          QString *error = nullptr);
 
 // The file bytes of a layout (plain ASCII).
 QByteArray PrinterFormFileBytes(const Layout &layout);
 
-// Writes a layout file atomically; a failure is logged and gives false.
+// Writes a layout file atomically; a failure is logged and gives false. Never over a file
+// of the program's live database.
 bool WritePrinterFormFile(const QString &path, const Layout &layout);
 
 } // namespace hall

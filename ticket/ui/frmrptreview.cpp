@@ -3,6 +3,7 @@
 #include "ticket/ui/frmrptreview.h"
 
 #include "engine/shared/ui/filedialogs.h"
+#include "ticket/ui/datafiledialog.h"
 #include "ticket/ui/reportlayout.h"
 #include "ticket/ui/reportoutput.h"
 #include "ticket/ui/reportpageview.h"
@@ -217,6 +218,9 @@ void frmRptReview::OnPrint()
     const NameOnlyFileDialogs fileDialogs;
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (printer->outputFormat() == QPrinter::PdfFormat &&
+        RefusedAsLiveDatabase(this, printer->outputFileName()))
+        return;
     StartPrint(std::move(printer));
 }
 
@@ -235,6 +239,8 @@ void frmRptReview::OnExportPdf()
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
+    if (RefusedAsLiveDatabase(this, path))
+        return;
     StartExportPdf(path);
 }
 

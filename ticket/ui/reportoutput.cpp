@@ -1,6 +1,7 @@
 // Printing and PDF export of the report layouts, and the job that runs them on a worker.
 #include "ticket/ui/reportoutput.h"
 
+#include "engine/db/livefiles.h"
 #include "ticket/ui/reportlayout.h"
 
 #include <QFile>
@@ -13,7 +14,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace hall {
 
@@ -43,6 +48,45 @@ QString CannotWrite(const QString &path)
     return QStringLiteral("The file cannot be written: ") + path;
 }
 
+// The most of a PDF's end that holds its "startxref", the offset and "%%EOF".
+constexpr qint64 kPdfTailBytes = 1024;
+
+// Whether the PDF the printer's engine wrote to `file` is all on disk. The engine tells
+// nothing of a failed write (a full disk, a size limit: QPainter::end() is still true):
+// the file is flushed to disk, and it must end with the engine's last lines, whose
+// cross-reference offset lands on the table that the engine wrote just before them. A
+// write that failed on the way leaves the file short, or its later bytes out of place.
+// On failure `reason` says what is wrong.
+bool PdfFileIsWhole(QFile &file, QString &reason)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    if (::fsync(file.handle()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const qint64 size = file.size();
+    const qint64 tailStart = std::max<qint64>(0, size - kPdfTailBytes);
+    QByteArray tail;
+    if (file.seek(tailStart))
+        tail = file.read(kPdfTailBytes);
+    const QByteArray end = tail.trimmed();
+    const qsizetype mark = tail.lastIndexOf("startxref");
+    bool ok = false;
+    const qint64 table =
+        mark < 0 ? -1 : tail.mid(mark + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    QByteArray atTable;
+    if (ok && table >= 0 && table < size && file.seek(table))
+        atTable = file.read(4);
+    if (size == 0 || !end.endsWith("%%EOF") || atTable != "xref") {
+        reason = QStringLiteral("the file was not written whole (%1 bytes)").arg(size);
+        return false;
+    }
+    return true;
+}
+
 // The pages on `printer`, as PrintReport says.
 OutputResult PrintPages(const ReportLayout &report, QPrinter &printer, const PageProgress &progress)
 {
@@ -70,28 +114,43 @@ OutputResult PrintPages(const ReportLayout &report, QPrinter &printer, const Pag
 } // namespace
 
 OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
-                         const PageProgress &progress)
+                         const PageProgress &progress, QString *error)
 {
     const QString path = printer.outputFileName();
     if (printer.outputFormat() != QPrinter::PdfFormat || path.isEmpty())
         return PrintPages(report, printer, progress);
+    const auto fail = [error](const QString &reason) {
+        if (error != nullptr)
+            *error = reason;
+        return OutputResult::Failed;
+    };
+    // The file named is never opened, nor replaced, when it belongs to the live database.
+    if (!LiveDatabaseOf(path).isEmpty())
+        return fail(LiveDatabaseText(path));
     // A printer that writes a PDF file (the print dialog's "Print to File (PDF)") writes it
     // beside the chosen name and renames it over that name only when every page is in.
     QTemporaryFile part(path + QStringLiteral(".XXXXXX.part"));
     if (!part.open())
-        return OutputResult::Failed;
+        return fail(CannotWrite(path));
     part.close();
     printer.setOutputFileName(part.fileName());
     OutputResult result = PrintPages(report, printer, progress);
     printer.setOutputFileName(path);
+    if (result == OutputResult::Failed)
+        return fail(CannotWrite(path));
     if (result != OutputResult::Done)
         return result; // the temporary file goes with `part`
+    QString reason;
+    if (!PdfFileIsWhole(part, reason))
+        return fail(CannotWrite(path) + QStringLiteral(": ") + reason);
+    part.close();
     // The file as a new file of the user's gets it (a temporary file is the owner's only).
     part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
     if (std::rename(QFile::encodeName(part.fileName()).constData(),
                     QFile::encodeName(path).constData()) != 0)
-        return OutputResult::Failed;
+        return fail(CannotWrite(path) + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
     part.setAutoRemove(false);
     return OutputResult::Done;
 }
@@ -166,9 +225,11 @@ bool ReportOutputJob::StartPrint(std::shared_ptr<const ReportLayout> report,
     const bool offThread = report->PaintsOnAnyThread();
     std::shared_ptr<QPrinter> shared(std::move(printer));
     return Start(offThread, [report, shared](State &state, const PageProgress &progress) {
-        state.result = PrintReport(*report, *shared, progress);
+        QString reason;
+        state.result = PrintReport(*report, *shared, progress, &reason);
         if (state.result == OutputResult::Failed)
-            state.error = QStringLiteral("The report cannot be printed.");
+            state.error = QStringLiteral("The report cannot be printed.") +
+                          (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
     });
 }
 

@@ -35,10 +35,12 @@ using PageProgress = std::function<bool(int done, int count)>;
 // Prints the pages of `report` (prepared) in the printer's page range, each page fitted to
 // the printable area. Failed when the printer cannot be started; a cancelled run is
 // aborted (nothing more reaches the printer). A printer that writes a PDF file writes it
-// through a temporary file beside it, renamed at the end: Cancelled or Failed leave the
-// printer's file as it was.
+// through a temporary file beside it, renamed at the end only when the file is flushed
+// and whole (the PDF engine does not report failed writes): Cancelled or Failed leave the
+// printer's file as it was, and Failed says why in `error` (when given). A file of the
+// program's live database is refused before anything is written.
 OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
-                         const PageProgress &progress = {});
+                         const PageProgress &progress = {}, QString *error = nullptr);
 
 // Writes every page of `report` (prepared) to the PDF file `path`, A4 landscape, fonts
 // embedded, through a temporary file renamed at the end. Failed, with the reason in

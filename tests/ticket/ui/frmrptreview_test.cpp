@@ -4,7 +4,10 @@
 // a cancelled print or export to a PDF file leaves the chosen name as it was.
 #include "ticket/ui/frmrptreview.h"
 
+#include "engine/db/database.h"
 #include "tests/engine/db/reportdata.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/livedatabase.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testdir.h"
@@ -23,11 +26,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using hall::frmRptReview;
 using hall::ReportLayout;
@@ -255,4 +262,83 @@ TEST(ReportOutput, ACancelledRunLeavesTheChosenFileAsItWasAndAWholeOneWritesEver
             QRegularExpression(QStringLiteral("Pages: +%1\\n").arg(detail->PageCount()))))
             << info.toStdString();
     }
+}
+
+// Print to File's target is never a file of the program's live database: refused before
+// anything is written, the locks kept and the file as it was.
+TEST(ReportOutput, PrintToFileRefusesTheProgramsDatabase)
+{
+    auto detail = LongDetail(10);
+    detail->Prepare();
+    TestDir data;
+    hall::test::FakeClock clock;
+    hall::Database db(data.Path(), clock);
+    hall::SqlLogin login; // Orv6.8, SQLite
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    const QString file = data.File(QStringLiteral("Orv6.8.sqlite"));
+    const auto locks = [&file] {
+        return hall::test::OwnPosixLocks(file) +
+               hall::test::OwnPosixLocks(file + QStringLiteral("-shm"));
+    };
+    const int held = locks();
+    ASSERT_EQ(held, 2);
+    const qint64 size = QFileInfo(file).size();
+    for (const QString &target :
+         {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+        SCOPED_TRACE(target.toStdString());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        QString error;
+        EXPECT_EQ(hall::PrintReport(*detail, printer, {}, &error), hall::OutputResult::Failed);
+        EXPECT_TRUE(error.contains(QStringLiteral("the program's database")))
+            << error.toStdString();
+        EXPECT_EQ(locks(), held);
+    }
+    EXPECT_EQ(QFileInfo(file).size(), size);
+    EXPECT_EQ(QDir(data.Path()).entryList(QStringList{QStringLiteral("*.part")}, QDir::Files),
+              QStringList{});
+}
+
+// A PDF that could not be written whole (a size limit here, a full disk for a user) is not
+// renamed over the chosen file: the print says "The report cannot be printed" and why,
+// and the earlier file stays. The PDF engine itself reports success.
+TEST(ReportOutput, PrintToFileThatCannotBeWrittenWholeKeepsTheEarlierFile)
+{
+    auto detail = LongDetail(130);
+    detail->Prepare();
+    TestDir dir;
+    const QString pdf = dir.Write(QStringLiteral("report.pdf"), "the report of last week");
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+
+    // Files of this process may grow to 16 KiB; a write past that fails (EFBIG) instead of
+    // ending the process.
+    constexpr rlim_t kFileSizeLimit = 16 * 1024;
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = kFileSizeLimit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    hall::ReportOutputJob job;
+    QSignalSpy finished(&job, &hall::ReportOutputJob::Finished);
+    const bool started = job.StartPrint(detail, std::move(printer));
+    const bool ended = started && finished.wait(60000);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(finished.at(0).at(0).value<hall::OutputResult>(), hall::OutputResult::Failed);
+    const QString error = finished.at(0).at(1).toString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The report cannot be printed")));
+    EXPECT_TRUE(error.contains(pdf)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("report.pdf")});
+    QFile after(pdf);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("the report of last week"));
 }

@@ -1,0 +1,78 @@
+// The program's look at its own SQLite locks, and their return.
+#include "engine/db/locknet.h"
+
+#include "engine/db/database.h"
+#include "engine/db/livefiles.h"
+#include "engine/shared/logwriter.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+
+namespace hall {
+
+DatabaseLockNet::DatabaseLockNet(Database &db, std::chrono::milliseconds interval) : m_db(db)
+{
+    m_every.setInterval(interval);
+    connect(&m_every, &QTimer::timeout, this, &DatabaseLockNet::Look);
+    m_every.start();
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &DatabaseLockNet::Look);
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+DatabaseLockNet::~DatabaseLockNet()
+{
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool DatabaseLockNet::eventFilter(::QObject *watched, QEvent *event)
+{
+    // A dialog that closes hides its widgets one by one: one look once they all are.
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && !m_soon.isActive())
+        m_soon.start();
+    return false;
+}
+
+bool DatabaseLockNet::Look()
+{
+    if (!m_db.IsOpen() || m_db.Dialect() != SqlDialect::Sqlite)
+        return true;
+    const QString file = m_db.Connection().databaseName();
+    const QString shm = file + QStringLiteral("-shm");
+    // In write-ahead-log mode (the program's own) SQLite holds a shared lock on the file
+    // and one on the -shm for as long as the connection is open; -1 is a look that failed,
+    // which says nothing.
+    if (file.isEmpty() || !QFileInfo::exists(shm))
+        return true;
+    const int onFile = HeldPosixLocks(file);
+    const int onShm = HeldPosixLocks(shm);
+    if (onFile != 0 && onShm != 0)
+        return true;
+    ++m_losses;
+    AddLog("Database: this program's locks on " + QFile::encodeName(file) +
+               " were lost (a file of the database was opened and closed); taking them back",
+           LogStyle::Error);
+    if (!TakeBack(file))
+        AddLog("Database: the locks on " + QFile::encodeName(file) +
+                   " are not back yet; looking again",
+               LogStyle::Error);
+    return false;
+}
+
+bool DatabaseLockNet::TakeBack(const QString &file)
+{
+    const QString shm = file + QStringLiteral("-shm");
+    const auto back = [&] { return HeldPosixLocks(file) > 0 && HeldPosixLocks(shm) > 0; };
+    if (RetakeSqliteLocks(file) && back())
+        return true;
+    // Another process holds the file exclusively (it took it for unused): the connection
+    // opened again gets what SQLite can take.
+    return m_db.ReopenSqlite() && back();
+}
+
+} // namespace hall

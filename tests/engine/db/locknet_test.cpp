@@ -1,0 +1,100 @@
+// The program's net under its SQLite locks: locks ended from inside the process (the file
+// opened and closed as a plain file) are found and taken back before another program reads
+// the database, so that reader does not take the file for unused and nothing is lost.
+#include "engine/db/locknet.h"
+
+#include "engine/db/database.h"
+#include "engine/db/ticketprocs.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/livedatabase.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/testdir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Another program on the database: the sqlite3 shell, which reads and closes. Its answer,
+// or empty when it did not run.
+QByteArray OutsideRead(const QString &file, const QString &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {file, sql});
+    if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
+        return {};
+    return shell.readAllStandardOutput().trimmed();
+}
+
+int Locks(const QString &file)
+{
+    return hall::test::OwnPosixLocks(file) +
+           hall::test::OwnPosixLocks(file + QStringLiteral("-shm"));
+}
+
+// What a dialog that reads the files it lists does: open and close each one.
+void OpenAndClose(const QString &file)
+{
+    QFile plain(file);
+    if (plain.open(QIODevice::ReadOnly))
+        plain.read(16);
+}
+
+} // namespace
+
+TEST(DatabaseLockNet, LostLocksAreTakenBackAndAnOutsideReaderLosesNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::Database db(dir.Path(), clock);
+    hall::SqlLogin login; // Orv6.8, SQLite
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    const QString file = dir.File(QStringLiteral("Orv6.8.sqlite"));
+    hall::DatabaseLockNet net(db);
+    for (int16_t ticket = 1; ticket <= 3; ++ticket)
+        ASSERT_GT(hall::AddTicket(db, ticket, 1, 0, 0, ";01", 0, false), 0);
+    // A second connection of the program to the file (a worker's), open all along: SQLite
+    // takes the kernel's locks for the first connection of a process only, so closing and
+    // opening one connection would not bring them back while the other is open.
+    const QString workerName = QStringLiteral("locknet-worker");
+    {
+        QSqlDatabase worker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), workerName);
+        worker.setDatabaseName(file);
+        ASSERT_TRUE(worker.open());
+        QSqlQuery read(worker);
+        ASSERT_TRUE(read.exec(QStringLiteral("SELECT count(*) FROM rData")) && read.next());
+    }
+    const int held = Locks(file);
+    ASSERT_EQ(held, 2);
+    EXPECT_TRUE(net.Look());
+    EXPECT_EQ(net.Losses(), 0);
+
+    OpenAndClose(file);
+    OpenAndClose(file + QStringLiteral("-wal"));
+    OpenAndClose(file + QStringLiteral("-shm"));
+    ASSERT_EQ(Locks(file), 0);
+
+    EXPECT_FALSE(net.Look());
+    EXPECT_EQ(net.Losses(), 1);
+    EXPECT_TRUE(log.Contains("locks on"));
+    EXPECT_EQ(Locks(file), held);
+    EXPECT_TRUE(net.Look());
+
+    // Another program reads and closes; the hall goes on writing; a later reader (or the
+    // hall after a crash) sees every ticket.
+    EXPECT_EQ(OutsideRead(file, QStringLiteral("SELECT count(*) FROM rData")), "3");
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    ASSERT_GT(hall::AddTicket(db, 4, 1, 0, 0, ";01", 0, false), 0);
+    EXPECT_EQ(OutsideRead(file, QStringLiteral("SELECT count(*) FROM rData")), "4");
+    EXPECT_EQ(Locks(file), held);
+    QSqlDatabase::database(workerName, false).close();
+    QSqlDatabase::removeDatabase(workerName);
+}
