@@ -50,6 +50,7 @@ QString CannotWrite(const QString &path)
 
 // The most of a PDF's end that holds its "startxref", the offset and "%%EOF".
 constexpr qint64 kPdfTailBytes = 1024;
+constexpr char kStartXref[] = "startxref";
 
 // Whether the PDF the printer's engine wrote to `file` is all on disk. The engine tells
 // nothing of a failed write (a full disk, a size limit: QPainter::end() is still true):
@@ -73,10 +74,15 @@ bool PdfFileIsWhole(QFile &file, QString &reason)
     if (file.seek(tailStart))
         tail = file.read(kPdfTailBytes);
     const QByteArray end = tail.trimmed();
-    const qsizetype mark = tail.lastIndexOf("startxref");
+    const qsizetype mark = tail.lastIndexOf(kStartXref);
     bool ok = false;
-    const qint64 table =
-        mark < 0 ? -1 : tail.mid(mark + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    const qint64 table = mark < 0 ? -1
+                                  : tail.mid(mark + qsizetype(sizeof kStartXref) - 1)
+                                        .trimmed()
+                                        .split('\n')
+                                        .value(0)
+                                        .trimmed()
+                                        .toLongLong(&ok);
     QByteArray atTable;
     if (ok && table >= 0 && table < size && file.seek(table))
         atTable = file.read(4);

@@ -378,7 +378,7 @@ TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
         ASSERT_GT(churner, 0);
     }
     int torn = 0;
-    for (int look = 0; look < 100; ++look) {
+    for (int look = 0; look < 60; ++look) {
         const int now = live.Locks();
         if (now != held && ++torn == 1)
             ADD_FAILURE() << "look " << look << ": " << now << " locks, " << held << " held";

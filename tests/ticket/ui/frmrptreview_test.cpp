@@ -340,5 +340,6 @@ TEST(ReportOutput, PrintToFileThatCannotBeWrittenWholeKeepsTheEarlierFile)
               QStringList{QStringLiteral("report.pdf")});
     QFile after(pdf);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), QByteArray("the report of last week"));
+    const QByteArray kept = after.readAll();
+    EXPECT_TRUE(kept == "the report of last week") << kept.left(40).toStdString();
 }
