@@ -426,17 +426,19 @@ TEST_F(CfgMainWindow, TheWindowAtWork)
     hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain_map"));
     EXPECT_LE(main->minimumSizeHint().width(), 1024);
 
-    // At its narrowest the window still shows a long device path's start and end.
+    // At its narrowest the window still shows a by-id path's serial number, where two
+    // adapters of one kind differ.
     auto *ports = main->findChild<hall::PortNameBox *>(QStringLiteral("cboModems"));
     ASSERT_NE(ports, nullptr);
-    ports->addItem(QStringLiteral(
-        "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if01-port0"));
+    ports->addItem(
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ9XW-if00-port0"));
+    ports->addItem(
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3QB-if00-port0"));
     ports->setCurrentIndex(ports->count() - 1);
     main->resize(main->minimumSizeHint());
     main->centralWidget()->layout()->activate();
     const QString shown = ports->DisplayedText();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("/dev/s"))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("if01-port0"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("A10KZ3QB"))) << shown.toStdString();
     hall::test::SaveScreenshot(main, QStringLiteral("orvincfg_frmMain_narrowest"));
 }
 
