@@ -268,8 +268,40 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     return true;
 }
 
+ConnectionSettings Database::Settings() const
+{
+    const QSqlDatabase db = Connection();
+    return {m_dialect,     db.driverName(), db.databaseName(),   db.hostName(), db.port(),
+            db.userName(), db.password(),   db.connectOptions(), m_shortLimits, m_longLimits};
+}
+
+bool Database::OpenForWorker(const ConnectionSettings &settings)
+{
+    CloseDatabase();
+    m_dialect = settings.dialect;
+    m_worker = true;
+    m_shortLimits = settings.shortLimits;
+    m_longLimits = settings.longLimits;
+    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, m_connectionName);
+    db.setDatabaseName(settings.database);
+    db.setHostName(settings.host);
+    if (settings.port > 0)
+        db.setPort(settings.port);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.setConnectOptions(settings.options);
+    m_reconnectable = true;
+    if (db.open() && PrepareConnection(*this))
+        return true;
+    db.close();
+    m_outage = true;
+    return false;
+}
+
 void Database::CloseDatabase()
 {
+    // The writer's connection goes before the hall's; work it did not store waits.
+    m_pending->StopWriter();
     if (m_pending->InMemoryOnly())
         KeepPendingWork();
     m_reconnectable = false;
@@ -331,7 +363,7 @@ void Database::CloseConnection()
 
 bool Database::InOutage() const
 {
-    return m_outage || m_givenUp || m_pending->Waiting();
+    return m_outage || m_givenUp || m_worker || m_pending->Stalled();
 }
 
 void Database::SetStatementLimits(const StatementLimits &shortWork, const StatementLimits &longWork)
@@ -381,9 +413,13 @@ void Database::NoteGivenUp(const QByteArray &routine, const QByteArray &why)
 
 void Database::NoteConnectionLost(const QByteArray &reason)
 {
-    if (!m_outage) {
-        m_outage = true;
+    if (!m_outage && !m_worker)
         AddLog("Database connection lost: " + reason.simplified(), LogStyle::Error);
+    m_outage = true;
+    if (m_worker) {
+        // A worker opens it again itself, at its next work.
+        QSqlDatabase::database(m_connectionName, false).close();
+        return;
     }
     if (m_dialect != SqlDialect::Postgresql || !m_reconnectable ||
         !QSqlDatabase::contains(m_connectionName))
@@ -399,7 +435,7 @@ bool Database::Reconnect(const QByteArray &reason)
     if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName))
         return false;
     NoteConnectionLost(reason);
-    return m_dialect == SqlDialect::Sqlite && Reopen();
+    return (m_dialect == SqlDialect::Sqlite || m_worker) && Reopen();
 }
 
 bool Database::Reopen()
@@ -417,7 +453,7 @@ bool Database::Reopen()
     m_outage = false;
     m_givenUp = false;
     // Waiting work says so itself once it is written, with how much there was.
-    if (!m_pending->Waiting())
+    if (!m_pending->Stalled() && !m_worker)
         AddLog("Database connection restored", LogStyle::Information);
     return true;
 }

@@ -54,6 +54,22 @@ class DbWork;
 class PendingWork;
 class ServerProbe;
 
+// What another thread needs to open a connection of its own to the same database as the
+// hall's (the ticket writer's): read on the hall's thread, used on the other.
+struct ConnectionSettings
+{
+    SqlDialect dialect = SqlDialect::Sqlite;
+    QString driver;
+    QString database;
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QString options;
+    StatementLimits shortLimits = kShortStatements;
+    StatementLimits longLimits = kLongStatements;
+};
+
 class Database
 {
 public:
@@ -112,6 +128,16 @@ public:
     // "PendingWork-<yyyy-MM-dd>.jnl", oldest date first. Files taken are renamed as done.
     QStringList PendingSpillFiles() const;
 
+    // The open connection's settings, for a connection of another thread.
+    ConnectionSettings Settings() const;
+    // The connection of a worker thread (the ticket writer's), made and used on that thread
+    // only: opened with `settings` and prepared as every connection is, without the schema
+    // scripts or the prompt. A connection lost under it is opened again by the next work
+    // on that thread, whatever the engine (the worker may wait; no probe), and it logs
+    // neither the loss nor the return: its owner reports what its work did. False when the
+    // first open failed; the next work tries again.
+    bool OpenForWorker(const ConnectionSettings &settings);
+
     bool IsOpen() const;
     SqlDialect Dialect() const { return m_dialect; }
     // The open connection; an invalid handle when closed. Only the db routines use it.
@@ -122,8 +148,9 @@ public:
     // the name is not a plain file name (a path could lead out of the data folder).
     QString SqliteFilePath(const QByteArray &name) const;
 
-    // True between the loss of the connection and its return, and while ticket work
-    // waits for the database (PendingWork): routines then fail without a line each.
+    // True between the loss of the connection and its return, while the ticket work is
+    // held up (PendingWork::Stalled), and always on a worker's connection: routines then
+    // fail without a line each.
     bool InOutage() const;
 
     // The ticket work waiting for this database.
@@ -210,6 +237,7 @@ private:
     QString m_connectionName;
     SqlDialect m_dialect = SqlDialect::Sqlite;
     bool m_reconnectable = false; // opened by OpenDatabase, not closed since
+    bool m_worker = false;        // a worker thread's connection (OpenForWorker)
     SchemaUpgrade m_schemaUpgrade = nullptr;
     bool m_outage = false;
     bool m_givenUp = false; // a statement was given up and no work committed since

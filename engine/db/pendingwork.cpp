@@ -104,9 +104,216 @@ int32_t StoredRow(DbWork &work, const TicketEvent &e, std::unordered_set<int32_t
 
 } // namespace
 
+bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
+                       const std::unordered_map<int32_t, int32_t> &known,
+                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome)
+{
+    outcome = StoreOutcome();
+    DbWork work(db, "PendingWork");
+    work.Quiet();
+    // The row ID an event names: its own, or the one its placeholder got; 0 for none.
+    const auto rowOf = [&](int32_t ticket) -> int32_t {
+        if (ticket >= 0)
+            return ticket;
+        const auto found = ids.find(ticket);
+        if (found != ids.end())
+            return found->second;
+        const auto stored = known.find(ticket);
+        return stored != known.end() ? stored->second : 0;
+    };
+    Applied applied;
+    std::unordered_set<int32_t> taken; // rows of new tickets found or added here
+    ReadApplied(work, events, applied);
+    for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
+        const TicketEvent &e = events[i];
+        if (IsApplied(e, applied)) {
+            ++outcome.already;
+            // Stored by an earlier write: only a new row's ID is wanted from it.
+            if (e.kind == Kind::AddTicket && e.ticket < 0) {
+                const int32_t id = StoredRow(work, e, taken);
+                if (id > 0)
+                    ids[e.ticket] = id;
+            }
+            continue;
+        }
+        ++outcome.written;
+        int changed = 1;
+        int32_t row = 0;
+        switch (e.kind) {
+        case Kind::AddTicket: {
+            // A commit cut off, or a journal of an earlier layout, may have stored it.
+            int32_t id = i < uncertain ? StoredRow(work, e, taken) : 0;
+            if (id == 0) {
+                id = InsertTicketRow(work, e.when, e.ticketNo, int16_t(e.serviceId),
+                                     int16_t(e.counterId), e.text, e.flags, e.emergency, e.mark);
+                taken.insert(id);
+            }
+            if (id > 0 && e.ticket < 0)
+                ids[e.ticket] = id;
+            break;
+        }
+        case Kind::Announced:
+        case Kind::Finish:
+        case Kind::Waiting:
+        case Kind::Place:
+            row = rowOf(e.ticket);
+            if (row == 0) {
+                // Its row was never added (a ticket of no row): nothing to update.
+                changed = 1;
+            } else if (e.kind == Kind::Announced) {
+                changed = MarkTicketAnnounced(work, e.when, row, int16_t(e.counterId), e.value);
+            } else if (e.kind == Kind::Finish) {
+                changed = MarkTicketFinished(work, e.when, row, e.value);
+            } else if (e.kind == Kind::Waiting) {
+                changed = MarkTicketWaiting(work, row, {e.passes, e.queueId, e.order});
+            } else {
+                changed = MarkTicketPlace(work, row, e.order, e.queueId);
+            }
+            break;
+        case Kind::CounterTicket:
+            row = rowOf(e.ticket);
+            changed = WriteLastInfo(work, e.display, row > 0 ? QByteArray::number(row) : "0");
+            break;
+        case Kind::DisplayText:
+            changed = WriteLastInfo(work, e.display, e.text);
+            break;
+        }
+        // A row that is not there is the event's own fault, not the database's: it is
+        // logged and passed over, so it never holds up the work behind it.
+        if (changed == 0)
+            AddLog(QByteArray(RoutineOf(e.kind)) +
+                       (e.kind == Kind::CounterTicket || e.kind == Kind::DisplayText
+                            ? ": no Display row " + QByteArray::number(e.display)
+                            : ": no ticket row " + QByteArray::number(row)),
+                   LogStyle::Error);
+    }
+    if (work.Ok())
+        WriteApplied(work, events, applied);
+    if (work.Commit())
+        return true;
+    outcome.reason = work.FailureText();
+    if (outcome.reason.isEmpty())
+        outcome.reason = "the work was not stored";
+    outcome.cutOff = work.CommitCutOff();
+    return false;
+}
+
+bool PendingWork::Store(const std::vector<TicketEvent> &events,
+                        std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome)
+{
+    if (StoreTicketEvents(m_db, events, m_uncertain, m_written, ids, outcome))
+        return true;
+    if (outcome.cutOff)
+        m_uncertain = events.size();
+    return false;
+}
+
 PendingWork::PendingWork(Database &db) : m_db(db) {}
 
+PendingWork::~PendingWork()
+{
+    StopWriter();
+}
+
 bool PendingWork::UseJournal(const QString &path, const QStringList &spills)
+{
+    const bool stored = LoadJournal(path, spills);
+    StartWriter();
+    return stored;
+}
+
+void PendingWork::StartWriter()
+{
+    if (m_writer || !m_db.IsOpen())
+        return;
+    // Work the start could not store is the writer's first; the database did not take it.
+    m_writerFailing = Waiting();
+    m_writer =
+        std::make_unique<TicketWriter>(m_db.Settings(), m_waiting, m_uncertain, m_written,
+                                       [this](WriterReport report) { Take(std::move(report)); });
+}
+
+bool PendingWork::StopWriter()
+{
+    if (!m_writer)
+        return true;
+    const bool ended = m_writer->Stop(kWriterStopWait);
+    m_writer.reset();
+    m_writerFailing = false;
+    // Reports that came inside a batch are the batch's End's to take; none comes now.
+    for (WriterReport &report : std::exchange(m_deferred, {}))
+        Apply(std::move(report));
+    return ended;
+}
+
+void PendingWork::Take(WriterReport report)
+{
+    // Inside a batch its events may name a placeholder whose ID comes now: the report
+    // waits for the batch's end, so the writer hears of it only after those events.
+    if (m_depth > 0) {
+        m_deferred.push_back(std::move(report));
+        return;
+    }
+    Apply(std::move(report));
+}
+
+void PendingWork::Apply(WriterReport report)
+{
+    if (!report.failure.isEmpty()) {
+        if (m_writerFailing)
+            return;
+        m_writerFailing = true;
+        AddLog("Database not storing: " + report.failure.simplified() +
+                   "; ticket work waits until it can be written",
+               LogStyle::Error);
+        if (m_writtenHook)
+            m_writtenHook({});
+        Changed();
+        return;
+    }
+    const size_t stored = std::min(size_t(std::max(report.stored, 0)), m_waiting.size());
+    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(stored));
+    m_uncertain = m_uncertain > stored ? m_uncertain - stored : 0;
+    for (const auto &[placeholder, id] : report.ids)
+        m_written[placeholder] = id;
+    const bool wasFailing = m_writerFailing;
+    const bool wasJournalFailing = m_journalFailing;
+    m_writerFailing = false;
+    if (m_waiting.empty()) {
+        ClearJournal();
+        m_journalFailing = false;
+        SpillsStored();
+        // The tickets carry their rows' IDs now and no waiting event names a placeholder.
+        std::vector<int32_t> given;
+        given.reserve(m_written.size());
+        for (const auto &entry : m_written)
+            given.push_back(entry.first);
+        m_written.clear();
+        if (m_writer)
+            m_writer->Forget(std::move(given));
+    }
+    if (wasFailing)
+        AddLog("Database connection restored: " + QByteArray::number(report.written) +
+                   " written, " + QByteArray::number(report.already) + " already stored",
+               LogStyle::Information);
+    // The engine's tickets get their rows, and the dispensers' state follows.
+    if (m_writtenHook && (!report.ids.empty() || wasFailing || wasJournalFailing))
+        m_writtenHook(report.ids);
+    if (wasFailing || wasJournalFailing != m_journalFailing)
+        Changed();
+}
+
+void PendingWork::ClearJournal()
+{
+    QByteArray error;
+    if (m_journal && !m_journal->Clear(error) && !(m_toldNotAFile && m_journal->NotAFile()))
+        // A start then finds the work again and looks for its rows before adding any.
+        AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
+                   " cannot be emptied: " + error,
+               LogStyle::Error);
+}
+
+bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 {
     m_journal = std::make_unique<WorkJournal>(path);
     JournalFound found;
@@ -161,7 +368,10 @@ bool PendingWork::UseJournal(const QString &path, const QStringList &spills)
     m_uncertain = m_waiting.size() + events.size();
     m_waiting.insert(m_waiting.begin(), events.begin(), events.end());
     std::vector<std::pair<int32_t, int32_t>> written;
-    if (Flush(written))
+    m_starting = true;
+    const bool stored = Flush(written);
+    m_starting = false;
+    if (stored)
         return true;
     // Written anew, so a torn last record or damage is not followed by the next appends,
     // and the spills' work waits there as the journal's own. On failure the file is as it
@@ -204,6 +414,14 @@ bool PendingWork::End(std::vector<std::pair<int32_t, int32_t>> &written)
         return true;
     std::vector<TicketEvent> batch;
     batch.swap(m_batch);
+    if (m_writer) {
+        // Journalled (what the unit's answer waits for), then the writer's.
+        if (!batch.empty())
+            m_writer->Take(Keep(std::move(batch)));
+        for (WriterReport &report : std::exchange(m_deferred, {}))
+            Apply(std::move(report));
+        return !InMemoryOnly();
+    }
     if (batch.empty() && m_waiting.empty())
         return true;
     return Write(std::move(batch), written);
@@ -211,6 +429,11 @@ bool PendingWork::End(std::vector<std::pair<int32_t, int32_t>> &written)
 
 bool PendingWork::Flush(std::vector<std::pair<int32_t, int32_t>> &written)
 {
+    if (m_writer) {
+        if (Waiting())
+            m_writer->TryNow();
+        return !Waiting();
+    }
     if (m_waiting.empty())
         return true;
     return Write({}, written);
@@ -229,16 +452,19 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     std::vector<TicketEvent> all = m_waiting;
     all.insert(all.end(), batch.begin(), batch.end());
     std::unordered_map<int32_t, int32_t> ids;
-    QByteArray reason;
-    if (!Store(all, ids, reason)) {
+    StoreOutcome outcome;
+    if (!Store(all, ids, outcome)) {
         // The first failure of an outage says why, unless the lost connection said so.
         if (!wasWaiting && !m_db.InOutage())
-            AddLog("Database not storing: " + reason.simplified() +
+            AddLog("Database not storing: " + outcome.reason.simplified() +
                        "; ticket work waits until it can be written",
                    LogStyle::Error);
         Keep(std::move(batch));
         return false;
     }
+    // Only this write's IDs are wanted after it (the new ticket's own, by its caller):
+    // nothing waits that could name an older one.
+    m_written.clear();
     for (const TicketEvent &event : all) {
         if (event.kind != Kind::AddTicket || event.ticket >= 0)
             continue;
@@ -250,118 +476,29 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     }
     if (!wasWaiting)
         return true;
-    const qsizetype count = qsizetype(m_waiting.size());
+    // What waited: the batch's own events are new, never stored already.
+    const qsizetype waited = qsizetype(m_waiting.size());
     m_waiting.clear();
     m_uncertain = 0;
     // The next outage's work has a key of its own.
     m_workKey = 0;
     m_workSeq = 0;
-    QByteArray error;
-    if (m_journal && !m_journal->Clear(error) && !(m_toldNotAFile && m_journal->NotAFile()))
-        // A start then finds the work again and looks for its rows before adding any.
-        AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
-                   " cannot be emptied: " + error,
-               LogStyle::Error);
+    ClearJournal();
     m_journalFailing = false;
     SpillsStored();
-    AddLog("Database connection restored: " + QByteArray::number(count) +
-               " pending records written",
+    // A start's journal says what became of it; an outage's end says so.
+    AddLog((!m_starting ? "Database connection restored: " : "Pending work journal: ") +
+               QByteArray::number(waited - outcome.already) + " written, " +
+               QByteArray::number(outcome.already) + " already stored",
            LogStyle::Information);
     Changed();
     return true;
 }
 
-bool PendingWork::Store(const std::vector<TicketEvent> &events,
-                        std::unordered_map<int32_t, int32_t> &ids, QByteArray &reason)
-{
-    DbWork work(m_db, "PendingWork");
-    work.Quiet();
-    // The row ID an event names: its own, or the one its placeholder got; 0 for none.
-    const auto rowOf = [&](int32_t ticket) -> int32_t {
-        if (ticket >= 0)
-            return ticket;
-        const auto found = ids.find(ticket);
-        return found != ids.end() ? found->second : WrittenId(ticket);
-    };
-    Applied applied;
-    std::unordered_set<int32_t> taken; // rows of new tickets found or added here
-    ReadApplied(work, events, applied);
-    for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
-        const TicketEvent &e = events[i];
-        if (IsApplied(e, applied)) {
-            // Stored by an earlier write: only a new row's ID is wanted from it.
-            if (e.kind == Kind::AddTicket && e.ticket < 0) {
-                const int32_t id = StoredRow(work, e, taken);
-                if (id > 0)
-                    ids[e.ticket] = id;
-            }
-            continue;
-        }
-        int changed = 1;
-        int32_t row = 0;
-        switch (e.kind) {
-        case Kind::AddTicket: {
-            // A commit cut off, or a journal of an earlier layout, may have stored it.
-            int32_t id = i < m_uncertain ? StoredRow(work, e, taken) : 0;
-            if (id == 0) {
-                id = InsertTicketRow(work, e.when, e.ticketNo, int16_t(e.serviceId),
-                                     int16_t(e.counterId), e.text, e.flags, e.emergency, e.mark);
-                taken.insert(id);
-            }
-            if (id > 0 && e.ticket < 0)
-                ids[e.ticket] = id;
-            break;
-        }
-        case Kind::Announced:
-        case Kind::Finish:
-        case Kind::Waiting:
-        case Kind::Place:
-            row = rowOf(e.ticket);
-            if (row == 0) {
-                // Its row was never added (a ticket of no row): nothing to update.
-                changed = 1;
-            } else if (e.kind == Kind::Announced) {
-                changed = MarkTicketAnnounced(work, e.when, row, int16_t(e.counterId), e.value);
-            } else if (e.kind == Kind::Finish) {
-                changed = MarkTicketFinished(work, e.when, row, e.value);
-            } else if (e.kind == Kind::Waiting) {
-                changed = MarkTicketWaiting(work, row, {e.passes, e.queueId, e.order});
-            } else {
-                changed = MarkTicketPlace(work, row, e.order, e.queueId);
-            }
-            break;
-        case Kind::CounterTicket:
-            row = rowOf(e.ticket);
-            changed = WriteLastInfo(work, e.display, row > 0 ? QByteArray::number(row) : "0");
-            break;
-        case Kind::DisplayText:
-            changed = WriteLastInfo(work, e.display, e.text);
-            break;
-        }
-        // A row that is not there is the event's own fault, not the database's: it is
-        // logged and passed over, so it never holds up the work behind it.
-        if (changed == 0)
-            AddLog(QByteArray(RoutineOf(e.kind)) +
-                       (e.kind == Kind::CounterTicket || e.kind == Kind::DisplayText
-                            ? ": no Display row " + QByteArray::number(e.display)
-                            : ": no ticket row " + QByteArray::number(row)),
-                   LogStyle::Error);
-    }
-    if (work.Ok())
-        WriteApplied(work, events, applied);
-    if (work.Commit())
-        return true;
-    reason = work.FailureText();
-    if (reason.isEmpty())
-        reason = "the work was not stored";
-    if (work.CommitCutOff())
-        m_uncertain = events.size();
-    return false;
-}
-
-void PendingWork::Keep(std::vector<TicketEvent> batch)
+std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
 {
     const size_t before = m_waiting.size();
+    const bool wasJournalFailing = m_journalFailing;
     for (TicketEvent &event : batch) {
         if (event.workKey != 0)
             continue;
@@ -374,9 +511,10 @@ void PendingWork::Keep(std::vector<TicketEvent> batch)
         event.workSeq = ++m_workSeq;
     }
     m_waiting.insert(m_waiting.end(), batch.begin(), batch.end());
-    if (m_journal) {
+    std::vector<TicketEvent> added(m_waiting.begin() + qsizetype(before), m_waiting.end());
+    // Nothing new, nothing written: the file is not touched.
+    if (m_journal && !added.empty()) {
         QByteArray error;
-        std::vector<TicketEvent> added(m_waiting.begin() + qsizetype(before), m_waiting.end());
         const bool ok = m_journalFailing ? m_journal->Rewrite(m_waiting, error)
                                          : m_journal->Append(added, error);
         const bool told = m_toldNotAFile && m_journal->NotAFile();
@@ -393,25 +531,40 @@ void PendingWork::Keep(std::vector<TicketEvent> batch)
                    LogStyle::Information);
         m_journalFailing = !ok;
     }
-    Changed();
+    // With the writer a batch is stalled work only while the database does not store.
+    if (!m_writer || m_writerFailing || wasJournalFailing != m_journalFailing)
+        Changed();
+    return added;
 }
 
 int PendingWork::Stop(const QString &aside, bool *keptAside)
 {
     if (keptAside)
         *keptAside = false;
-    if (!Waiting())
+    // The writer's last work is the database's one more try.
+    const bool hadWriter = HasWriter();
+    StopWriter();
+    if (!Waiting() || !m_journalFailing)
         return 0;
-    // One more try at the database, then at the journal (Keep writes it anew).
+    // What the journal lacks: without the writer one more try at the database, then at the
+    // journal.
     std::vector<std::pair<int32_t, int32_t>> written;
-    Flush(written);
+    QByteArray error;
+    if (!hadWriter)
+        Flush(written);
+    if (InMemoryOnly() && m_journal && m_journal->Rewrite(m_waiting, error)) {
+        m_journalFailing = false;
+        AddLog("Pending work journal written again: " +
+                   QByteArray::number(qsizetype(m_waiting.size())) + " records",
+               LogStyle::Information);
+    }
     if (!InMemoryOnly())
         return 0;
     const int count = Count();
     const qsizetype tickets = std::count_if(m_waiting.begin(), m_waiting.end(), [](const auto &e) {
         return e.kind == Kind::AddTicket && e.ticket < 0;
     });
-    QByteArray error;
+    error.clear();
     const bool kept = !aside.isEmpty() && QDir().mkpath(QFileInfo(aside).absolutePath()) &&
                       WorkJournal(aside).Append(m_waiting, error);
     if (aside.isEmpty() || (error.isEmpty() && !kept))

@@ -1,19 +1,23 @@
-// Ticket work that the database has not stored yet, kept in the order it happened and
-// written as soon as the database takes a write again: nothing of the hall is lost to a
-// database outage.
+// Ticket work that the database has not stored yet, kept in the order it happened: the
+// one path of every ticket event, so nothing of the hall is lost to a database outage and
+// the hall's thread never waits on the database for it.
 //
 // The engine records every ticket event here (a new row, a call, a finish, a pass, a
-// counter's and a main display's LastInfo), one batch per ticket or key. A batch is
-// written in one work together with whatever waits before it; when that work does not
-// commit, the batch joins the waiting work, appended to the journal file (flushed to the
-// disk) before the caller answers the unit, so a crash keeps it too. Each new batch tries
-// again, so later work never overtakes the work waiting before it (while a PostgreSQL
-// server is away a batch fails at once without trying the host; once the database's
-// probe finds it, the waiting work is written: Database::SetConnectionBackHook).
+// counter's and a main display's LastInfo), one batch per ticket or key. Once the journal
+// is in use (UseJournal), a batch gets its work key and numbers, is appended to the
+// journal file (flushed to the disk: what the unit's answer waits for) and handed to the
+// ticket writer (engine/db/ticketwriter.h), whose thread stores it, in order, on a
+// connection of its own; its report comes back to this thread, the stored events leave
+// the waiting work, new rows' IDs go to the tickets in memory (SetWrittenHook) and the
+// journal is emptied once nothing waits. A batch with no event touches no file. A
+// writer that cannot store (a server stopped, silent, locked) keeps the work and tries
+// again; the hall goes on meanwhile, its work in the journal. Without a journal (tools,
+// tests of the routines) a batch is written on the calling thread, in one work together
+// with whatever waits before it, and joins the waiting work when that work fails.
 //
-// A new ticket whose row waits carries a placeholder ID below 0; when its row is written
-// the placeholder's ID comes back to the caller (Written), which gives it to the tickets
-// in memory. Events that name the placeholder are written with the row's ID.
+// A new ticket carries a placeholder ID below 0 until its row is written; events that
+// name the placeholder are written with the row's ID. Only the IDs that waiting events
+// may still need are kept (WrittenId), not one per ticket ever issued.
 //
 // Every journalled event carries its work's key and number (TicketEvent::workKey); the
 // work that stores them stores the highest number too (table AppliedWork), so a journal
@@ -22,17 +26,20 @@
 // A new ticket's row is then found by what the row never changes (FindTicketRows).
 //
 // When the journal cannot be written either, the work is kept in memory only (logged,
-// and CanTakeTickets is false, so dispensers are refused new numbers). One line is
-// logged when the database stops storing, one when it stores again, with the count.
-// At a stop (Stop) the database and the journal get one more try; what neither keeps is
-// written to a second file in the journal's layout (beside the day's log) and counted in
-// the log, never dropped without a word.
+// and CanTakeTickets is false while the database does not store, so dispensers are
+// refused new numbers). One line is logged when the database stops storing, one when it
+// stores again ("N written, M already stored"). At a stop (Stop) the writer gets one more
+// try; work the journal keeps waits there for the next start, and what it does not keep
+// gets one more try at the database and the journal, and what neither keeps is written to
+// a second file in the journal's layout (beside the day's log) and counted in the log,
+// never dropped without a word.
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
 // written anew; one that is no regular file (a folder, a FIFO) is logged once and not used.
 #pragma once
 
+#include "engine/db/ticketwriter.h"
 #include "engine/db/workjournal.h"
 
 #include <QByteArray>
@@ -50,6 +57,24 @@ namespace hall {
 
 class Database;
 
+// What one store of ticket events did.
+struct StoreOutcome
+{
+    int written = 0;     // events applied now
+    int already = 0;     // events the database held already (their work key says so)
+    QByteArray reason;   // why the work did not commit
+    bool cutOff = false; // the connection went during the commit: it may be stored
+};
+
+// Stores `events` in order in one work on `db`, the work keys' numbers with them (the
+// replay's rules: an event AppliedWork holds is passed over, the first `uncertain` new rows
+// are looked for before one is added). `known`: row IDs of placeholders stored earlier;
+// `ids` gets those of the rows stored or found here. True when committed. Runs on the
+// thread that owns `db`.
+bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
+                       const std::unordered_map<int32_t, int32_t> &known,
+                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome);
+
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
 
@@ -58,16 +83,17 @@ class PendingWork
 public:
     // `db` must outlive this.
     explicit PendingWork(Database &db);
+    ~PendingWork();
     PendingWork(const PendingWork &) = delete;
     PendingWork &operator=(const PendingWork &) = delete;
 
-    // From now on waiting work is kept in the journal file at `path`. Work the file holds
-    // from an earlier run (a crash during an outage) is written at once, before anything
-    // else reads the tables; what cannot be written waits. Call it once, after the
-    // database opened and before the restore. False when the file's work still waits:
-    // then the events the database holds already are dropped from it (read, not
-    // written), and the restore puts the rest on top of what the tables say
-    // (engine/db/pendingview.h).
+    // From now on every batch is kept in the journal file at `path` and stored by the
+    // writer's thread. Work the file holds from an earlier run (a crash) is written at
+    // once, on this thread, before anything else reads the tables; what cannot be written
+    // waits, for the writer. Call it once, after the database opened and before the
+    // restore. False when the file's work still waits: then the events the database holds
+    // already are dropped from it (read, not written), and the restore puts the rest on
+    // top of what the tables say (engine/db/pendingview.h).
     //
     // `spills` are the files of work that an earlier stop could keep in neither store
     // (Database::PendingSpillFiles): their events come back with the journal's, in the
@@ -75,6 +101,11 @@ public:
     // placeholders renumbered below the journal's; the log says what came from which file.
     // Once their work is stored each is renamed as done (".done") and never read again.
     bool UseJournal(const QString &path, const QStringList &spills = {});
+    // Ends the writer (TicketWriter::Stop): its last reports are taken; what it did not
+    // store waits, journalled. Batches are written on this thread from then on.
+    // False when it did not end in time (left to end by itself).
+    bool StopWriter();
+    bool HasWriter() const { return m_writer != nullptr; }
 
     // A placeholder ID for a new ticket whose row is added by the current batch.
     int32_t NewPlaceholder() { return --m_lastPlaceholder; }
@@ -83,24 +114,32 @@ public:
     void Begin() { ++m_depth; }
     bool InBatch() const { return m_depth > 0; }
     void Add(TicketEvent event);
-    // Ends a batch. The outermost one writes everything waiting and the batch in one
-    // work; true when it was stored. Each written placeholder with its row's ID is added
-    // to `written` (given in the order the rows were added).
+    // Ends a batch. With the writer the outermost one journals its events and hands them
+    // over; true when they are kept (journalled, or the database does not hold things up).
+    // Without it, it writes everything waiting and the batch in one work; true when it was
+    // stored, and each written placeholder with its row's ID is added to `written` (in
+    // the order the rows were added).
     bool End(std::vector<std::pair<int32_t, int32_t>> &written);
-    // Writes the waiting work alone (a start, a renew), as End does.
+    // Without the writer: writes the waiting work alone (a start, a renew), as End does.
+    // With it: has the writer try at once. True when nothing waits.
     bool Flush(std::vector<std::pair<int32_t, int32_t>> &written);
 
-    // Events waiting for the database, in order.
+    // Events not stored yet (with the writer: not reported stored), in order.
     const std::vector<TicketEvent> &Events() const { return m_waiting; }
     int Count() const { return int(m_waiting.size()); }
     bool Waiting() const { return !m_waiting.empty(); }
-    // The journal could not be written: the waiting work is in memory only.
-    bool InMemoryOnly() const { return m_journalFailing && Waiting(); }
+    // The database does not store: the writer's last work failed (without the writer:
+    // work waits). The status bar's word and the outage's log lines follow this.
+    bool Stalled() const { return m_writer ? m_writerFailing && Waiting() : Waiting(); }
+    // The journal could not be written while the database does not store: the waiting
+    // work is in memory only.
+    bool InMemoryOnly() const { return m_journalFailing && Stalled(); }
     // A new ticket can be kept: stored, or journalled while the database waits.
     bool CanTakeTickets() const { return !InMemoryOnly(); }
     // In memory only because the journal's disk is full (its reserve spent).
     bool JournalFull() const { return InMemoryOnly() && m_journal && m_journal->Full(); }
-    // The row ID a placeholder got when it was written; 0 while it waits.
+    // The row ID a placeholder got when it was written, while waiting work may still name
+    // it (or, without the writer, until the next write); 0 otherwise.
     int32_t WrittenId(int32_t placeholder) const;
 
     // At a stop: the waiting work is tried once more at the database and then the
@@ -110,16 +149,31 @@ public:
     // are in `aside`.
     int Stop(const QString &aside, bool *keptAside = nullptr);
 
-    // Called after every change of Count or InMemoryOnly (the status bar).
+    // Called after every change of Stalled, of Count while stalled, or of InMemoryOnly
+    // (the status bar).
     void SetChangedHook(std::function<void()> hook) { m_changed = std::move(hook); }
+    // Called on this thread with the placeholders the writer's work gave row IDs (the
+    // engine gives them to its tickets; none when only Stalled or InMemoryOnly changed),
+    // never inside a batch.
+    using WrittenHook = std::function<void(const std::vector<std::pair<int32_t, int32_t>> &)>;
+    void SetWrittenHook(WrittenHook hook) { m_writtenHook = std::move(hook); }
 
 private:
+    bool LoadJournal(const QString &path, const QStringList &spills);
+    void StartWriter();
+    // The writer's report, taken between batches.
+    void Take(WriterReport report);
+    void Apply(WriterReport report);
     bool Write(std::vector<TicketEvent> batch, std::vector<std::pair<int32_t, int32_t>> &written);
-    // Runs every event of `events` in one work; fills `ids` with the placeholders
-    // written. `reason` the failure.
+    // Runs every event of `events` in one work on this thread; fills `ids` with the
+    // placeholders written. `outcome` what it did.
     bool Store(const std::vector<TicketEvent> &events, std::unordered_map<int32_t, int32_t> &ids,
-               QByteArray &reason);
-    void Keep(std::vector<TicketEvent> batch);
+               StoreOutcome &outcome);
+    // Gives `batch` its work numbers and appends it to the waiting work and the journal;
+    // returns the events added.
+    std::vector<TicketEvent> Keep(std::vector<TicketEvent> batch);
+    // Empties the journal once nothing waits.
+    void ClearJournal();
     // Drops the waiting events the database holds already (after a start whose write
     // failed); their new rows' IDs go to m_written. True when some were dropped.
     bool DropStored();
@@ -139,13 +193,19 @@ private:
     // The first events of m_waiting that may be stored already (the journal of a run
     // that stopped after its write, a commit cut off): their rows are looked for first.
     size_t m_uncertain = 0;
-    bool m_journalFailing = false;                  // the journal misses some of m_waiting
-    int64_t m_workKey = 0;                          // the key of the journalled work
-    int32_t m_workSeq = 0;                          // its last event's number
-    std::unordered_map<int32_t, int32_t> m_written; // placeholder -> row ID
+    bool m_journalFailing = false; // the journal misses some of m_waiting
+    int64_t m_workKey = 0;         // the key of the journalled work
+    int32_t m_workSeq = 0;         // its last event's number
+    // placeholder -> row ID, for the waiting events that may name it
+    std::unordered_map<int32_t, int32_t> m_written;
     std::function<void()> m_changed;
     QStringList m_spills;        // spill files taken whose work is not stored yet
     bool m_toldNotAFile = false; // the start logged that the journal's name is no file
+    WrittenHook m_writtenHook;
+    std::unique_ptr<TicketWriter> m_writer;
+    bool m_writerFailing = false;         // its last work did not commit
+    bool m_starting = false;              // the start writes the journal it found
+    std::vector<WriterReport> m_deferred; // reports that came inside a batch
 };
 
 } // namespace hall

@@ -10,6 +10,7 @@
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/queueplaces.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
 #include "engine/queue/infotable.h"
@@ -230,6 +231,7 @@ bool InitQman(QueueEngine &e)
 {
     HallTables &t = e.tables;
     const ProgramProfile &profile = e.profile;
+    TakeWrittenIds(e);
     e.run.WaitingChanged = true;
     e.run.SilentSeconds = 0;
     if (profile.unknownService)

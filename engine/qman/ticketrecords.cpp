@@ -58,8 +58,18 @@ void Record(QueueEngine &e, TicketEvent event)
 
 } // namespace
 
+void TakeWrittenIds(QueueEngine &e)
+{
+    // The engine that records is the one whose tickets get the writer's row IDs.
+    e.db.Pending().SetWrittenHook([&e](const Written &written) {
+        GiveRowIds(e.tables, written);
+        UpdateStoreState(e);
+    });
+}
+
 TicketRecordBatch::TicketRecordBatch(QueueEngine &e) : m_e(e)
 {
+    TakeWrittenIds(e);
     e.db.Pending().Begin();
 }
 
@@ -145,7 +155,7 @@ void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket)
 bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text)
 {
     PendingWork &pending = e.db.Pending();
-    if (!pending.InBatch() && !pending.Waiting())
+    if (!pending.HasWriter() && !pending.InBatch() && !pending.Waiting())
         return SetDisplayLastInfo(e.db, dId, text);
     TicketEvent event = Event(e, TicketEvent::Kind::DisplayText, 0);
     event.display = dId;
@@ -156,6 +166,7 @@ bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text)
 
 bool FlushTicketRecords(QueueEngine &e)
 {
+    TakeWrittenIds(e);
     Written written;
     const bool stored = e.db.Pending().Flush(written);
     GiveRowIds(e.tables, written);

@@ -1,8 +1,9 @@
 // How the engine records its ticket events: through the database's pending work
-// (engine/db/pendingwork.h), so an event the database cannot store now waits, in order,
-// and is written at the next write that goes through. A ticket whose row waits carries a
-// placeholder ID below 0; when the row is written every ticket in the hall's tables that
-// carries the placeholder gets the row's ID.
+// (engine/db/pendingwork.h): journalled and stored by the writer's thread in order (or,
+// without a journal, written at once on this thread, waiting when they cannot be). A new
+// ticket carries a placeholder ID below 0 until its row is written; then every ticket in
+// the hall's tables that carries the placeholder gets the row's ID (the writer's report
+// comes to the engine that recorded last, between batches).
 #pragma once
 
 #include <QByteArray>
@@ -54,12 +55,17 @@ void RecordWaiting(QueueEngine &e, int32_t ticket, int16_t passes, int32_t queue
 void RecordPlace(QueueEngine &e, int32_t ticket, double order, int32_t queueId);
 // Display.LastInfo of counter `dId`: the row of `ticket` ("0" for 0).
 void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket);
-// Display.LastInfo of main display `dId`. Outside a batch with nothing waiting it is
-// written at once, and false means it was not (no such row, or a failure).
+// Display.LastInfo of main display `dId`. Without the writer, outside a batch with
+// nothing waiting, it is written at once, and false means it was not (no such row, or a
+// failure).
 bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text);
 
-// Writes the work waiting for the database now (before the renew archives the day); true
-// when nothing waits any more.
+// From now on the writer's row IDs go to the tickets of `e` (every batch and InitQman
+// say so; `e` must outlive it or another engine's call).
+void TakeWrittenIds(QueueEngine &e);
+
+// Writes the work waiting for the database now (before the renew archives the day; with
+// the writer: has it try at once); true when nothing waits any more.
 bool FlushTicketRecords(QueueEngine &e);
 
 // Every ticket in the tables (queues, current tickets of services and objects) that

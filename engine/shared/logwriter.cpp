@@ -5,14 +5,20 @@
 #include "engine/shared/convert.h"
 #include "engine/shared/filenames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
 
 namespace hall {
 namespace {
 
-const LogWriter *g_writer = nullptr;
+std::atomic<const LogWriter *> g_writer = nullptr;
+// The thread that installed the writer: the one that writes every line.
+std::atomic<QThread *> g_writerThread = nullptr;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -128,6 +134,7 @@ void LogWriter::WriteLine(const QByteArray &line, int fileNo, const QDate &day) 
 
 void SetLogWriter(const LogWriter *writer)
 {
+    g_writerThread = QThread::currentThread();
     g_writer = writer;
 }
 
@@ -138,8 +145,19 @@ const LogWriter *CurrentLogWriter()
 
 void AddLog(const QByteArray &message, LogStyle style, int fileNo)
 {
-    if (g_writer != nullptr)
-        g_writer->AddLog(message, style, fileNo);
+    if (g_writer == nullptr)
+        return;
+    if (QThread::currentThread() == g_writerThread) {
+        g_writer.load()->AddLog(message, style, fileNo);
+        return;
+    }
+    // Another thread's line (a worker's) is written by the writer's thread, which owns the
+    // file, the folder it found and the clock; stamped when that thread takes it.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app != nullptr && app->thread() == g_writerThread)
+        QMetaObject::invokeMethod(
+            app, [message, style, fileNo] { AddLog(message, style, fileNo); },
+            Qt::QueuedConnection);
 }
 
 } // namespace hall

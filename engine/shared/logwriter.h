@@ -63,7 +63,9 @@ QString KeptLogFilePath(const QString &logFile);
 
 // The process-wide log that background paths write to. The start routine installs its
 // writer; until then (and after SetLogWriter(nullptr)) lines go nowhere. The writer must
-// outlive its installation.
+// outlive its installation. Lines are written on the thread that installed it (the
+// hall's, the application's): another thread's AddLog hands its line to that thread's
+// event loop, so a worker never touches the file or the clock.
 void SetLogWriter(const LogWriter *writer);
 const LogWriter *CurrentLogWriter();
 void AddLog(const QByteArray &message, LogStyle style = LogStyle::Other, int fileNo = 0);

@@ -179,8 +179,9 @@ frmMain::~frmMain()
 void frmMain::ShowStoreStatus()
 {
     const PendingWork &pending = m_parts.engine.db.Pending();
-    const QString text =
-        StoreStatusText(pending.Count(), pending.InMemoryOnly(), pending.JournalFull());
+    // Work on its way to the database is no news; work the database does not take is.
+    const QString text = StoreStatusText(pending.Stalled() ? pending.Count() : 0,
+                                         pending.InMemoryOnly(), pending.JournalFull());
     if (!m_storePanel) {
         m_storePanel = new QLabel(this);
         m_storePanel->setObjectName(QStringLiteral("DbStatus"));

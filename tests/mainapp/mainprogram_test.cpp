@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -425,7 +426,8 @@ TEST_F(MainProgramTest, WorkThatNeitherStoreKeepsIsCountedAtTheEndInABoxOnlyForT
         add.ticketNo = 50;
         add.serviceId = 1;
         work.Add(add);
-        ASSERT_TRUE(work.InMemoryOnly());
+        // The writer is refused too, and the journal's name is a folder.
+        ASSERT_TRUE(QTest::qWaitFor([&work] { return work.InMemoryOnly(); }, 20000));
         // What goes aside is the event as it waits, with the key of its work.
         ASSERT_EQ(work.Count(), 1);
         add.workKey = work.Events().front().workKey;

@@ -1,6 +1,9 @@
 // The per-test database on SQLite or PostgreSQL.
 #include "tests/engine/db/dbfixture.h"
 
+#include "engine/db/dbwork.h"
+#include "engine/db/pendingwork.h"
+
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -176,20 +179,45 @@ void DbFixture::LetCommitsThrough()
         Exec(QStringLiteral("DROP TRIGGER refuse_commit_%1").arg(QLatin1String(event)));
 }
 
+void DbFixture::RefuseTicketWrites()
+{
+    if (GetParam() == Engine::Postgresql) {
+        FailCommitsWritingTickets();
+        return;
+    }
+    for (const char *event : {"INSERT", "UPDATE"})
+        Exec(QStringLiteral(R"(CREATE TRIGGER refuse_ticket_%1 BEFORE %1 ON "rData"
+                               BEGIN SELECT RAISE(ABORT, 'write refused by the test'); END)")
+                 .arg(QLatin1String(event)));
+}
+
+void DbFixture::LetTicketWritesThrough()
+{
+    if (GetParam() == Engine::Postgresql) {
+        LetCommitsThrough();
+        return;
+    }
+    for (const char *event : {"INSERT", "UPDATE"})
+        Exec(QStringLiteral("DROP TRIGGER refuse_ticket_%1").arg(QLatin1String(event)));
+}
+
 void DbFixture::StopDatabase()
 {
     if (GetParam() == Engine::Sqlite) {
-        FailCommitsWritingTickets();
+        RefuseTicketWrites();
         return;
     }
     AdminExec(QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS false)").arg(PgDatabase()));
     EndServerSession();
+    AdminExec(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                             "WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                  .arg(PgDatabase()));
 }
 
 void DbFixture::StartDatabase()
 {
     if (GetParam() == Engine::Sqlite)
-        LetCommitsThrough();
+        LetTicketWritesThrough();
     else
         AdminExec(
             QStringLiteral(R"(ALTER DATABASE "%1" ALLOW_CONNECTIONS true)").arg(PgDatabase()));
@@ -197,7 +225,21 @@ void DbFixture::StartDatabase()
 
 bool DbFixture::ConnectionBack()
 {
+    // The hall's own connection runs no ticket work: a session the server ended while
+    // nothing ran on it shows at its next statement, which has the probe look.
+    if (!m_db.WaitingForServer())
+        RunStatement(m_db, "ConnectionBack", QStringLiteral("SELECT 1"));
     return QTest::qWaitFor([this] { return !m_db.WaitingForServer(); }, 20000) && m_db.IsOpen();
+}
+
+bool DbFixture::AllStored(Database &db)
+{
+    return QTest::qWaitFor([&db] { return !db.Pending().Waiting(); }, 20000);
+}
+
+bool DbFixture::Stalled(Database &db)
+{
+    return QTest::qWaitFor([&db] { return db.Pending().Stalled(); }, 20000);
 }
 
 void DbFixture::RefuseWrites(const char *table, const char *event, int rows)

@@ -60,15 +60,27 @@ protected:
     // LetCommitsThrough. Work nested in a transaction fails only with its outermost commit.
     void FailCommitsWritingTickets();
     void LetCommitsThrough();
+    // From now on every write of rData fails on every connection, the ticket writer's too
+    // (PostgreSQL: as FailCommitsWritingTickets; SQLite: a trigger refuses the statement,
+    // since the deferred check holds on the test's own connection only), until
+    // LetTicketWritesThrough.
+    void RefuseTicketWrites();
+    void LetTicketWritesThrough();
     // An outage as the hall sees one: from now on the database stores no ticket work
-    // (PostgreSQL: the server ends the session and refuses new ones; SQLite: every commit
-    // that wrote rData fails), until StartDatabase.
+    // (PostgreSQL: the server ends every session of the test's database, the ticket
+    // writer's too, and refuses new ones; SQLite: RefuseTicketWrites), until
+    // StartDatabase.
     void StopDatabase();
     void StartDatabase();
     // True once the database's connection is open and not waiting for its server: a lost
-    // PostgreSQL connection comes back when the probe gets in, in the event loop, which
-    // this runs (for at most 20 s).
+    // PostgreSQL connection (found by a statement run here first) comes back when the
+    // probe gets in, in the event loop, which this runs (for at most 20 s).
     [[nodiscard]] bool ConnectionBack();
+    // True once the ticket writer of `db` reported every batch stored, or once it reported
+    // that the database does not store (Stalled); each waits in the event loop for at most
+    // 20 s.
+    [[nodiscard]] static bool AllStored(Database &db);
+    [[nodiscard]] static bool Stalled(Database &db);
     // From now on an `event` ("INSERT" or "UPDATE") on `table` fails once the table holds
     // `rows` rows, on either engine (a trigger stands in for the database refusing the
     // row), until LetWritesThrough with the same table and event.

@@ -1,19 +1,22 @@
 // A PostgreSQL host that stops answering under the running hall, shown by a proxy in
-// front of the test server that resets the hall's connection and then accepts every new
-// one and never answers: no routine opens the connection on the hall's thread, the ticket
-// work goes to the journal, the probe's logins reach the host and get nothing; once the
-// host answers again the connection opens, the work is written and the log says so.
-// A host that takes the bytes and never answers, with no reset (a server whose processes
-// stopped, a proxy before a dead backend), is ended by the client's deadline the same way.
+// front of the test server that resets the connections and then accepts every new one and
+// never answers, or answers nothing on the open ones: the ticket work goes to the journal
+// and the hall's thread opens no connection and waits for none; the writer's logins
+// reach the host and get nothing; once the host answers again the writer stores the work
+// and the log says so. A host that takes the bytes and never answers, with no reset (a
+// server whose processes stopped, a proxy before a dead backend), holds the writer until
+// the client's deadline ends its statement; the writer then tries again by itself.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/pendingwork.h"
 #include "engine/db/statementdeadline.h"
+#include "engine/db/workjournal.h"
 #include "tests/support/silentproxy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -100,7 +103,7 @@ protected:
         return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
     }
 
-    // A new ticket as the engine records one, on the hall's connection; true when stored.
+    // A new ticket as the engine records one; true when it is kept (journalled).
     bool Issue(int16_t number)
     {
         hall::PendingWork &pending = m_hall.Pending();
@@ -127,67 +130,94 @@ protected:
 TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
 {
     ASSERT_TRUE(Issue(1));
+    ASSERT_TRUE(AllStored(m_hall));
     m_proxy->SetMode(SilentProxy::Mode::Cut);
     for (int16_t n = 2; n <= 5; ++n)
-        EXPECT_FALSE(Issue(n));
+        EXPECT_TRUE(Issue(n));
     EXPECT_EQ(m_hall.Pending().Count(), 4);
-    EXPECT_FALSE(m_hall.Pending().InMemoryOnly());
     EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
-    EXPECT_EQ(m_hall.Reopens(), 0);
-    EXPECT_TRUE(m_hall.WaitingForServer());
+    ASSERT_TRUE(Stalled(m_hall));
+    EXPECT_FALSE(m_hall.Pending().InMemoryOnly());
 
-    // The probe's logins reach the silent host (after the hall's own connection) and get
-    // nothing; meanwhile the work still waits and the hall never opened a connection.
+    // The writer's logins reach the silent host and get nothing; meanwhile the work still
+    // waits and the hall's thread never opened a connection.
     const int before = m_proxy->Accepted();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_proxy->Accepted() >= before + 2; }, 20000));
-    EXPECT_FALSE(Issue(6));
+    EXPECT_TRUE(Issue(6));
     EXPECT_EQ(m_hall.Reopens(), 0);
     EXPECT_EQ(Tickets(), 1);
-    EXPECT_EQ(Lines("Database connection lost: "), 1) << LogText().constData();
+    EXPECT_EQ(Lines("Database not storing: "), 1) << LogText().constData();
 
     m_proxy->SetMode(SilentProxy::Mode::Forward);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_hall.WaitingForServer(); }, 20000));
-    EXPECT_EQ(m_hall.Reopens(), 1);
-    EXPECT_TRUE(m_hall.IsOpen());
-    EXPECT_EQ(m_hall.Pending().Count(), 0);
+    ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
+    EXPECT_EQ(m_hall.Reopens(), 0);
     EXPECT_EQ(Tickets(), 6);
-    EXPECT_EQ(Lines("Database connection restored: 5 pending records written"), 1)
-        << LogText().constData();
-    EXPECT_EQ(Lines("Database connection lost: "), 1);
+    // The last ticket may have come while the writer was inside its work: then it goes
+    // in the next one.
+    EXPECT_EQ(Lines("Database connection restored: "), 1) << LogText().constData();
+    EXPECT_EQ(Lines(" already stored"), 1);
+    EXPECT_EQ(Lines("Database not storing: "), 1);
     EXPECT_TRUE(Issue(7));
+    ASSERT_TRUE(AllStored(m_hall));
     EXPECT_EQ(Tickets(), 7);
 }
 
-TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheHostLookedFor)
+// The writer's statement to a host that never answers is ended by the client's deadline,
+// with one line; the writer keeps the work and stores it once the host answers again.
+TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheWriterTriesAgain)
 {
     using namespace std::chrono_literals;
+    // The writer's connection takes the limits the hall's has when the writer starts.
+    m_hall.Pending().StopWriter();
     m_hall.SetStatementLimits({200ms, 300ms, 1s}, hall::kLongStatements);
+    ASSERT_TRUE(m_hall.Pending().UseJournal(JournalPath()));
     ASSERT_TRUE(Issue(1));
+    ASSERT_TRUE(AllStored(m_hall));
     m_proxy->SetMode(SilentProxy::Mode::Silent);
     {
         ForwardLater forward(*m_proxy, 30s);
-        EXPECT_FALSE(Issue(2));
-        // The connection counts as lost: the next write fails at once, without a line.
-        EXPECT_FALSE(Issue(3));
+        EXPECT_TRUE(Issue(2));
+        ASSERT_TRUE(Stalled(m_hall)) << LogText().constData();
+        EXPECT_TRUE(Issue(3));
         EXPECT_EQ(m_hall.Pending().Count(), 2);
         EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
-        EXPECT_TRUE(m_hall.WaitingForServer());
+        EXPECT_FALSE(m_hall.WaitingForServer());
         EXPECT_EQ(Lines("PendingWork: statement given up: no answer within 1 s"), 1)
             << LogText().constData();
-        EXPECT_EQ(Lines("Database connection lost: no answer within 1 s"), 1);
+        EXPECT_EQ(Lines("Database not storing: no answer within 1 s"), 1);
         EXPECT_EQ(Lines("statement given up"), 1);
         forward.Now();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_hall.WaitingForServer(); }, 20000));
-    // Opened by the address the probe's login reached: no name looked up on this thread.
-    EXPECT_TRUE(m_hall.Connection().connectOptions().contains(u"hostaddr=127.0.0.1"))
-        << m_hall.Connection().connectOptions().toStdString();
-    EXPECT_EQ(m_hall.Pending().Count(), 0);
+    ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
     EXPECT_EQ(Tickets(), 3);
-    EXPECT_EQ(Lines("Database connection restored: 2 pending records written"), 1)
-        << LogText().constData();
+    EXPECT_EQ(Lines("Database connection restored: "), 1) << LogText().constData();
     EXPECT_TRUE(Issue(4));
+    ASSERT_TRUE(AllStored(m_hall));
     EXPECT_EQ(Tickets(), 4);
+}
+
+// The host takes the bytes of the open connection and answers nothing, with no reset: the
+// writer's statement waits, the hall's batches are journalled and its event loop goes on;
+// once the host answers again the writer's work goes through.
+TEST_P(SilentHost, ASilentPeerHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
+{
+    ASSERT_TRUE(Issue(1));
+    ASSERT_TRUE(AllStored(m_hall));
+    m_proxy->SetMode(SilentProxy::Mode::Silent);
+    for (int16_t n = 2; n <= 4; ++n)
+        EXPECT_TRUE(Issue(n));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 5; }, 20000));
+    EXPECT_EQ(m_hall.Pending().Count(), 3);
+    EXPECT_EQ(hall::WorkJournal(JournalPath()).Load().size(), 3U);
+
+    m_proxy->SetMode(SilentProxy::Mode::Forward);
+    ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
+    EXPECT_EQ(Tickets(), 4);
+    EXPECT_EQ(QFile(JournalPath()).size(), 0);
 }
 
 } // namespace

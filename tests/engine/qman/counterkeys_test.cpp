@@ -347,7 +347,7 @@ TEST_P(CounterKeys, AKeyWhoseTransactionFailsWaitsAndIsStoredByTheNextWrite)
     EXPECT_EQ(Row("Announced", c7.TicketDBID).toInt(), 0);
     EXPECT_FALSE(LogText().contains("no ticket row"));
     EXPECT_TRUE(LogText().contains("Database connection restored: " + QByteArray::number(waiting) +
-                                   " pending records written"));
+                                   " written, 0 already stored"));
 
     // A restart finds the hall as it is: A 5 at counter 1, B 3 at counter 2, C 7 waiting.
     hall::QueueEngine &after = Restart();

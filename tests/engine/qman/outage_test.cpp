@@ -1,7 +1,8 @@
 // The database stops storing in the middle of the hall's traffic (PostgreSQL: the server
 // ends the sessions and refuses new ones; SQLite: every commit that writes rData is
 // refused): tickets are issued, called, passed, routed and transferred meanwhile, and
-// once the database takes a write again every one of them is in the tables exactly once.
+// once the database takes a write again the ticket writer stores every one of them in
+// the tables exactly once (the tests wait for its report).
 // The same with the program dropped during the outage: the next start writes the journal
 // and gives back the queues, and no ticket is called twice. At the close, work that
 // neither store keeps goes beside the log, counted; a damaged journal loses only its
@@ -25,6 +26,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QtEndian>
 
 #include <algorithm>
@@ -171,12 +173,12 @@ protected:
     // Writes are refused on every connection from now on and reads go on: PostgreSQL by a
     // trigger that refuses each commit writing rData; SQLite by the same for the test's
     // connection, and across a restart by a write lock another connection holds.
-    void RefuseWrites() { FailCommitsWritingTickets(); }
+    void RefuseWrites() { RefuseTicketWrites(); }
     void RefuseWritesOfNewConnections()
     {
         if (GetParam() != Engine::Sqlite)
             return;
-        LetCommitsThrough();
+        LetTicketWritesThrough();
         QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Locker());
         locker.setDatabaseName(m_db.Connection().databaseName());
         ASSERT_TRUE(locker.open());
@@ -188,7 +190,7 @@ protected:
     void LetWritesThrough()
     {
         if (!m_locked) {
-            LetCommitsThrough();
+            LetTicketWritesThrough();
             return;
         }
         {
@@ -220,6 +222,7 @@ protected:
         for (int16_t n = 1; n <= 3; ++n)
             Print(seeded::A, n);
         EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+        ASSERT_TRUE(AllStored(m_db));
 
         // The database refuses (to the start too, when asked for).
         if (refusingAtStart)
@@ -231,7 +234,7 @@ protected:
         Print(seeded::B, 1);
         EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called
         EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3 called
-        ASSERT_TRUE(m_db.Pending().InMemoryOnly());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
         QString spill = m_db.PendingAsidePath();
         // The program ends here (the test's connection stays, to let writes through).
         EXPECT_GT(m_db.KeepPendingWork(), 0);
@@ -273,7 +276,7 @@ protected:
              (shown = hall::processOuKey(after, seeded::Counter1, 'e', 0).TicketNo) > 0;)
             called.push_back(shown);
         EXPECT_EQ(called, (std::vector<int16_t>{1, 2, 3, 4, 5, 1}));
-        EXPECT_EQ(again.Pending().Count(), 0);
+        ASSERT_TRUE(AllStored(again));
         ExpectEachPrintedTicketOnce();
         EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), 6);
 
@@ -285,6 +288,10 @@ protected:
         reader = nullptr;
         again.CloseDatabase();
     }
+
+    // The program is dropped: its writer ends (its one more try finds the database still
+    // refusing) and nothing of it runs any more.
+    void Drop() { m_db.Pending().StopWriter(); }
 
     static QString Locker() { return QStringLiteral("hall-test-locker"); }
     bool m_locked = false;
@@ -301,6 +308,7 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     Print(seeded::A, 2);
     Print(seeded::B, 1);
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
+    ASSERT_TRUE(AllStored(m_db));
 
     StopDatabase();
     Print(seeded::A, 3);
@@ -317,10 +325,11 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     EXPECT_FALSE(run.TicketsNotStorable); // the journal keeps them
     EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
 
-    // Once the database is back everything waiting is written before the next write.
+    // Once the database is back everything waiting is written, before the next key's work.
     StartDatabase();
     ASSERT_TRUE(ConnectionBack());
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 4); // A 4
+    ASSERT_TRUE(AllStored(m_db));
     EXPECT_EQ(m_db.Pending().Count(), 0);
     EXPECT_EQ(Placeholders(*tables), 0);
     EXPECT_EQ(QFile(JournalPath()).size(), 0);
@@ -337,11 +346,8 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     hall::QueueEngine &after = Restart();
     EXPECT_EQ(Hall(after.tables), running);
 
-    EXPECT_EQ(Lines("Database connection restored"), 1) << LogText().constData();
-    EXPECT_EQ(Lines("Database connection restored: "), 1);
-    EXPECT_EQ(Lines(GetParam() == Engine::Sqlite ? "Database not storing: "
-                                                 : "Database connection lost: "),
-              1);
+    EXPECT_EQ(Lines("Database connection restored: "), 1) << LogText().constData();
+    EXPECT_EQ(Lines("Database not storing: "), 1);
     EXPECT_FALSE(LogText().contains("processOuKey"));
     EXPECT_FALSE(LogText().contains("AddTicket"));
     EXPECT_FALSE(LogText().contains("no ticket row"));
@@ -353,6 +359,7 @@ TEST_P(Outage, ACrashDuringTheOutageLosesNothingAndCallsNoTicketTwice)
     for (int16_t n = 1; n <= 3; ++n)
         Print(seeded::A, n);
     Key(seeded::Counter1, 'e'); // A 1
+    ASSERT_TRUE(AllStored(m_db));
     StopDatabase();
     for (int16_t n = 4; n <= 7; ++n)
         Print(seeded::A, n);
@@ -362,6 +369,7 @@ TEST_P(Outage, ACrashDuringTheOutageLosesNothingAndCallsNoTicketTwice)
 
     // The program is dropped here: no shutdown, its memory gone. It starts again once
     // the database is back, on a connection of its own.
+    Drop();
     StartDatabase();
     hall::Database again(m_dir.Path(), m_clock);
     hall::SqlLogin login = GoodLogin();
@@ -388,6 +396,7 @@ TEST_P(Outage, ACrashDuringTheOutageLosesNothingAndCallsNoTicketTwice)
     for (int16_t shown; (shown = hall::processOuKey(after, seeded::Counter1, 'e', 0).TicketNo) > 0;)
         called.push_back(shown);
     EXPECT_EQ(called, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_TRUE(AllStored(again));
     EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), 7);
     EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 7);
     again.CloseDatabase();
@@ -452,7 +461,7 @@ TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem
     StopDatabase();
     Print(seeded::A, 1);
     Print(seeded::A, 2);
-    EXPECT_TRUE(m_db.Pending().InMemoryOnly());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
     EXPECT_TRUE(run.TicketsNotStorable);
     EXPECT_TRUE(hall::TicketDataSection(*tables, run, options, seeded::A).startsWith(refused));
     EXPECT_EQ(Lines("cannot be written"), 1) << LogText().constData();
@@ -462,7 +471,7 @@ TEST_P(Outage, NewTicketsAreRefusedOnlyWhileNeitherDatabaseNorJournalCanKeepThem
     StartDatabase();
     ASSERT_TRUE(ConnectionBack());
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 2);
-    EXPECT_FALSE(m_db.Pending().Waiting());
+    ASSERT_TRUE(AllStored(m_db));
     EXPECT_FALSE(run.TicketsNotStorable);
     EXPECT_FALSE(hall::TicketDataSection(*tables, run, options, seeded::A).startsWith(refused));
     ExpectEachPrintedTicketOnce();
@@ -482,7 +491,7 @@ TEST_P(Outage, AtTheCloseWorkThatNeitherStoreKeepsIsWrittenBesideTheLogAndCounte
     Print(seeded::A, 1);
     Print(seeded::A, 2);
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
-    ASSERT_TRUE(m_db.Pending().InMemoryOnly());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
     const int waiting = m_db.Pending().Count();
 
     const QString aside = m_db.PendingAsidePath();
@@ -592,15 +601,16 @@ TEST_P(Outage, AtTheCloseTheDatabaseAndTheJournalGetOneMoreTry)
     StopDatabase();
     Print(seeded::A, 1);
     Print(seeded::A, 2);
-    ASSERT_TRUE(m_db.Pending().InMemoryOnly());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
 
-    // The database is back by the close.
+    // The database is back by the close: the writer's last work stores it.
     StartDatabase();
     EXPECT_EQ(m_db.KeepPendingWork(), 0);
     EXPECT_FALSE(m_db.Pending().Waiting());
+    ASSERT_TRUE(ConnectionBack());
     ExpectEachPrintedTicketOnce();
 
-    // The journal can be written again by the close.
+    // The journal can be written again by the close (the writer ended with the first).
     StopDatabase();
     Print(seeded::A, 3);
     ASSERT_TRUE(m_db.Pending().InMemoryOnly());
@@ -625,6 +635,7 @@ TEST_P(Outage, ADamagedJournalLosesOnlyItsDamagedRecordAndIsKeptAside)
     StopDatabase();
     for (int16_t n = 1; n <= 5; ++n)
         Print(seeded::A, n);
+    Drop();
     QFile file(JournalPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
@@ -671,19 +682,19 @@ TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
     EXPECT_EQ(Lines("cannot be read: not a regular file"), 1) << LogText().constData();
     StopDatabase();
     Print(seeded::A, 1);
-    EXPECT_TRUE(m_db.Pending().InMemoryOnly());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
     EXPECT_TRUE(run.TicketsNotStorable);
     StartDatabase();
     ASSERT_TRUE(ConnectionBack());
     Print(seeded::A, 2);
-    EXPECT_FALSE(m_db.Pending().Waiting());
+    ASSERT_TRUE(AllStored(m_db));
     StopDatabase();
     Print(seeded::A, 3);
-    EXPECT_TRUE(m_db.Pending().InMemoryOnly());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
     StartDatabase();
     ASSERT_TRUE(ConnectionBack());
     Print(seeded::A, 4);
-    EXPECT_FALSE(m_db.Pending().Waiting());
+    ASSERT_TRUE(AllStored(m_db));
     ExpectEachPrintedTicketOnce();
     EXPECT_EQ(Lines("not a regular file"), 1) << LogText().constData();
     EXPECT_EQ(Lines("kept in memory only"), 2);
@@ -701,6 +712,7 @@ TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTicket
     Print(seeded::A, 2);
     Print(seeded::B, 1);
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1
+    ASSERT_TRUE(AllStored(m_db));
 
     RefuseWrites();
     for (int16_t n = 3; n <= 6; ++n)
@@ -718,6 +730,7 @@ TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTicket
     ASSERT_GT(waiting, 0);
 
     // Dropped here; the next start finds the database still refusing to write.
+    Drop();
     RefuseWritesOfNewConnections();
     hall::Database again(m_dir.Path(), m_clock);
     hall::SqlLogin login = GoodLogin();
@@ -730,7 +743,8 @@ TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTicket
     const auto numbers = Numbers(after.tables, restartedRun);
     EXPECT_GT(Placeholders(after.tables), 0);
 
-    // The database takes writes again: the next key writes the journal first.
+    // The database takes writes again: the writer stores the journal's work, and the keys'
+    // after it.
     LetWritesThrough();
     std::vector<int16_t> served;
     for (bool more = true; more;) {
@@ -743,7 +757,7 @@ TEST_P(Outage, ARestartWhileTheDatabaseStillRefusesWritesServesTheJournalsTicket
             }
         }
     }
-    EXPECT_EQ(again.Pending().Count(), 0);
+    ASSERT_TRUE(AllStored(again));
     EXPECT_EQ(Placeholders(after.tables), 0);
     ExpectEachPrintedTicketOnce();
     // Each ticket that waited is called once, and no other; B's tickets go on to C once
@@ -771,6 +785,7 @@ TEST_P(Outage, AStartWithWaitingWorkCountsItAsTheTablesWillOnceItIsStored)
         Print(seeded::A, n);
     Print(seeded::B, 1);
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 1); // A 1, a stored row
+    ASSERT_TRUE(AllStored(m_db));
 
     RefuseWrites();
     for (int16_t n = 4; n <= 7; ++n)
@@ -814,6 +829,7 @@ TEST_P(Outage, AStartWithWaitingWorkCountsItAsTheTablesWillOnceItIsStored)
     };
 
     // Dropped here; the next start finds the database still refusing to write.
+    Drop();
     RefuseWritesOfNewConnections();
     hall::Database again(m_dir.Path(), m_clock);
     hall::SqlLogin login = GoodLogin();
@@ -830,8 +846,8 @@ TEST_P(Outage, AStartWithWaitingWorkCountsItAsTheTablesWillOnceItIsStored)
 
     // The database takes writes again and the work is stored: no count moves.
     LetWritesThrough();
-    ASSERT_TRUE(hall::FlushTicketRecords(after));
-    EXPECT_EQ(again.Pending().Count(), 0);
+    hall::FlushTicketRecords(after);
+    ASSERT_TRUE(AllStored(again));
     EXPECT_EQ(counts(after.tables), served);
     // A start on the tables that hold it all counts the same.
     EXPECT_EQ(counts(Restart(again).tables), served);
@@ -847,6 +863,7 @@ TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     Print(seeded::A, 1);
     Print(seeded::A, 2);
+    ASSERT_TRUE(AllStored(m_db));
     StopDatabase();
     Print(seeded::A, 3);
     Print(seeded::B, 1);
@@ -868,7 +885,7 @@ TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
     while (Key(seeded::Counter1, 'e') > 0) {
     }
     Key(seeded::Counter2, 'e');
-    EXPECT_EQ(m_db.Pending().Count(), 0);
+    ASSERT_TRUE(AllStored(m_db));
     ExpectEachPrintedTicketOnce();
     const std::vector<std::string> stored = Tables();
     const auto running = Hall(*tables);
@@ -891,6 +908,9 @@ TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
         again.CloseDatabase();
     }
     EXPECT_FALSE(LogText().contains("no ticket row")) << LogText().constData();
+    // Each start says it wrote nothing: the outage's end is the one return logged.
+    EXPECT_EQ(Lines("Pending work journal: 0 written, "), 2);
+    EXPECT_EQ(Lines("Database connection restored: "), 1);
 }
 
 } // namespace

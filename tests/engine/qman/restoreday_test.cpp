@@ -256,6 +256,8 @@ TEST_P(RestoreDay, ARestartAfterACrashDuringAnOutageGivesBackTheHallFromTheJourn
             ASSERT_FALSE(LogText().contains("Lost Ticket")) << LogText().constData();
             const std::vector<std::string> running = WithoutIds(Picture(engine));
 
+            // Dropped here: its writer ends, its one more try refused.
+            m_db.Pending().StopWriter();
             StartDatabase();
             {
                 hall::Database again(m_dir.Path(), m_clock);

@@ -1,0 +1,242 @@
+// The ticket writer's thread, its connection and its reports.
+#include "engine/db/ticketwriter.h"
+
+#include "engine/db/pendingwork.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/logwriter.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace hall {
+
+namespace {
+
+// The writer's database never reads the clock (every event carries its moment); a
+// Database needs one all the same.
+class NoClock : public Clock
+{
+public:
+    QDateTime Now() const override { return {}; }
+    std::chrono::milliseconds Elapsed() const override { return {}; }
+};
+
+} // namespace
+
+// Where the reports go: alive while the hall listens. Read and changed on the hall's
+// thread only (the report's call runs there).
+struct TicketWriter::Mailbox
+{
+    bool open = true;
+    std::function<void(WriterReport)> report;
+};
+
+class TicketWriter::Worker : public QObject
+{
+public:
+    Worker(ConnectionSettings settings, std::vector<TicketEvent> waiting, size_t uncertain,
+           std::unordered_map<int32_t, int32_t> known, QObject *context,
+           std::shared_ptr<Mailbox> mailbox)
+        : m_settings(std::move(settings)), m_queue(std::move(waiting)), m_uncertain(uncertain),
+          m_ids(std::move(known)), m_context(context), m_mailbox(std::move(mailbox))
+    {
+    }
+
+    // On the writer's thread, first of all.
+    void Open()
+    {
+        m_soon = new QTimer(this);
+        m_soon->setSingleShot(true);
+        m_soon->setInterval(0);
+        QObject::connect(m_soon, &QTimer::timeout, this, [this] { Try(); });
+        m_retry = new QTimer(this);
+        m_retry->setSingleShot(true);
+        m_retry->setInterval(kWriterRetry);
+        QObject::connect(m_retry, &QTimer::timeout, this, [this] { Try(); });
+        m_db = std::make_unique<Database>(QString(), m_clock);
+        // A first open that fails is tried again by the first work.
+        m_db->OpenForWorker(m_settings);
+        if (!m_queue.empty())
+            m_soon->start();
+    }
+
+    void Take(std::vector<TicketEvent> events)
+    {
+        m_queue.insert(m_queue.end(), std::make_move_iterator(events.begin()),
+                       std::make_move_iterator(events.end()));
+        // Batches handed over together go in one work; after a failure the retry waits.
+        if (!m_retry->isActive() && !m_soon->isActive())
+            m_soon->start();
+    }
+
+    void Forget(const std::vector<int32_t> &placeholders)
+    {
+        for (const int32_t placeholder : placeholders)
+            m_ids.erase(placeholder);
+    }
+
+    void TryNow()
+    {
+        m_retry->stop();
+        if (!m_queue.empty() && !m_soon->isActive())
+            m_soon->start();
+    }
+
+    // The end: one more work, then the connection goes.
+    void Finish()
+    {
+        if (!m_queue.empty())
+            Try();
+        m_soon->stop();
+        m_retry->stop();
+        m_db.reset();
+        QThread::currentThread()->quit();
+    }
+
+private:
+    void Try()
+    {
+        if (m_queue.empty())
+            return;
+        std::unordered_map<int32_t, int32_t> ids;
+        StoreOutcome outcome;
+        WriterReport report;
+        if (StoreTicketEvents(*m_db, m_queue, m_uncertain, m_ids, ids, outcome)) {
+            report.stored = int(m_queue.size());
+            report.written = outcome.written;
+            report.already = outcome.already;
+            for (const TicketEvent &e : m_queue) {
+                if (e.kind != TicketEvent::Kind::AddTicket || e.ticket >= 0)
+                    continue;
+                const auto found = ids.find(e.ticket);
+                if (found != ids.end()) {
+                    report.ids.emplace_back(e.ticket, found->second);
+                    m_ids[e.ticket] = found->second;
+                }
+            }
+            m_queue.clear();
+            m_uncertain = 0;
+        } else {
+            report.failure =
+                outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
+            // A commit cut off may have stored all of it: its new rows are looked for.
+            if (outcome.cutOff)
+                m_uncertain = m_queue.size();
+            m_retry->start();
+        }
+        Send(std::move(report));
+    }
+
+    void Send(WriterReport report)
+    {
+        QMetaObject::invokeMethod(
+            m_context,
+            [mailbox = m_mailbox, report = std::move(report)]() mutable {
+                if (mailbox->open && mailbox->report)
+                    mailbox->report(std::move(report));
+            },
+            Qt::QueuedConnection);
+    }
+
+    ConnectionSettings m_settings;
+    std::vector<TicketEvent> m_queue; // handed over, not stored yet, in order
+    size_t m_uncertain = 0;           // the first of m_queue that may be stored already
+    // Placeholders stored whose IDs events handed over later may still name.
+    std::unordered_map<int32_t, int32_t> m_ids;
+    QObject *m_context;
+    std::shared_ptr<Mailbox> m_mailbox;
+    NoClock m_clock;
+    std::unique_ptr<Database> m_db;
+    QTimer *m_soon = nullptr;
+    QTimer *m_retry = nullptr;
+};
+
+TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
+                           size_t uncertain, std::unordered_map<int32_t, int32_t> known,
+                           std::function<void(WriterReport)> report)
+    : m_mailbox(std::make_shared<Mailbox>()), m_context(new QObject)
+{
+    m_mailbox->report = std::move(report);
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("ticket-writer"));
+    m_worker =
+        new Worker(settings, std::move(waiting), uncertain, std::move(known), m_context, m_mailbox);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->Open(); }, Qt::QueuedConnection);
+}
+
+TicketWriter::~TicketWriter()
+{
+    Stop(kWriterStopWait);
+}
+
+void TicketWriter::Take(std::vector<TicketEvent> events)
+{
+    if (m_worker == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, events = std::move(events)]() mutable {
+            worker->Take(std::move(events));
+        },
+        Qt::QueuedConnection);
+}
+
+void TicketWriter::Forget(std::vector<int32_t> placeholders)
+{
+    if (m_worker == nullptr || placeholders.empty())
+        return;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, placeholders = std::move(placeholders)] {
+            worker->Forget(placeholders);
+        },
+        Qt::QueuedConnection);
+}
+
+void TicketWriter::TryNow()
+{
+    if (m_worker == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->TryNow(); }, Qt::QueuedConnection);
+}
+
+bool TicketWriter::Stop(std::chrono::milliseconds wait)
+{
+    if (m_thread == nullptr)
+        return true;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->Finish(); }, Qt::QueuedConnection);
+    const bool ended = m_thread->wait(QDeadlineTimer(wait));
+    if (ended) {
+        // Its last reports, in order, before anything else the hall does.
+        QCoreApplication::sendPostedEvents(m_context, QEvent::MetaCall);
+        m_mailbox->open = false;
+        delete m_worker;
+        delete m_thread;
+        delete m_context;
+    } else {
+        // Still in a statement: left to end by itself, with what it holds; nothing it
+        // reports is taken any more. Its work is in the journal.
+        m_mailbox->open = false;
+        AddLog("The ticket writer did not end within " +
+                   QByteArray::number(qlonglong(wait.count())) +
+                   " ms; its work stays in the journal",
+               LogStyle::Error);
+        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    }
+    m_thread = nullptr;
+    m_worker = nullptr;
+    m_context = nullptr;
+    return ended;
+}
+
+} // namespace hall

@@ -1,0 +1,79 @@
+// The thread that stores the hall's ticket work, so that the hall's thread never waits on
+// the database for it. The hall journals each batch (PendingWork) and hands it here; the
+// writer keeps the batches in order and stores everything it holds in one work on its own
+// connection (Database::OpenForWorker, made, used and closed on its thread), with the work
+// keys and AppliedWork as a journal's replay does (StoreTicketEvents). A work that does
+// not commit keeps its events; the writer tries again a little later, and at once when
+// the hall asks (a server found again). It touches no engine table, bus or widget: what a
+// work did goes back to the hall's thread as a WriterReport, in order.
+#pragma once
+
+#include "engine/db/database.h"
+#include "engine/db/workjournal.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QThread;
+
+namespace hall {
+
+// What one work of the writer did, as the hall's thread receives it.
+struct WriterReport
+{
+    int stored = 0;     // the first events handed over that are now stored (0: none)
+    int written = 0;    // of those, applied now
+    int already = 0;    // of those, held by the database already
+    QByteArray failure; // why the work did not commit (empty: it did)
+    std::vector<std::pair<int32_t, int32_t>> ids; // placeholder -> row ID of new rows
+};
+
+// How often a writer whose work failed tries again.
+inline constexpr std::chrono::milliseconds kWriterRetry{250};
+// How long the end of the program waits for the writer's last work.
+inline constexpr std::chrono::milliseconds kWriterStopWait{5000};
+
+class TicketWriter
+{
+public:
+    // Starts the thread and its connection with `settings`. `waiting` are events the hall
+    // journalled before (the first `uncertain` of them may be stored already); `known` the
+    // row IDs their placeholders got. `report` runs on the constructing thread.
+    TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
+                 size_t uncertain, std::unordered_map<int32_t, int32_t> known,
+                 std::function<void(WriterReport)> report);
+    // Stop(kWriterStopWait) when not stopped.
+    ~TicketWriter();
+    TicketWriter(const TicketWriter &) = delete;
+    TicketWriter &operator=(const TicketWriter &) = delete;
+
+    // Events to store after those handed over before.
+    void Take(std::vector<TicketEvent> events);
+    // Placeholders the hall has given their row IDs: no event it hands over names them.
+    void Forget(std::vector<int32_t> placeholders);
+    // Tries at once what waits (a server found again).
+    void TryNow();
+    // The writer tries once more to store what it holds, closes its connection and ends; the
+    // reports it sent are delivered before this returns. False when the thread did not end within
+    // `wait`: it is left to end by itself and its reports are dropped (its work is in the journal).
+    bool Stop(std::chrono::milliseconds wait);
+
+private:
+    class Worker;
+    struct Mailbox;
+
+    QThread *m_thread = nullptr;
+    Worker *m_worker = nullptr;
+    std::shared_ptr<Mailbox> m_mailbox;
+    QObject *m_context = nullptr; // on the hall's thread: where the reports arrive
+};
+
+} // namespace hall
