@@ -324,6 +324,7 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     EXPECT_GT(Placeholders(*tables), 0);
     EXPECT_FALSE(run.TicketsNotStorable); // the journal keeps them
     EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
+    ASSERT_TRUE(Stalled(m_db)); // the writer's work failed, and the log says so
 
     // Once the database is back everything waiting is written, before the next key's work.
     StartDatabase();
@@ -878,6 +879,7 @@ TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
     const QByteArray journal = file.readAll();
     file.close();
     ASSERT_GT(journal.size(), hall::kJournalMagicSize);
+    ASSERT_TRUE(Stalled(m_db));
 
     // Back: the journal is written, and the hall goes on until every ticket is finished.
     StartDatabase();
