@@ -35,11 +35,11 @@ struct TicketWriter::Mailbox
     std::function<void(WriterReport)> report;
 };
 
-class TicketWriter::Worker : public QObject
+class TicketWriter::Worker : public ::QObject
 {
 public:
     Worker(ConnectionSettings settings, std::vector<TicketEvent> waiting, size_t uncertain,
-           std::unordered_map<int32_t, int32_t> known, QObject *context,
+           std::unordered_map<int32_t, int32_t> known, ::QObject *context,
            std::shared_ptr<Mailbox> mailbox)
         : m_settings(std::move(settings)), m_queue(std::move(waiting)), m_uncertain(uncertain),
           m_ids(std::move(known)), m_context(context), m_mailbox(std::move(mailbox))
@@ -52,11 +52,11 @@ public:
         m_soon = new QTimer(this);
         m_soon->setSingleShot(true);
         m_soon->setInterval(0);
-        QObject::connect(m_soon, &QTimer::timeout, this, [this] { Try(); });
+        ::QObject::connect(m_soon, &QTimer::timeout, this, [this] { Try(); });
         m_retry = new QTimer(this);
         m_retry->setSingleShot(true);
         m_retry->setInterval(kWriterRetry);
-        QObject::connect(m_retry, &QTimer::timeout, this, [this] { Try(); });
+        ::QObject::connect(m_retry, &QTimer::timeout, this, [this] { Try(); });
         m_db = std::make_unique<Database>(QString(), m_clock);
         // A first open that fails is tried again by the first work.
         m_db->OpenForWorker(m_settings);
@@ -147,7 +147,7 @@ private:
     size_t m_uncertain = 0;           // the first of m_queue that may be stored already
     // Placeholders stored whose IDs events handed over later may still name.
     std::unordered_map<int32_t, int32_t> m_ids;
-    QObject *m_context;
+    ::QObject *m_context;
     std::shared_ptr<Mailbox> m_mailbox;
     NoClock m_clock;
     std::unique_ptr<Database> m_db;
@@ -158,7 +158,7 @@ private:
 TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
                            size_t uncertain, std::unordered_map<int32_t, int32_t> known,
                            std::function<void(WriterReport)> report)
-    : m_mailbox(std::make_shared<Mailbox>()), m_context(new QObject)
+    : m_mailbox(std::make_shared<Mailbox>()), m_context(new ::QObject)
 {
     m_mailbox->report = std::move(report);
     m_thread = new QThread;
@@ -230,8 +230,8 @@ bool TicketWriter::Stop(std::chrono::milliseconds wait)
                    QByteArray::number(qlonglong(wait.count())) +
                    " ms; its work stays in the journal",
                LogStyle::Error);
-        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-        QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        ::QObject::connect(m_thread, &QThread::finished, m_thread, &::QObject::deleteLater);
+        ::QObject::connect(m_thread, &QThread::finished, m_worker, &::QObject::deleteLater);
     }
     m_thread = nullptr;
     m_worker = nullptr;

@@ -73,7 +73,7 @@ private:
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;
     std::shared_ptr<Mailbox> m_mailbox;
-    QObject *m_context = nullptr; // on the hall's thread: where the reports arrive
+    ::QObject *m_context = nullptr; // on the hall's thread: where the reports arrive
 };
 
 } // namespace hall
