@@ -418,6 +418,7 @@ TEST_P(Outage, AFullDiskLeavesTheJournalRoomForTheOutagesWork)
     for (int16_t n = 1; n <= 3; ++n)
         Print(seeded::A, n);
     Key(seeded::Counter1, 'e'); // A 1
+    ASSERT_TRUE(AllStored(m_db));
     ASSERT_TRUE(disk.Fill());
 
     StopDatabase();
@@ -430,6 +431,7 @@ TEST_P(Outage, AFullDiskLeavesTheJournalRoomForTheOutagesWork)
     EXPECT_EQ(Lines("cannot be written"), 0);
 
     // The program is dropped here; the disk has room and the database is back at the start.
+    Drop();
     disk.Free();
     StartDatabase();
     hall::Database again(m_dir.Path(), m_clock);
@@ -444,6 +446,7 @@ TEST_P(Outage, AFullDiskLeavesTheJournalRoomForTheOutagesWork)
     std::vector<int16_t> each(40);
     std::iota(each.begin(), each.end(), int16_t(1));
     EXPECT_EQ(called, each);
+    ASSERT_TRUE(AllStored(again));
     EXPECT_EQ(Rows(QStringLiteral(R"("DateTimeServ" IS NOT NULL)")), 40);
     again.CloseDatabase();
 }
