@@ -128,7 +128,7 @@ TEST_P(GivenUp, AWriteWaitingForAnotherSessionsLockIsGivenUpOncePerEpisode)
     EXPECT_EQ(m_db.Pending().Count(), 0);
     EXPECT_EQ(Tickets(), 4);
     EXPECT_FALSE(m_db.InOutage());
-    EXPECT_EQ(Lines("Database connection restored: 2 pending records written"), 1);
+    EXPECT_EQ(Lines("Database connection restored: 2 written, 0 already stored"), 1);
 
     // The next episode has its line of its own.
     {
