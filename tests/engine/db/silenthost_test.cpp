@@ -39,7 +39,7 @@ public:
     ForwardLater(SilentProxy &proxy, std::chrono::seconds deadline)
         : m_thread([this, &proxy, deadline] {
               std::unique_lock lock(m_mutex);
-              m_changed.wait_for(lock, deadline, [this] { return m_now; });
+              m_byDeadline = !m_changed.wait_for(lock, deadline, [this] { return m_now; });
               proxy.SetMode(SilentProxy::Mode::Forward);
           })
     {
@@ -48,7 +48,8 @@ public:
     ForwardLater(const ForwardLater &) = delete;
     ForwardLater &operator=(const ForwardLater &) = delete;
 
-    void Now()
+    // True when the test let it forward, false when the deadline had.
+    bool Now()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -57,12 +58,14 @@ public:
         m_changed.notify_all();
         if (m_thread.joinable())
             m_thread.join();
+        return !m_byDeadline;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_now = false;
+    bool m_byDeadline = false;
     std::thread m_thread;
 };
 
@@ -196,25 +199,32 @@ TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheWriterTriesAgain)
     EXPECT_EQ(Tickets(), 4);
 }
 
-// The host takes the bytes of the open connection and answers nothing, with no reset: the
-// writer's statement waits, the hall's batches are journalled and its event loop goes on;
-// once the host answers again the writer's work goes through.
+// The host takes the bytes of the open connection and answers nothing, with no reset, and
+// the client's deadline is far off: the writer's statement waits, the hall's batches are
+// journalled and its event loop goes on, and the host answers again when the test lets it,
+// not at the proxy's deadline; then the writer's work goes through.
 TEST_P(SilentHost, ASilentPeerHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
 {
+    using namespace std::chrono_literals;
+    m_hall.Pending().StopWriter();
+    m_hall.SetStatementLimits({60s, 60s, 90s}, hall::kLongStatements);
+    ASSERT_TRUE(m_hall.Pending().UseJournal(JournalPath()));
     ASSERT_TRUE(Issue(1));
     ASSERT_TRUE(AllStored(m_hall));
     m_proxy->SetMode(SilentProxy::Mode::Silent);
-    for (int16_t n = 2; n <= 4; ++n)
-        EXPECT_TRUE(Issue(n));
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(10);
-    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 5; }, 20000));
-    EXPECT_EQ(m_hall.Pending().Count(), 3);
-    EXPECT_EQ(hall::WorkJournal(JournalPath()).Load().size(), 3U);
-
-    m_proxy->SetMode(SilentProxy::Mode::Forward);
+    {
+        ForwardLater forward(*m_proxy, 20s);
+        for (int16_t n = 2; n <= 4; ++n)
+            EXPECT_TRUE(Issue(n));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+        EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 5; }, 20000));
+        EXPECT_EQ(m_hall.Pending().Count(), 3);
+        EXPECT_EQ(hall::WorkJournal(JournalPath()).Load().size(), 3U);
+        EXPECT_TRUE(forward.Now()) << "the hall's thread waited for the silent host";
+    }
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
     EXPECT_EQ(Tickets(), 4);
     EXPECT_EQ(QFile(JournalPath()).size(), 0);

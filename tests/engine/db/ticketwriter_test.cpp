@@ -11,12 +11,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +29,88 @@ using hall::test::DbFixture;
 using hall::test::Engine;
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Another session's hold on the ticket tables (PostgreSQL: a SHARE lock on rData, as a
+// CREATE INDEX takes; SQLite: the write lock), taken on a thread and connection of its own
+// and kept until Release or, at the latest, `deadline`: a hall whose thread waited for
+// the lock would otherwise wait for the test, and the case would never end.
+class LockHolder
+{
+public:
+    LockHolder(hall::ConnectionSettings settings, std::chrono::seconds deadline)
+        : m_thread([this, settings = std::move(settings), deadline] { Run(settings, deadline); })
+    {
+    }
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+
+    // Waits until the lock is taken; false when it could not be.
+    bool Taken()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_state != State::Taking; });
+        return m_state == State::Held;
+    }
+    // Ends the hold; true when the test ended it, false when the deadline had.
+    bool Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_byDeadline;
+    }
+
+private:
+    enum class State { Taking, Held, Failed };
+
+    void Run(const hall::ConnectionSettings &settings, std::chrono::seconds deadline)
+    {
+        const QString name = QStringLiteral("hall-test-lock-holder");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
+            db.setDatabaseName(settings.database);
+            db.setHostName(settings.host);
+            if (settings.port > 0)
+                db.setPort(settings.port);
+            db.setUserName(settings.user);
+            db.setPassword(settings.password);
+            QSqlQuery query(db);
+            const bool held =
+                db.open() &&
+                (settings.dialect == hall::SqlDialect::Sqlite
+                     ? query.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                     : query.exec(QStringLiteral("BEGIN")) &&
+                           query.exec(QStringLiteral(R"(LOCK TABLE "rData" IN SHARE MODE)")));
+            {
+                std::unique_lock lock(m_mutex);
+                m_state = held ? State::Held : State::Failed;
+                m_changed.notify_all();
+                if (held)
+                    m_byDeadline =
+                        !m_changed.wait_for(lock, deadline, [this] { return m_released; });
+            }
+            if (held)
+                query.exec(QStringLiteral("ROLLBACK"));
+            query = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    State m_state = State::Taking;
+    bool m_released = false;
+    bool m_byDeadline = false;
+    std::thread m_thread;
+};
 
 class TicketWriter : public DbFixture
 {
@@ -73,41 +160,32 @@ protected:
     }
 };
 
-// Another session holds the tables (PostgreSQL: a SHARE lock on rData, as a CREATE INDEX
-// takes; SQLite: the write lock): the hall's batches are journalled and taken at once while
-// the writer waits; the lock goes and the writer stores them, with nothing more asked.
+// Another session holds the tables with no near end to the wait (PostgreSQL's lock
+// time-out set past the holder's deadline): the hall's batches are journalled and taken at
+// once while the writer waits, the hall's event loop goes on, and the lock goes when the
+// test ends it, not at the deadline; then the writer stores them, with nothing more asked.
 TEST_P(TicketWriter, ALockHeldByAnotherSessionHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
 {
+    // The writer's connection takes the limits the hall's has when the writer starts.
+    m_db.SetStatementLimits({60s, 60s, 90s}, hall::kLongStatements);
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     Issue(m_db, m_clock, 1);
     ASSERT_TRUE(AllStored(m_db));
 
-    hall::Database locker(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(locker.OpenDatabase(login, nullptr));
-    QSqlQuery lock(locker.Connection());
-    if (GetParam() == Engine::Sqlite) {
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            << lock.lastError().text().toStdString();
-    } else {
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
-        ASSERT_TRUE(lock.exec(QStringLiteral(R"(LOCK TABLE "rData" IN SHARE MODE)")))
-            << lock.lastError().text().toStdString();
-    }
+    LockHolder holder(m_db.Settings(), 20s);
+    ASSERT_TRUE(holder.Taken());
     for (int16_t n = 2; n <= 4; ++n)
         Issue(m_db, m_clock, n);
     EXPECT_TRUE(HallGoesOn());
     EXPECT_EQ(m_db.Pending().Count(), 3);
     EXPECT_EQ(hall::WorkJournal(JournalPath()).Load().size(), 3U);
     EXPECT_EQ(Tickets(m_db), 1);
+    EXPECT_TRUE(holder.Release()) << "the hall's thread waited for the other session's lock";
 
-    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     EXPECT_EQ(Tickets(m_db), 4);
     EXPECT_EQ(QFile(JournalPath()).size(), 0);
     EXPECT_EQ(Lines("Database not storing: "), Lines("Database connection restored: "));
-    lock = QSqlQuery();
-    locker.CloseDatabase();
 }
 
 // While the database does not store, batches with no event (a key that records nothing)
