@@ -268,11 +268,41 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     return true;
 }
 
+ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect)
+{
+    ConnectionSettings settings;
+    if (!conn.isValid() || !conn.isOpen())
+        return settings;
+    settings.dialect = dialect;
+    settings.driver = conn.driverName();
+    settings.database = conn.databaseName();
+    settings.host = conn.hostName();
+    settings.port = conn.port();
+    settings.user = conn.userName();
+    settings.password = conn.password();
+    settings.options = conn.connectOptions();
+    return settings;
+}
+
+QSqlDatabase AddConnection(const ConnectionSettings &settings, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
+    db.setDatabaseName(settings.database);
+    db.setHostName(settings.host);
+    if (settings.port > 0)
+        db.setPort(settings.port);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.setConnectOptions(settings.options);
+    return db;
+}
+
 ConnectionSettings Database::Settings() const
 {
-    const QSqlDatabase db = Connection();
-    return {m_dialect,     db.driverName(), db.databaseName(),   db.hostName(), db.port(),
-            db.userName(), db.password(),   db.connectOptions(), m_shortLimits, m_longLimits};
+    ConnectionSettings settings = SettingsOf(Connection(), m_dialect);
+    settings.shortLimits = m_shortLimits;
+    settings.longLimits = m_longLimits;
+    return settings;
 }
 
 bool Database::OpenForWorker(const ConnectionSettings &settings)
@@ -282,14 +312,7 @@ bool Database::OpenForWorker(const ConnectionSettings &settings)
     m_worker = true;
     m_shortLimits = settings.shortLimits;
     m_longLimits = settings.longLimits;
-    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, m_connectionName);
-    db.setDatabaseName(settings.database);
-    db.setHostName(settings.host);
-    if (settings.port > 0)
-        db.setPort(settings.port);
-    db.setUserName(settings.user);
-    db.setPassword(settings.password);
-    db.setConnectOptions(settings.options);
+    QSqlDatabase db = AddConnection(settings, m_connectionName);
     m_reconnectable = true;
     if (db.open() && PrepareConnection(*this))
         return true;

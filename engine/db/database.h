@@ -54,12 +54,14 @@ class DbWork;
 class PendingWork;
 class ServerProbe;
 
-// What another thread needs to open a connection of its own to the same database as the
-// hall's (the ticket writer's): read on the hall's thread, used on the other.
+// What another thread needs to open a connection of its own to the same database (the
+// ticket writer's, a report worker's), as plain values read on the thread that holds the
+// connection and used on the other. It carries the login's password in memory only:
+// never logged, never shown.
 struct ConnectionSettings
 {
     SqlDialect dialect = SqlDialect::Sqlite;
-    QString driver;
+    QString driver; // empty: no connection to copy (the holder's was closed)
     QString database;
     QString host;
     int port = -1;
@@ -68,7 +70,15 @@ struct ConnectionSettings
     QString options;
     StatementLimits shortLimits = kShortStatements;
     StatementLimits longLimits = kLongStatements;
+
+    bool IsValid() const { return !driver.isEmpty(); }
 };
+
+// The settings of the open connection `conn`, whose engine is `dialect` (default limits);
+// invalid when it is not open. Call on the thread that holds `conn`.
+ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect);
+// Adds the connection `name` on the calling thread with `settings`, not opened yet.
+QSqlDatabase AddConnection(const ConnectionSettings &settings, const QString &name);
 
 class Database
 {

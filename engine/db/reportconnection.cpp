@@ -15,18 +15,7 @@ namespace hall {
 
 ReportSource ReportSourceOf(const QSqlDatabase &conn, SqlDialect dialect)
 {
-    ReportSource source;
-    if (!conn.isValid() || !conn.isOpen())
-        return source;
-    source.dialect = dialect;
-    source.driver = conn.driverName();
-    source.database = conn.databaseName();
-    source.host = conn.hostName();
-    source.port = conn.port();
-    source.user = conn.userName();
-    source.password = conn.password();
-    source.options = conn.connectOptions();
-    return source;
+    return SettingsOf(conn, dialect);
 }
 
 ReportSource ReportSourceOf(const Database &db)
@@ -66,18 +55,11 @@ bool ReportConnection::Open(const ReportSource &source, QString &error)
     }
     bool opened = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(source.driver, m_name);
-        db.setDatabaseName(source.database);
-        db.setHostName(source.host);
-        db.setPort(source.port);
-        db.setUserName(source.user);
-        db.setPassword(source.password);
+        QSqlDatabase db = AddConnection(source, m_name);
         if (source.dialect == SqlDialect::Sqlite) {
             // Read-only, and a reader of a WAL file never waits for the hall's writes.
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
                                      .arg(kSqliteBusyTimeout.count()));
-        } else {
-            db.setConnectOptions(source.options);
         }
         opened = db.open();
         if (opened && source.dialect == SqlDialect::Postgresql) {

@@ -18,21 +18,9 @@ namespace hall {
 
 class CorbaseConnection;
 
-// The settings of a connection, as plain values that may cross to another thread. It
-// carries the login's password in memory only: never logged, never shown.
-struct ReportSource
-{
-    SqlDialect dialect = SqlDialect::Sqlite;
-    QString driver; // empty: no connection to copy (the holder's was closed)
-    QString database;
-    QString host;
-    int port = -1;
-    QString user;
-    QString password;
-    QString options;
-
-    bool IsValid() const { return !driver.isEmpty(); }
-};
+// A report worker opens its connection from the settings of one the window's thread holds;
+// the statement limits it takes are a report's own (kReportStatements).
+using ReportSource = ConnectionSettings;
 
 // The settings of the open connection `conn`, whose engine is `dialect`; invalid when it
 // is not open. Call on the thread that holds `conn`.
