@@ -16,6 +16,9 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <utility>
+#include <vector>
+
 namespace hall::test {
 
 namespace {
@@ -240,6 +243,28 @@ bool DbFixture::AllStored(Database &db)
 bool DbFixture::Stalled(Database &db)
 {
     return QTest::qWaitFor([&db] { return db.Pending().Stalled(); }, 20000);
+}
+
+bool DbFixture::IssueTicket(Database &db, int16_t number, int32_t *placeholder)
+{
+    PendingWork &pending = db.Pending();
+    TicketEvent event;
+    event.when = db.clock().Now();
+    event.ticket = pending.NewPlaceholder();
+    event.ticketNo = number;
+    event.serviceId = 1;
+    event.text = ";01";
+    if (placeholder)
+        *placeholder = event.ticket;
+    pending.Begin();
+    pending.Add(event);
+    std::vector<std::pair<int32_t, int32_t>> written;
+    return pending.End(written);
+}
+
+int DbFixture::TicketRows()
+{
+    return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData")")).toInt();
 }
 
 void DbFixture::RefuseWrites(const char *table, const char *event, int rows)

@@ -81,6 +81,14 @@ protected:
     // 20 s.
     [[nodiscard]] static bool AllStored(Database &db);
     [[nodiscard]] static bool Stalled(Database &db);
+    // Records a new ticket numbered `number` of service 1 in `db` as the engine does, in a
+    // batch of its own; true when the batch is kept (stored, or journalled for the
+    // writer). `placeholder` gets the ticket's placeholder ID.
+    static bool IssueTicket(Database &db, int16_t number, int32_t *placeholder = nullptr);
+    // The rows of rData, read on this test's connection.
+    int TicketRows();
+    // How often `text` stands in the log so far.
+    qsizetype LogLines(const char *text) const { return LogText().count(text); }
     // From now on an `event` ("INSERT" or "UPDATE") on `table` fails once the table holds
     // `rows` rows, on either engine (a trigger stands in for the database refusing the
     // row), until LetWritesThrough with the same table and event.

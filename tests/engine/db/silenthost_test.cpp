@@ -106,25 +106,6 @@ protected:
         return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
     }
 
-    // A new ticket as the engine records one; true when it is kept (journalled).
-    bool Issue(int16_t number)
-    {
-        hall::PendingWork &pending = m_hall.Pending();
-        hall::TicketEvent event;
-        event.when = m_clock.Now();
-        event.ticket = pending.NewPlaceholder();
-        event.ticketNo = number;
-        event.serviceId = 1;
-        event.text = ";01";
-        pending.Begin();
-        pending.Add(event);
-        std::vector<std::pair<int32_t, int32_t>> written;
-        return pending.End(written);
-    }
-
-    int Tickets() { return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData")")).toInt(); }
-    qsizetype Lines(const char *text) { return LogText().count(text); }
-
     QString m_role;
     std::unique_ptr<SilentProxy> m_proxy;
     hall::Database m_hall{m_dir.Path(), m_clock};
@@ -132,11 +113,11 @@ protected:
 
 TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
 {
-    ASSERT_TRUE(Issue(1));
+    ASSERT_TRUE(IssueTicket(m_hall, 1));
     ASSERT_TRUE(AllStored(m_hall));
     m_proxy->SetMode(SilentProxy::Mode::Cut);
     for (int16_t n = 2; n <= 5; ++n)
-        EXPECT_TRUE(Issue(n));
+        EXPECT_TRUE(IssueTicket(m_hall, n));
     EXPECT_EQ(m_hall.Pending().Count(), 4);
     EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
     ASSERT_TRUE(Stalled(m_hall));
@@ -146,23 +127,23 @@ TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
     // waits and the hall's thread never opened a connection.
     const int before = m_proxy->Accepted();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_proxy->Accepted() >= before + 2; }, 20000));
-    EXPECT_TRUE(Issue(6));
+    EXPECT_TRUE(IssueTicket(m_hall, 6));
     EXPECT_EQ(m_hall.Reopens(), 0);
-    EXPECT_EQ(Tickets(), 1);
-    EXPECT_EQ(Lines("Database not storing: "), 1) << LogText().constData();
+    EXPECT_EQ(TicketRows(), 1);
+    EXPECT_EQ(LogLines("Database not storing: "), 1) << LogText().constData();
 
     m_proxy->SetMode(SilentProxy::Mode::Forward);
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
     EXPECT_EQ(m_hall.Reopens(), 0);
-    EXPECT_EQ(Tickets(), 6);
+    EXPECT_EQ(TicketRows(), 6);
     // The last ticket may have come while the writer was inside its work: then it goes
     // in the next one.
-    EXPECT_EQ(Lines("Database connection restored: "), 1) << LogText().constData();
-    EXPECT_EQ(Lines(" already stored"), 1);
-    EXPECT_EQ(Lines("Database not storing: "), 1);
-    EXPECT_TRUE(Issue(7));
+    EXPECT_EQ(LogLines("Database connection restored: "), 1) << LogText().constData();
+    EXPECT_EQ(LogLines(" already stored"), 1);
+    EXPECT_EQ(LogLines("Database not storing: "), 1);
+    EXPECT_TRUE(IssueTicket(m_hall, 7));
     ASSERT_TRUE(AllStored(m_hall));
-    EXPECT_EQ(Tickets(), 7);
+    EXPECT_EQ(TicketRows(), 7);
 }
 
 // The writer's statement to a host that never answers is ended by the client's deadline,
@@ -174,29 +155,29 @@ TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheWriterTriesAgain)
     m_hall.Pending().StopWriter();
     m_hall.SetStatementLimits({200ms, 300ms, 1s}, hall::kLongStatements);
     ASSERT_TRUE(m_hall.Pending().UseJournal(JournalPath()));
-    ASSERT_TRUE(Issue(1));
+    ASSERT_TRUE(IssueTicket(m_hall, 1));
     ASSERT_TRUE(AllStored(m_hall));
     m_proxy->SetMode(SilentProxy::Mode::Silent);
     {
         ForwardLater forward(*m_proxy, 30s);
-        EXPECT_TRUE(Issue(2));
+        EXPECT_TRUE(IssueTicket(m_hall, 2));
         ASSERT_TRUE(Stalled(m_hall)) << LogText().constData();
-        EXPECT_TRUE(Issue(3));
+        EXPECT_TRUE(IssueTicket(m_hall, 3));
         EXPECT_EQ(m_hall.Pending().Count(), 2);
         EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
         EXPECT_FALSE(m_hall.WaitingForServer());
-        EXPECT_EQ(Lines("PendingWork: statement given up: no answer within 1 s"), 1)
+        EXPECT_EQ(LogLines("PendingWork: statement given up: no answer within 1 s"), 1)
             << LogText().constData();
-        EXPECT_EQ(Lines("Database not storing: no answer within 1 s"), 1);
-        EXPECT_EQ(Lines("statement given up"), 1);
+        EXPECT_EQ(LogLines("Database not storing: no answer within 1 s"), 1);
+        EXPECT_EQ(LogLines("statement given up"), 1);
         forward.Now();
     }
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
-    EXPECT_EQ(Tickets(), 3);
-    EXPECT_EQ(Lines("Database connection restored: "), 1) << LogText().constData();
-    EXPECT_TRUE(Issue(4));
+    EXPECT_EQ(TicketRows(), 3);
+    EXPECT_EQ(LogLines("Database connection restored: "), 1) << LogText().constData();
+    EXPECT_TRUE(IssueTicket(m_hall, 4));
     ASSERT_TRUE(AllStored(m_hall));
-    EXPECT_EQ(Tickets(), 4);
+    EXPECT_EQ(TicketRows(), 4);
 }
 
 // The host takes the bytes of the open connection and answers nothing, with no reset, and
@@ -209,13 +190,13 @@ TEST_P(SilentHost, ASilentPeerHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
     m_hall.Pending().StopWriter();
     m_hall.SetStatementLimits({60s, 60s, 90s}, hall::kLongStatements);
     ASSERT_TRUE(m_hall.Pending().UseJournal(JournalPath()));
-    ASSERT_TRUE(Issue(1));
+    ASSERT_TRUE(IssueTicket(m_hall, 1));
     ASSERT_TRUE(AllStored(m_hall));
     m_proxy->SetMode(SilentProxy::Mode::Silent);
     {
         ForwardLater forward(*m_proxy, 20s);
         for (int16_t n = 2; n <= 4; ++n)
-            EXPECT_TRUE(Issue(n));
+            EXPECT_TRUE(IssueTicket(m_hall, n));
         int ticks = 0;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -226,7 +207,7 @@ TEST_P(SilentHost, ASilentPeerHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
         EXPECT_TRUE(forward.Now()) << "the hall's thread waited for the silent host";
     }
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
-    EXPECT_EQ(Tickets(), 4);
+    EXPECT_EQ(TicketRows(), 4);
     EXPECT_EQ(QFile(JournalPath()).size(), 0);
 }
 

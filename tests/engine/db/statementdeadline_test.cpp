@@ -4,20 +4,18 @@
 // nature, whose own longer time-outs end with its transaction. The ticket work given up
 // waits as in an outage. (A server that never answers: silenthost_test.cpp.)
 #include "tests/engine/db/dbfixture.h"
+#include "tests/engine/db/lockholder.h"
 
 #include "engine/db/dbwork.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/statementdeadline.h"
 #include "tests/support/printers.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <chrono>
 
 using hall::test::DbFixture;
 using hall::test::Engine;
+using hall::test::LockHolder;
 using namespace std::chrono_literals;
 
 namespace {
@@ -25,56 +23,6 @@ namespace {
 // Short enough that no case waits long; the client's deadline stays past both.
 constexpr hall::StatementLimits kTestShort{200ms, 300ms, 10s};
 constexpr hall::StatementLimits kTestLong{10s, 10s, 20s};
-
-// Another session holding the lock a ticket write needs, as a plain CREATE INDEX, a
-// VACUUM FULL or another program's open transaction does: PostgreSQL's SHARE lock on
-// rData, SQLite's write lock. On PostgreSQL the server ends the session (and its lock)
-// after a while idle, so a write that waits for the lock without a bound does not wait
-// forever.
-class LockHolder
-{
-public:
-    LockHolder(const QSqlDatabase &hall, Engine engine)
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(hall, m_name);
-        if (!db.open()) {
-            m_error = db.lastError().text();
-            return;
-        }
-        QSqlQuery query(db);
-        const QStringList statements =
-            engine == Engine::Sqlite
-                ? QStringList{QStringLiteral("BEGIN IMMEDIATE")}
-                : QStringList{QStringLiteral("SET idle_in_transaction_session_timeout = 20000"),
-                              QStringLiteral("BEGIN"),
-                              QStringLiteral(R"(LOCK TABLE "rData" IN SHARE MODE)")};
-        for (const QString &statement : statements) {
-            if (!query.exec(statement)) {
-                m_error = query.lastError().text();
-                return;
-            }
-        }
-    }
-    ~LockHolder()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen())
-                db.rollback();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    LockHolder(const LockHolder &) = delete;
-    LockHolder &operator=(const LockHolder &) = delete;
-
-    // Empty once the lock is held.
-    const QString &Error() const { return m_error; }
-
-private:
-    QString m_name = QStringLiteral("lock-holder");
-    QString m_error;
-};
 
 class GivenUp : public DbFixture
 {
@@ -86,61 +34,43 @@ protected:
             return;
         m_db.SetStatementLimits(kTestShort, kTestLong);
     }
-
-    // A new ticket recorded as the engine records one; true when stored.
-    bool Issue(int16_t number)
-    {
-        hall::PendingWork &pending = m_db.Pending();
-        hall::TicketEvent event;
-        event.when = m_clock.Now();
-        event.ticket = pending.NewPlaceholder();
-        event.ticketNo = number;
-        event.serviceId = 1;
-        event.text = ";01";
-        pending.Begin();
-        pending.Add(event);
-        std::vector<std::pair<int32_t, int32_t>> written;
-        return pending.End(written);
-    }
-
-    int Tickets() { return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData")")).toInt(); }
-    qsizetype Lines(const char *text) { return LogText().count(text); }
 };
 
 TEST_P(GivenUp, AWriteWaitingForAnotherSessionsLockIsGivenUpOncePerEpisode)
 {
-    ASSERT_TRUE(Issue(1));
+    ASSERT_TRUE(IssueTicket(m_db, 1));
     {
-        LockHolder lock(m_db.Connection(), GetParam());
-        ASSERT_TRUE(lock.Error().isEmpty()) << lock.Error().toStdString();
-        EXPECT_FALSE(Issue(2));
-        EXPECT_FALSE(Issue(3));
+        LockHolder lock(m_db.Settings());
+        ASSERT_TRUE(lock.Taken()) << lock.Error().toStdString();
+        EXPECT_FALSE(IssueTicket(m_db, 2));
+        EXPECT_FALSE(IssueTicket(m_db, 3));
         // The work waits as in an outage (the status bar's word counts it); the connection
         // is not lost for a lock.
         EXPECT_EQ(m_db.Pending().Count(), 2);
         EXPECT_TRUE(m_db.InOutage());
         EXPECT_FALSE(m_db.WaitingForServer());
-        EXPECT_EQ(Lines("PendingWork: statement given up: lock time-out"), 1)
+        EXPECT_EQ(LogLines("PendingWork: statement given up: lock time-out"), 1)
             << LogText().constData();
-        EXPECT_EQ(Lines("statement given up"), 1);
+        EXPECT_EQ(LogLines("statement given up"), 1);
     }
-    EXPECT_TRUE(Issue(4));
+    EXPECT_TRUE(IssueTicket(m_db, 4));
     EXPECT_EQ(m_db.Pending().Count(), 0);
-    EXPECT_EQ(Tickets(), 4);
+    EXPECT_EQ(TicketRows(), 4);
     EXPECT_FALSE(m_db.InOutage());
-    EXPECT_EQ(Lines("Database connection restored: 2 written, 0 already stored"), 1);
+    EXPECT_EQ(LogLines("Database connection restored: 2 written, 0 already stored"), 1);
 
     // The next episode has its line of its own.
     {
-        LockHolder lock(m_db.Connection(), GetParam());
-        ASSERT_TRUE(lock.Error().isEmpty()) << lock.Error().toStdString();
+        LockHolder lock(m_db.Settings());
+        ASSERT_TRUE(lock.Taken()) << lock.Error().toStdString();
         hall::DbWork work(m_db, "DeleteTicket");
         EXPECT_FALSE(work.Exec(QStringLiteral(R"(DELETE FROM "rData" WHERE "TicketNo" = ?)"), {4}));
         EXPECT_FALSE(work.Commit());
     }
-    EXPECT_EQ(Lines("DeleteTicket: statement given up: lock time-out"), 1) << LogText().constData();
-    EXPECT_EQ(Lines("statement given up"), 2);
-    EXPECT_EQ(Tickets(), 4);
+    EXPECT_EQ(LogLines("DeleteTicket: statement given up: lock time-out"), 1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("statement given up"), 2);
+    EXPECT_EQ(TicketRows(), 4);
 }
 
 // SQLite has no statement time-out: its busy time-out is its bound.
@@ -156,8 +86,8 @@ TEST_P(ServerTimeout, AStatementPastItsTimeOutIsGivenUpAndLongWorkHasItsOwn)
         EXPECT_FALSE(work.Exec(sleep, {1.5}));
         EXPECT_FALSE(work.Commit());
     }
-    EXPECT_EQ(Lines("ShortSleep: statement given up: statement time-out (no result within "
-                    "300 ms)"),
+    EXPECT_EQ(LogLines("ShortSleep: statement given up: statement time-out (no result within "
+                       "300 ms)"),
               1)
         << LogText().constData();
     // Work long by nature runs past the short bound; the short one holds again after it.
@@ -173,7 +103,7 @@ TEST_P(ServerTimeout, AStatementPastItsTimeOutIsGivenUpAndLongWorkHasItsOwn)
         hall::DbWork work(m_db, "ShortAgain");
         EXPECT_FALSE(work.Exec(sleep, {1.5}));
     }
-    EXPECT_EQ(Lines("ShortAgain: statement given up: statement time-out"), 1)
+    EXPECT_EQ(LogLines("ShortAgain: statement given up: statement time-out"), 1)
         << LogText().constData();
     EXPECT_FALSE(m_db.WaitingForServer());
 }
