@@ -43,55 +43,6 @@ bool SameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The most locks one file is looked through for: far more than SQLite takes.
-constexpr int kMaxLocksLooked = 4096;
-
-struct flock WriteProbe(off_t start, off_t length)
-{
-    struct flock probe
-    {
-    };
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = start;
-    probe.l_len = length; // 0: to the end of any file
-    probe.l_pid = 0;      // required by F_OFD_GETLK
-    return probe;
-}
-
-// The POSIX locks of this process on the file of `fd`. The query is an open file
-// description's, which the process's own POSIX locks stand in the way of; it names one lock
-// in the way, not the first, so each step looks before it until nothing is, and each of
-// the process's locks (which never overlap one another) is met once. A lock of another
-// process over the same bytes can hide one. -1 on a failure.
-int CountOwnLocks(int fd)
-{
-    const pid_t self = ::getpid();
-    int count = 0;
-    off_t from = 0;
-    for (int looked = 0; looked < kMaxLocksLooked; ++looked) {
-        struct flock found = WriteProbe(from, 0);
-        if (::fcntl(fd, F_OFD_GETLK, &found) != 0)
-            return -1;
-        if (found.l_type == F_UNLCK)
-            return count;
-        while (found.l_start > from) {
-            struct flock before = WriteProbe(from, found.l_start - from);
-            if (::fcntl(fd, F_OFD_GETLK, &before) != 0)
-                return -1;
-            if (before.l_type == F_UNLCK)
-                break;
-            found = before;
-        }
-        if (found.l_pid == self)
-            ++count;
-        if (found.l_len == 0)
-            return count;
-        from = found.l_start + found.l_len;
-    }
-    return -1;
-}
-
 // SQLite's file-locking protocol (the unix VFS, fixed across versions so that every
 // version's programs can share a file): the lock bytes start at the 1 GiB offset (the
 // pending byte), then the reserved byte, then the range a shared lock takes, 510 bytes. In
@@ -212,9 +163,53 @@ QString LiveDatabaseText(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+// The most locks one file is looked through for: far more than SQLite takes.
+constexpr int kMaxLocksLooked = 4096;
+
+int CountLocksOf(int fd, int query, pid_t holder)
+{
+    // The query names one lock in the way, not the first: each step looks before it until
+    // nothing is, so each lock is met once, from the start of the file on.
+    const auto writeProbe = [](off_t start, off_t length) {
+        struct flock probe
+        {
+        };
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = start;
+        probe.l_len = length; // 0: to the end of any file
+        probe.l_pid = 0;      // required by F_OFD_GETLK
+        return probe;
+    };
+    int count = 0;
+    off_t from = 0;
+    for (int looked = 0; looked < kMaxLocksLooked; ++looked) {
+        struct flock found = writeProbe(from, 0);
+        if (::fcntl(fd, query, &found) != 0)
+            return -1;
+        if (found.l_type == F_UNLCK)
+            return count;
+        while (found.l_start > from) {
+            struct flock before = writeProbe(from, found.l_start - from);
+            if (::fcntl(fd, query, &before) != 0)
+                return -1;
+            if (before.l_type == F_UNLCK)
+                break;
+            found = before;
+        }
+        if (found.l_pid == holder)
+            ++count;
+        if (found.l_len == 0)
+            return count;
+        from = found.l_start + found.l_len;
+    }
+    return -1;
+}
+
 int HeldPosixLocks(const QString &file)
 {
-    return WithOwnDescriptor(file, 0, CountOwnLocks);
+    return WithOwnDescriptor(file, 0,
+                             [](int fd) { return CountLocksOf(fd, F_OFD_GETLK, ::getpid()); });
 }
 
 bool RetakeSqliteLocks(const QString &file)

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <QString>
+
 #include <QStringList>
+#include <sys/types.h>
 
 namespace hall {
 
@@ -44,6 +46,13 @@ QString LiveDatabaseOf(const QString &path);
 
 // What a window tells the user when a path it was given is LiveDatabaseOf `database`.
 QString LiveDatabaseText(const QString &path);
+
+// How many POSIX record locks `holder` has on the file of `fd`, found with the lock query
+// `query` (F_GETLK from a process with no locks of its own, F_OFD_GETLK for this process's
+// own): each lock of `holder` stands in the way of a write lock over the whole file and is
+// counted once. A lock of a third process over the same bytes can hide one. -1 on a
+// failure. System calls only, so a child may call it between fork() and _exit().
+int CountLocksOf(int fd, int query, pid_t holder);
 
 // How many POSIX record locks this process holds on `file`, asked of the kernel through a
 // descriptor the process already has open on it (an open file description's own query,

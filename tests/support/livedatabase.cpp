@@ -1,6 +1,7 @@
 // The live SQLite file and the locks the kernel says this process holds.
 #include "tests/support/livedatabase.h"
 
+#include "engine/db/livefiles.h"
 #include "tests/support/uniquename.h"
 
 #include <QFile>
@@ -14,58 +15,6 @@
 #include <unistd.h>
 
 namespace hall::test {
-
-namespace {
-
-// The most locks one file is looked through for: far more than SQLite takes.
-constexpr int kMaxLocksLooked = 4096;
-
-struct flock WriteProbe(off_t start, off_t length)
-{
-    struct flock probe
-    {
-    };
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = start;
-    probe.l_len = length; // 0: to the end of any file
-    return probe;
-}
-
-// The locks `holder` has on the file of `fd`, asked of the kernel from a process that holds
-// none, so that every lock of `holder` stands in the way of a write lock. F_GETLK names one
-// lock in the way, not the first: each step looks before it until nothing is, so each of
-// the holder's locks (which never overlap one another) is met once, from the start of the
-// file on. A lock of a third process over the same bytes can hide one. -1 on a failure.
-// Runs between fork() and _exit(): system calls only.
-int CountLocksOf(int fd, pid_t holder)
-{
-    int count = 0;
-    off_t from = 0;
-    for (int looked = 0; looked < kMaxLocksLooked; ++looked) {
-        struct flock found = WriteProbe(from, 0);
-        if (::fcntl(fd, F_GETLK, &found) != 0)
-            return -1;
-        if (found.l_type == F_UNLCK)
-            return count;
-        while (found.l_start > from) {
-            struct flock before = WriteProbe(from, found.l_start - from);
-            if (::fcntl(fd, F_GETLK, &before) != 0)
-                return -1;
-            if (before.l_type == F_UNLCK)
-                break;
-            found = before;
-        }
-        if (found.l_pid == holder)
-            ++count;
-        if (found.l_len == 0)
-            return count;
-        from = found.l_start + found.l_len;
-    }
-    return -1;
-}
-
-} // namespace
 
 int OwnPosixLocks(const QString &file)
 {
@@ -82,7 +31,7 @@ int OwnPosixLocks(const QString &file)
     const pid_t child = ::fork();
     if (child == 0) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        const int count = fd < 0 ? (errno == ENOENT ? 0 : -1) : CountLocksOf(fd, self);
+        const int count = fd < 0 ? (errno == ENOENT ? 0 : -1) : CountLocksOf(fd, F_GETLK, self);
         const bool sent = ::write(answer[1], &count, sizeof count) == sizeof count;
         ::_exit(sent ? 0 : 1);
     }
@@ -127,9 +76,14 @@ LiveDatabase::~LiveDatabase()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+int OwnSqliteLocks(const QString &file)
+{
+    return OwnPosixLocks(file) + OwnPosixLocks(file + QStringLiteral("-shm"));
+}
+
 int LiveDatabase::Locks() const
 {
-    return OwnPosixLocks(m_path) + OwnPosixLocks(m_path + QStringLiteral("-shm"));
+    return OwnSqliteLocks(m_path);
 }
 
 } // namespace hall::test

@@ -12,6 +12,9 @@ namespace hall::test {
 // ranges of one kind are one lock); 0 for a file that is not there, -1 when the kernel
 // could not be asked.
 int OwnPosixLocks(const QString &file);
+// The locks this process holds on the SQLite file `file` and on its -shm: 2 while a
+// connection of the process in write-ahead-log mode is open on it.
+int OwnSqliteLocks(const QString &file);
 
 // A SQLite file in write-ahead-log mode with one connection open on it, which has written
 // and read: SQLite then holds a shared lock on the file and one on its -shm for as long as

@@ -31,12 +31,6 @@ QByteArray OutsideRead(const QString &file, const QString &sql)
     return shell.readAllStandardOutput().trimmed();
 }
 
-int Locks(const QString &file)
-{
-    return hall::test::OwnPosixLocks(file) +
-           hall::test::OwnPosixLocks(file + QStringLiteral("-shm"));
-}
-
 // What a dialog that reads the files it lists does: open and close each one.
 void OpenAndClose(const QString &file)
 {
@@ -72,7 +66,7 @@ TEST(DatabaseLockNet, LostLocksAreTakenBackAndAnOutsideReaderLosesNothing)
         QSqlQuery read(worker);
         ASSERT_TRUE(read.exec(QStringLiteral("SELECT count(*) FROM rData")) && read.next());
     }
-    const int held = Locks(file);
+    const int held = hall::test::OwnSqliteLocks(file);
     ASSERT_EQ(held, 2);
     EXPECT_TRUE(net.Look());
     EXPECT_EQ(net.Losses(), 0);
@@ -80,12 +74,12 @@ TEST(DatabaseLockNet, LostLocksAreTakenBackAndAnOutsideReaderLosesNothing)
     OpenAndClose(file);
     OpenAndClose(file + QStringLiteral("-wal"));
     OpenAndClose(file + QStringLiteral("-shm"));
-    ASSERT_EQ(Locks(file), 0);
+    ASSERT_EQ(hall::test::OwnSqliteLocks(file), 0);
 
     EXPECT_FALSE(net.Look());
     EXPECT_EQ(net.Losses(), 1);
     EXPECT_TRUE(log.Contains("locks on"));
-    EXPECT_EQ(Locks(file), held);
+    EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
     EXPECT_TRUE(net.Look());
 
     // Another program reads and closes; the hall goes on writing; a later reader (or the
@@ -94,7 +88,7 @@ TEST(DatabaseLockNet, LostLocksAreTakenBackAndAnOutsideReaderLosesNothing)
     EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
     ASSERT_GT(hall::AddTicket(db, 4, 1, 0, 0, ";01", 0, false), 0);
     EXPECT_EQ(OutsideRead(file, QStringLiteral("SELECT count(*) FROM rData")), "4");
-    EXPECT_EQ(Locks(file), held);
+    EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
     QSqlDatabase::database(workerName, false).close();
     QSqlDatabase::removeDatabase(workerName);
 }

@@ -24,13 +24,9 @@ TEST(DatabaseLockNet, ADialogThatClosesMakesItLookAtOnce)
     hall::SqlLogin login; // Orv6.8, SQLite
     ASSERT_TRUE(db.OpenDatabase(login, nullptr));
     const QString file = dir.File(QStringLiteral("Orv6.8.sqlite"));
-    const auto locks = [&file] {
-        return hall::test::OwnPosixLocks(file) +
-               hall::test::OwnPosixLocks(file + QStringLiteral("-shm"));
-    };
     // Its own looks far apart: only the dialog makes it look here.
     hall::DatabaseLockNet net(db, std::chrono::hours(1));
-    const int held = locks();
+    const int held = hall::test::OwnSqliteLocks(file);
     ASSERT_EQ(held, 2);
 
     QDialog dialog;
@@ -40,8 +36,8 @@ TEST(DatabaseLockNet, ADialogThatClosesMakesItLookAtOnce)
         QFile plain(file);
         ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
     }
-    ASSERT_LT(locks(), held);
+    ASSERT_LT(hall::test::OwnSqliteLocks(file), held);
     dialog.hide();
     EXPECT_TRUE(QTest::qWaitFor([&net] { return net.Losses() == 1; }, 10000));
-    EXPECT_EQ(locks(), held);
+    EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
 }

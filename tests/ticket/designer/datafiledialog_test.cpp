@@ -81,11 +81,7 @@ struct ProgramDatabase
                ::link(QFile::encodeName(file).constData(),
                       QFile::encodeName(sameFile).constData()) == 0;
     }
-    int Locks() const
-    {
-        return hall::test::OwnPosixLocks(file) +
-               hall::test::OwnPosixLocks(file + QStringLiteral("-shm"));
-    }
+    int Locks() const { return hall::test::OwnSqliteLocks(file); }
     QStringList Picks() const
     {
         return {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), linked,

@@ -276,11 +276,7 @@ TEST(ReportOutput, PrintToFileRefusesTheProgramsDatabase)
     hall::SqlLogin login; // Orv6.8, SQLite
     ASSERT_TRUE(db.OpenDatabase(login, nullptr));
     const QString file = data.File(QStringLiteral("Orv6.8.sqlite"));
-    const auto locks = [&file] {
-        return hall::test::OwnPosixLocks(file) +
-               hall::test::OwnPosixLocks(file + QStringLiteral("-shm"));
-    };
-    const int held = locks();
+    const int held = hall::test::OwnSqliteLocks(file);
     ASSERT_EQ(held, 2);
     const qint64 size = QFileInfo(file).size();
     for (const QString &target :
@@ -293,7 +289,7 @@ TEST(ReportOutput, PrintToFileRefusesTheProgramsDatabase)
         EXPECT_EQ(hall::PrintReport(*detail, printer, {}, &error), hall::OutputResult::Failed);
         EXPECT_TRUE(error.contains(QStringLiteral("the program's database")))
             << error.toStdString();
-        EXPECT_EQ(locks(), held);
+        EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
     }
     EXPECT_EQ(QFileInfo(file).size(), size);
     EXPECT_EQ(QDir(data.Path()).entryList(QStringList{QStringLiteral("*.part")}, QDir::Files),
