@@ -181,12 +181,8 @@ void VoiceServer::OnReadyRead(int slot)
             return; // closed while handling, or to be closed
     }
     if (m_links.PendingSize(slot) > kMaxLinkPending) {
-        AddLog("Winsock Voice Data Err, unfinished message over " +
-                   QByteArray::number(kMaxLinkPending) + " bytes, connection closed: Index=" +
-                   QByteArray::number(slot) + ",Address=" + m_clients[slot].PeerAddress,
-               LogStyle::Error);
-        m_links.Unload(slot);
-        UnregisterVoiceClient(slot);
+        CloseForDataError(slot, "unfinished message over " + QByteArray::number(kMaxLinkPending) +
+                                    " bytes");
     }
 }
 
@@ -205,8 +201,13 @@ void VoiceServer::HandleRegistration(int slot, const QByteArray &message)
 
 void VoiceServer::OnOverrun(int slot)
 {
-    AddLog("Winsock Voice Data Err, messages waiting to be sent over " +
-               QByteArray::number(kMaxLinkUnsent) + " bytes, connection closed: Index=" +
+    CloseForDataError(slot, "messages waiting to be sent over " +
+                                QByteArray::number(kMaxLinkUnsent) + " bytes");
+}
+
+void VoiceServer::CloseForDataError(int slot, const QByteArray &why)
+{
+    AddLog("Winsock Voice Data Err, " + why + ", connection closed: Index=" +
                QByteArray::number(slot) + ",Address=" + m_clients[slot].PeerAddress,
            LogStyle::Error);
     m_links.Unload(slot);

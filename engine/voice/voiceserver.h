@@ -103,6 +103,8 @@ private:
     void OnDisconnected(int slot);
     // A peer that does not read what it is sent (LinkConnections::Overrun): closed, logged.
     void OnOverrun(int slot);
+    // Closes the announcer's connection for a fault of its data, logged with `why`.
+    void CloseForDataError(int slot, const QByteArray &why);
     void HandleRegistration(int slot, const QByteArray &message);
     bool RegisterVoiceClient(int slot, int16_t number, const QByteArray &name);
     void UnregisterVoiceClient(int slot);
