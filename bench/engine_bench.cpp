@@ -7,19 +7,23 @@
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
-#include "engine/db/ticketprocs.h"
+#include "engine/db/pendingwork.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/scancycle.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/queue/ticketring.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/systemoptions.h"
 #include "tests/engine/db/seededhall.h"
 #include "tests/support/busemulator.h"
 #include "tests/support/memorylink.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -95,11 +99,18 @@ void BM_ScanWalkOver30AnsweringUnits(benchmark::State &state)
 // CPU time is the cost; real time is mostly the pseudo-terminal's round trips.
 BENCHMARK(BM_ScanWalkOver30AnsweringUnits)->Unit(benchmark::kMicrosecond);
 
+// How a key's ticket work is kept.
+enum class KeyWrite {
+    Unsynced, // on the hall's thread, SQLite synchronous=OFF
+    Durable,  // on the hall's thread, durable commits
+    Journal,  // the journal's durable append on the hall's thread, the writer's thread storing
+};
+
 // Counter 1 of the seeded hall on an in-memory line: its poll is answered with Next at
 // once, and the time until the "H" frame is written is measured.
 void BM_NextKeyToDisplay(benchmark::State &state)
 {
-    const bool durable = state.range(0) != 0;
+    const auto mode = static_cast<KeyWrite>(state.range(0));
     QTemporaryDir dir;
     hall::Database db(dir.path(), hall::DefaultClock());
     hall::SqlLogin login;
@@ -107,7 +118,7 @@ void BM_NextKeyToDisplay(benchmark::State &state)
         state.SkipWithError("the database did not open");
         return;
     }
-    if (!durable)
+    if (mode == KeyWrite::Unsynced)
         QSqlQuery(db.Connection()).exec(QStringLiteral("PRAGMA synchronous=OFF"));
     bool seeded = true;
     hall::test::SeedHall([&db, &seeded](const QString &sql, const QVariantList &values) {
@@ -120,13 +131,18 @@ void BM_NextKeyToDisplay(benchmark::State &state)
     auto tables = std::make_unique<hall::HallTables>();
     hall::RunState run;
     hall::SystemOptions options;
-    if (!seeded || !hall::test::LoadHall(db, *tables, options)) {
+    if (!seeded || !hall::test::LoadHall(db, *tables, options) ||
+        (mode == KeyWrite::Journal &&
+         !db.Pending().UseJournal(
+             QDir(dir.path()).filePath(QLatin1String(hall::kPendingJournalName))))) {
         state.SkipWithError("the hall did not load");
         return;
     }
     hall::test::MemoryLink link;
     hall::Bus bus(link);
     hall::QueueEngine engine{*tables, run, options, bus, db, hall::DefaultClock(), nullptr, {}};
+    // The writer's last reports go to the engine's tickets: the database closes first.
+    const auto closeFirst = qScopeGuard([&db] { db.CloseDatabase(); });
 
     QElapsedTimer clock;
     clock.start();
@@ -153,8 +169,8 @@ void BM_NextKeyToDisplay(benchmark::State &state)
         hall::TicketItem t;
         t.TicketNo = ticketNo;
         t.SvcIdx = hall::test::seeded::A;
-        t.TicketDBID =
-            hall::AddTicket(db, ticketNo, static_cast<int16_t>(serviceId), 0, 0, ";01", 0, false);
+        t.TicketDBID = hall::RecordAddTicket(engine, ticketNo, static_cast<int16_t>(serviceId), 0,
+                                             0, ";01", 0, false);
         hall::RingEnqueue(t, tables->QServices[hall::test::seeded::A].NormalQ);
         if (!hall::PollCounter(engine, hall::test::seeded::Counter1) || shownAt < replyAt) {
             state.SkipWithError("the key was not shown");
@@ -162,12 +178,15 @@ void BM_NextKeyToDisplay(benchmark::State &state)
         }
         state.SetIterationTime((shownAt - replyAt) / 1e9);
     }
-    state.SetLabel(durable ? "durable commits" : "synchronous=OFF");
+    constexpr const char *kLabels[] = {"synchronous=OFF", "durable commits",
+                                       "journal synced, writer thread"};
+    state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_NextKeyToDisplay)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgNames({"durable"})
+    ->Arg(int(KeyWrite::Journal))
+    ->Arg(int(KeyWrite::Durable))
+    ->Arg(int(KeyWrite::Unsynced))
+    ->ArgNames({"write"})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
