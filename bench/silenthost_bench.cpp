@@ -513,8 +513,9 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
             const std::vector<hall::TicketEvent> &waiting = hall.db.Pending().Events();
             figures.waitedAtRelease = int(waiting.size());
             lastWaiting = waiting.empty() ? 0 : waiting.back().workSeq;
-            outage->End();
+            // From the release on (a lock holder's End waits for its COMMIT).
             back.start();
+            outage->End();
             return true;
         };
         const auto storedOrLate = [&] {
@@ -538,9 +539,13 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
     figures.ran = began;
     std::printf("  tickets recorded %d, rows stored %d (distinct %d), still waiting %d\n",
                 figures.recorded, figures.rows, figures.distinct, figures.waitingAtEnd);
-    std::printf("  the %d events that waited were stored %lld ms after the database took "
-                "writes again\n",
-                figures.waitedAtRelease, static_cast<long long>(figures.storedAfter));
+    if (figures.storedAfter >= 0)
+        std::printf("  the %d events that waited were stored %lld ms after the database took "
+                    "writes again\n",
+                    figures.waitedAtRelease, static_cast<long long>(figures.storedAfter));
+    else if (began)
+        std::printf("  the %d events that waited were not stored within %lld s\n",
+                    figures.waitedAtRelease, static_cast<long long>(kAfterLongest.count()));
     std::printf("  a ticket's record on the hall's thread: mean %.0f us, longest %lld us\n",
                 figures.recordMeanUs, static_cast<long long>(figures.recordLongestUs));
     QFile logFile(hall.log.LogFilePath());
