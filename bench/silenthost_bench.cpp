@@ -730,29 +730,31 @@ int main(int argc, char **argv)
         bench::PgAdmin(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role));
     }
 
-    // The goals: no gap over 100 ms (plus the disk's longest sync off tmpfs), every ticket
-    // stored once, the waiting work stored within 1 s of the database taking writes again.
-    const double gapLimit = 100 + (FileSystemOf(syncFolder) == "tmpfs" ? 0 : syncLongest);
-    std::printf("\njournal on %s (%s), sync mean %.2f ms longest %.2f ms; gap goal <= %.0f ms\n",
-                qPrintable(syncFolder), FileSystemOf(syncFolder).constData(), syncMean, syncLongest,
-                gapLimit);
-    std::printf("%-7s %28s %18s %15s %10s %14s %s\n", "episode",
-                "longest gap ms before/during/after", "frames/s b/d/a", "recorded/stored",
-                "stored in", "record us", "goals");
+    // The goals: no gap over 100 ms, off tmpfs plus the disk's sync (the longest the probe
+    // or a ticket's record, the journal's append and sync, took in the episode); every
+    // ticket stored once; the waiting work stored within 1 s of the database taking writes.
+    const bool tmpfs = FileSystemOf(syncFolder) == "tmpfs";
+    std::printf("\njournal on %s (%s), write+fdatasync mean %.2f ms longest %.2f ms\n",
+                qPrintable(syncFolder), tmpfs ? "tmpfs" : "disk", syncMean, syncLongest);
+    std::printf("%-7s %20s %17s %15s %9s %13s %5s %s\n", "episode", "longest gap b/d/a ms",
+                "frames/s b/d/a", "recorded/stored", "stored in", "record us", "limit",
+                "goals: gap, once, 1 s");
     bool allOnce = true;
     for (const Figures &f : results) {
         const qint64 gap = std::max({f.before.longestGap, f.during.longestGap, f.after.longestGap});
+        const double limit =
+            100 + (tmpfs ? 0 : std::max(syncLongest, double(f.recordLongestUs) / 1000));
         const bool once = !f.Lost() && !f.Twice();
         allOnce = allOnce && once && f.ran;
-        std::printf("%-7s %12lld/%6lld/%6lld %6.1f/%5.1f/%5.1f %7d/%-7d %7lld ms %6.0f/%-7lld "
-                    "gap %s, once %s, 1 s %s\n",
+        std::printf("%-7s %8lld/%5lld/%5lld %5.1f/%5.1f/%5.1f %7d/%-7d %6lld ms %6.0f/%-6lld %5.0f "
+                    "%s, %s, %s\n",
                     f.key.constData(), static_cast<long long>(f.before.longestGap),
                     static_cast<long long>(f.during.longestGap),
                     static_cast<long long>(f.after.longestGap), f.before.framesPerSecond,
                     f.during.framesPerSecond, f.after.framesPerSecond, f.recorded, f.rows,
                     static_cast<long long>(f.storedAfter), f.recordMeanUs,
-                    static_cast<long long>(f.recordLongestUs),
-                    f.ran && double(gap) <= gapLimit ? "yes" : "NO", once ? "yes" : "NO",
+                    static_cast<long long>(f.recordLongestUs), limit,
+                    f.ran && double(gap) <= limit ? "yes" : "NO", once ? "yes" : "NO",
                     f.ran && f.storedAfter >= 0 && f.storedAfter <= 1000 ? "yes" : "NO");
     }
     return allOnce ? 0 : 1;
