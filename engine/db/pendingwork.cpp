@@ -102,6 +102,23 @@ int32_t StoredRow(DbWork &work, const TicketEvent &e, std::unordered_set<int32_t
     return 0;
 }
 
+// Has the events of `events` that name a placeholder of `rows` name its row instead. Once a
+// new ticket's event leaves the waiting work, the work that waits (and a journal or a
+// spill written anew from it, which a crash leaves for the next start) still says which
+// ticket each event is for.
+void NameRows(std::vector<TicketEvent> &events, const std::unordered_map<int32_t, int32_t> &rows)
+{
+    if (rows.empty())
+        return;
+    for (TicketEvent &e : events) {
+        if (e.kind == Kind::AddTicket || e.ticket >= 0)
+            continue;
+        const auto found = rows.find(e.ticket);
+        if (found != rows.end())
+            e.ticket = found->second;
+    }
+}
+
 } // namespace
 
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
@@ -276,6 +293,7 @@ void PendingWork::Apply(WriterReport report)
     m_uncertain = m_uncertain > stored ? m_uncertain - stored : 0;
     for (const auto &[placeholder, id] : report.ids)
         m_written[placeholder] = id;
+    NameRows(m_waiting, m_written);
     const bool wasFailing = m_writerFailing;
     const bool wasJournalFailing = m_journalFailing;
     m_writerFailing = false;
@@ -612,6 +630,7 @@ bool PendingWork::DropStored()
     }
     if (left.size() == m_waiting.size())
         return false;
+    NameRows(left, m_written);
     AddLog(
         "Pending work journal: " + QByteArray::number(qsizetype(m_waiting.size() - left.size())) +
             " records are stored already and are not applied again",

@@ -16,7 +16,9 @@
 // with whatever waits before it, and joins the waiting work when that work fails.
 //
 // A new ticket carries a placeholder ID below 0 until its row is written; events that
-// name the placeholder are written with the row's ID. Only the IDs that waiting events
+// name the placeholder are written with the row's ID, and once the row is stored the
+// waiting events name the row itself, so a journal written anew without the new ticket's
+// event still says which ticket they are for. Only the IDs that waiting events
 // may still need are kept (WrittenId), not one per ticket ever issued.
 //
 // Every journalled event carries its work's key and number (TicketEvent::workKey); the

@@ -103,6 +103,55 @@ TEST_P(TicketWriter, ABatchWithNoEventTouchesNoFile)
     EXPECT_EQ(LogLines("Database connection restored: 1 written, 0 already stored"), 1);
 }
 
+// A new ticket stored and its finish waiting (the database refuses updates) when the
+// program is killed: the next start, still refused, drops the stored ticket from the
+// journal it writes anew; killed again, the start after it still knows which row the
+// finish is for. A kill is the journal's file as it was, taken by a new program.
+TEST_P(TicketWriter, AJournalWrittenAnewKeepsWhichTicketItsWaitingWorkIsFor)
+{
+    hall::TicketEvent add;
+    add.when = m_clock.Now();
+    add.ticket = -1;
+    add.ticketNo = 1;
+    add.serviceId = 1;
+    add.text = ";01";
+    add.workKey = 5601;
+    add.workSeq = 1;
+    hall::TicketEvent finish = add;
+    finish.kind = hall::TicketEvent::Kind::Finish;
+    finish.value = 7;
+    finish.workSeq = 2;
+    QByteArray error;
+    const auto start = [&](const QString &journal, const QString &killedAs = {}) {
+        hall::Database db(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        EXPECT_TRUE(db.OpenDatabase(login, nullptr));
+        const bool stored = db.Pending().UseJournal(journal);
+        db.Pending().StopWriter();
+        if (!killedAs.isEmpty()) {
+            EXPECT_TRUE(QFile::copy(journal, killedAs));
+        }
+        db.CloseDatabase();
+        return stored;
+    };
+    // The ticket stored by a run that was killed before its finish was.
+    const QString first = m_dir.File(QStringLiteral("first.jnl"));
+    ASSERT_TRUE(hall::WorkJournal(first).Append({add}, error)) << error.constData();
+    ASSERT_TRUE(start(first));
+    const QString killed = m_dir.File(QStringLiteral("killed.jnl"));
+    ASSERT_TRUE(hall::WorkJournal(killed).Append({add, finish}, error)) << error.constData();
+
+    RefuseWrites("rData", "UPDATE");
+    const QString killedAgain = m_dir.File(QStringLiteral("killed-again.jnl"));
+    EXPECT_FALSE(start(killed, killedAgain));
+    LetWritesThrough("rData", "UPDATE");
+    EXPECT_TRUE(start(killedAgain)) << LogText().constData();
+    EXPECT_EQ(TicketRows(), 1);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT "Action" FROM "rData" WHERE "TicketNo" = 1)")).toInt(), 7)
+        << "the finish was lost";
+}
+
 // Row IDs are kept for the work that may still name them, not one per ticket ever issued:
 // once a run of tickets is stored, the first one's placeholder is no longer held, with the
 // writer and without it.
