@@ -153,7 +153,8 @@ void DbFixture::Exec(const QString &sql, const QVariantList &values)
 void DbFixture::FailCommitsWritingTickets()
 {
     if (GetParam() == Engine::Postgresql) {
-        Exec(QStringLiteral(R"(CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql
+        Exec(QStringLiteral(
+            R"(CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql
                                AS $$ BEGIN RAISE EXCEPTION 'commit refused by the test'; END $$)"));
         Exec(QStringLiteral(R"(CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE
                                ON "rData" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW

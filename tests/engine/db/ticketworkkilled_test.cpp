@@ -1,9 +1,10 @@
 // The hall's ticket work killed (SIGKILL) wherever the kill falls: between two batches, in
 // the journal's write or sync, in the writer's commit, in the start that stores what the
-// run before left. Run after run of a program that records tickets and finishes them
-// (ticketworkchild.cpp) is killed after a number of batches drawn at random, or while it
-// starts; at the end every ticket a run said it kept has one row, none has two, and every
-// finish a run said it kept is on its ticket's row.
+// run before left, in an outage. Run after run of a program that records tickets and
+// finishes them (ticketworkchild.cpp) is killed after a number of batches drawn at random,
+// or while it starts; one run in four works while the database refuses ticket writes, its
+// work in the journal alone; at the end every ticket a run said it kept has one row, none has two,
+// and every finish a run said it kept is on its ticket's row.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/pendingwork.h"
@@ -56,6 +57,9 @@ TEST_P(TicketWorkKilled, EveryTicketARunKeptIsStoredOnceWhereverTheKillFalls)
     constexpr int kRuns = 24;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
+        const bool outage = run % 4 == 1;
+        if (outage)
+            RefuseTicketWrites();
         QProcess child;
         child.setProgram(hall::test::BuildPath(HALL_TICKETWORK_CHILD));
         child.setArguments(
@@ -85,6 +89,8 @@ TEST_P(TicketWorkKilled, EveryTicketARunKeptIsStoredOnceWhereverTheKillFalls)
         ASSERT_TRUE(child.waitForFinished(20000));
         output += child.readAllStandardOutput();
         Take(output);
+        if (outage)
+            LetTicketWritesThrough();
     }
     ASSERT_GT(m_added.size(), kRuns);
 
