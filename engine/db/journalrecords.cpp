@@ -281,7 +281,8 @@ ReadJournal(const QByteArray &bytes,
                 corruption(bytes.size(), "not a journal");
             return events;
         }
-        if (corruption)
+        // Records from the first byte on: no header at all, and nothing to drop.
+        if (corruption && pos > 0)
             corruption(pos, "bad journal header");
     }
     while (pos < bytes.size()) {

@@ -238,6 +238,10 @@ TEST(WorkJournal, DamageIsReportedOnceAndTheReadingGoesOnAtTheNextWholeRecord)
          [](QByteArray &b) { b.replace(0, 8, "XXXXXXXX"); },
          five,
          {"bad journal header"}},
+        {"no header, a record from the first byte",
+         [](QByteArray &b) { b.remove(0, 8); },
+         five,
+         {}},
         {"zero bytes appended",
          [](QByteArray &b) { AppendZeros(b, 4096); },
          five,
@@ -265,7 +269,8 @@ TEST(WorkJournal, DamageIsReportedOnceAndTheReadingGoesOnAtTheNextWholeRecord)
         qsizetype torn = -1;
         EXPECT_EQ(hall::ReadJournal(bytes, report.Sink(), &torn), c.read);
         EXPECT_EQ(report.reasons, c.reasons);
-        EXPECT_GT(report.dropped, 0);
+        // A report always drops bytes.
+        EXPECT_EQ(report.dropped > 0, !c.reasons.empty());
         EXPECT_EQ(torn, 0);
         EXPECT_LE(report.dropped, bytes.size() - Journal(c.read).size() + hall::kJournalMagicSize);
     }
