@@ -303,13 +303,15 @@ bool WorkJournal::Clear(QByteArray &error)
     if (fd < 0)
         return false;
     // Cutting the file gives up the space past its end too: the reserve is made again.
-    bool ok = ::ftruncate(fd, 0) == 0;
+    // Not synced: what a crash may give back of the work cleared is stored work, which a
+    // start applies no second time (its work keys), and the next append's sync makes the
+    // cut durable with the append. The hall's thread syncs once a key, not twice.
+    const bool ok = ::ftruncate(fd, 0) == 0;
     if (!ok)
         error = SystemError(errno);
     m_reservedTo = 0;
     if (ok)
         KeepReserve(fd, 0);
-    ok = ok && Sync(fd, error);
     ::close(fd);
     return ok;
 }

@@ -142,7 +142,9 @@ public:
     // could not be written): beside it first, then renamed over it. On failure the file
     // is as it was.
     bool Rewrite(const std::vector<TicketEvent> &events, QByteArray &error);
-    // Empties the file, once everything in it is stored; its reserve is made again.
+    // Empties the file, once everything in it is stored; its reserve is made again. The cut
+    // is not synced (what comes back of it after a crash is stored work); the next
+    // append's sync makes it durable.
     bool Clear(QByteArray &error);
     // Keeps a copy of the file as it is at `aside`, a name of its own beside it (its path
     // with ".bad" added, then ".bad.2", ".bad.3", ...), never over an earlier copy: each
