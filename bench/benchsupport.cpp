@@ -5,6 +5,8 @@
 #include "engine/queue/runstate.h"
 #include "tests/support/busemulator.h"
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 namespace hall::bench {
@@ -13,6 +15,33 @@ void SteppedClock::Advance(std::chrono::milliseconds by)
 {
     m_now = m_now.addMSecs(by.count());
     m_elapsed += by;
+}
+
+BusGaps::BusGaps(test::BusEmulator &emulator)
+{
+    m_clock.start();
+    m_frames = ::QObject::connect(&emulator, &test::BusEmulator::FrameHandled, [this] {
+        const qint64 now = m_clock.elapsed();
+        if (m_measuring && m_last >= 0)
+            m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    });
+}
+
+BusGaps::~BusGaps()
+{
+    ::QObject::disconnect(m_frames);
+}
+
+void BusGaps::Start()
+{
+    m_measuring = true;
+    m_longest = 0;
+}
+
+qint64 BusGaps::Longest() const
+{
+    return m_last < 0 ? m_clock.elapsed() : std::max(m_longest, m_clock.elapsed() - m_last);
 }
 
 void AddKeypadHall(HallTables &tables, RunState &run, test::BusEmulator &emulator, int16_t units)

@@ -4,6 +4,9 @@
 
 #include "engine/shared/clock.h"
 
+#include <QElapsedTimer>
+#include <QMetaObject>
+
 #include <chrono>
 #include <cstdint>
 
@@ -34,6 +37,29 @@ private:
 // addresses 1..units, each in the scan plan and emulated on `emulator`; the queue started and
 // the date broadcast kept out of the measurement.
 void AddKeypadHall(HallTables &tables, RunState &run, test::BusEmulator &emulator, int16_t units);
+
+// The longest gap between two frames the units on `emulator` heard, on a monotonic clock,
+// over a phase that Start begins: a gap counts in the phase it ends in, and the one still
+// open when Longest is asked counts too.
+class BusGaps
+{
+public:
+    explicit BusGaps(test::BusEmulator &emulator);
+    ~BusGaps();
+    BusGaps(const BusGaps &) = delete;
+    BusGaps &operator=(const BusGaps &) = delete;
+
+    void Start();
+    // Milliseconds.
+    qint64 Longest() const;
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_longest = 0;
+    bool m_measuring = false;
+    QMetaObject::Connection m_frames;
+};
 
 // User and system CPU seconds of the process so far.
 double ProcessCpuSeconds();

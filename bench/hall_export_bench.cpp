@@ -115,24 +115,13 @@ int main(int argc, char **argv)
     hall::MainLoop loop(hall.engine, {nullptr, nullptr, &hall.port, {}, {}});
     loop.Start();
 
-    // The gap between two frames the units heard, measured on this thread's clock.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastFrame = -1;
-    qint64 longestGap = 0;
-    bool measuring = false;
-    QObject::connect(&hall.emulator, &BusEmulator::FrameHandled, [&] {
-        const qint64 now = clock.elapsed();
-        if (measuring && lastFrame >= 0)
-            longestGap = std::max(longestGap, now - lastFrame);
-        lastFrame = now;
-    });
+    hall::bench::BusGaps gaps(hall.emulator);
     QEventLoop events;
     QTimer::singleShot(2s, &events, &QEventLoop::quit); // the walk settles
     events.exec();
     const qsizetype framesBefore = hall.emulator.Frames().size();
 
-    measuring = true;
+    gaps.Start();
     QElapsedTimer total;
     total.start();
     qint64 queryMs = 0;
@@ -180,9 +169,8 @@ int main(int argc, char **argv)
                                                    after, before, rows, error);
                 });
     events.exec();
-    measuring = false;
     // The gap still open when the report ended counts too.
-    longestGap = std::max(longestGap, clock.elapsed() - lastFrame);
+    const qint64 longestGap = gaps.Longest();
     const double seconds = double(total.elapsed()) / 1000;
     loop.Stop();
 

@@ -448,18 +448,7 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
     std::printf("journal %s\n", qPrintable(hall.journal));
     hall::MainLoop loop(hall.engine, {nullptr, nullptr, &hall.port, {}, {}});
     loop.Start();
-    // The gap between two frames the units heard, on this thread's monotonic clock; a gap
-    // counts in the phase it ends in.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastFrame = -1;
-    qint64 longestGap = 0;
-    QObject::connect(&hall.emulator, &BusEmulator::FrameHandled, [&] {
-        const qint64 now = clock.elapsed();
-        if (lastFrame >= 0)
-            longestGap = std::max(longestGap, now - lastFrame);
-        lastFrame = now;
-    });
+    hall::bench::BusGaps gaps(hall.emulator);
     // Each ticket's record on the hall's thread: the journal's append and sync.
     int16_t issued = 0;
     qint64 recordNs = 0;
@@ -480,7 +469,7 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
                            const std::function<bool()> &done = {},
                            const std::function<bool()> &first = {}) {
         const qsizetype framesBefore = hall.emulator.Frames().size();
-        longestGap = 0;
+        gaps.Start();
         Phase figure;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -488,7 +477,7 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
             return figure;
         RunFor(std::chrono::milliseconds(std::max<qint64>(0, span.count() - elapsed.elapsed())),
                done);
-        figure.longestGap = std::max(longestGap, clock.elapsed() - lastFrame);
+        figure.longestGap = gaps.Longest();
         figure.seconds = double(elapsed.elapsed()) / 1000;
         figure.framesPerSecond =
             double(hall.emulator.Frames().size() - framesBefore) / std::max(figure.seconds, 0.001);
