@@ -216,6 +216,9 @@ bool Database::Prepare(const std::function<void(Database &)> &upgrade)
     m_reconnectable = true;
     m_outage = false;
     m_givenUp = false;
+    // Closed and opened again while the journal is in use: the ticket work is the writer's
+    // again.
+    m_pending->ResumeWriter();
     return true;
 }
 

@@ -250,6 +250,12 @@ void PendingWork::StartWriter()
                                        [this](WriterReport report) { Take(std::move(report)); });
 }
 
+void PendingWork::ResumeWriter()
+{
+    if (m_journal)
+        StartWriter();
+}
+
 bool PendingWork::StopWriter()
 {
     if (!m_writer)

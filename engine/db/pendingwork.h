@@ -107,6 +107,9 @@ public:
     // store waits, journalled. Batches are written on this thread from then on.
     // False when it did not end in time (left to end by itself).
     bool StopWriter();
+    // Starts the writer again on a database opened again (a restore's reopen) when the
+    // journal is in use; otherwise the batches would be written on this thread.
+    void ResumeWriter();
     bool HasWriter() const { return m_writer != nullptr; }
 
     // A placeholder ID for a new ticket whose row is added by the current batch.

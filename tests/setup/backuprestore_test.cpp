@@ -6,6 +6,7 @@
 #include "engine/db/database.h"
 #include "engine/db/dbfile.h"
 #include "engine/db/laterschema.h"
+#include "engine/db/pendingwork.h"
 #include "engine/db/sqllogin.h"
 #include "engine/shared/inifile.h"
 #include "tests/setup/corbasefiles.h"
@@ -415,6 +416,7 @@ TEST(RestoreBackup, ClosesEveryConnectionAndOpensAgainThoseThatWereOpen)
     hall::Database db(dir.Path(), clock);
     hall::SqlLogin login;
     ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    ASSERT_TRUE(db.Pending().UseJournal(dir.File(QLatin1String(hall::kPendingJournalName))));
     hall::CorbaseRegistry registry;
     TestCorbaseMember open;
     TestCorbaseMember closed;
@@ -431,6 +433,7 @@ TEST(RestoreBackup, ClosesEveryConnectionAndOpensAgainThoseThatWereOpen)
     QString failure;
     ASSERT_TRUE(hall::RestoreBackup(target, 2, failure)) << failure.toStdString();
     EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(db.Pending().HasWriter()) << "the ticket work is written on the hall's thread";
     EXPECT_EQ(log.LinesStartingWith("Add [UserDesc] field to [Users]").size(), 1);
     EXPECT_EQ(open.CloseCount(), 1);
     EXPECT_EQ(open.Messages(), QStringList({QStringLiteral("backup 2")}));
@@ -440,6 +443,7 @@ TEST(RestoreBackup, ClosesEveryConnectionAndOpensAgainThoseThatWereOpen)
     // A failed copy is logged and leaves every connection open again.
     EXPECT_FALSE(hall::RestoreBackup(target, 5, failure));
     EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(db.Pending().HasWriter());
     EXPECT_TRUE(open.IsCorbaseOpen());
     EXPECT_EQ(open.CloseCount(), 2);
     EXPECT_EQ(log.LinesStartingWith("Restore Database: backup 5 not restored, ").size(), 1);
