@@ -204,7 +204,10 @@ void MainProgram::BuildEngineAndWindows()
     AddLog("before Check Renew..");
     CheckRenew(*m_engine, *m_corsys, true, {});
     // A spill of an earlier day stored by this start after today's renew goes to its day.
-    ArchiveEarlierDays(*m_engine);
+    if (!ArchiveEarlierDays(*m_engine))
+        AddLog("Renew: tickets of earlier days are not archived now; the next renew archives "
+               "them",
+               LogStyle::Warning);
     AddLog("before Init Qman..");
     InitQman(*m_engine);
     m_bus.ResetSequenceTable();

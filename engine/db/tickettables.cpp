@@ -71,15 +71,27 @@ bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate
     return true;
 }
 
+// Moves rData's rows to qData, only those of before `before` when it is valid; `moved` the
+// rows taken out of rData.
+void MoveToArchive(DbWork &work, const QDateTime &before, int &moved)
+{
+    const QString columns = QString::fromLatin1(kArchiveColumns);
+    const QString where = before.isValid() ? QStringLiteral(R"(WHERE "DateTime" < ?)") : QString();
+    const QVariantList values = before.isValid() ? QVariantList{before} : QVariantList{};
+    work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" %2 ORDER BY "ID")")
+                  .arg(columns, where),
+              values);
+    if (work.Exec(QStringLiteral(R"(DELETE FROM "rData" %1)").arg(where), values))
+        moved = work.Query().numRowsAffected();
+}
+
 } // namespace
 
 bool ArchiveTickets(Database &db)
 {
     DbWork work(db, "ArchiveTickets", WorkLength::Long);
-    const QString columns = QString::fromLatin1(kArchiveColumns);
-    work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" ORDER BY "ID")")
-                  .arg(columns));
-    work.Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    int moved = 0;
+    MoveToArchive(work, {}, moved);
     work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
     work.Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_disablenewticket" = 0)"));
     return work.Commit();
@@ -88,15 +100,8 @@ bool ArchiveTickets(Database &db)
 bool ArchiveTicketsBefore(Database &db, const QDate &day, int &moved)
 {
     moved = 0;
-    DbWork work(db, "ArchiveTicketsBefore");
-    const QDateTime start = day.startOfDay();
-    const QString columns = QString::fromLatin1(kArchiveColumns);
-    work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData"
-                                WHERE "DateTime" < ? ORDER BY "ID")")
-                  .arg(columns),
-              {start});
-    if (work.Exec(QStringLiteral(R"(DELETE FROM "rData" WHERE "DateTime" < ?)"), {start}))
-        moved = work.Query().numRowsAffected();
+    DbWork work(db, "ArchiveTicketsBefore", WorkLength::Long);
+    MoveToArchive(work, day.startOfDay(), moved);
     if (work.Commit())
         return true;
     moved = 0;

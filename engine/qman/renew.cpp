@@ -93,7 +93,9 @@ bool ArchiveEarlierDays(QueueEngine &e)
 {
     QDate renewed;
     const QDate today = e.clock.Today();
-    if (!ReadRenewDate(e.db, renewed) || renewed != today)
+    if (!ReadRenewDate(e.db, renewed))
+        return false;
+    if (renewed != today)
         return true;
     int moved = 0;
     if (!ArchiveTicketsBefore(e.db, today, moved))

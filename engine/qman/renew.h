@@ -46,7 +46,7 @@ bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects);
 // After today's renew (the date the database keeps is today), moves rows of earlier days
 // that came into rData since (a stop's spill of an earlier day that this start stored) to
 // the archive, so they enter neither today's queues nor today's series (logged with the
-// count). False when the move failed (logged).
+// count). False when the renew's date could not be read or the move failed (logged).
 bool ArchiveEarlierDays(QueueEngine &e);
 
 // With [AutoDelete] Enable on, deletes the archived tickets older than FromYear years

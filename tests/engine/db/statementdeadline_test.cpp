@@ -9,6 +9,7 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/statementdeadline.h"
+#include "engine/db/tickettables.h"
 #include "tests/support/printers.h"
 
 #include <chrono>
@@ -106,6 +107,22 @@ TEST_P(ServerTimeout, AStatementPastItsTimeOutIsGivenUpAndLongWorkHasItsOwn)
     EXPECT_EQ(LogLines("ShortAgain: statement given up: statement time-out"), 1)
         << LogText().constData();
     EXPECT_FALSE(m_db.WaitingForServer());
+}
+
+// Moving a day's tickets to the archive is long by nature: a move past the short bound
+// (here a slow archive table) goes through.
+TEST_P(ServerTimeout, TheMoveOfEarlierDaysToTheArchiveIsLongWork)
+{
+    Exec(QStringLiteral(R"(CREATE FUNCTION slow_archive() RETURNS trigger LANGUAGE plpgsql
+                           AS $$ BEGIN PERFORM pg_sleep(0.5); RETURN NULL; END $$)"));
+    Exec(QStringLiteral(R"(CREATE TRIGGER slow_archive BEFORE INSERT ON "qData"
+                           FOR EACH STATEMENT EXECUTE FUNCTION slow_archive())"));
+    ASSERT_TRUE(IssueTicket(m_db, 1));
+    int moved = 0;
+    EXPECT_TRUE(hall::ArchiveTicketsBefore(m_db, m_clock.Today().addDays(1), moved))
+        << LogText().constData();
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(LogLines("statement given up"), 0);
 }
 
 } // namespace
