@@ -4,6 +4,7 @@
 #include "engine/db/database.h"
 #include "engine/db/livefiles.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/wait.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -40,6 +41,22 @@ bool DatabaseLockNet::eventFilter(::QObject *watched, QEvent *event)
 
 bool DatabaseLockNet::Look()
 {
+    // The take-back may close and open the connection again, a wait on the database, and
+    // the timer or a hidden dialog can ask from inside a wait (a bus exchange): the look
+    // follows once the outermost wait has ended.
+    if (WaitDepth() > 0) {
+        if (!m_held) {
+            m_held = true;
+            connect(
+                &Waits(), &WaitNotices::OutermostWaitEnded, this,
+                [this] {
+                    m_held = false;
+                    m_soon.start();
+                },
+                Qt::SingleShotConnection);
+        }
+        return true;
+    }
     if (!m_db.IsOpen() || m_db.Dialect() != SqlDialect::Sqlite)
         return true;
     const QString file = m_db.Connection().databaseName();

@@ -9,7 +9,8 @@
 // every connection of the program to the file (the hall's, a worker's), which a close and
 // reopen of one connection would not (SQLite takes the kernel's lock only for the first
 // connection of a process). When that cannot be done the hall's connection is closed and
-// opened again. This runs on the hall's thread and takes well under a millisecond.
+// opened again. This runs on the hall's thread and takes well under a millisecond; asked
+// inside a wait it looks once the outermost wait has ended (a reopen waits on the database).
 #pragma once
 
 #include <QObject>
@@ -41,7 +42,8 @@ public:
 
     // Looks now. True when the locks are there or there is nothing to look at; false when
     // they were gone: logged as an error, and taken back at once unless a database work is
-    // under way (then at the next look).
+    // under way (then at the next look). Inside a wait it looks not at all and returns
+    // true: one look follows once the outermost wait has ended.
     bool Look();
     // How often the locks were found gone.
     int Losses() const { return m_losses; }
@@ -55,8 +57,9 @@ private:
 
     Database &m_db;
     QTimer m_every;
-    QTimer m_soon; // one look after a burst of hidden widgets
+    QTimer m_soon; // one look after a burst of hidden widgets, or after the outermost wait
     int m_losses = 0;
+    bool m_held = false; // a look waits for the outermost wait to end
 };
 
 } // namespace hall

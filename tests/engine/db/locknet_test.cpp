@@ -5,6 +5,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/ticketprocs.h"
+#include "engine/shared/wait.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/livedatabase.h"
 #include "tests/support/logcapture.h"
@@ -15,6 +16,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,4 +94,48 @@ TEST(DatabaseLockNet, LostLocksAreTakenBackAndAnOutsideReaderLosesNothing)
     EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
     QSqlDatabase::database(workerName, false).close();
     QSqlDatabase::removeDatabase(workerName);
+}
+
+TEST(DatabaseLockNet, AskedToLookInsideAWaitItLooksOnceTheOutermostWaitHasEnded)
+{
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::Database db(dir.Path(), clock);
+    hall::SqlLogin login; // Orv6.8, SQLite
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    const QString file = dir.File(QStringLiteral("Orv6.8.sqlite"));
+    // Its own looks far apart: only the ask below makes it look here.
+    hall::DatabaseLockNet net(db, std::chrono::hours(1));
+    const int held = hall::test::OwnSqliteLocks(file);
+    ASSERT_EQ(held, 2);
+    OpenAndClose(file);
+    ASSERT_LT(hall::test::OwnSqliteLocks(file), held);
+
+    // The take-back may close and open the connection again, a wait on the database: asked
+    // inside a wait (a bus exchange), twice, the net holds its look back.
+    QTimer inside;
+    inside.setSingleShot(true);
+    bool asked = false;
+    int lossesInside = -1;
+    int locksInside = -1;
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        EXPECT_EQ(hall::WaitDepth(), 1);
+        EXPECT_TRUE(net.Look());
+        EXPECT_TRUE(net.Look());
+        lossesInside = net.Losses();
+        locksInside = hall::test::OwnSqliteLocks(file);
+        asked = true;
+    });
+    inside.start(0);
+    ASSERT_TRUE(
+        hall::WaitUntil([&] { return asked; }, QDeadlineTimer(10000), &inside, &QTimer::timeout));
+    EXPECT_EQ(lossesInside, 0);
+    EXPECT_LT(locksInside, held);
+
+    // Once the wait is over: one look, from the program's own loop, and the locks are back.
+    EXPECT_TRUE(QTest::qWaitFor([&net] { return net.Losses() > 0; }, 10000));
+    EXPECT_EQ(net.Losses(), 1);
+    EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
+    EXPECT_TRUE(log.Contains("locks on"));
 }
