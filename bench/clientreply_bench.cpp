@@ -197,6 +197,8 @@ public:
     }
     ~SilentPeer()
     {
+        // A send the server no longer reads would hold the join forever.
+        ::shutdown(m_fd, SHUT_RDWR);
         if (m_thread.joinable())
             m_thread.join();
         ::close(m_fd);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -356,6 +357,15 @@ TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
     constexpr int kChurners = 2;
     constexpr int kLocksEach = 300;
     pid_t churners[kChurners] = {};
+    // The children started are ended however the case ends.
+    const auto endChurners = qScopeGuard([&churners] {
+        for (const pid_t churner : churners) {
+            if (churner > 0) {
+                ::kill(churner, SIGKILL);
+                ::waitpid(churner, nullptr, 0);
+            }
+        }
+    });
     for (pid_t &churner : churners) {
         churner = ::fork();
         if (churner == 0) {
@@ -382,10 +392,6 @@ TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
         const int now = live.Locks();
         if (now != held && ++torn == 1)
             ADD_FAILURE() << "look " << look << ": " << now << " locks, " << held << " held";
-    }
-    for (const pid_t churner : churners) {
-        ::kill(churner, SIGKILL);
-        ::waitpid(churner, nullptr, 0);
     }
     EXPECT_EQ(torn, 0);
 }

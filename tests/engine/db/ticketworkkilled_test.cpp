@@ -69,9 +69,10 @@ TEST_P(TicketWorkKilled, EveryTicketARunKeptIsStoredOnceWhereverTheKillFalls)
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
         ASSERT_TRUE(child.waitForStarted(20000));
-        // Every fourth run is killed as soon as it starts, in its open or its journal's
-        // store; the others after a number of kept batches.
-        const int killAfter = run % 4 == 3 ? 0 : batches(random);
+        // The run after the outage's is killed as soon as it starts, in its open or while it
+        // stores what the outage left in the journal; the others after a number of kept
+        // batches.
+        const int killAfter = run % 4 == 2 ? 0 : batches(random);
         QByteArray output;
         const bool reached = QTest::qWaitFor(
             [&] {

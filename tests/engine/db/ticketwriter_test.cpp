@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -159,8 +160,14 @@ TEST_P(TicketWriter, OnlyTheRowIdsWaitingWorkMayNameAreKept)
 {
     for (const bool journal : {false, true}) {
         SCOPED_TRACE(journal ? "with the writer" : "written on the hall's thread");
+        // The tickets get their rows' IDs all the same.
+        std::unordered_map<int32_t, int32_t> given;
         if (journal) {
             ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+            m_db.Pending().SetWrittenHook([&given](const auto &written) {
+                for (const auto &[placeholder, row] : written)
+                    given[placeholder] = row;
+            });
         }
         int32_t first = 0;
         ASSERT_TRUE(IssueTicket(m_db, 1, &first));
@@ -168,6 +175,10 @@ TEST_P(TicketWriter, OnlyTheRowIdsWaitingWorkMayNameAreKept)
             EXPECT_TRUE(IssueTicket(m_db, n)) << "ticket " << n << " not kept";
         ASSERT_TRUE(AllStored(m_db));
         EXPECT_EQ(m_db.Pending().WrittenId(first), 0);
+        if (journal) {
+            EXPECT_EQ(given.size(), 200U);
+            EXPECT_GT(given[first], 0);
+        }
     }
     EXPECT_EQ(TicketRows(), 400);
 }

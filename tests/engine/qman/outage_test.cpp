@@ -426,6 +426,9 @@ TEST_P(Outage, AFullDiskLeavesTheJournalRoomForTheOutagesWork)
         Print(seeded::A, n);
     for (int i = 0; i < 10; ++i)
         Key(seeded::Counter1, 'e'); // A 2 to A 11
+    // Only once the writer says the database does not store would a journal that failed
+    // show as work in memory only.
+    ASSERT_TRUE(Stalled(m_db));
     EXPECT_FALSE(m_db.Pending().InMemoryOnly()) << LogText().constData();
     EXPECT_FALSE(run.TicketsNotStorable);
     EXPECT_EQ(Lines("cannot be written"), 0);

@@ -95,6 +95,8 @@ TEST(SystemClock, TheTimeOfDayIsTheZonesAsNowHasIt)
         SCOPED_TRACE(zone);
         const ZoneScope scope(zone);
         const hall::SystemClock clock;
+        // Without the zone's data every case would read UTC and pass.
+        ASSERT_TRUE(QTimeZone(zone).isValid());
         const int offset = QTimeZone(zone).offsetFromUtc(QDateTime::currentDateTimeUtc());
         EXPECT_LT(FromUtcPlus(clock.MSecsOfDay(), offset), kSameMoment);
         EXPECT_LT(FromUtcPlus(static_cast<int>(clock.SecondsOfDay() * 1000.0f), offset),
