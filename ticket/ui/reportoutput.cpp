@@ -165,6 +165,11 @@ OutputResult ExportReportPdf(const ReportLayout &report, const QString &path, QS
                              const PageProgress &progress)
 {
     error.clear();
+    // As a printed file: never over the live database.
+    if (!LiveDatabaseOf(path).isEmpty()) {
+        error = LiveDatabaseText(path);
+        return OutputResult::Failed;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = CannotWrite(path);

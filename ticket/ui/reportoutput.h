@@ -44,7 +44,8 @@ OutputResult PrintReport(const ReportLayout &report, QPrinter &printer,
 
 // Writes every page of `report` (prepared) to the PDF file `path`, A4 landscape, fonts
 // embedded, through a temporary file renamed at the end. Failed, with the reason in
-// `error`, when the file cannot be written; Cancelled leaves `path` as it was.
+// `error`, when the file cannot be written; Cancelled leaves `path` as it was. A file of the
+// program's live database is refused before anything is written.
 OutputResult ExportReportPdf(const ReportLayout &report, const QString &path, QString &error,
                              const PageProgress &progress = {});
 

@@ -265,7 +265,7 @@ TEST(ReportOutput, ACancelledRunLeavesTheChosenFileAsItWasAndAWholeOneWritesEver
 }
 
 // Print to File's target is never a file of the program's live database: refused before
-// anything is written, the locks kept and the file as it was.
+// anything is written, the locks kept and the file as it was; the PDF export too.
 TEST(ReportOutput, PrintToFileRefusesTheProgramsDatabase)
 {
     auto detail = LongDetail(10);
@@ -287,6 +287,11 @@ TEST(ReportOutput, PrintToFileRefusesTheProgramsDatabase)
         printer.setOutputFileName(target);
         QString error;
         EXPECT_EQ(hall::PrintReport(*detail, printer, {}, &error), hall::OutputResult::Failed);
+        EXPECT_TRUE(error.contains(QStringLiteral("the program's database")))
+            << error.toStdString();
+        EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
+        // The PDF export, whoever calls it, the same.
+        EXPECT_EQ(hall::ExportReportPdf(*detail, target, error), hall::OutputResult::Failed);
         EXPECT_TRUE(error.contains(QStringLiteral("the program's database")))
             << error.toStdString();
         EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
