@@ -13,19 +13,14 @@
 
 namespace hall {
 
-ReportSource ReportSourceOf(const QSqlDatabase &conn, SqlDialect dialect)
-{
-    return SettingsOf(conn, dialect);
-}
-
 ReportSource ReportSourceOf(const Database &db)
 {
-    return ReportSourceOf(db.Connection(), db.Dialect());
+    return SettingsOf(db.Connection(), db.Dialect());
 }
 
 ReportSource ReportSourceOf(const CorbaseConnection &corbase)
 {
-    return ReportSourceOf(corbase.Connection(), SqlDialect::Sqlite);
+    return SettingsOf(corbase.Connection(), SqlDialect::Sqlite);
 }
 
 ReportConnection::ReportConnection() : m_name(NewConnectionName("hall-report")) {}

@@ -22,9 +22,8 @@ class CorbaseConnection;
 // the statement limits it takes are a report's own (kReportStatements).
 using ReportSource = ConnectionSettings;
 
-// The settings of the open connection `conn`, whose engine is `dialect`; invalid when it
-// is not open. Call on the thread that holds `conn`.
-ReportSource ReportSourceOf(const QSqlDatabase &conn, SqlDialect dialect);
+// The settings of the open connection of `db` or `corbase`; invalid when it is not open.
+// Call on the thread that holds the connection.
 ReportSource ReportSourceOf(const Database &db);
 ReportSource ReportSourceOf(const CorbaseConnection &corbase);
 
