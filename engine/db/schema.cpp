@@ -60,12 +60,22 @@ QStringList Statements(const QByteArray &script)
     return statements;
 }
 
+// -1 when it cannot be read. The driver lists no table when its catalog read fails: a
+// connection its deadline or its peer ended is told apart here, or a dead server would
+// read as an empty database and get the first script.
 int CurrentVersion(Database &db)
 {
     const QSqlDatabase conn = db.Connection();
-    StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
-    if (!conn.tables().contains(QStringLiteral("SchemaVersion")))
+    bool versioned = false;
+    {
+        StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
+        versioned = conn.tables().contains(QStringLiteral("SchemaVersion"));
+        if (deadline.Expired() || ConnectionBroken(conn))
+            return -1;
+    }
+    if (!versioned)
         return 0;
+    StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
     QSqlQuery query(conn);
     if (!query.exec(QStringLiteral(R"(SELECT MAX("Version") FROM "SchemaVersion")")) ||
         !query.next())

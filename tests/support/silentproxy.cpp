@@ -196,4 +196,25 @@ void SilentProxy::Run()
     }
 }
 
+ForwardLater::ForwardLater(SilentProxy &proxy, std::chrono::seconds deadline)
+    : m_thread([this, &proxy, deadline] {
+          std::unique_lock lock(m_mutex);
+          m_byDeadline = !m_changed.wait_for(lock, deadline, [this] { return m_now; });
+          proxy.SetMode(SilentProxy::Mode::Forward);
+      })
+{
+}
+
+bool ForwardLater::Now()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_now = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    return !m_byDeadline;
+}
+
 } // namespace hall::test

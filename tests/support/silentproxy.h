@@ -1,11 +1,15 @@
 // A TCP proxy on 127.0.0.1 in front of a local server, on a thread of its own (the code
 // under test may block its own thread on a connection through it), that can stop
 // answering as a server host gone silent does: a proxy that accepts connections and never
-// answers, with or without cutting the open ones first. Loopback only.
+// answers, with or without cutting the open ones first; and a timer that makes it answer
+// again. Loopback only.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -48,6 +52,28 @@ private:
     std::atomic<Mode> m_mode{Mode::Forward};
     std::atomic<int> m_accepted{0};
     std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Lets the proxy forward again when told, or at the latest after `deadline`: a call that
+// waits for the silent host without a bound of its own then returns at last (and the case
+// fails) instead of waiting forever.
+class ForwardLater
+{
+public:
+    ForwardLater(SilentProxy &proxy, std::chrono::seconds deadline);
+    ~ForwardLater() { Now(); }
+    ForwardLater(const ForwardLater &) = delete;
+    ForwardLater &operator=(const ForwardLater &) = delete;
+
+    // True when the test let it forward, false when the deadline had.
+    bool Now();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_now = false;
+    bool m_byDeadline = false;
     std::thread m_thread;
 };
 

@@ -5,111 +5,27 @@
 // reach the host and get nothing; once the host answers again the writer stores the work
 // and the log says so. A host that takes the bytes and never answers, with no reset (a
 // server whose processes stopped, a proxy before a dead backend), holds the writer until
-// the client's deadline ends its statement; the writer then tries again by itself.
-#include "tests/engine/db/dbfixture.h"
+// the client's deadline ends its statement; the writer then tries again by itself. The
+// schema's version read there is a failure, never an empty database.
+#include "tests/engine/db/silenthostfixture.h"
 
 #include "engine/db/pendingwork.h"
+#include "engine/db/schema.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/db/workjournal.h"
-#include "tests/support/silentproxy.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 
-using hall::test::DbFixture;
 using hall::test::Engine;
+using hall::test::ForwardLater;
+using hall::test::SilentHost;
 using hall::test::SilentProxy;
 
 namespace {
-
-// Lets the proxy forward again when told, or at the latest after `deadline`: a call that
-// waits for the silent host without a bound of its own then returns at last (and the case
-// fails) instead of waiting forever.
-class ForwardLater
-{
-public:
-    ForwardLater(SilentProxy &proxy, std::chrono::seconds deadline)
-        : m_thread([this, &proxy, deadline] {
-              std::unique_lock lock(m_mutex);
-              m_byDeadline = !m_changed.wait_for(lock, deadline, [this] { return m_now; });
-              proxy.SetMode(SilentProxy::Mode::Forward);
-          })
-    {
-    }
-    ~ForwardLater() { Now(); }
-    ForwardLater(const ForwardLater &) = delete;
-    ForwardLater &operator=(const ForwardLater &) = delete;
-
-    // True when the test let it forward, false when the deadline had.
-    bool Now()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_now = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return !m_byDeadline;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_now = false;
-    bool m_byDeadline = false;
-    std::thread m_thread;
-};
-
-class SilentHost : public DbFixture
-{
-protected:
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // TCP logins need a password: a role of the test's own.
-        m_role = PgDatabase() + QStringLiteral("_proxy");
-        AdminExec(
-            QStringLiteral(R"(CREATE ROLE "%1" LOGIN SUPERUSER PASSWORD 'proxy')").arg(m_role));
-        m_proxy = std::make_unique<SilentProxy>(
-            uint16_t(qEnvironmentVariableIntValue("HALL_TEST_PG_PORT")));
-        ASSERT_NE(m_proxy->Port(), 0);
-        hall::SqlLogin login = GoodLogin();
-        login.SqlServer = "127.0.0.1," + QByteArray::number(m_proxy->Port());
-        login.SqlUser = m_role.toUtf8();
-        login.SqlPassword = "proxy";
-        ASSERT_TRUE(m_hall.OpenDatabase(login, nullptr)) << LogText().constData();
-        ASSERT_TRUE(m_hall.Pending().UseJournal(JournalPath()));
-    }
-
-    void TearDown() override
-    {
-        m_hall.CloseDatabase();
-        m_proxy.reset();
-        DbFixture::TearDown();
-        if (!m_role.isEmpty())
-            AdminExec(QStringLiteral(R"(DROP ROLE IF EXISTS "%1")").arg(m_role));
-    }
-
-    QString JournalPath() const
-    {
-        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
-    }
-
-    QString m_role;
-    std::unique_ptr<SilentProxy> m_proxy;
-    hall::Database m_hall{m_dir.Path(), m_clock};
-};
 
 TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
 {
@@ -209,6 +125,25 @@ TEST_P(SilentHost, ASilentPeerHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
     EXPECT_EQ(TicketRows(), 4);
     EXPECT_EQ(QFile(JournalPath()).size(), 0);
+}
+
+// The schema's version read from a host that never answers is a failure, not an empty
+// database: no script is run on the connection the deadline ended.
+TEST_P(SilentHost, AVersionReadTheHostNeverAnswersFailsAndRunsNoScript)
+{
+    using namespace std::chrono_literals;
+    const qsizetype brought = LogLines("Database schema brought to version");
+    m_hall.SetStatementLimits({200ms, 300ms, 1s}, {200ms, 300ms, 1s});
+    m_proxy->SetMode(SilentProxy::Mode::Silent);
+    {
+        ForwardLater forward(*m_proxy, 30s);
+        EXPECT_FALSE(hall::ApplySchemaScripts(m_hall));
+        EXPECT_TRUE(forward.Now()) << "the version read waited for the silent host";
+    }
+    EXPECT_EQ(LogLines("ApplySchemaScripts: the schema version cannot be read"), 1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("ApplySchemaScripts"), 1);
+    EXPECT_EQ(LogLines("Database schema brought to version"), brought);
 }
 
 } // namespace
