@@ -201,7 +201,7 @@ ValueList CounterTypeNames()
 SetupTableModel *MakeServicesModel(Database &db, ::QObject *parent)
 {
     auto *model = new SetupTableModel(
-        db.Connection(), Field(tbl::Queue),
+        db, Field(tbl::Queue),
         QStringLiteral("ORDER BY %1 NULLS FIRST, %2").arg(Quoted(col::q_Number), Quoted(col::q_Id)),
         parent);
     model->SetNewRowValues(
@@ -211,7 +211,7 @@ SetupTableModel *MakeServicesModel(Database &db, ::QObject *parent)
 
 SetupTableModel *MakeDevicesModel(Database &db, ::QObject *parent)
 {
-    auto *model = new SetupTableModel(db.Connection(), Field(tbl::Display),
+    auto *model = new SetupTableModel(db, Field(tbl::Display),
                                       QStringLiteral("ORDER BY %1").arg(Quoted(col::d_Id)), parent);
     model->SetNewRowValues({{Field(col::d_On), 1},
                             {Field(col::d_Type), 0},
@@ -455,7 +455,7 @@ ShownColumns DescribeWeightsGrid(GridProxy &proxy, const QSqlTableModel &model)
 
 SetupTableModel *MakeMessagesModel(Database &db, ::QObject *parent)
 {
-    return new SetupTableModel(db.Connection(), Field(tbl::Message),
+    return new SetupTableModel(db, Field(tbl::Message),
                                QStringLiteral("ORDER BY %1").arg(Quoted(col::ID)), parent);
 }
 

@@ -6,31 +6,38 @@
 #include "engine/db/statementdeadline.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
 
 namespace hall {
 
 namespace {
 
-// Runs `call` on `db` within the hall's short work's deadline (statementdeadline.h): a
-// server that never answers ends the call and fails it.
-template <typename Call> bool Bounded(const QSqlDatabase &db, Call call)
+// Runs `call` on the model's connection within the deadline of `db`'s short work
+// (statementdeadline.h): a server that never answers ends the call and fails it.
+template <typename Call> bool Bounded(const Database &db, const QSqlDatabase &conn, Call call)
 {
-    const SqlDialect dialect =
-        db.driverName() == QLatin1String("QPSQL") ? SqlDialect::Postgresql : SqlDialect::Sqlite;
-    StatementDeadline deadline(db, dialect, kShortStatements.answer);
+    StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
     const bool done = call();
     return !deadline.Expired() && done;
 }
 
 } // namespace
 
-SetupTableModel::SetupTableModel(const QSqlDatabase &db, const QString &table, QString orderBy,
+SetupTableModel::SetupTableModel(const Database &db, const QString &table, QString orderBy,
                                  ::QObject *parent)
-    : QSqlTableModel(parent, db), m_orderBy(std::move(orderBy))
+    : QSqlTableModel(parent, db.Connection()), m_db(db), m_orderBy(std::move(orderBy))
 {
     setEditStrategy(QSqlTableModel::OnManualSubmit);
-    setTable(db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+    // The driver reads the table's columns and key from the server's catalog.
+    m_catalogRead = Bounded(m_db, database(), [this, &table] {
+        setTable(database().driver()->escapeIdentifier(table, QSqlDriver::TableName));
+        return true;
+    });
+    if (!m_catalogRead)
+        setLastError(
+            QSqlError(QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, m_db.Limits(false).answer)),
+                      {}, QSqlError::ConnectionError));
     connect(this, &QSqlTableModel::primeInsert, this, &SetupTableModel::OnPrimeInsert);
 }
 
@@ -92,29 +99,34 @@ bool SetupTableModel::setData(const QModelIndex &index, const QVariant &value, i
 bool SetupTableModel::select()
 {
     m_untouchedNewRows.clear();
-    return Bounded(database(), [this] { return QSqlTableModel::select(); });
+    // Cut off, the driver may have read the columns and not the key: never shown or
+    // written without both.
+    if (!m_catalogRead)
+        return false;
+    return Bounded(m_db, database(), [this] { return QSqlTableModel::select(); });
 }
 
 bool SetupTableModel::selectRow(int row)
 {
-    return Bounded(database(), [this, row] { return QSqlTableModel::selectRow(row); });
+    return Bounded(m_db, database(), [this, row] { return QSqlTableModel::selectRow(row); });
 }
 
 bool SetupTableModel::updateRowInTable(int row, const QSqlRecord &values)
 {
-    return Bounded(database(),
+    return Bounded(m_db, database(),
                    [this, row, &values] { return QSqlTableModel::updateRowInTable(row, values); });
 }
 
 bool SetupTableModel::insertRowIntoTable(const QSqlRecord &values)
 {
-    return Bounded(database(),
+    return Bounded(m_db, database(),
                    [this, &values] { return QSqlTableModel::insertRowIntoTable(values); });
 }
 
 bool SetupTableModel::deleteRowFromTable(int row)
 {
-    return Bounded(database(), [this, row] { return QSqlTableModel::deleteRowFromTable(row); });
+    return Bounded(m_db, database(),
+                   [this, row] { return QSqlTableModel::deleteRowFromTable(row); });
 }
 
 void SetupTableModel::revertRow(int row)

@@ -2,7 +2,9 @@
 // (PostgreSQL looks an unquoted name up in lower case), its rows in a fixed order, new
 // rows primed with the values a new row of the table takes and their key left to the
 // table. Rows are written only by submitAll (the window calls it when the user leaves a
-// row), so a row is written whole.
+// row), so a row is written whole. It works on the hall's connection, and every call into
+// the driver (the catalog read of the table's columns and key, the reads, the writes) has
+// the deadline of the database's short work.
 #pragma once
 
 #include <QSqlTableModel>
@@ -16,13 +18,16 @@
 
 namespace hall {
 
+class Database;
+
 class SetupTableModel : public QSqlTableModel
 {
     Q_OBJECT
 
 public:
     // `orderBy` is the ORDER BY clause of the table's rows, keyword included.
-    SetupTableModel(const QSqlDatabase &db, const QString &table, QString orderBy,
+    // `db` outlives the model. A catalog read the deadline cut off fails every select.
+    SetupTableModel(const Database &db, const QString &table, QString orderBy,
                     ::QObject *parent = nullptr);
 
     // Values every new row starts with (field name, value).
@@ -44,7 +49,6 @@ public:
 
 protected:
     QString orderByClause() const override;
-    // The grids edit on the hall's connection: each write has its statements' deadline.
     bool updateRowInTable(int row, const QSqlRecord &values) override;
     bool insertRowIntoTable(const QSqlRecord &values) override;
     bool deleteRowFromTable(int row) override;
@@ -52,7 +56,9 @@ protected:
 private:
     void OnPrimeInsert(int row, QSqlRecord &record);
 
+    const Database &m_db;
     QString m_orderBy;
+    bool m_catalogRead = false;
     std::vector<std::pair<QString, QVariant>> m_newRowValues;
     std::set<int> m_untouchedNewRows;
 };
