@@ -119,6 +119,9 @@ void NameRows(std::vector<TicketEvent> &events, const std::unordered_map<int32_t
     }
 }
 
+// The PostgreSQL advisory lock a store of ticket work holds for its transaction.
+constexpr qint64 kTicketStoreLock = 0x68616c6c5469636b; // "hallTick"
+
 } // namespace
 
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
@@ -128,6 +131,11 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     outcome = StoreOutcome();
     DbWork work(db, "PendingWork");
     work.Quiet();
+    // One store at a time on a server: the session of a program killed (or a connection
+    // cut off) during its commit may still be committing it. Until its transaction ends,
+    // its rows and work numbers are not seen here, and they would be stored a second time.
+    if (db.Dialect() == SqlDialect::Postgresql)
+        work.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kTicketStoreLock});
     // The row ID an event names: its own, or the one its placeholder got; 0 for none.
     const auto rowOf = [&](int32_t ticket) -> int32_t {
         if (ticket >= 0)

@@ -7,15 +7,21 @@
 #include "tests/engine/db/dbfixture.h"
 #include "tests/engine/db/lockholder.h"
 
+#include "engine/db/dbwork.h"
 #include "engine/db/pendingwork.h"
+#include "engine/db/statementdeadline.h"
 #include "engine/db/workjournal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -151,6 +157,76 @@ TEST_P(TicketWriter, AJournalWrittenAnewKeepsWhichTicketItsWaitingWorkIsFor)
     EXPECT_EQ(
         Scalar(QStringLiteral(R"(SELECT "Action" FROM "rData" WHERE "TicketNo" = 1)")).toInt(), 7)
         << "the finish was lost";
+}
+
+// The same work still committing on another session (the session of a program killed in
+// its commit, or of a connection cut off) while a store of it runs: the store waits for
+// that session's end and then passes the work over; it never stores the tickets beside it.
+TEST_P(TicketWriter, WorkStillCommittingOnAnotherSessionIsNotStoredAgain)
+{
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "SQLite's write lock holds the other session's whole transaction";
+    hall::TicketEvent add;
+    add.when = m_clock.Now();
+    add.ticket = -1;
+    add.ticketNo = 1;
+    add.serviceId = 1;
+    add.text = ";01";
+    add.workKey = 5602;
+    add.workSeq = 1;
+    // Locks are waited for as long as the other session takes here.
+    m_db.SetStatementLimits({20s, 20s, 30s}, hall::kLongStatements);
+    const hall::ConnectionSettings settings = m_db.Settings();
+    const QString backend = Scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stored = false;
+    bool sawWait = false;
+    std::thread other([&] {
+        hall::test::FakeClock clock;
+        hall::Database db(QString(), clock);
+        db.OpenForWorker(settings);
+        {
+            hall::DbWork outer(db, "Committing");
+            std::unordered_map<int32_t, int32_t> ids;
+            hall::StoreOutcome outcome;
+            const bool ok = hall::StoreTicketEvents(db, {add}, 0, {}, ids, outcome);
+            {
+                std::lock_guard lock(mutex);
+                stored = ok;
+            }
+            changed.notify_all();
+            // The commit comes while the hall's store waits for a lock, or after 20 s.
+            QSqlQuery waiting(db.Connection());
+            const bool waited = QTest::qWaitFor(
+                [&] {
+                    return waiting.exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE "
+                                                       "NOT granted AND pid = %1")
+                                            .arg(backend)) &&
+                           waiting.next() && waiting.value(0).toInt() > 0;
+                },
+                20000);
+            waiting = QSqlQuery();
+            {
+                std::lock_guard lock(mutex);
+                sawWait = waited;
+            }
+            EXPECT_TRUE(outer.Commit());
+        }
+        db.CloseDatabase();
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stored; });
+    }
+    std::unordered_map<int32_t, int32_t> ids;
+    hall::StoreOutcome outcome;
+    const bool again = hall::StoreTicketEvents(m_db, {add}, 1, {}, ids, outcome);
+    other.join();
+    EXPECT_TRUE(sawWait);
+    EXPECT_TRUE(again) << outcome.reason.constData();
+    EXPECT_EQ(outcome.already, 1);
+    EXPECT_EQ(TicketRows(), 1);
 }
 
 // Row IDs are kept for the work that may still name them, not one per ticket ever issued:
