@@ -170,6 +170,10 @@ void FormUploadJob::EndDispenser()
         }
     }
     m_steps.reset();
+    // A single upload ends with its dispenser: the scan, which serves the dispenser again
+    // from now on, never sees it served while the job still runs.
+    if (!m_all)
+        return Finish();
     Arm(std::chrono::milliseconds{0});
 }
 
