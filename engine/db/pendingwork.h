@@ -41,6 +41,7 @@
 // written anew; one that is no regular file (a folder, a FIFO) is logged once and not used.
 #pragma once
 
+#include "engine/db/ticketstore.h"
 #include "engine/db/ticketwriter.h"
 #include "engine/db/workjournal.h"
 
@@ -58,24 +59,6 @@
 namespace hall {
 
 class Database;
-
-// What one store of ticket events did.
-struct StoreOutcome
-{
-    int written = 0;     // events applied now
-    int already = 0;     // events the database held already (their work key says so)
-    QByteArray reason;   // why the work did not commit
-    bool cutOff = false; // the connection went during the commit: it may be stored
-};
-
-// Stores `events` in order in one work on `db`, the work keys' numbers with them (the
-// replay's rules: an event AppliedWork holds is passed over, the first `uncertain` new rows
-// are looked for before one is added). `known`: row IDs of placeholders stored earlier;
-// `ids` gets those of the rows stored or found here. True when committed. Runs on the
-// thread that owns `db`.
-bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
-                       const std::unordered_map<int32_t, int32_t> &known,
-                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome);
 
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";

@@ -1,0 +1,55 @@
+// The store of ticket events: the one work that writes journalled ticket events to the
+// tables, used by the ticket writer's thread (engine/db/ticketwriter.h) and by a start's or
+// a tool's write on the hall's own connection (engine/db/pendingwork.h).
+//
+// Every journalled event carries its work's key and number; the work that stores them
+// stores the highest number too (table AppliedWork), so a run of events read again (a
+// journal that could not be emptied, a commit cut off) applies nothing a second time, and
+// a new ticket that AppliedWork says is stored has its row found by what the row never
+// changes (FindTicketRows).
+#pragma once
+
+#include "engine/db/workjournal.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace hall {
+
+class Database;
+class DbWork;
+
+// What one store of ticket events did.
+struct StoreOutcome
+{
+    int written = 0;     // events applied now
+    int already = 0;     // events the database held already (their work key says so)
+    QByteArray reason;   // why the work did not commit
+    bool cutOff = false; // the connection went during the commit: it may be stored
+};
+
+// Stores `events` in order in one work on `db`, the work keys' numbers with them (the
+// replay's rules: an event AppliedWork holds is passed over, the first `uncertain` new rows
+// are looked for before one is added). `known`: row IDs of placeholders stored earlier;
+// `ids` gets those of the rows stored or found here. True when committed. Runs on the
+// thread that owns `db`.
+bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
+                       const std::unordered_map<int32_t, int32_t> &known,
+                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome);
+
+// Work key -> the highest of its numbers that the database holds.
+using Applied = std::unordered_map<int64_t, int32_t>;
+// Reads the highest number the database holds of each work key `events` carry (0: none).
+bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied);
+// The database holds `e` already.
+bool IsApplied(const TicketEvent &e, const Applied &applied);
+// The row of new ticket `e` the database holds already: the oldest with its values that no
+// other event took (`taken`); 0 when there is none, -1 on failure.
+int32_t StoredRow(DbWork &work, const TicketEvent &e, std::unordered_set<int32_t> &taken);
+
+} // namespace hall
