@@ -114,6 +114,7 @@ void PendingWork::Apply(WriterReport report)
         AddLog("Database not storing: " + report.failure.simplified() +
                    "; ticket work waits until it can be written",
                LogStyle::Error);
+        TellInMemory();
         if (m_writtenHook)
             m_writtenHook({});
         Changed();
@@ -141,6 +142,7 @@ void PendingWork::Apply(WriterReport report)
         if (m_writer)
             m_writer->Forget(std::move(given));
     }
+    TellInMemory();
     if (wasFailing)
         AddLog("Database connection restored: " + QByteArray::number(report.written) +
                    " written, " + QByteArray::number(report.already) + " already stored",
@@ -235,6 +237,7 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
         AddLog("Pending work journal " + name + " cannot be written anew: " + error,
                LogStyle::Warning);
         m_journalFailing = lacking;
+        m_journalRefused = true;
     }
     if (m_waiting.empty())
         SpillsStored();
@@ -334,6 +337,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     m_workSeq = 0;
     ClearJournal();
     m_journalFailing = false;
+    TellInMemory();
     SpillsStored();
     // A start's journal says what became of it; an outage's end says so.
     AddLog((!m_starting ? "Database connection restored: " : "Pending work journal: ") +
@@ -366,24 +370,38 @@ std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
         QByteArray error;
         const bool ok = m_journalFailing ? m_journal->Rewrite(m_waiting, error)
                                          : m_journal->Append(added, error);
-        const bool told = m_toldNotAFile && m_journal->NotAFile();
-        if (!ok && !m_journalFailing)
-            AddLog((told ? QByteArray("Pending work: its journal cannot be written")
-                         : "Pending work journal " + QFile::encodeName(m_journal->Path()) +
-                               " cannot be written: " + error) +
-                       "; the waiting work is kept in memory only and dispensers are refused "
-                       "new tickets",
+        // A name the start said is no file is not logged again; a journal that fails is
+        // logged once, until it is written again.
+        const bool told = m_journalRefused || (m_toldNotAFile && m_journal->NotAFile());
+        if (!ok && !told)
+            AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
+                       " cannot be written: " + error +
+                       "; the database's store is the only one for new ticket work",
                    LogStyle::Error);
-        else if (ok && m_journalFailing)
+        else if (ok && m_journalRefused)
             AddLog("Pending work journal written again: " +
                        QByteArray::number(qsizetype(m_waiting.size())) + " records",
                    LogStyle::Information);
         m_journalFailing = !ok;
+        m_journalRefused = !ok;
     }
+    TellInMemory();
     // With the writer a batch is stalled work only while the database does not store.
     if (!m_writer || m_writerFailing || wasJournalFailing != m_journalFailing)
         Changed();
     return added;
+}
+
+void PendingWork::TellInMemory()
+{
+    // Once per outage: the journal fails while the database does not store. Work that the
+    // writer stores between two batches is no outage, whatever the journal does.
+    const bool inMemory = m_journalFailing && Stalled();
+    if (inMemory && !m_toldInMemory)
+        AddLog("Ticket work kept in memory only: the database does not store it and the "
+               "journal cannot keep it; dispensers are refused new tickets until it is stored",
+               LogStyle::Error);
+    m_toldInMemory = inMemory;
 }
 
 int PendingWork::Stop(const QString &aside, bool *keptAside)
@@ -403,6 +421,7 @@ int PendingWork::Stop(const QString &aside, bool *keptAside)
         Flush(written);
     if (InMemoryOnly() && m_journal && m_journal->Rewrite(m_waiting, error)) {
         m_journalFailing = false;
+        m_journalRefused = false;
         AddLog("Pending work journal written again: " +
                    QByteArray::number(qsizetype(m_waiting.size())) + " records",
                LogStyle::Information);
@@ -429,6 +448,7 @@ int PendingWork::Stop(const QString &aside, bool *keptAside)
     m_waiting.clear();
     m_uncertain = 0;
     m_journalFailing = false;
+    m_toldInMemory = false;
     Changed();
     return count;
 }

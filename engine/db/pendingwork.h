@@ -30,11 +30,12 @@
 // When the journal cannot be written either, the work is kept in memory only (logged,
 // and CanTakeTickets is false while the database does not store, so dispensers are
 // refused new numbers). One line is logged when the database stops storing, one when it
-// stores again ("N written, M already stored"). At a stop (Stop) the writer gets one more
-// try; work the journal keeps waits there for the next start, and what it does not keep
-// gets one more try at the database and the journal, and what neither keeps is written to
-// a second file in the journal's layout (beside the day's log) and counted in the log,
-// never dropped without a word.
+// stores again ("N written, M already stored"); one when the journal refuses a write, not
+// again until it is written again, and one per outage whose work only memory holds. At a
+// stop (Stop) the writer gets one more try; work the journal keeps waits there for the
+// next start, and what it does not keep gets one more try at the database and the
+// journal, and what neither keeps is written to a second file in the journal's layout
+// (beside the day's log) and counted in the log, never dropped without a word.
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -171,6 +172,8 @@ private:
     // Renames the spill files taken once their work is stored.
     void SpillsStored();
     void Changed();
+    // Logs the start of an outage whose work only memory holds.
+    void TellInMemory();
 
     Database &m_db;
     std::unique_ptr<WorkJournal> m_journal;
@@ -187,8 +190,10 @@ private:
     // placeholder -> row ID, for the waiting events that may name it
     std::unordered_map<int32_t, int32_t> m_written;
     std::function<void()> m_changed;
-    QStringList m_spills;        // spill files taken whose work is not stored yet
-    bool m_toldNotAFile = false; // the start logged that the journal's name is no file
+    QStringList m_spills;          // spill files taken whose work is not stored yet
+    bool m_toldNotAFile = false;   // the start logged that the journal's name is no file
+    bool m_journalRefused = false; // its last write failed (logged)
+    bool m_toldInMemory = false;   // the outage's work in memory only was logged
     WrittenHook m_writtenHook;
     std::unique_ptr<TicketWriter> m_writer;
     bool m_writerFailing = false;         // its last work did not commit

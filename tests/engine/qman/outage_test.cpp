@@ -681,30 +681,32 @@ TEST_P(Outage, ADamagedJournalLosesOnlyItsDamagedRecordAndIsKeptAside)
 // Something of the journal's name that is no file (a FIFO, whose open would wait for a
 // writer for ever): the start goes on with a line, and the work of an outage waits in
 // memory, as with a journal that cannot be written. The name is logged once, not again
-// at every outage.
+// at every outage, and the work in memory once per outage: never for tickets the
+// database stores while it is up, however the writer's reports fall between batches.
 TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(JournalPath()).constData(), 0600), 0);
     EXPECT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     EXPECT_EQ(Lines("cannot be read: not a regular file"), 1) << LogText().constData();
-    StopDatabase();
-    Print(seeded::A, 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
-    EXPECT_TRUE(run.TicketsNotStorable);
-    StartDatabase();
-    ASSERT_TRUE(ConnectionBack());
-    Print(seeded::A, 2);
-    ASSERT_TRUE(AllStored(m_db));
-    StopDatabase();
-    Print(seeded::A, 3);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
-    StartDatabase();
-    ASSERT_TRUE(ConnectionBack());
-    Print(seeded::A, 4);
-    ASSERT_TRUE(AllStored(m_db));
+    int16_t n = 0;
+    for (int outage = 1; outage <= 2; ++outage) {
+        StopDatabase();
+        Print(seeded::A, ++n);
+        ASSERT_TRUE(Stalled(m_db));
+        EXPECT_TRUE(m_db.Pending().InMemoryOnly());
+        EXPECT_TRUE(run.TicketsNotStorable);
+        StartDatabase();
+        ASSERT_TRUE(ConnectionBack());
+        // Tickets while the database stores, each stored before the next.
+        for (int i = 0; i < 3; ++i) {
+            Print(seeded::A, ++n);
+            ASSERT_TRUE(AllStored(m_db));
+        }
+        EXPECT_FALSE(run.TicketsNotStorable);
+    }
     ExpectEachPrintedTicketOnce();
     EXPECT_EQ(Lines("not a regular file"), 1) << LogText().constData();
-    EXPECT_EQ(Lines("kept in memory only"), 2);
+    EXPECT_EQ(Lines("kept in memory only"), 2) << LogText().constData();
 }
 
 // The program is dropped during an outage and starts again while the database still
