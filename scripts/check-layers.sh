@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources.
-# Every quoted include is first resolved to a path from the checkout's root as the compiler
-# finds it (the including file's folder first, then the root), so "../mainapp/x.h" is judged
-# as mainapp/x.h; then:
+# The sources are every C++ file of the checkout (headers, sources and the files included
+# into them: .ipp, .inc, .inl and their kind) but hidden folders and the test command's two
+# build trees, build/ and build-asan/ (by name: another folder is read whatever its name).
+# Include directives are read as the compiler reads them (a comment is a blank, "%:" is "#",
+# a backslash-newline joins lines). Every quoted include is first resolved to a path from
+# the checkout's root as the compiler finds it (the including file's folder first, then the
+# root), so "../mainapp/x.h" is judged as mainapp/x.h; then:
 #   - every folder with sources has its row: a top-level folder, an engine layer and a tool
 #     folder the tables below do not know fail ("<folder>/: a folder with no row ...");
 #   - an include names its file: an include through a macro is refused, and so is a quoted
 #     include that leaves the checkout;
-#   - logic (a file outside a ui/ folder that is no tool window and no program's main.cpp)
+#   - logic (a file outside the windows' ui/ folders of the tables below, that is no tool
+#     window and no program's main.cpp; a ui/ folder inside a logic folder is logic)
 #     includes no widget header: no QtWidgets, QtCharts or QtPrintSupport header, no
 #     generated ui_*.h, no window's header;
 #   - engine/ includes nothing outside engine/, and each engine layer only the layers below
@@ -19,13 +24,16 @@
 #   - a project header is included with quotes, never angle brackets (tests, benchmarks
 #     and fuzz targets too);
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
-#   - inside namespace hall, QObject is written hall::QObject (the queue object) or ::QObject
-#     (Qt's class), never bare;
+#   - inside namespace hall and hall::<name>, QObject is written hall::QObject (the queue
+#     object) or ::QObject (Qt's class), never bare;
 #   - SQL statement text stands only under engine/db/: a string literal (adjacent literals,
 #     and literals joined by + or % through QStringLiteral and its kind, read as one) that
 #     opens with SELECT or holds SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
-#     UPDATE ... SET, DELETE FROM, PRAGMA, or ALTER/CREATE/DROP [UNIQUE|TEMP|TEMPORARY]
-#     TABLE, INDEX, VIEW or TRIGGER, in capitals.
+#     UPDATE ... SET, DELETE FROM, PRAGMA, ALTER/CREATE/DROP [UNIQUE|TEMP|TEMPORARY]
+#     TABLE, INDEX, VIEW or TRIGGER, ATTACH/DETACH DATABASE, VACUUM INTO, TRUNCATE TABLE,
+#     ROLLBACK TO, RELEASE SAVEPOINT, or is a whole BEGIN, COMMIT, END TRANSACTION,
+#     ROLLBACK, SAVEPOINT, RELEASE, VACUUM, DETACH or TRUNCATE statement; in capitals, or
+#     with its keywords in lower case (but for the bare opening SELECT).
 # Prints one line per broken rule ("file:line: rule: text", or "folder/: rule: a file" for a
 # folder) and exits 1 when there is one.
 #   scripts/check-layers.sh [--root DIR] [--qt-headers DIR]
@@ -85,10 +93,18 @@ project_folders="engine|mainapp|announcer|setup|ticket|laterbuild|cfgprog|tools|
 engine_layers="shared vni queue bus db qman voice ui"
 tools_with_row="orvdiag pimbrel orvdbtools"
 
-# A window's file (its path with or without the extension), or a program's main.cpp.
+# A window's file (its path with or without the extension): a file of a windows' folder of
+# the tables below (a ui/ folder deeper in a logic folder is logic), a tool's window, or a
+# program's main.cpp (not a build tool's).
 is_window_file() {
     local p=${1%.*}
-    [[ $p == */ui/* || $p == */main || -n ${tool_window[$p]:-} ]]
+    case "$p" in
+    engine/shared/ui/* | engine/ui/* | mainapp/ui/* | announcer/ui/* | setup/ui/* | ticket/ui/* | \
+        cfgprog/ui/* | mainapp/main | laterbuild/main | announcer/main | cfgprog/main)
+        return 0
+        ;;
+    esac
+    [[ ($p == tools/*/main && $p != tools/*/*/main) || -n ${tool_window[$p]:-} ]]
 }
 
 # The engine layer of a path under engine/ (into `layer`: no subshell, the check runs once
@@ -219,15 +235,15 @@ normalize() {
 }
 
 cd "$root"
-# Every C++ source of the checkout but its build trees (build*/, or any folder holding a
-# CMakeCache.txt) and hidden folders.
-prune=(-path './.*' -o -path './build*')
-for cache in */CMakeCache.txt; do
-    [ -e "$cache" ] && prune+=(-o -path "./${cache%/CMakeCache.txt}")
-done
+# Every C++ source of the checkout (the files included into others, .ipp, .inc and their
+# kind, too) but hidden folders and the two build trees the test command makes, by name
+# (build/, build-asan/): any other folder is read, whatever its name or content.
+prune=(-path './.*' -o -path ./build -o -path ./build-asan)
 mapfile -t all_files < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f \
-    \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.cpp' -o -name '*.cc' \
-    -o -name '*.cxx' -o -name '*.c' \) -print | sed 's|^\./||' | sort)
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.hxx' -o -name '*.cpp' \
+    -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' -o -name '*.ipp' -o -name '*.inc' \
+    -o -name '*.inl' -o -name '*.tpp' -o -name '*.txx' -o -name '*.ixx' -o -name '*.cppm' \) \
+    -print | sed 's|^\./||' | sort)
 [ ${#all_files[@]} -gt 0 ] || {
     echo "check-layers: no sources under $root" >&2
     exit 2
@@ -267,6 +283,49 @@ for f in "${all_files[@]}"; do
         fi
     fi
 done
+
+# The include directives of the sources, one line each ("file:line:#include ..."), read as
+# the compiler reads them: a backslash-newline joins two lines and a comment is one blank
+# (so "#/**/include" and a directive split over lines are found), "%:" is "#", and a
+# string, raw string or comment that holds "#include" is no directive.
+# shellcheck disable=SC2016 # Perl's own $ signs
+directive_scan='
+use strict;
+use warnings;
+for my $file (@ARGV) {
+    open(my $fh, "<", $file) or next;
+    my $src = do { local $/; <$fh> };
+    close $fh;
+    next unless $src =~ /include/;
+    # The logical lines as the compiler first reads them: a backslash-newline joins
+    # two lines, a comment is one blank; each line keeps the number of its first line.
+    my ($text, $line, $start) = ("", 1, 1);
+    my @logical;
+    pos($src) = 0;
+    while (pos($src) < length $src) {
+        my $at = pos($src);
+        if ($src =~ /\G\\\r?\n/gc) {
+        } elsif ($src =~ /\G\n/gc) {
+            push @logical, [$start, $text];
+            ($text, $start) = ("", $line + 1);
+        } elsif ($src =~ /\G\/\*.*?(?:\*\/|\z)/gcs) {
+            $text .= " ";
+        } elsif ($src =~ /\G\/\/(?:[^\n\\]|\\\r?\n|\\)*/gc) {
+        } elsif ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\\s]{0,16})\(.*?(?:\)\1"|\z)/gcs) {
+            $text .= q("");
+        } elsif ($src =~ /\G(?:[A-Za-z_][A-Za-z0-9_]*|[0-9][0-9A-Za-z_.\x27]*|"(?:\\.|[^"\\\n])*"?
+            |\x27(?:\\.|[^\x27\\\n])*\x27?|[^\\\n\/"\x27A-Za-z0-9_]+|.)/gcsx) {
+            $text .= substr($src, $at, pos($src) - $at);
+        }
+        $line += (substr($src, $at, pos($src) - $at) =~ tr/\n//);
+    }
+    push @logical, [$start, $text];
+    for my $l (@logical) {
+        my ($n, $t) = @$l;
+        print "$file:$n:#$1\n" if $t =~ /^\s*(?:#|%:)\s*(include.*)$/;
+    }
+}
+'
 
 include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*("([^"]*)"|<([^>]*)>)'
 while IFS= read -r hit; do
@@ -372,7 +431,7 @@ while IFS= read -r hit; do
             fail "$where" "$from may not include $to" "$shown"
         fi
     fi
-done < <(grep -Hn -E '^[[:space:]]*#[[:space:]]*include' "${files[@]}" "${test_files[@]}")
+done < <(perl -e "$directive_scan" "${files[@]}" "${test_files[@]}")
 
 # Qt SQL named without its header (a declaration, a use through another header).
 while IFS= read -r hit; do
@@ -386,16 +445,25 @@ while IFS= read -r hit; do
 done < <(grep -Hn -E '\bQ(t)?Sql[A-Za-z]*' $(printf '%s\n' "${files[@]}" | grep -E "$below_db") \
     /dev/null || true)
 
-# Inside namespace hall a bare QObject is the queue object where its header is seen and Qt's
-# class elsewhere: each is written out, hall::QObject and ::QObject.
+# Inside namespace hall (and hall::<name>, however its brace is placed) a bare QObject is
+# the queue object where its header is seen and Qt's class elsewhere: each is written out,
+# hall::QObject and ::QObject.
 while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))
 done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
     xargs -r awk '
         FNR == 1 { inside = 0 }
-        /^namespace hall *\{/ { inside = 1 }
-        /^\} *\/\/ *namespace hall/ { inside = 0 }
+        {
+            opens = $0
+            if (sub(/^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]+hall/, "", opens)) {
+                sub(/^([[:space:]]*::[[:space:]]*[A-Za-z_][A-Za-z0-9_]*)+/, "", opens)
+                sub(/^[[:space:]]+/, "", opens)
+                if (opens == "" || opens ~ /^(\{|\/\/|\/\*)/)
+                    inside++
+            }
+        }
+        /^[[:space:]]*\}[[:space:]]*\/\/[[:space:]]*namespace hall([^[:alnum:]_]|$)/ { if (inside) inside-- }
         inside {
             text = $0
             sub(/\/\/.*/, "", text)
@@ -415,10 +483,29 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
 sql_scan='
 use strict;
 use warnings;
-my $sql = qr/^\s*\(?\s*SELECT\s|\bSELECT\b.*\bFROM\b|\bINSERT\s+(?:OR\s+[A-Z]+\s+)?INTO\b|
+# A statement anywhere in the text, in capitals.
+my $statement = qr/\bSELECT\b.*\bFROM\b|\bINSERT\s+(?:OR\s+[A-Z]+\s+)?INTO\b|
     \bINSERT\s+OR\s+(?:REPLACE|IGNORE|ABORT|FAIL|ROLLBACK)\b|\bREPLACE\s+INTO\b|
     \bUPDATE\s+(?:OR\s+[A-Z]+\s+)?\S+\s+SET\b|\bDELETE\s+FROM\b|\bPRAGMA\s+[A-Za-z_]|
-    \b(?:ALTER|CREATE|DROP)\s+(?:(?:UNIQUE|TEMP|TEMPORARY|VIRTUAL)\s+)*(?:TABLE|INDEX|VIEW|TRIGGER)\b/sx;
+    \b(?:ALTER|CREATE|DROP)\s+(?:(?:UNIQUE|TEMP|TEMPORARY|VIRTUAL)\s+)*(?:TABLE|INDEX|VIEW|TRIGGER)\b|
+    \b(?:ATTACH|DETACH)\s+DATABASE\b|\bATTACH\s+(?:\x27|\?|:[A-Za-z_]|%[0-9])|\bVACUUM\s+INTO\b|
+    \bTRUNCATE\s+TABLE\b|\bROLLBACK\s+TO\b|\bRELEASE\s+SAVEPOINT\b|
+    ^\s*(?:BEGIN(?:\s+(?:DEFERRED|IMMEDIATE|EXCLUSIVE))?(?:\s+(?:TRANSACTION|WORK))?|
+        COMMIT(?:\s+(?:TRANSACTION|WORK))?|END\s+TRANSACTION|ROLLBACK(?:\s+(?:TRANSACTION|WORK))?|
+        SAVEPOINT\s+[A-Za-z_"]\S*|RELEASE\s+[A-Za-z_"]\S*|VACUUM(?:\s+[A-Za-z_"]\S*)?|
+        DETACH\s+[A-Za-z_"]\S*|TRUNCATE\s+[A-Za-z_"][^\s;]*)\s*;?\s*$/sx;
+# The same in lower case: its lower-case keywords raised to capitals. A text that only opens
+# with SELECT counts in capitals alone ("select a printer" is a caption).
+my $keyword = qr/\b(select|from|insert|or|replace|ignore|abort|fail|rollback|into|update|set|
+    delete|pragma|alter|create|drop|unique|temp|temporary|virtual|table|index|view|trigger|
+    attach|detach|database|vacuum|truncate|begin|deferred|immediate|exclusive|transaction|work|
+    commit|end|to|savepoint|release)\b/x;
+sub is_sql {
+    my ($text) = @_;
+    return 1 if $text =~ /^\s*\(?\s*SELECT\s/ || $text =~ $statement;
+    (my $raised = $text) =~ s/$keyword/\U$1/g;
+    return $raised ne $text && $raised =~ $statement;
+}
 my %joiner = map { $_ => 1 } qw(QStringLiteral QLatin1String QLatin1StringView QByteArrayLiteral
     QString QByteArray QStringView QByteArrayView QT_TR_NOOP);
 for my $file (@ARGV) {
@@ -429,7 +516,7 @@ for my $file (@ARGV) {
     my $line = 1;
     my ($text, $first) = (undef, 0);
     my $flush = sub {
-        if (defined $text && $text =~ $sql) {
+        if (defined $text && is_sql($text)) {
             (my $shown = $lines[$first - 1]) =~ s/^\s+//;
             print "$file:$first: SQL statement outside engine/db: $shown\n";
         }
@@ -464,7 +551,7 @@ while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))
 done < <(printf '%s\n' "${files[@]}" | grep -v '^engine/db/' |
-    xargs -r grep -l -E '\b(SELECT|INSERT|REPLACE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP)\b' |
+    xargs -r grep -l -i -E '\b(SELECT|INSERT|REPLACE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP|ATTACH|DETACH|VACUUM|TRUNCATE|BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\b' |
     xargs -r perl -e "$sql_scan")
 
 if [ $failures -gt 0 ]; then

@@ -50,6 +50,15 @@ plant setup/queuesetup.cpp '// The query "SELECT * FROM Queue" runs in engine/db
     '/* "INSERT " */ const char *kLabel = "INTO the queue";'
 plant setup/ui/frmqueue.cpp '#include "../queuesetup.h"' '#include "../../engine/ui/frmtest.h"'
 plant tests/engine/db/dbfixture.cpp '#include "engine/db/database.h"' 'const char *k = "DELETE FROM Queue";'
+# Captions that share a word with a statement are no SQL.
+plant setup/ui/frmqueue.h '#pragma once' \
+    'const char *kCaptions[] = {"Begin", "Commit the changes?", "Release 6.10", "Vacuum",' \
+    '    "end", "select the printer", "Attach the logo as a picture", "truncate the name?"};'
+# The test command's two build trees are passed over, whatever they hold; another folder
+# with a CMakeCache.txt is not one of them.
+plant build/mainapp/mainloop.cpp '#include "mainapp/ui/frmmain.h"' '#include <QWidget>'
+plant build-asan/gadgets/thing.cpp 'const char *k = "DELETE FROM Queue";'
+plant scratch/CMakeCache.txt '# This is the CMakeCache file.'
 
 if ! out=$(bash "$check" --root "$tree" "${qt_args[@]}" 2>&1); then
     echo "The clean tree was refused:"
@@ -83,6 +92,24 @@ cases=(
     "engine/journal/journal.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|engine/journal/"
     "engine/loose.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|engine/"
     "tools/orvprobe/probe.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|tools/orvprobe/"
+    # Only the test command's build trees are passed over, by name.
+    "buildtools/gen.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|buildtools/"
+    "build-old/mainapp/mainloop.cpp|#include \"mainapp/ui/frmmain.h\"|a folder with no row of the layers' tables|build-old/"
+    "scratch/probe.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|scratch/"
+    # Directives as the compiler reads them: a comment is a blank, "%:" is "#", a
+    # backslash-newline joins lines.
+    "mainapp/mainloop.cpp|#/**/include \"mainapp/ui/frmmain.h\"|logic includes a window"
+    "setup/queuetiles.cpp|%:include <QWidget>|logic includes a widget header"
+    "engine/queue/halltables.cpp|%: include \"../db/loaders.h\"|engine/queue includes a layer above it"
+    "setup/queuegrids.cpp|# /* the main program */ \\@@  include \"mainapp/mainprogram.h\"|setup may not include mainapp"
+    # The files included into others are read too.
+    "setup/queuetiles.ipp|#include <QWidget>|logic includes a widget header"
+    "engine/queue/ringtables.inc|#include \"engine/db/loaders.h\"|engine/queue includes a layer above it"
+    "ticket/forms/layout.inl|#include \"setup/queuesetup.h\"|ticket may not include setup"
+    # A ui/ folder inside a logic folder, and a build tool's main.cpp, are logic.
+    "setup/forms/ui/tile.cpp|#include <QWidget>|logic includes a widget header"
+    "engine/db/ui/grid.cpp|#include <QTableView>|logic includes a widget header"
+    "cfgprog/gen/main.cpp|#include <QMessageBox>|logic includes a widget header"
     # The engine: each row of the layer table, and nothing above the engine.
     "engine/qman/renew.cpp|#include \"mainapp/mainloop.h\"|engine includes a layer above it"
     "engine/ui/frmtest.cpp|#include \"mainapp/ui/frmmain.h\"|engine includes a layer above it"
@@ -135,6 +162,8 @@ cases=(
     # QObject written out inside namespace hall.
     "engine/bus/busport.cpp|namespace hall { BusPort::BusPort(QObject *parent); }|a bare QObject in namespace hall"
     "engine/queue/reachability.h|namespace hall { void MarkDead(QObject &object); }|a bare QObject in namespace hall"
+    "engine/qman/hubpolls.cpp|namespace hall::qman { void Poll(QObject &unit); }|a bare QObject in namespace hall"
+    "engine/queue/ringview.h|namespace hall@@{@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringview.h:4"
     # SQL statement text outside engine/db, whole or built from literals.
     "cfgprog/cfgdatabase.cpp|work.Exec(QStringLiteral(R\"(ALTER TABLE \"rData\" ADD COLUMN \"x\" TEXT)\"));|SQL statement outside engine/db"
     "engine/vni/univni.cpp|query.exec(QStringLiteral(\"SELECT Uvowels, VNIvowels FROM UniVni\"));|SQL statement outside engine/db"
@@ -152,6 +181,22 @@ cases=(
     "mainapp/mainloop.cpp|run(\"DELETE \" \"FROM rData\");|SQL statement outside engine/db"
     "mainapp/mainloop.cpp|run(\"UPDATE \\\"Queue\\\" \"  // the queue@@    \"SET q_Name = ?\");|SQL statement outside engine/db"
     "setup/queuesetup.cpp|const QString k = QStringLiteral(\"INSERT \") +@@    QStringLiteral(\"INTO t VALUES (?)\");|SQL statement outside engine/db"
+    # Transactions and the file's own statements, whole.
+    "setup/ui/frmqueue.cpp|run(\"BEGIN IMMEDIATE\");|SQL statement outside engine/db"
+    "setup/ui/frmqueue.cpp|run(\"COMMIT\");|SQL statement outside engine/db"
+    "ticket/ui/frmrptreview.cpp|run(\"ROLLBACK\");|SQL statement outside engine/db"
+    "ticket/ui/frmrptreview.cpp|run(\"SAVEPOINT grid\");|SQL statement outside engine/db"
+    "tools/orvdbtools/frmrestore.cpp|run(\"VACUUM\");|SQL statement outside engine/db"
+    "tools/orvdbtools/frmrestore.cpp|run(QStringLiteral(\"ATTACH DATABASE ? AS backup\"));|SQL statement outside engine/db"
+    "tools/orvdbtools/frmrestore.cpp|run(\"DETACH backup\");|SQL statement outside engine/db"
+    "cfgprog/ui/cfgwindows.cpp|run(\"TRUNCATE TABLE rData\");|SQL statement outside engine/db"
+    # Statements in lower case.
+    "setup/ui/frmqueue.cpp|run(\"select q_Name from Queue where q_Id = ?\");|SQL statement outside engine/db"
+    "mainapp/ui/frmmain.cpp|run(\"delete from rData\");|SQL statement outside engine/db"
+    "ticket/ui/frmrptreview.cpp|run(\"insert into t values (?)\");|SQL statement outside engine/db"
+    "cfgprog/ui/cfgwindows.cpp|run(\"update Queue set q_Name = ?\");|SQL statement outside engine/db"
+    "setup/ui/frmqueue.cpp|run(\"begin\");|SQL statement outside engine/db"
+    "tools/orvdbtools/frmrestore.cpp|run(\"vacuum into ?\");|SQL statement outside engine/db"
 )
 # All cases are planted at once, each below a line of its own in its file (which also
 # ends a run of string literals before it), and the check runs once.
