@@ -11,7 +11,6 @@ namespace hall {
 bool ParseSonvikCommandLine(const QStringList &arguments, SonvikCommandLine &out, QString &error)
 {
     QCommandLineParser parser;
-    const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption ini(QStringLiteral("ini"), {}, QStringLiteral("file"));
     const QCommandLineOption window(QStringLiteral("window"), {}, QStringLiteral("title"),
                                     QString::fromLatin1(kSonvikWindowTitle));
@@ -23,7 +22,7 @@ bool ParseSonvikCommandLine(const QStringList &arguments, SonvikCommandLine &out
     const QCommandLineOption realTime(QStringLiteral("record-real-time"));
     const QCommandLineOption device(QStringLiteral("audio-device"), {}, QStringLiteral("name"),
                                     QStringLiteral("default"));
-    parser.addOptions({version, ini, window, messageWindow, record, recordWave, realTime, device});
+    parser.addOptions({ini, window, messageWindow, record, recordWave, realTime, device});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -32,7 +31,6 @@ bool ParseSonvikCommandLine(const QStringList &arguments, SonvikCommandLine &out
         error = QStringLiteral("Unexpected word: ") + parser.positionalArguments().constFirst();
         return false;
     }
-    out.Version = parser.isSet(version);
     out.IniPath = parser.value(ini);
     out.WindowTitle = parser.value(window);
     out.MessageWindow = parser.value(messageWindow);

@@ -1,6 +1,7 @@
 // Sonvik's command line. The main program starts it without arguments; the words here let
 // tests run it side by side with their own settings file, window titles and a recording
-// player, and let an installation choose the sound device.
+// player, and let an installation choose the sound device. `--version` as the first word
+// never gets here: the program's entry answers it (engine/shared/programentry.h).
 #pragma once
 
 #include <QByteArray>
@@ -11,7 +12,6 @@ namespace hall {
 
 struct SonvikCommandLine
 {
-    bool Version = false;  // --version: print the version and end
     QString IniPath;       // --ini <file>: settings file; empty: voice.ini of the program folder
     QString WindowTitle;   // --window <title>: the main window's title ("Sonvik")
     QString MessageWindow; // --message-window <title>: the message window ("ZEL_SONVIK")

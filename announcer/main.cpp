@@ -10,6 +10,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/filenames.h"
 #include "engine/shared/inifile.h"
+#include "engine/shared/programentry.h"
 #include "engine/shared/ui/filedialogs.h"
 #include "engine/shared/ui/frmsystray.h"
 #include "engine/shared/windowchannel.h"
@@ -37,7 +38,7 @@ std::unique_ptr<hall::AudioPlayer> MakePlayer(const hall::SonvikCommandLine &cmd
 
 } // namespace
 
-int main(int argc, char **argv)
+int hall::ProgramMain(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -47,10 +48,6 @@ int main(int argc, char **argv)
     if (!hall::ParseSonvikCommandLine(arguments, cmd, error)) {
         std::fprintf(stderr, "Sonvik: %s\n", qPrintable(error));
         return 2;
-    }
-    if (cmd.Version) {
-        std::puts(HALL_PROGRAM_VERSION);
-        return 0;
     }
 
     QApplication app(argc, argv);

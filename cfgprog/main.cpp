@@ -3,21 +3,15 @@
 #include "cfgprog/cfgprogram.h"
 #include "cfgprog/ui/cfgwindows.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/programentry.h"
 #include "engine/shared/programprofile.h"
 #include "engine/shared/programstart.h"
 #include "engine/shared/ui/filedialogs.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstring>
-
-int main(int argc, char **argv)
+int hall::ProgramMain(int argc, char **argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts(HALL_PROGRAM_VERSION);
-        return 0;
-    }
     QApplication app(argc, argv);
     // Nothing that lists files reads them (the live database's among them).
     const hall::NameOnlyFileDialogs fileLists;

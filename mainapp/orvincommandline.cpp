@@ -29,10 +29,6 @@ bool ParseOrvinCommandLine(const QStringList &arguments, OrvinCommandLine &out, 
             word == QLatin1String("--instance") || word == QLatin1String("--announcer-window") ||
             word == QLatin1String("--announcer-message-window") ||
             word == QLatin1String("--announcer-arg") || word == QLatin1String("--shared-base");
-        if (word == QLatin1String("--version")) {
-            out.Version = true;
-            continue;
-        }
         if (word == QLatin1String("--no-start-pauses")) {
             out.NoStartPauses = true;
             continue;

@@ -1,7 +1,8 @@
 // The main program's command line: the words the hall has always given it ("delay=<n>",
 // "noroam", the autostart's "/minimize"), read anywhere in the line, and the words that
 // let tests run the program side by side (their own ports, window names and shared
-// base), which are taken out before the line is read.
+// base), which are taken out before the line is read. `--version` as the first word never
+// gets here: the program's entry answers it (engine/shared/programentry.h).
 //
 // "--no-start-pauses" starts the program at the speed of its work: no splash wait and none
 // of the fixed pauses of the units' initialisation (InitPauses). It is for a hall whose units
@@ -26,7 +27,6 @@ inline constexpr char kMainWindowTitle[] = "Zel-Queue Management System";
 
 struct OrvinCommandLine
 {
-    bool Version = false;       // --version: print the version and end
     bool NoStartPauses = false; // --no-start-pauses: see above
     // Every other word, joined by blanks: the command line the start routine reads
     // "delay=" and "noroam" in.

@@ -39,10 +39,6 @@ int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const c
         std::fprintf(stderr, "%s: %s\n", ProgramName(profile.program), qPrintable(error));
         return 2;
     }
-    if (cmd.Version) {
-        std::puts(version);
-        return 0;
-    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ProgramName(profile.program)));

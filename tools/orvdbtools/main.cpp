@@ -1,20 +1,14 @@
 // Orvdbtools: compacts Corbase.mdb and restores it from a backup. One window; closing it
 // ends the program. No command-line options; --version answers the version, as every
 // program of the hall does.
+#include "engine/shared/programentry.h"
 #include "engine/shared/programstart.h"
 #include "tools/orvdbtools/frmrestore.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstring>
-
-int main(int argc, char **argv)
+int hall::ProgramMain(int argc, char **argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts(HALL_PROGRAM_VERSION);
-        return 0;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvdbtools"));
     QApplication::setApplicationVersion(QStringLiteral(HALL_PROGRAM_VERSION));

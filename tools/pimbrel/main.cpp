@@ -1,21 +1,15 @@
 // Pimbrel: the printer logo uploader. One window; closing it ends the program. No
 // command-line options; --version answers the version, as every program of the hall does.
 #include "engine/shared/clock.h"
+#include "engine/shared/programentry.h"
 #include "engine/shared/programstart.h"
 #include "engine/shared/ui/filedialogs.h"
 #include "tools/pimbrel/frmmain.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstring>
-
-int main(int argc, char **argv)
+int hall::ProgramMain(int argc, char **argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts(HALL_PROGRAM_VERSION);
-        return 0;
-    }
     QApplication app(argc, argv);
     // Nothing that lists files reads them (the live database's among them).
     const hall::NameOnlyFileDialogs fileLists;
