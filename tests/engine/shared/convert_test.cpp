@@ -5,7 +5,26 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::DecimalOrZero;
+using hall::FormatGeneralDate;
+using hall::FormatHhmmss;
+using hall::FormatShortDate;
+using hall::FormatTime12;
+using hall::HexByte;
+using hall::HexInt16;
+using hall::HubItemNumber;
+using hall::IsYes;
+using hall::LeadingNumber;
+using hall::ParseDate;
+using hall::ParseHhmmss;
+using hall::ParseTimeOfDay;
+using hall::RoundToInt16;
+using hall::RoundToInt32;
+using hall::RoundToUInt8;
+using hall::TimeToSeconds;
+using hall::TrimAtNul;
+using hall::WholeNumber;
+using hall::YesNo;
 
 TEST(Convert, LeadingNumberReadsWhatStartsTheText)
 {

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::AddLog;
+using hall::LogStyle;
+using hall::LogWriter;
+using hall::SetLogWriter;
 using hall::test::FakeClock;
 using hall::test::TestDir;
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::ScrambleOffset;
+using hall::ScrambleText;
+using hall::UnscrambleText;
 
 TEST(Scramble, RoundTripsAndKeepsTheLength)
 {

@@ -10,7 +10,15 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::FormFileStatus;
+using hall::kMaxTicketFormLen;
+using hall::ReadTicketFormFile;
+using hall::SetTicketFormChecksum;
+using hall::TicketForm;
+using hall::TicketFormChecksum;
+using hall::TicketFormFileName;
+using hall::VerifyTicketFormChecksum;
+using hall::WriteTicketFormFile;
 using hall::test::FakeClock;
 using hall::test::LogCapture;
 using hall::test::TestDir;

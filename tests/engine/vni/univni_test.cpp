@@ -16,7 +16,12 @@
 #include <cctype>
 #include <random>
 
-using namespace hall;
+using hall::LoadUniVni;
+using hall::ParseUniVni;
+using hall::UnicodeToVni;
+using hall::UniVniPairColumn;
+using hall::UniVniTable;
+using hall::VniToUnicode;
 using hall::test::FakeClock;
 using hall::test::LogCapture;
 using hall::test::ProgramFolder;

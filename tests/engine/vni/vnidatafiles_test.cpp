@@ -20,7 +20,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::LoadVniCodes;
+using hall::VniTables;
 using hall::test::ProgramFolder;
 using hall::test::SourceLetters;
 using hall::test::TestDir;

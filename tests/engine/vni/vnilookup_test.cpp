@@ -9,7 +9,20 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::AppendVniGlyph;
+using hall::DeviceCodeTable;
+using hall::FindVniGlyph;
+using hall::kFirstDeviceCode;
+using hall::kVniGlyphColumns;
+using hall::kVniGlyphCount;
+using hall::kVniGlyphFileSize;
+using hall::kVniRecordSize;
+using hall::MatchVniCode;
+using hall::TcvnCodes;
+using hall::VniCodeMatch;
+using hall::VniTables;
+using hall::VniToDeviceText;
+namespace vnigen = hall::vnigen;
 using hall::test::ProgramFolder;
 using hall::test::SourceLetters;
 

@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::DeviceCodeTable;
+using hall::kVniGlyphFileSize;
+using hall::kVniLoadErrorText;
+using hall::LoadVniCodes;
+using hall::LoadVniGlyphs;
+using hall::LoadVniTables;
+using hall::ParseVniCodes;
+using hall::TcvnCodes;
+using hall::VniTables;
 using hall::test::FakeClock;
 using hall::test::LogCapture;
 using hall::test::TestDir;

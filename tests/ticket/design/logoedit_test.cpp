@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::Bitmap24;
+using hall::ChangePosition;
+using hall::LogoFits;
+using hall::LogoLimits;
+using hall::MakeProgramProfile;
+using hall::NewLogoBitmap;
+using hall::PenColour;
+using hall::PixelPropText;
+using hall::Program;
+using hall::ProgramLogoLimits;
 
 TEST(LogoEdit, PointerTwipsBecomeDotsRoundedDown)
 {

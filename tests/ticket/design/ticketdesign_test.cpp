@@ -15,7 +15,33 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::DesignProfile;
+using hall::FieldToken;
+using hall::FormCompilation;
+using hall::FormFileSet;
+using hall::GetColorIndex;
+using hall::GetCurrentFormats;
+using hall::IniFile;
+using hall::LogoFiles;
+using hall::LogoToken;
+using hall::LogoTooLargeText;
+using hall::MainDesignProfile;
+using hall::MakeProgramProfile;
+using hall::PrinterTypeNames;
+using hall::PrinterTypeProfile;
+using hall::Program;
+using hall::ReadLastForm;
+using hall::SaveLastForm;
+using hall::SavePrinterType;
+using hall::SaveTicketCopies;
+using hall::SaveTicketDigits;
+using hall::SelectionFormats;
+using hall::SizeIndex;
+using hall::SystemOptions;
+using hall::TicketFieldCaptions;
+using hall::TicketOptions;
+using hall::UnreachableLogoNames;
+using hall::UnreachableLogoText;
 using hall::test::TestDir;
 
 namespace {
@@ -181,15 +207,15 @@ TEST(TicketDesign, VietnameseLogoNamesReachOnlyPrintersThatTakeTextAsItIs)
 {
     TestDir dir;
     const QString name = QStringLiteral("lôgô.bmp");
-    test::WriteLogo(dir, name, test::LogoPicture(16, 8));
-    test::WriteLogo(dir, QStringLiteral("logo.bmp"), test::LogoPicture(16, 8));
+    hall::test::WriteLogo(dir, name, hall::test::LogoPicture(16, 8));
+    hall::test::WriteLogo(dir, QStringLiteral("logo.bmp"), hall::test::LogoPicture(16, 8));
     QTextDocument document;
     document.setPlainText(LogoToken(name) + LogoToken(QStringLiteral("logo.bmp")));
     for (const int32_t kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
         const FormCompilation result = CompileDesign(
-            QString(), dir.Path(), test::GeneratedVniTables(), test::GeneratedUniVni(), document,
-            PrinterTypeProfile(kind), FormFileSet::FormAndWorkFiles, {}, {});
+            QString(), dir.Path(), hall::test::GeneratedVniTables(), hall::test::GeneratedUniVni(),
+            document, PrinterTypeProfile(kind), FormFileSet::FormAndWorkFiles, {}, {});
         ASSERT_TRUE(result.ok);
         // The compiler turns the letters of the name into glyphs for kinds 0 and 1.
         EXPECT_EQ(result.form.LogoCount, kind == 2 ? 2 : 1);
@@ -230,7 +256,7 @@ TEST(TicketDesign, TheLaterBuildTakesLogosUpTo640DotsAndNamesItsOwnLists)
     for (const auto &c : cases) {
         const QString name = QStringLiteral("logo%1x%2.bmp").arg(c.width).arg(c.height);
         SCOPED_TRACE(name.toStdString());
-        test::WriteLogo(dir, name, test::LogoPicture(c.width, c.height));
+        hall::test::WriteLogo(dir, name, hall::test::LogoPicture(c.width, c.height));
         QTextDocument document;
         // A layout that still holds the dropped field 7 compiles as ever.
         document.setPlainText(LogoToken(name) + FieldToken(6) + FieldToken(7));
@@ -238,9 +264,10 @@ TEST(TicketDesign, TheLaterBuildTakesLogosUpTo640DotsAndNamesItsOwnLists)
         for (const bool isLater : {true, false}) {
             const DesignProfile &profile = isLater ? later : base;
             const QByteArray &head = isLater ? c.laterHead : c.baseHead;
-            const FormCompilation result = CompileDesign(
-                QString(), dir.Path(), test::GeneratedVniTables(), test::GeneratedUniVni(),
-                document, PrinterTypeProfile(0, profile.logoLimits), profile.files, {}, {});
+            const FormCompilation result =
+                CompileDesign(QString(), dir.Path(), hall::test::GeneratedVniTables(),
+                              hall::test::GeneratedUniVni(), document,
+                              PrinterTypeProfile(0, profile.logoLimits), profile.files, {}, {});
             ASSERT_TRUE(result.ok);
             const QByteArray block = result.form.LogoDefinitionBlock;
             if (head.isEmpty()) {

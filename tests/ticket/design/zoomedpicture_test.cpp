@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::Bitmap24;
+using hall::BitmapRowBytes;
+using hall::ClearPicture;
+using hall::DrawBitmapToPicture;
+using hall::GetZoomedPixel;
+using hall::SetZoomedPixel;
 
 namespace {
 
@@ -82,8 +87,8 @@ TEST(ZoomedPicture, ADrawnFileSavesAsGrey127OrWhiteWithTheTopRowOnTop)
     source.setPixel(0, 0, qRgb(100, 250, 250)); // top left: dark
     source.setPixel(2, 1, qRgb(5, 5, 5));       // bottom right: dark
     QImage picture;
-    DrawBitmapToPicture(picture, test::AsBitmap(source));
-    const Bitmap24 saved = test::AsBitmap(picture);
+    DrawBitmapToPicture(picture, hall::test::AsBitmap(source));
+    const Bitmap24 saved = hall::test::AsBitmap(picture);
     ASSERT_EQ(saved.width, 3);
     ASSERT_EQ(saved.height, 2);
     EXPECT_EQ(saved.Dot(0, 0), kGrey);

@@ -11,7 +11,15 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
+using hall::Bitmap24;
+using hall::Bitmap24FileBytes;
+using hall::BitmapRowBytes;
+using hall::BitmapStatus;
+using hall::BitmapStatusText;
+using hall::kBitmapHeaderSize;
+using hall::ReadBitmap24;
+using hall::TwoLevelGrey;
+using hall::WriteBitmap24;
 using hall::test::TestDir;
 
 namespace {

@@ -14,8 +14,33 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
-using namespace hall::test;
+using hall::Bitmap24FileBytes;
+using hall::FindLogoFile;
+using hall::FormChar;
+using hall::FormCompilation;
+using hall::FormFileSet;
+using hall::FormFileStatus;
+using hall::FormInput;
+using hall::FormOptions;
+using hall::kMaxTicketFormLen;
+using hall::LayoutAlignment;
+using hall::LogoImageRecord;
+using hall::LogoStatus;
+using hall::LogoTooLargeText;
+using hall::PrinterFlags;
+using hall::PrinterTypeProfile;
+using hall::ReadTicketFormFile;
+using hall::TicketForm;
+using hall::VerifyTicketFormChecksum;
+using hall::test::AsBitmap;
+using hall::test::Chars;
+using hall::test::FakeClock;
+using hall::test::GeneratedUniVni;
+using hall::test::GeneratedVniTables;
+using hall::test::LogCapture;
+using hall::test::LogoPicture;
+using hall::test::TestDir;
+using hall::test::WriteLogo;
 
 namespace {
 

@@ -15,8 +15,25 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
-using namespace hall::test;
+using hall::FormChar;
+using hall::FormCompilation;
+using hall::FormInput;
+using hall::FormOptions;
+using hall::Layout;
+using hall::LayoutAlignment;
+using hall::LayoutFolder;
+using hall::LayoutToDocument;
+using hall::LogoImageRecord;
+using hall::PrinterTypeProfile;
+using hall::ReadPrinterFormFile;
+using hall::VerifyTicketFormChecksum;
+using hall::WritePrinterFormFile;
+using hall::test::AsBitmap;
+using hall::test::GeneratedUniVni;
+using hall::test::GeneratedVniTables;
+using hall::test::LogoPicture;
+using hall::test::TestDir;
+using hall::test::WriteLogo;
 
 namespace {
 

@@ -7,8 +7,17 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
-using namespace hall::test;
+using hall::Layout;
+using hall::LayoutAlignment;
+using hall::LayoutParagraph;
+using hall::LayoutRun;
+using hall::ParsePrinterFormFile;
+using hall::PrinterFormFileBytes;
+using hall::ReadPrinterFormFile;
+using hall::RunFormat;
+using hall::WritePrinterFormFile;
+using hall::test::GeneratedUniVni;
+using hall::test::TestDir;
 
 namespace {
 

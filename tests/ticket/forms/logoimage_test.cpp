@@ -7,8 +7,17 @@
 
 #include <gtest/gtest.h>
 
-using namespace hall;
-using namespace hall::test;
+using hall::Bitmap24FileBytes;
+using hall::LogoImageRecord;
+using hall::LogoLimits;
+using hall::LogoStatus;
+using hall::LogoTooLargeText;
+using hall::LogoWorkArray;
+using hall::putBmpNew;
+using hall::test::AsBitmap;
+using hall::test::LogoPicture;
+using hall::test::TestDir;
+using hall::test::WriteLogo;
 
 TEST(LogoImage, RecordSizesAndTheLimits)
 {
