@@ -50,6 +50,10 @@ constexpr int kTickets = 5'000'000;
 constexpr int kTicketsPerDay = 2'738; // 5,000,000 over the 1,826 days from 2020 to 2024
 constexpr int kServices = 30;
 constexpr int kCounters = 40;
+// Making the tickets is one statement of a minute or more on PostgreSQL (several on a loaded
+// machine): longer than the hall's long work may take.
+constexpr hall::StatementLimits kFillStatements{std::chrono::seconds(5), std::chrono::minutes(30),
+                                                std::chrono::minutes(30) + std::chrono::seconds(5)};
 
 // Every ticket in day order; opening hours 07:30 to 17:30 (27,000 s after midnight, 36,000 s
 // long); ticket x is unfinished and unserved when (x / 7) % 20 = 0 (runs of seven, so that no
@@ -134,6 +138,7 @@ public:
             }
             login = bench::PgLogin(m_pgName);
         }
+        m_db.SetStatementLimits(hall::kShortStatements, kFillStatements);
         if (!m_db.OpenDatabase(login, nullptr)) {
             m_error = "the database did not open";
             return;
@@ -193,7 +198,7 @@ private:
 
     bool Fill()
     {
-        hall::DbWork work(m_db, "ReportBenchFill");
+        hall::DbWork work(m_db, "ReportBenchFill", hall::WorkLength::Long);
         bench::InsertServicesAndCounters(work, kServices, kCounters);
         work.Exec(FillSql(m_engine));
         return work.Commit();
