@@ -1,6 +1,7 @@
 // The connection: driver choice, parameters through QSqlDatabase's setters, the login loop.
 #include "engine/db/database.h"
 
+#include "engine/db/datadisk.h"
 #include "engine/db/namedconnection.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/schema.h"
@@ -444,7 +445,9 @@ void Database::NoteConnectionLost(const QByteArray &reason)
     m_outage = true;
     if (m_worker) {
         // A worker opens it again itself, at its next work.
-        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase lost = QSqlDatabase::database(m_connectionName, false);
+        FoldNothingOnUnwritableDisk(lost);
+        lost.close();
         return;
     }
     if (m_dialect != SqlDialect::Postgresql || !m_reconnectable ||
@@ -468,6 +471,7 @@ bool Database::Reopen()
 {
     // The same connection object opens again, so every handle to it stays good.
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    FoldNothingOnUnwritableDisk(db);
     db.close();
     if (m_dialect == SqlDialect::Postgresql)
         db.setConnectOptions(PostgresqlOptions(kReconnectTimeoutSeconds));
@@ -489,6 +493,7 @@ bool Database::ReopenSqlite()
     if (m_dialect != SqlDialect::Sqlite || !IsOpen() || !m_works.empty() || m_pending->InBatch())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    FoldNothingOnUnwritableDisk(db);
     db.close();
     ++m_reopens;
     if (db.open() && PrepareConnection(*this))

@@ -2,6 +2,7 @@
 #include "engine/db/dbwork.h"
 
 #include "engine/db/database.h"
+#include "engine/db/datadisk.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/schema.h"
 #include "engine/db/statementdeadline.h"
@@ -141,6 +142,13 @@ bool DbWork::Begin()
         if (ConnectionLost(m_conn, error))
             m_db.NoteConnectionLost(Text(error));
         Fail(Text(error));
+        return false;
+    }
+    // A disk that refuses writes is not touched: SQLite's first read would write its
+    // mapped index and die of it (datadisk.h).
+    QByteArray why;
+    if (m_db.Dialect() == SqlDialect::Sqlite && !SqliteFilesWritable(m_conn.databaseName(), why)) {
+        Fail("the data disk cannot be written: " + why);
         return false;
     }
     // A database the program closed stays closed; one lost under it comes back.

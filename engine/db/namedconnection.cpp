@@ -1,6 +1,8 @@
 // Named QtSql connections.
 #include "engine/db/namedconnection.h"
 
+#include "engine/db/datadisk.h"
+
 #include <QAtomicInteger>
 
 namespace hall {
@@ -29,8 +31,10 @@ void CloseNamedConnection(const QString &name)
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
+        if (db.isOpen()) {
+            FoldNothingOnUnwritableDisk(db);
             db.close();
+        }
     }
     QSqlDatabase::removeDatabase(name);
 }

@@ -27,15 +27,15 @@
 // commit was cut off) applies no event a second time, whatever the ticket did since.
 // A new ticket's row is then found by what the row never changes (FindTicketRows).
 //
-// When the journal cannot be written either, the work is kept in memory only (logged,
-// and CanTakeTickets is false while the database does not store, so dispensers are
-// refused new numbers). One line is logged when the database stops storing, one when it
-// stores again ("N written, M already stored"); one when the journal refuses a write, not
-// again until it is written again, and one per outage whose work only memory holds. At a
-// stop (Stop) the writer gets one more try; work the journal keeps waits there for the
-// next start, and what it does not keep gets one more try at the database and the
-// journal, and what neither keeps is written to a second file in the journal's layout
-// (beside the day's log) and counted in the log, never dropped without a word.
+// When the journal cannot be written, the work it misses is kept in memory only (logged,
+// and CanTakeTickets is false from that refusal until the database stored that work, so
+// dispensers are refused new numbers). One line is logged when the database stops storing, one when
+// it stores again ("N written, M already stored"); one when the journal refuses a write, not again
+// until it is written again, and one per outage whose work only memory holds. At a stop (Stop) the
+// writer gets one more try; work the journal keeps waits there for the next start, and what it does
+// not keep gets one more try at the database and the journal, and what neither keeps is written to
+// a second file in the journal's layout (beside the day's log) and counted in the log, never
+// dropped without a word.
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -120,9 +120,11 @@ public:
     // The database does not store: the writer's last work failed (without the writer:
     // work waits). The status bar's word and the outage's log lines follow this.
     bool Stalled() const { return m_writer ? m_writerFailing && Waiting() : Waiting(); }
-    // The journal could not be written while the database does not store: the waiting
-    // work is in memory only.
-    bool InMemoryOnly() const { return m_journalFailing && Stalled(); }
+    // The journal could not be written and the database has not stored all of the work it
+    // misses: that work is in memory only, from the journal's refusal on, whether the
+    // database has failed yet or not (a disk that refuses the journal may take the database
+    // with it before the writer's next report).
+    bool InMemoryOnly() const { return m_journalFailing && Waiting(); }
     // A new ticket can be kept: stored, or journalled while the database waits.
     bool CanTakeTickets() const { return !InMemoryOnly(); }
     // In memory only because the journal's disk is full (its reserve spent).

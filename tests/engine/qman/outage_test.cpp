@@ -19,6 +19,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/queue/ticketnumbers.h"
 #include "tests/support/smallfilesystem.h"
+#include "tests/support/unwritabledisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -707,6 +708,72 @@ TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
     ExpectEachPrintedTicketOnce();
     EXPECT_EQ(Lines("not a regular file"), 1) << LogText().constData();
     EXPECT_EQ(Lines("kept in memory only"), 2) << LogText().constData();
+}
+
+// The data disk turns unwritable in place under the running hall (a disk remounted
+// read-only after an error; here its files made immutable, the database's mapped index
+// among them): the program stays up and says that the data disk cannot be written, the
+// dispensers are refused from the journal's first refusal on, and what the hall took is
+// kept beside the log at its end. A start with the disk writable again stores every
+// printed ticket once and offers no number again.
+TEST_P(Outage, ADataDiskThatTurnsUnwritableCrashesNothingAndLosesNoTicket)
+{
+    if (GetParam() != Engine::Sqlite)
+        GTEST_SKIP() << "a server keeps its files on its own disk";
+    hall::test::UnwritableDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why().constData();
+    // The hall's database and journal on that disk.
+    const QString file =
+        QDir(disk.Path()).filePath(QFileInfo(m_db.Connection().databaseName()).fileName());
+    Exec(QStringLiteral("VACUUM INTO ?"), {file});
+    const QString journal = QDir(disk.Path()).filePath(QLatin1String(hall::kPendingJournalName));
+    hall::SqlLogin login = GoodLogin();
+    QString spill;
+    {
+        hall::Database live(disk.Path(), m_clock);
+        ASSERT_TRUE(live.OpenDatabase(login, nullptr)) << LogText().constData();
+        reader = &live;
+        ASSERT_TRUE(live.Pending().UseJournal(journal));
+        hall::QueueEngine &hall = Restart(live);
+        const auto print = [&](int16_t n) {
+            hall.tables.QObjects[seeded::Dispenser].TDSvcIdx = seeded::A;
+            hall.tables.QObjects[seeded::Dispenser].TDTicketNo = n;
+            hall::AcceptPrinterTicket(hall, seeded::Dispenser, seeded::A, n, false);
+            printed.emplace_back(Service(seeded::A).q_Id, n);
+        };
+        for (int16_t n = 1; n <= 3; ++n)
+            print(n);
+        ASSERT_TRUE(AllStored(live));
+        EXPECT_FALSE(restartedRun.TicketsNotStorable);
+
+        ASSERT_TRUE(disk.Refuse());
+        print(4);
+        // Refused before the writer had a word to say: only memory holds A 4.
+        EXPECT_TRUE(restartedRun.TicketsNotStorable);
+        EXPECT_TRUE(live.Pending().InMemoryOnly());
+        ASSERT_TRUE(Stalled(live)) << LogText().constData();
+        EXPECT_GE(Lines("the data disk cannot be written: "), 1) << LogText().constData();
+        EXPECT_TRUE(restartedRun.TicketsNotStorable);
+
+        // The program ends: the work goes beside the log, and no connection folds its log.
+        spill = live.PendingAsidePath();
+        live.CloseDatabase();
+        reader = nullptr;
+    }
+    EXPECT_TRUE(QFileInfo(spill).isFile()) << LogText().constData();
+
+    ASSERT_TRUE(disk.Allow());
+    hall::Database again(disk.Path(), m_clock);
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    reader = &again;
+    again.Pending().UseJournal(journal, again.PendingSpillFiles());
+    hall::QueueEngine &after = Restart(again);
+    ASSERT_TRUE(AllStored(again));
+    ExpectEachPrintedTicketOnce();
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, 5);
+    again.CloseDatabase();
+    reader = nullptr;
 }
 
 // The program is dropped during an outage and starts again while the database still
