@@ -477,7 +477,8 @@ void MainProgram::EndQueueWork(bool userEnd)
         m_clients->StopNet();
     if (m_db) {
         bool keptAside = false;
-        const int unkept = m_db->KeepPendingWork(&keptAside);
+        QString keptIn;
+        const int unkept = m_db->KeepPendingWork(&keptAside, &keptIn);
         if (unkept > 0 && userEnd)
             m_ui.ShowMessage(
                 BoxIcon::Exclamation,
@@ -485,7 +486,7 @@ void MainProgram::EndQueueWork(bool userEnd)
                                "the journal. %2")
                     .arg(unkept)
                     .arg(keptAside ? QStringLiteral("They are kept in %1.")
-                                         .arg(QDir::toNativeSeparators(m_db->PendingAsidePath()))
+                                         .arg(QDir::toNativeSeparators(keptIn))
                                    : QStringLiteral("They are lost.")));
     }
     m_ui.ReleaseDatabase();

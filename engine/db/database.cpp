@@ -9,7 +9,10 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -341,7 +344,7 @@ void Database::CloseDatabase()
     m_liveFile.Clear();
 }
 
-int Database::KeepPendingWork(bool *keptAside)
+int Database::KeepPendingWork(bool *keptAside, QString *keptIn)
 {
     // The last try: a PostgreSQL connection lost under the program is opened once more
     // here, bounded by its connect and TCP time-outs, rather than left to the probe, whose
@@ -350,37 +353,81 @@ int Database::KeepPendingWork(bool *keptAside)
         m_works.empty() && !m_pending->InBatch() && QSqlDatabase::contains(m_connectionName) &&
         !IsOpen() && Reopen())
         m_probe->Stop();
-    return m_pending->Stop(PendingAsidePath(), keptAside);
+    QString kept;
+    const int count = m_pending->Stop(PendingAsidePaths(), &kept);
+    if (keptAside)
+        *keptAside = !kept.isEmpty();
+    if (keptIn)
+        *keptIn = kept;
+    return count;
+}
+
+QStringList Database::PendingAsidePaths() const
+{
+    QStringList folders = m_asideFolders;
+    if (folders.isEmpty()) {
+        const LogWriter *log = CurrentLogWriter();
+        folders << (log ? QFileInfo(log->LogFilePath()).absolutePath()
+                        : QDir(m_dataPath).filePath(QStringLiteral("Log")))
+                << QDir(m_dataPath).absolutePath();
+        // Places outside the data folder hold this data folder's work alone.
+        const QByteArray key =
+            QCryptographicHash::hash(QFile::encodeName(QDir(m_dataPath).absolutePath()),
+                                     QCryptographicHash::Sha1)
+                .toHex()
+                .left(12);
+        const QString own = QStringLiteral("PendingWork-") + QString::fromLatin1(key);
+        QString state = qEnvironmentVariable("XDG_STATE_HOME");
+        if (state.isEmpty())
+            state = QDir::home().filePath(QStringLiteral(".local/state"));
+        const QString program = QCoreApplication::applicationName().isEmpty()
+                                    ? QStringLiteral("hall")
+                                    : QCoreApplication::applicationName();
+        for (const QString &place : {QCoreApplication::applicationDirPath(),
+                                     QDir(state).filePath(program), QDir::tempPath()})
+            if (!place.isEmpty())
+                folders << QDir(place).filePath(own);
+    }
+    // The whole date: a day of the month alone meets last month's file of that day.
+    const QString name = QStringLiteral("PendingWork-%1.jnl")
+                             .arg(m_clock.Today().toString(QStringLiteral("yyyy-MM-dd")));
+    QStringList paths;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString path = QDir(QDir::cleanPath(folder)).filePath(name);
+        if (!paths.contains(path))
+            paths << path;
+    }
+    return paths;
 }
 
 QString Database::PendingAsidePath() const
 {
-    const LogWriter *log = CurrentLogWriter();
-    const QString folder = log ? QFileInfo(log->LogFilePath()).absolutePath()
-                               : QDir(m_dataPath).filePath(QStringLiteral("Log"));
-    // The whole date: a day of the month alone meets last month's file of that day.
-    return QDir(folder).filePath(QStringLiteral("PendingWork-%1.jnl")
-                                     .arg(m_clock.Today().toString(QStringLiteral("yyyy-MM-dd"))));
+    return PendingAsidePaths().value(0);
 }
 
 QStringList Database::PendingSpillFiles() const
 {
-    const QDir folder = QFileInfo(PendingAsidePath()).absoluteDir();
     static const QRegularExpression dated(
         QStringLiteral("^PendingWork-\\d{4}-\\d{2}-\\d{2}\\.jnl$"));
     static const QRegularExpression earlier(
         QStringLiteral("^PendingWork([1-9]|[12]\\d|3[01])\\.jnl$"));
     QStringList files;
-    QStringList older;
-    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        if (dated.match(name).hasMatch())
-            files << folder.filePath(name);
-        else if (earlier.match(name).hasMatch())
-            older << folder.filePath(name);
+    const QStringList asides = PendingAsidePaths();
+    for (const QString &aside : asides) {
+        const QDir folder = QFileInfo(aside).absoluteDir();
+        QStringList dates;
+        QStringList older;
+        const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            if (dated.match(name).hasMatch())
+                dates << folder.filePath(name);
+            else if (earlier.match(name).hasMatch())
+                older << folder.filePath(name);
+        }
+        // The earlier versions' were written before any of the dated ones.
+        files << older << dates;
     }
-    // The earlier versions' were written before any of the dated ones.
-    return older + files;
+    return files;
 }
 
 void Database::CloseConnection()

@@ -127,16 +127,27 @@ public:
     // At the end of the program: the waiting ticket work gets one more try at the
     // database (a PostgreSQL connection lost under the program is opened once more on
     // this thread, within its time-outs, without waiting for the probe) and the journal,
-    // and what neither keeps goes to PendingAsidePath (PendingWork::Stop). Returns how
-    // many events neither store keeps; `keptAside` says whether they are in that file.
-    int KeepPendingWork(bool *keptAside = nullptr);
-    // The file for work that neither store keeps: "PendingWork-<yyyy-MM-dd>.jnl" beside the
-    // day's log (the Log folder of the data folder).
+    // and what neither keeps goes to the first of PendingAsidePaths that takes it
+    // (PendingWork::Stop). Returns how many events neither store keeps; `keptAside` says
+    // whether they are in such a file, `keptIn` (when given) which one.
+    int KeepPendingWork(bool *keptAside = nullptr, QString *keptIn = nullptr);
+    // The files for work that neither store keeps, in the order they are tried:
+    // "PendingWork-<yyyy-MM-dd>.jnl" beside the day's log (the Log folder of the data
+    // folder), then in the data folder beside the journal, then, in a folder
+    // "PendingWork-<key>" of the data folder's own (a key made from its path, so two halls
+    // of one machine never take each other's work), in the program's folder, the user's
+    // state folder ($XDG_STATE_HOME or ~/.local/state, then the program's name) and the
+    // temporary folder. A disk that refuses the data folder refuses its Log folder too.
+    QStringList PendingAsidePaths() const;
+    // The first of them.
     QString PendingAsidePath() const;
     // The files of such work a start takes with the journal (PendingWork::UseJournal), in
-    // that folder: the "PendingWork<day>.jnl" of earlier versions, then every
-    // "PendingWork-<yyyy-MM-dd>.jnl", oldest date first. Files taken are renamed as done.
+    // the folders of PendingAsidePaths, folder by folder: the "PendingWork<day>.jnl" of
+    // earlier versions, then every "PendingWork-<yyyy-MM-dd>.jnl", oldest date first. Files
+    // taken are renamed as done.
     QStringList PendingSpillFiles() const;
+    // Tests: the folders of PendingAsidePaths, in their order, instead of the program's.
+    void SetAsideFolders(QStringList folders) { m_asideFolders = std::move(folders); }
 
     // The open connection's settings, for a connection of another thread.
     ConnectionSettings Settings() const;
@@ -243,6 +254,7 @@ private:
     void LookForServer(bool later);
 
     QString m_dataPath;
+    QStringList m_asideFolders; // the folders of PendingAsidePaths when set (tests)
     const Clock &m_clock;
     QString m_connectionName;
     SqlDialect m_dialect = SqlDialect::Sqlite;

@@ -404,10 +404,10 @@ void PendingWork::TellInMemory()
     m_toldInMemory = inMemory;
 }
 
-int PendingWork::Stop(const QString &aside, bool *keptAside)
+int PendingWork::Stop(const QStringList &asides, QString *keptIn)
 {
-    if (keptAside)
-        *keptAside = false;
+    if (keptIn)
+        keptIn->clear();
     // The writer's last work is the database's one more try.
     const bool hadWriter = HasWriter();
     StopWriter();
@@ -432,19 +432,32 @@ int PendingWork::Stop(const QString &aside, bool *keptAside)
     const qsizetype tickets = std::count_if(m_waiting.begin(), m_waiting.end(), [](const auto &e) {
         return e.kind == Kind::AddTicket && e.ticket < 0;
     });
-    error.clear();
-    const bool kept = !aside.isEmpty() && QDir().mkpath(QFileInfo(aside).absolutePath()) &&
-                      WorkJournal(aside).Append(m_waiting, error);
-    if (aside.isEmpty() || (error.isEmpty() && !kept))
-        error = "its folder cannot be made";
+    // Each place in turn until one takes the whole work; a start reads every one of them,
+    // and the work keys pass over what a place that failed half way holds.
+    QString kept;
+    QByteArray refused; // the places that did not take it, with the reason
+    for (const QString &aside : asides) {
+        error.clear();
+        if (!QDir().mkpath(QFileInfo(aside).absolutePath()))
+            error = "its folder cannot be made";
+        else if (WorkJournal(aside).Append(m_waiting, error))
+            kept = aside;
+        else if (error.isEmpty())
+            error = "it cannot be written";
+        if (!kept.isEmpty())
+            break;
+        refused += (refused.isEmpty() ? "" : "; ") + QFile::encodeName(aside) + ": " + error;
+    }
     AddLog("Pending work: " + QByteArray::number(count) + " ticket events (" +
                QByteArray::number(tickets) +
                " new tickets) could be kept neither in the database nor in the journal; " +
-               (kept ? "written to " + QFile::encodeName(aside)
-                     : "lost, as " + QFile::encodeName(aside) + " cannot be written: " + error),
+               (!kept.isEmpty() ? "written to " + QFile::encodeName(kept) +
+                                      (refused.isEmpty() ? QByteArray() : " (" + refused + ")")
+                                : "lost, as no place takes them (" +
+                                      (refused.isEmpty() ? QByteArray("none") : refused) + ")"),
            LogStyle::Error);
-    if (keptAside)
-        *keptAside = kept;
+    if (keptIn)
+        *keptIn = kept;
     m_waiting.clear();
     m_uncertain = 0;
     m_journalFailing = false;

@@ -29,13 +29,14 @@
 //
 // When the journal cannot be written, the work it misses is kept in memory only (logged,
 // and CanTakeTickets is false from that refusal until the database stored that work, so
-// dispensers are refused new numbers). One line is logged when the database stops storing, one when
-// it stores again ("N written, M already stored"); one when the journal refuses a write, not again
-// until it is written again, and one per outage whose work only memory holds. At a stop (Stop) the
-// writer gets one more try; work the journal keeps waits there for the next start, and what it does
-// not keep gets one more try at the database and the journal, and what neither keeps is written to
-// a second file in the journal's layout (beside the day's log) and counted in the log, never
-// dropped without a word.
+// dispensers are refused new numbers). One line is logged when the database stops
+// storing, one when it stores again ("N written, M already stored"); one when the journal
+// refuses a write, not again until it is written again, and one per outage whose work only
+// memory holds. At a stop (Stop) the writer gets one more try; work the journal keeps
+// waits there for the next start, and what it does not keep gets one more try at the
+// database and the journal, and what neither keeps is written to a second file in the
+// journal's layout (beside the day's log, or in the next place that takes it) and counted
+// in the log, never dropped without a word.
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -134,11 +135,11 @@ public:
     int32_t WrittenId(int32_t placeholder) const;
 
     // At a stop: the waiting work is tried once more at the database and then the
-    // journal; what neither keeps is appended to the journal-format file `aside` (its
-    // folder made) and logged with its count, and memory is emptied. Returns how many
-    // events neither store keeps (0: none); `keptAside` (when given) says whether they
-    // are in `aside`.
-    int Stop(const QString &aside, bool *keptAside = nullptr);
+    // journal; what neither keeps is appended to the first of the journal-format files
+    // `asides` that takes it whole (its folder made) and logged with its count and the
+    // places that refused, and memory is emptied. Returns how many events neither store
+    // keeps (0: none); `keptIn` (when given) gets the file that holds them (empty: lost).
+    int Stop(const QStringList &asides, QString *keptIn = nullptr);
 
     // Called after every change of Stalled, of Count while stalled, or of InMemoryOnly
     // (the status bar).

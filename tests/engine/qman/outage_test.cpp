@@ -710,6 +710,90 @@ TEST_P(Outage, AJournalNameThatIsAFifoIsLoggedAndTheWorkWaitsInMemory)
     EXPECT_EQ(Lines("kept in memory only"), 2) << LogText().constData();
 }
 
+// Neither store keeps the work at the close, and the places beside the log and beside the
+// journal refuse it too (a disk that failed under the data folder): the work goes to the
+// next place that takes it, "lost" only when none does, and the start reads every place.
+TEST_P(Outage, AtTheCloseWorkGoesToTheFirstPlaceThatTakesItAndTheStartReadsEachPlace)
+{
+    // The program's places: beside the log, beside the journal, then places of this data
+    // folder's own outside it.
+    {
+        const QStringList places = m_db.PendingAsidePaths();
+        ASSERT_GE(places.size(), 4);
+        EXPECT_EQ(places[0], m_db.PendingAsidePath());
+        EXPECT_EQ(QFileInfo(places[0]).absolutePath(),
+                  QFileInfo(m_log.LogFilePath()).absolutePath());
+        EXPECT_EQ(QFileInfo(places[1]).absolutePath(), QDir(m_dir.Path()).absolutePath());
+        for (qsizetype i = 2; i < places.size(); ++i)
+            EXPECT_TRUE(
+                QFileInfo(places[i]).absolutePath().contains(QLatin1String("/PendingWork-")))
+                << places[i].toStdString();
+    }
+    QFile blocker(QDir(m_dir.Path()).filePath(QStringLiteral("nofolder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString journal = blocker.fileName() + QStringLiteral("/journal");
+    ASSERT_TRUE(m_db.Pending().UseJournal(journal));
+    const QString root = QDir(m_dir.Path()).filePath(QStringLiteral("places"));
+    const QStringList folders{root + QStringLiteral("/log"), root + QStringLiteral("/data"),
+                              root + QStringLiteral("/program"), root + QStringLiteral("/state")};
+    m_db.SetAsideFolders(folders);
+    ASSERT_TRUE(QDir().mkpath(root));
+    // The places that refuse (a file where the folder would be) and the one that takes the
+    // work (-1: none), each place used once before it could refuse.
+    struct Case
+    {
+        int refusing;
+        int takes;
+    };
+    const Case cases[] = {{4, -1}, {3, 3}, {2, 2}, {1, 1}, {0, 0}};
+    StopDatabase();
+    int16_t n = 0;
+    std::vector<int16_t> lost;
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.refusing; ++i) {
+            QFile file(folders[i]);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        Print(seeded::A, ++n);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().InMemoryOnly(); }, 20000));
+        bool keptAside = true;
+        QString keptIn;
+        EXPECT_GT(m_db.KeepPendingWork(&keptAside, &keptIn), 0) << "refusing " << c.refusing;
+        EXPECT_EQ(keptAside, c.takes >= 0);
+        EXPECT_EQ(
+            keptIn,
+            c.takes < 0
+                ? QString()
+                : QDir(folders[c.takes]).filePath(QFileInfo(m_db.PendingAsidePath()).fileName()))
+            << "refusing " << c.refusing;
+        if (c.takes < 0) {
+            lost.push_back(n);
+            printed.pop_back();
+        }
+        for (int i = 0; i < c.refusing; ++i)
+            ASSERT_TRUE(QFile::remove(folders[i]));
+    }
+    EXPECT_EQ(Lines("lost, as no place takes them"), 1) << LogText().constData();
+
+    // The start takes the work of every place once, and marks each file done.
+    StartDatabase();
+    hall::Database again(m_dir.Path(), m_clock);
+    again.SetAsideFolders(folders);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    reader = &again;
+    const QStringList spills = again.PendingSpillFiles();
+    EXPECT_EQ(spills.size(), 4);
+    EXPECT_TRUE(again.Pending().UseJournal(journal, spills)) << LogText().constData();
+    ExpectEachPrintedTicketOnce();
+    for (int16_t gone : lost)
+        EXPECT_EQ(Rows(QStringLiteral(R"("TicketNo" = ?)"), {gone}), 0);
+    EXPECT_TRUE(again.PendingSpillFiles().isEmpty());
+    again.CloseDatabase();
+    reader = nullptr;
+}
+
 // The data disk turns unwritable in place under the running hall (a disk remounted
 // read-only after an error; here its files made immutable, the database's mapped index
 // among them): the program stays up and says that the data disk cannot be written, the
