@@ -17,9 +17,7 @@ namespace {
 // (statementdeadline.h): a server that never answers ends the call and fails it.
 template <typename Call> bool Bounded(const Database &db, const QSqlDatabase &conn, Call call)
 {
-    StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
-    const bool done = call();
-    return !deadline.Expired() && done;
+    return RunBounded(conn, db.Dialect(), db.Limits(false).answer, call);
 }
 
 } // namespace

@@ -321,6 +321,10 @@ bool Database::OpenForWorker(const ConnectionSettings &settings)
     m_longLimits = settings.longLimits;
     QSqlDatabase db = AddConnection(settings, m_connectionName);
     m_reconnectable = true;
+    // Listed while the connection lives, however long: a writer left to end by itself
+    // keeps its connection open past the program's own close.
+    if (m_dialect == SqlDialect::Sqlite)
+        m_liveFile.Mark(settings.database);
     if (db.open() && PrepareConnection(*this))
         return true;
     db.close();
@@ -437,7 +441,8 @@ void Database::CloseConnection()
 
 bool Database::InOutage() const
 {
-    return m_outage || m_givenUp || m_worker || m_pending->Stalled();
+    // The writer's trouble is its own connection's: the hall's routines still run here.
+    return m_outage || m_givenUp || m_worker || (!m_pending->HasWriter() && m_pending->Stalled());
 }
 
 void Database::SetStatementLimits(const StatementLimits &shortWork, const StatementLimits &longWork)
@@ -466,7 +471,6 @@ QSqlDatabase Database::Connection() const
 void Database::PushWork(DbWork *work)
 {
     m_works.push_back(work);
-    ++m_workSerial;
 }
 
 void Database::PopWork(DbWork *work)

@@ -169,9 +169,11 @@ public:
     // the name is not a plain file name (a path could lead out of the data folder).
     QString SqliteFilePath(const QByteArray &name) const;
 
-    // True between the loss of the connection and its return, while the ticket work is
-    // held up (PendingWork::Stalled), and always on a worker's connection: routines then
-    // fail without a line each.
+    // True between the loss of this connection and its return, after a statement given up
+    // here until a work commits, while ticket work written on this connection is held up
+    // (PendingWork::Stalled without the writer), and always on a worker's connection:
+    // routines then fail without a line each. The writer's own trouble is not this
+    // connection's: the hall's routines still log their failures meanwhile.
     bool InOutage() const;
 
     // The ticket work waiting for this database.
@@ -224,8 +226,6 @@ private:
     int WorkDepth() const { return int(m_works.size()); }
     void PushWork(DbWork *work);
     void PopWork(DbWork *work);
-    // Counts every work begun, so an outer work sees whether others ran inside it.
-    quint64 WorkSerial() const { return m_workSerial; }
 
     // The connection was lost (`reason`, the driver's text): logged once per outage. A
     // PostgreSQL connection is closed and the probe looks for the server.
@@ -271,7 +271,6 @@ private:
     std::function<void()> m_connectionBack;
     int m_reopens = 0;
     std::vector<DbWork *> m_works;
-    quint64 m_workSerial = 0;
     QString m_filePath;      // the file of OpenFile
     DbFileLock m_fileLock;   // held shared on that file while it is open
     LiveFileMark m_liveFile; // the SQLite file, while open

@@ -64,7 +64,7 @@ DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
     m_depth = db.WorkDepth();
     const bool insideLong = Nested() && db.CurrentWork()->m_long;
     m_long = length == WorkLength::Long || insideLong;
-    m_query.setForwardOnly(true);
+    ReadWhole();
     if (Nested() && !db.CurrentWork()->Ok()) {
         Fail("the enclosing work has already failed");
         return;
@@ -73,7 +73,6 @@ DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
         return;
     m_open = true;
     db.PushWork(this);
-    m_serial = db.WorkSerial();
     // The session's time-outs are the short work's; a long work's last as long as its
     // transaction (the savepoint of a nested one: undone with it).
     if (m_long && !insideLong && db.Dialect() == SqlDialect::Postgresql &&
@@ -99,13 +98,12 @@ QString DbWork::Savepoint() const
 
 template <typename Call> bool DbWork::Bounded(Call call)
 {
-    StatementDeadline deadline(m_conn, m_db.Dialect(), m_db.Limits(m_long).answer);
-    const bool done = call();
-    if (!deadline.Expired())
-        return done;
-    // The answer may have come just as the socket was shut: the connection is gone anyway.
-    m_noAnswer = true;
-    return false;
+    bool expired = false;
+    const bool done =
+        RunBounded(m_conn, m_db.Dialect(), m_db.Limits(m_long).answer, call, &expired);
+    if (expired)
+        m_noAnswer = true;
+    return done;
 }
 
 bool DbWork::GivenUp(const QSqlError &error)
@@ -116,6 +114,7 @@ bool DbWork::GivenUp(const QSqlError &error)
         m_noAnswer ? GiveUp::NoAnswer : ServerTimeout(m_db.Dialect(), error, limits, bound);
     if (why == GiveUp::None)
         return false;
+    m_gaveUp = why;
     const QByteArray text = GiveUpText(why, bound);
     m_db.NoteGivenUp(m_routine, text);
     // A server that never answered is looked for as in an outage; the connection is never
@@ -179,7 +178,15 @@ bool DbWork::Begin()
 void DbWork::NewQuery()
 {
     m_query = QSqlQuery(m_conn);
-    m_query.setForwardOnly(true);
+    ReadWhole();
+}
+
+void DbWork::ReadWhole()
+{
+    // PostgreSQL's driver reads a forward-only result a row at a time, each row a wait on
+    // the socket after the bounded call; otherwise the whole result comes within it.
+    // SQLite's rows are read from the file, and forward only it keeps no copy of them.
+    m_query.setForwardOnly(m_db.Dialect() != SqlDialect::Postgresql);
 }
 
 bool DbWork::Run(const QString &sql, const QVariantList &values)
@@ -206,40 +213,20 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
         Fail(problem);
         return false;
     }
-    bool ran = Run(sql, values);
-    if (!ran && GivenUp(m_query.lastError()))
+    if (Run(sql, values))
+        return true;
+    const QSqlError error = m_query.lastError();
+    if (GivenUp(error))
         return false;
-    if (!ran && ConnectionLost(m_conn, m_query.lastError()))
-        ran = Recover(Text(m_query.lastError())) && Run(sql, values);
-    if (!ran) {
-        if (!GivenUp(m_query.lastError()))
-            Fail(Text(m_query.lastError()));
-        return false;
+    // Later statements may use what earlier ones returned (a new row's ID): none is run
+    // again on another connection. The work fails whole; its caller may run it again,
+    // deriving everything anew.
+    if (ConnectionLost(m_conn, error)) {
+        m_lost = true;
+        m_db.NoteConnectionLost(Text(error));
     }
-    if (!Nested())
-        m_done.emplace_back(sql, values);
-    return true;
-}
-
-bool DbWork::Recover(const QByteArray &reason)
-{
-    // Statements of a work that ran inside this one are not known here; they would be
-    // lost from the new transaction.
-    if (Nested() || m_recovered || m_db.WorkSerial() != m_serial) {
-        m_db.NoteConnectionLost(reason);
-        return false;
-    }
-    m_recovered = true;
-    if (!m_db.Reconnect(reason))
-        return false;
-    NewQuery();
-    if (!Bounded([this] { return m_conn.transaction(); }))
-        return false;
-    for (const auto &[sql, values] : m_done) {
-        if (!Run(sql, values))
-            return false;
-    }
-    return true;
+    Fail(Text(error));
+    return false;
 }
 
 void DbWork::Fail(const QByteArray &reason)

@@ -9,20 +9,26 @@
 // is a scope inside the one that encloses it); a work begun inside a work that has
 // already failed fails at once.
 //
-// A lost SQLite connection is opened again by the outermost work (Database::Reconnect),
-// which then runs its statements again: before the commit nothing was stored, so nothing
-// is stored twice. A lost PostgreSQL connection is never opened by a work (the host may not
-// answer, and the hall's thread must not wait for it): the work fails at once, as every
-// work does until the database's probe found the server and opened the connection again.
-// A connection lost during the commit is not retried, since the commit may have been
-// stored; the work then fails.
+// A connection lost before the commit fails the work whole (ConnectionLostBeforeCommit):
+// nothing of it is stored, and none of its statements is run again on another connection,
+// since a later statement may use what an earlier one returned (a new row's ID, which the
+// server never gives out twice). Its caller may run the work again from its start, on a
+// connection the next work opens: a lost SQLite file is opened again by the next outermost
+// work (Database::Reconnect), as is a worker's connection. A lost PostgreSQL connection of
+// the hall is never opened by a work (the host may not answer, and the hall's thread must
+// not wait for it): every work fails at once until the database's probe found the server
+// and opened the connection again. A connection lost during the commit is not retried,
+// since the commit may have been stored (CommitCutOff).
 //
-// Every call into the driver is bounded (statementdeadline.h): the session's time-outs are
+// Every call into the driver is bounded (statementdeadline.h), a result's rows included:
+// they are read whole within the statement's call. The session's time-outs are
 // the short work's, a Long work sets its own for its transaction, and the client's deadline
 // ends a connection whose server never answers, which then counts as lost (never run
 // again on the spot). A statement given up for a lock, a statement time-out or no answer
 // fails its work with that reason, in one log line for the whole episode (Database).
 #pragma once
+
+#include "engine/db/statementdeadline.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -60,7 +66,8 @@ public:
     // values runs unprepared). Every name in `sql` must be spelt as in dbnames.h. After a
     // failure the work is spoilt: later calls do nothing and return false.
     bool Exec(const QString &sql, const QVariantList &values = {});
-    // The last statement's query, positioned before its first row.
+    // The last statement's query, positioned before its first row. Its rows came whole
+    // within the statement's deadline: stepping through them waits on nothing.
     QSqlQuery &Query() { return m_query; }
     // Marks the work failed with a reason of the routine's own (logged once).
     void Fail(const QByteArray &reason);
@@ -71,6 +78,10 @@ public:
     const QByteArray &FailureText() const { return m_failure; }
     // The connection went during the commit: the work may or may not be stored.
     bool CommitCutOff() const { return m_cutOff; }
+    // The connection went before the commit: nothing of the work is stored.
+    bool ConnectionLostBeforeCommit() const { return m_lost; }
+    // Why a statement of the work was given up (None: none was).
+    GiveUp GaveUp() const { return m_gaveUp; }
 
     // Commits (or releases the savepoint) when every statement succeeded, else rolls back;
     // true when committed.
@@ -87,10 +98,9 @@ private:
     bool Lost(const QSqlError &error) const;
     // A fresh query on the connection, after it was opened again.
     void NewQuery();
+    // Has the query read each result whole within its statement's call.
+    void ReadWhole();
     bool Run(const QString &sql, const QVariantList &values);
-    // After the connection was lost before the commit: opens it again and runs the
-    // statements of this work again. Only an outermost work within which no other ran.
-    bool Recover(const QByteArray &reason);
     void RollBack();
     void End();
     bool Nested() const { return m_depth > 0; }
@@ -100,17 +110,16 @@ private:
     QByteArray m_routine;
     QSqlDatabase m_conn;
     QSqlQuery m_query;
-    int m_depth = 0;      // works open around this one
-    quint64 m_serial = 0; // the database's work count when this one began
+    int m_depth = 0; // works open around this one
     bool m_ok = false;
     bool m_open = false; // the transaction or savepoint is open
-    bool m_recovered = false;
     bool m_quiet = false;
     bool m_cutOff = false;
+    bool m_lost = false; // the connection went before the commit
+    GiveUp m_gaveUp = GiveUp::None;
     bool m_long = false;
     bool m_noAnswer = false; // the client's deadline ended the connection
     QByteArray m_failure;
-    std::vector<std::pair<QString, QVariantList>> m_done; // run so far, to run again
 };
 
 // A routine of one statement: `sql` with `values` as one work named `routine`; true when

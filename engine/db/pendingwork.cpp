@@ -107,6 +107,10 @@ void PendingWork::Take(WriterReport report)
 
 void PendingWork::Apply(WriterReport report)
 {
+    for (const WriterReport::Line &line : report.lines)
+        AddLog(line.message, line.style, line.fileNo);
+    if (!report.tried)
+        return;
     if (!report.failure.isEmpty()) {
         if (m_writerFailing)
             return;

@@ -60,18 +60,22 @@ bool ReportConnection::Open(const ReportSource &source, QString &error)
         if (opened && source.dialect == SqlDialect::Postgresql) {
             // The same session as the hall's connection (its time zone: see schema.cpp),
             // read-only, with a report's time-outs.
-            StatementDeadline deadline(db, source.dialect, kReportStatements.answer);
             QSqlQuery query(db);
-            opened = SetStatementTimeouts(query, kReportStatements, false) &&
-                     query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-            query.addBindValue(QString::fromLatin1(QTimeZone::systemTimeZoneId()));
-            opened =
-                opened && query.exec() &&
-                query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-            if (deadline.Expired()) {
-                opened = false;
+            bool expired = false;
+            opened = RunBounded(
+                db, source.dialect, kReportStatements.answer,
+                [&] {
+                    bool done =
+                        SetStatementTimeouts(query, kReportStatements, false) &&
+                        query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+                    query.addBindValue(QString::fromLatin1(QTimeZone::systemTimeZoneId()));
+                    return done && query.exec() &&
+                           query.exec(QStringLiteral(
+                               "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+                },
+                &expired);
+            if (expired)
                 error = QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, kReportStatements.answer));
-            }
             if (!opened && error.isEmpty())
                 error = query.lastError().text();
         } else if (!opened) {

@@ -66,21 +66,25 @@ QStringList Statements(const QByteArray &script)
 int CurrentVersion(Database &db)
 {
     const QSqlDatabase conn = db.Connection();
+    const std::chrono::milliseconds limit = db.Limits(false).answer;
     bool versioned = false;
-    {
-        StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
-        versioned = conn.tables().contains(QStringLiteral("SchemaVersion"));
-        if (deadline.Expired() || ConnectionBroken(conn))
-            return -1;
-    }
+    if (!RunBounded(conn, db.Dialect(), limit, [&] {
+            versioned = conn.tables().contains(QStringLiteral("SchemaVersion"));
+            return !ConnectionBroken(conn);
+        }))
+        return -1;
     if (!versioned)
         return 0;
-    StatementDeadline deadline(conn, db.Dialect(), db.Limits(false).answer);
-    QSqlQuery query(conn);
-    if (!query.exec(QStringLiteral(R"(SELECT MAX("Version") FROM "SchemaVersion")")) ||
-        !query.next())
-        return -1;
-    return query.value(0).toInt();
+    int version = -1;
+    const bool read = RunBounded(conn, db.Dialect(), limit, [&] {
+        QSqlQuery query(conn);
+        if (!query.exec(QStringLiteral(R"(SELECT MAX("Version") FROM "SchemaVersion")")) ||
+            !query.next())
+            return false;
+        version = query.value(0).toInt();
+        return true;
+    });
+    return read ? version : -1;
 }
 
 } // namespace
@@ -96,31 +100,58 @@ bool SetStatementTimeouts(QSqlQuery &query, const StatementLimits &limits, bool 
     return query.exec();
 }
 
+namespace {
+
+// The settings of a PostgreSQL session of the hall; false (logged) when its time-outs could
+// not be set.
+bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
+{
+    // No statement of the session waits longer than the hall's short work allows;
+    // work long by nature sets its own for its transaction (DbWork).
+    if (!SetStatementTimeouts(query, limits, false)) {
+        AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
+        return false;
+    }
+    // The hall's sessions never wait inside a transaction: one whose client went without
+    // a word (a NAT or firewall that lost its state, a cable, a PC's power) is ended by the
+    // server within seconds, with the locks it holds, instead of the system's two hours.
+    query.prepare(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', ?, "
+                                 "false), set_config('tcp_keepalives_idle', ?, false), "
+                                 "set_config('tcp_keepalives_interval', ?, false), "
+                                 "set_config('tcp_keepalives_count', ?, false), "
+                                 "set_config('tcp_user_timeout', ?, false)"));
+    for (const qint64 value :
+         {qint64(kIdleInTransactionTimeout.count()), qint64(kServerKeepaliveIdle.count()),
+          qint64(kServerKeepaliveInterval.count()), qint64(kServerKeepaliveCount),
+          qint64(kServerUserTimeout.count())})
+        query.addBindValue(QString::number(value));
+    if (!query.exec())
+        AddLog("OpenDatabase: the server keeps a session whose client vanished for its own "
+               "time: " +
+                   query.lastError().text().toUtf8(),
+               LogStyle::Warning);
+    // The driver sends a time as UTC and the server turns it into a plain timestamp in
+    // the session's zone, while it reads plain timestamps back as the program's local
+    // time: the session must keep the program's zone, or every stored time shifts by
+    // the difference between the two machines' zones.
+    const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
+    query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+    query.addBindValue(zone);
+    if (!query.exec())
+        AddLog("OpenDatabase: the server does not know the time zone \"" + zone.toUtf8().left(64) +
+                   "\"; stored times may be shifted.",
+               LogStyle::Warning);
+    return true;
+}
+
+} // namespace
+
 bool PrepareConnection(Database &db)
 {
     QSqlQuery query(db.Connection());
-    if (db.Dialect() == SqlDialect::Postgresql) {
-        const StatementLimits &limits = db.Limits(false);
-        StatementDeadline deadline(db.Connection(), db.Dialect(), limits.answer);
-        // No statement of the session waits longer than the hall's short work allows;
-        // work long by nature sets its own for its transaction (DbWork).
-        if (!SetStatementTimeouts(query, limits, false)) {
-            AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
-            return false;
-        }
-        // The driver sends a time as UTC and the server turns it into a plain timestamp in
-        // the session's zone, while it reads plain timestamps back as the program's local
-        // time: the session must keep the program's zone, or every stored time shifts by
-        // the difference between the two machines' zones.
-        const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
-        query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-        query.addBindValue(zone);
-        if (!query.exec())
-            AddLog("OpenDatabase: the server does not know the time zone \"" +
-                       zone.toUtf8().left(64) + "\"; stored times may be shifted.",
-                   LogStyle::Warning);
-        return !deadline.Expired();
-    }
+    if (db.Dialect() == SqlDialect::Postgresql)
+        return RunBounded(db.Connection(), db.Dialect(), db.Limits(false).answer,
+                          [&] { return PreparePostgresqlSession(query, db.Limits(false)); });
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!query.exec(QString::fromLatin1(pragma))) {

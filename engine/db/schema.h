@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <chrono>
+
 class QSqlQuery;
 
 namespace hall {
@@ -14,10 +16,22 @@ class Database;
 struct StatementLimits;
 
 // Connection settings every session needs (SQLite: write-ahead log with durable commits;
-// PostgreSQL: the lock and statement time-outs of the database's short work, and the
+// PostgreSQL: the lock and statement time-outs of the database's short work, the server's
+// end of a session idle inside a transaction and its own TCP keepalives (below), and the
 // program's local time zone). Every connection of the program to the hall's database is
 // prepared here, whatever thread it lives on.
 bool PrepareConnection(Database &db);
+
+// A PostgreSQL session of the hall never idles inside a transaction (its works run their
+// statements back to back): the server ends one that does for this long, the ticket
+// store's lock with it, as when its client vanished without a word.
+inline constexpr std::chrono::milliseconds kIdleInTransactionTimeout{5000};
+// The server's own keepalives for the session (over TCP only): a client gone silent is
+// found within about 11 s, and data it never acknowledges is given up within 10 s.
+inline constexpr std::chrono::seconds kServerKeepaliveIdle{5};
+inline constexpr std::chrono::seconds kServerKeepaliveInterval{2};
+inline constexpr int kServerKeepaliveCount = 3;
+inline constexpr std::chrono::milliseconds kServerUserTimeout{10000};
 // PostgreSQL: sets lock_timeout and statement_timeout to `limits` for the session, or for
 // the open transaction only (`transactionOnly`, as SET LOCAL). False when not done.
 bool SetStatementTimeouts(QSqlQuery &query, const StatementLimits &limits, bool transactionOnly);

@@ -51,20 +51,6 @@ void SendCancel(PGcancel *request)
 class Watchdog
 {
 public:
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-            for (auto &[id, armed] : m_armed)
-                PQfreeCancel(armed.cancel);
-            m_armed.clear();
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
     std::uint64_t Arm(int socket, PGcancel *cancel, std::chrono::milliseconds limit)
     {
         const Steady::time_point due = Steady::now() + limit;
@@ -104,7 +90,7 @@ private:
     void Run()
     {
         std::unique_lock lock(m_mutex);
-        while (!m_stop) {
+        for (;;) {
             const Steady::time_point now = Steady::now();
             m_wakeAt = Steady::time_point::max();
             for (auto &[id, armed] : m_armed) {
@@ -133,14 +119,16 @@ private:
     std::map<std::uint64_t, Armed> m_armed;
     std::uint64_t m_lastId = 0;
     Steady::time_point m_wakeAt = Steady::time_point::max();
-    bool m_stop = false;
     std::thread m_thread;
 };
 
 Watchdog &TheWatchdog()
 {
-    static Watchdog watchdog;
-    return watchdog;
+    // Never destroyed: a worker left to end by itself (a ticket writer whose Stop gave up)
+    // may arm and disarm its deadlines after the program's static objects are gone. Its
+    // thread sleeps until the process ends.
+    static Watchdog *const watchdog = new Watchdog;
+    return *watchdog;
 }
 
 QByteArray DurationText(std::chrono::milliseconds bound)

@@ -12,9 +12,11 @@
 // watchdog touches only the socket and the cancel request taken from the libpq handle
 // when the deadline was armed, never a QtSql object; the owner disarms before the
 // connection can close. SQLite needs none of this: its busy time-out is the bound.
-// A deadline covers the calls it is armed around (DbWork: a statement up to its first
-// answer, BEGIN, COMMIT); rows a routine steps through afterwards are read outside it (the
-// hall's results are short and come with their first answer).
+// A deadline covers the calls it is armed around (RunBounded), and nothing after: a query
+// read forward only on PostgreSQL comes a row at a time (libpq's single-row mode), so each
+// later row waits on the socket outside the deadline. The hall's routines (DbWork) read
+// every result whole inside the bounded call; a report worker keeps its deadline armed
+// until its last row is read.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 namespace hall {
 
@@ -92,5 +95,21 @@ private:
     std::uint64_t m_id = 0; // 0: not armed
     bool m_expired = false;
 };
+
+// The one way to bound a call into the driver: runs `call` (returning whether it
+// succeeded) on `conn` under a StatementDeadline of `limit`. False when the call failed or
+// the deadline passed; `expired`, when given, says whether it did (an answer that came
+// just as the socket was shut does not count: the connection is gone anyway).
+template <typename Call>
+bool RunBounded(const QSqlDatabase &conn, SqlDialect dialect, std::chrono::milliseconds limit,
+                Call &&call, bool *expired = nullptr)
+{
+    StatementDeadline deadline(conn, dialect, limit);
+    const bool done = std::forward<Call>(call)();
+    const bool late = deadline.Expired();
+    if (expired != nullptr)
+        *expired = late;
+    return done && !late;
+}
 
 } // namespace hall

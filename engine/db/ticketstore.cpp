@@ -9,6 +9,8 @@
 #include "engine/db/ticketprocs.h"
 #include "engine/shared/logwriter.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 
 namespace hall {
@@ -55,8 +57,32 @@ void WriteApplied(DbWork &work, const std::vector<TicketEvent> &events, const Ap
     }
 }
 
-// The PostgreSQL advisory lock a store of ticket work holds for its transaction.
-constexpr qint64 kTicketStoreLock = 0x68616c6c5469636b; // "hallTick"
+// "; held by session 4242 (idle in transaction for 12 s, from 10.1.2.3)": the session that
+// holds the ticket store's lock, as the server sees it; empty when none or not readable.
+QByteArray LockHolder(Database &db)
+{
+    DbWork work(db, "PendingWork");
+    work.Quiet();
+    // A bigint advisory key is kept as its high and low 32 bits.
+    if (!work.Exec(QStringLiteral(
+                       R"(SELECT a.pid, a.state, EXTRACT(EPOCH FROM now() - a.state_change)::bigint,
+                                 host(a.client_addr)
+                          FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid
+                          WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1
+                            AND l.classid = ? AND l.objid = ? AND l.pid <> pg_backend_pid())"),
+                   {qlonglong(quint64(kTicketStoreLock) >> 32),
+                    qlonglong(quint64(kTicketStoreLock) & 0xffffffffU)}) ||
+        !work.Query().next())
+        return {};
+    const QSqlQuery &row = work.Query();
+    QByteArray text = "; held by session " + QByteArray::number(row.value(0).toLongLong()) + " (" +
+                      ValueBytes(row.value(1)).left(64) + " for " +
+                      QByteArray::number(row.value(2).toLongLong()) + " s";
+    const QByteArray from = ValueBytes(row.value(3)).left(64);
+    if (!from.isEmpty())
+        text += ", from " + from;
+    return text + ")";
+}
 
 } // namespace
 
@@ -104,8 +130,11 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     // One store at a time on a server: the session of a program killed (or a connection
     // cut off) during its commit may still be committing it. Until its transaction ends,
     // its rows and work numbers are not seen here, and they would be stored a second time.
-    if (db.Dialect() == SqlDialect::Postgresql)
-        work.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kTicketStoreLock});
+    bool lockTimedOut = false;
+    if (db.Dialect() == SqlDialect::Postgresql &&
+        !work.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"),
+                   {qlonglong(kTicketStoreLock)}))
+        lockTimedOut = work.GaveUp() == GiveUp::LockTimeout;
     // The row ID an event names: its own, or the one its placeholder got; 0 for none.
     const auto rowOf = [&](int32_t ticket) -> int32_t {
         if (ticket >= 0)
@@ -189,7 +218,10 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     outcome.reason = work.FailureText();
     if (outcome.reason.isEmpty())
         outcome.reason = "the work was not stored";
+    if (lockTimedOut)
+        outcome.reason += LockHolder(db);
     outcome.cutOff = work.CommitCutOff();
+    outcome.lost = work.ConnectionLostBeforeCommit();
     return false;
 }
 

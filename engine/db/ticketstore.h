@@ -24,6 +24,10 @@ namespace hall {
 class Database;
 class DbWork;
 
+// The PostgreSQL advisory lock a store of ticket work holds for its transaction: one store
+// at a time on a server. A store that cannot take it in time says which session holds it.
+inline constexpr int64_t kTicketStoreLock = 0x68616c6c5469636b; // "hallTick"
+
 // What one store of ticket events did.
 struct StoreOutcome
 {
@@ -31,6 +35,7 @@ struct StoreOutcome
     int already = 0;     // events the database held already (their work key says so)
     QByteArray reason;   // why the work did not commit
     bool cutOff = false; // the connection went during the commit: it may be stored
+    bool lost = false;   // the connection went before the commit: nothing is stored
 };
 
 // Stores `events` in order in one work on `db`, the work keys' numbers with them (the

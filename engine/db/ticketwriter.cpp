@@ -3,6 +3,7 @@
 
 #include "engine/db/pendingwork.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/logsink.h"
 #include "engine/shared/logwriter.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,10 @@ public:
     // On the writer's thread, first of all.
     void Open()
     {
+        m_sink = [this](const QByteArray &message, LogStyle style, int fileNo) {
+            m_lines.push_back({message, style, fileNo});
+        };
+        SetThreadLogSink(&m_sink);
         m_soon = new QTimer(this);
         m_soon->setSingleShot(true);
         m_soon->setInterval(0);
@@ -91,9 +96,17 @@ public:
     {
         if (!m_queue.empty())
             Try();
+        if (m_lostOnce)
+            Try();
         m_soon->stop();
         m_retry->stop();
         m_db.reset();
+        SetThreadLogSink(nullptr);
+        if (!m_lines.empty()) {
+            WriterReport lines;
+            lines.tried = false;
+            Send(std::move(lines));
+        }
         QThread::currentThread()->quit();
     }
 
@@ -120,7 +133,17 @@ private:
             }
             m_queue.clear();
             m_uncertain = 0;
+            m_lostOnce = false;
         } else {
+            // A session lost before the commit (ended by the server, a pooler, a reset)
+            // stored nothing: the whole work runs again at once on a new connection, every
+            // row ID derived anew. A second loss in a row is an outage like any other.
+            if (outcome.lost && !m_lostOnce) {
+                m_lostOnce = true;
+                m_soon->start();
+                return;
+            }
+            m_lostOnce = false;
             report.failure =
                 outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
             // A commit cut off may have stored all of it: its new rows are looked for.
@@ -133,11 +156,17 @@ private:
 
     void Send(WriterReport report)
     {
+        report.lines = std::exchange(m_lines, {});
         QMetaObject::invokeMethod(
             m_context,
             [mailbox = m_mailbox, report = std::move(report)]() mutable {
-                if (mailbox->open && mailbox->report)
+                if (mailbox->open && mailbox->report) {
                     mailbox->report(std::move(report));
+                    return;
+                }
+                // Nobody takes the reports any more; the lines still reach the log.
+                for (const WriterReport::Line &line : report.lines)
+                    AddLog(line.message, line.style, line.fileNo);
             },
             Qt::QueuedConnection);
     }
@@ -153,6 +182,9 @@ private:
     std::unique_ptr<Database> m_db;
     QTimer *m_soon = nullptr;
     QTimer *m_retry = nullptr;
+    LogSink m_sink;                          // this thread's log lines go to m_lines
+    std::vector<WriterReport::Line> m_lines; // logged since the last report
+    bool m_lostOnce = false; // the last work lost its connection and runs again at once
 };
 
 TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
@@ -232,6 +264,9 @@ bool TicketWriter::Stop(std::chrono::milliseconds wait)
                LogStyle::Error);
         ::QObject::connect(m_thread, &QThread::finished, m_thread, &::QObject::deleteLater);
         ::QObject::connect(m_thread, &QThread::finished, m_worker, &::QObject::deleteLater);
+        // Its reports keep coming here until it ends (their lines are logged): the context
+        // goes after them.
+        ::QObject::connect(m_thread, &QThread::finished, m_context, &::QObject::deleteLater);
     }
     m_thread = nullptr;
     m_worker = nullptr;

@@ -5,11 +5,13 @@
 // keys and AppliedWork as a journal's replay does (StoreTicketEvents). A work that does
 // not commit keeps its events; the writer tries again a little later, and at once when
 // the hall asks (a server found again). It touches no engine table, bus or widget: what a
-// work did goes back to the hall's thread as a WriterReport, in order.
+// work did goes back to the hall's thread as a WriterReport, in order, with the log lines
+// the writer's thread wrote (they reach the log with their report, never after the end).
 #pragma once
 
 #include "engine/db/database.h"
 #include "engine/db/workjournal.h"
+#include "engine/shared/logwriter.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +36,16 @@ struct WriterReport
     int already = 0;    // of those, held by the database already
     QByteArray failure; // why the work did not commit (empty: it did)
     std::vector<std::pair<int32_t, int32_t>> ids; // placeholder -> row ID of new rows
+    // The writer's own log lines since its last report ("no ticket row", "statement given
+    // up", ...), in order, for the hall's thread to log before it takes the report.
+    struct Line
+    {
+        QByteArray message;
+        LogStyle style;
+        int fileNo;
+    };
+    std::vector<Line> lines;
+    bool tried = true; // false: only lines, no work was tried
 };
 
 // How often a writer whose work failed tries again.

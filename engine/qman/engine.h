@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 
 namespace hall {
 
@@ -35,6 +36,9 @@ struct QueueEngine
     // The running program's rules where the programs differ (the main program's when not
     // given).
     ProgramProfile profile{};
+    // Alive as long as the engine: what the database keeps of it (the written-ID hook)
+    // holds it weakly and does nothing once the engine is gone.
+    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
 
     // The seams, each doing nothing when nobody is there.
     void UpdateQObjectView(int16_t index, int16_t ticket, const QByteArray &text);

@@ -61,10 +61,14 @@ void Record(QueueEngine &e, TicketEvent event)
 void TakeWrittenIds(QueueEngine &e)
 {
     // The engine that records is the one whose tickets get the writer's row IDs.
-    e.db.Pending().SetWrittenHook([&e](const Written &written) {
-        GiveRowIds(e.tables, written);
-        UpdateStoreState(e);
-    });
+    e.db.Pending().SetWrittenHook(
+        [&e, alive = std::weak_ptr<const int>(e.alive)](const Written &written) {
+            // The database may report after the engine is gone (its writer's last reports).
+            if (alive.expired())
+                return;
+            GiveRowIds(e.tables, written);
+            UpdateStoreState(e);
+        });
 }
 
 TicketRecordBatch::TicketRecordBatch(QueueEngine &e) : m_e(e)

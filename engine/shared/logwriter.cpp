@@ -4,6 +4,7 @@
 #include "engine/shared/clock.h"
 #include "engine/shared/convert.h"
 #include "engine/shared/filenames.h"
+#include "engine/shared/logsink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,8 +144,23 @@ const LogWriter *CurrentLogWriter()
     return g_writer;
 }
 
+namespace {
+
+thread_local LogSink *t_sink = nullptr;
+
+} // namespace
+
+void SetThreadLogSink(LogSink *sink)
+{
+    t_sink = sink;
+}
+
 void AddLog(const QByteArray &message, LogStyle style, int fileNo)
 {
+    if (t_sink != nullptr && *t_sink) {
+        (*t_sink)(message, style, fileNo);
+        return;
+    }
     if (g_writer == nullptr)
         return;
     if (QThread::currentThread() == g_writerThread) {

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <utility>
@@ -47,20 +48,22 @@ struct Pair
     int server = -1; // -1 until the connection is forwarded
 };
 
-// Moves what `from` has to `to`; false when either end is done.
-bool Pass(int from, int to)
+// Moves what `from` has to `to`, at most `most` bytes; the bytes moved, or -1 when either
+// end is done.
+ssize_t Pass(int from, int to, std::int64_t most = -1)
 {
     char buffer[16384];
-    const ssize_t n = read(from, buffer, sizeof buffer);
+    const size_t size = most < 0 ? sizeof buffer : std::min(sizeof buffer, size_t(most));
+    const ssize_t n = read(from, buffer, size);
     if (n <= 0)
-        return false;
+        return -1;
     for (ssize_t sent = 0; sent < n;) {
         const ssize_t m = write(to, buffer + sent, size_t(n - sent));
         if (m <= 0)
-            return false;
+            return -1;
         sent += m;
     }
-    return true;
+    return n;
 }
 
 } // namespace
@@ -94,7 +97,15 @@ SilentProxy::~SilentProxy()
 
 void SilentProxy::SetMode(Mode mode)
 {
+    m_silentAfter = -1;
     m_mode = mode;
+    Poke(m_wake[1]);
+}
+
+void SilentProxy::SilentAfter(std::int64_t bytes)
+{
+    m_silentAfter = bytes;
+    m_mode = Mode::Forward;
     Poke(m_wake[1]);
 }
 
@@ -179,8 +190,18 @@ void SilentProxy::Run()
             Pair &pair = pairs[i];
             const short up = fds[2 + 2 * i].revents;
             const short down = fds[3 + 2 * i].revents;
-            const bool ok = (up == 0 || Pass(pair.client, pair.server)) &&
-                            (down == 0 || Pass(pair.server, pair.client));
+            const std::int64_t left = m_silentAfter.load();
+            if (left == 0) {
+                m_mode = Mode::Silent;
+                break;
+            }
+            bool ok = up == 0 || Pass(pair.client, pair.server) >= 0;
+            if (ok && down != 0) {
+                const ssize_t n = Pass(pair.server, pair.client, left);
+                ok = n >= 0;
+                if (ok && left > 0)
+                    m_silentAfter = std::max<std::int64_t>(left - n, 0);
+            }
             if (!ok) {
                 close(pair.client);
                 close(pair.server);

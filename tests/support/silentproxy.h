@@ -36,6 +36,9 @@ public:
     // 0 when it could not listen.
     uint16_t Port() const { return m_port; }
     void SetMode(Mode mode);
+    // Forwards `bytes` more from the servers to the clients, then goes Silent (in the
+    // middle of an answer when it is longer).
+    void SilentAfter(std::int64_t bytes);
     // Connections accepted so far.
     int Accepted() const { return m_accepted.load(); }
 
@@ -50,6 +53,7 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1}; // a byte written here wakes the thread for a new mode
     std::atomic<Mode> m_mode{Mode::Forward};
+    std::atomic<std::int64_t> m_silentAfter{-1}; // bytes still to forward; -1: no limit
     std::atomic<int> m_accepted{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -100,14 +100,16 @@ bool ReportQuery::Start(const ReportSource &source, Work work)
             } else if (ok) {
                 // A server that never answers ends the read at the report's deadline: a
                 // worker left waiting for it would hold the program's end.
-                StatementDeadline deadline(connection.Connection(), connection.Dialect(),
-                                           kReportStatements.answer);
-                ok = work(connection.Connection(), connection.Dialect(), *rows, error);
-                if (deadline.Expired()) {
-                    ok = false;
+                bool expired = false;
+                ok = RunBounded(
+                    connection.Connection(), connection.Dialect(), kReportStatements.answer,
+                    [&] {
+                        return work(connection.Connection(), connection.Dialect(), *rows, error);
+                    },
+                    &expired);
+                if (expired)
                     error =
                         QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, kReportStatements.answer));
-                }
                 cancel->Detach();
             }
         }

@@ -5,8 +5,14 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/pendingwork.h"
 #include "engine/db/ticketprocs.h"
 #include "tests/support/printers.h"
+
+#include <QDir>
+
+#include <utility>
+#include <vector>
 
 using hall::test::DbFixture;
 using hall::test::Engine;
@@ -122,6 +128,57 @@ TEST_P(ServerSession, ACommitCutOffIsNeverRunAgain)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT last_value FROM commit_attempts")).toInt(), 2);
     EXPECT_EQ(Tickets(), 1);
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "TicketNo" FROM "rData")")).toInt(), 102);
+}
+
+// The server ends the ticket writer's session inside its work, after the new row was added
+// and at the finish that names it (a one-shot trigger ending its own session). The row's ID
+// the first run got is gone with it: the work runs again whole on a new connection, so the
+// finish updates the row the new run added, and the hall is given that row's ID.
+TEST_P(ServerSession, AWriterWorkWhoseSessionEndsRunsAgainWholeWithItsRowIdsDerivedAnew)
+{
+    Exec(QStringLiteral("CREATE SEQUENCE update_attempts"));
+    Exec(QStringLiteral(R"(CREATE FUNCTION end_session_once() RETURNS trigger LANGUAGE plpgsql AS
+                           $$ BEGIN
+                               IF nextval('update_attempts') = 1 THEN
+                                   PERFORM pg_terminate_backend(pg_backend_pid());
+                               END IF;
+                               RETURN NEW;
+                           END $$)"));
+    Exec(QStringLiteral(R"(CREATE TRIGGER end_session BEFORE UPDATE ON "rData"
+                           FOR EACH ROW EXECUTE FUNCTION end_session_once())"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(
+        QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName))));
+    std::vector<std::pair<int32_t, int32_t>> given;
+    m_db.Pending().SetWrittenHook([&given](const auto &written) {
+        given.insert(given.end(), written.begin(), written.end());
+    });
+
+    hall::PendingWork &pending = m_db.Pending();
+    hall::TicketEvent add;
+    add.when = m_clock.Now();
+    add.ticket = pending.NewPlaceholder();
+    add.ticketNo = 101;
+    add.serviceId = 1;
+    add.text = ";01";
+    hall::TicketEvent finish;
+    finish.kind = hall::TicketEvent::Kind::Finish;
+    finish.when = m_clock.Now();
+    finish.ticket = add.ticket;
+    finish.value = 3;
+    pending.Begin();
+    pending.Add(add);
+    pending.Add(finish);
+    std::vector<std::pair<int32_t, int32_t>> written;
+    ASSERT_TRUE(pending.End(written));
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT last_value FROM update_attempts")).toInt(), 2);
+    ASSERT_EQ(Tickets(), 1);
+    const int row = Scalar(QStringLiteral(R"(SELECT "ID" FROM "rData")")).toInt();
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "Action" FROM "rData")")).toInt(), 3);
+    EXPECT_FALSE(Scalar(QStringLiteral(R"(SELECT "DateTimeFinish" FROM "rData")")).isNull());
+    EXPECT_EQ(given, (std::vector<std::pair<int32_t, int32_t>>{{add.ticket, row}}));
+    EXPECT_FALSE(LogText().contains("no ticket row")) << LogText().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerSession, ::testing::Values(Engine::Postgresql),

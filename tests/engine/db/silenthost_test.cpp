@@ -9,11 +9,13 @@
 // schema's version read there is a failure, never an empty database.
 #include "tests/engine/db/silenthostfixture.h"
 
+#include "engine/db/dbwork.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/schema.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/db/workjournal.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +146,88 @@ TEST_P(SilentHost, AVersionReadTheHostNeverAnswersFailsAndRunsNoScript)
         << LogText().constData();
     EXPECT_EQ(LogLines("ApplySchemaScripts"), 1);
     EXPECT_EQ(LogLines("Database schema brought to version"), brought);
+}
+
+// The host goes silent in the middle of a result the hall's thread reads (a large one,
+// cut off after its first rows): the rows come whole within the statement's deadline or
+// the statement is given up, so the hall's thread never waits on the socket for a row.
+TEST_P(SilentHost, AResultCutOffMidwayIsGivenUpWithinItsDeadline)
+{
+    using namespace std::chrono_literals;
+    m_hall.Pending().StopWriter();
+    m_hall.SetStatementLimits({200ms, 300ms, 1s}, hall::kLongStatements);
+    const QString rows = QStringLiteral("SELECT repeat('x', 1000) FROM generate_series(1, 4000)");
+    {
+        // Whole, while the host answers.
+        hall::DbWork work(m_hall, "ReadRows");
+        ASSERT_TRUE(work.Exec(rows)) << LogText().constData();
+        int read = 0;
+        while (work.Query().next())
+            ++read;
+        EXPECT_EQ(read, 4000);
+    }
+    {
+        ForwardLater forward(*m_proxy, 20s);
+        hall::DbWork work(m_hall, "ReadRows");
+        ASSERT_TRUE(work.Ok());
+        m_proxy->SilentAfter(64 * 1024);
+        int read = 0;
+        if (work.Exec(rows)) {
+            while (work.Query().next())
+                ++read;
+        }
+        EXPECT_TRUE(forward.Now()) << "the hall's thread waited for the silent host";
+        EXPECT_FALSE(work.Ok()) << read << " rows read";
+        EXPECT_EQ(work.FailureText(), "no answer within 1 s");
+    }
+    EXPECT_EQ(LogLines("ReadRows: statement given up: no answer within 1 s"), 1)
+        << LogText().constData();
+    EXPECT_TRUE(m_hall.WaitingForServer());
+}
+
+// A session that holds the ticket store's lock loses its client without a word (its packets
+// stop both ways, as behind a NAT that lost its state): the server ends it within seconds,
+// the writer stores the waiting work, and the line that says the database does not store
+// names the session that held the lock.
+TEST_P(SilentHost, ASessionWhoseClientVanishedHoldsTheTicketStoreForSecondsOnly)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(IssueTicket(m_hall, 1));
+    ASSERT_TRUE(AllStored(m_hall));
+
+    SilentProxy vanishing(uint16_t(qEnvironmentVariableIntValue("HALL_TEST_PG_PORT")));
+    ASSERT_NE(vanishing.Port(), 0);
+    hall::ConnectionSettings settings = m_hall.Settings();
+    settings.port = vanishing.Port();
+    settings.shortLimits = {200ms, 300ms, 1s};
+    hall::Database other(m_dir.Path(), m_clock);
+    ASSERT_TRUE(other.OpenForWorker(settings)) << LogText().constData();
+    {
+        hall::DbWork hold(other, "HoldTicketStore");
+        ASSERT_TRUE(hold.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"),
+                              {qlonglong(hall::kTicketStoreLock)}));
+        ASSERT_TRUE(hold.Exec(QStringLiteral("SELECT pg_backend_pid()")));
+        ASSERT_TRUE(hold.Query().next());
+        const qlonglong holder = hold.Query().value(0).toLongLong();
+        vanishing.SetMode(SilentProxy::Mode::Silent);
+
+        QElapsedTimer waited;
+        waited.start();
+        for (int16_t n = 2; n <= 4; ++n)
+            EXPECT_TRUE(IssueTicket(m_hall, n));
+        ASSERT_TRUE(Stalled(m_hall)) << LogText().constData();
+        EXPECT_EQ(LogLines("Database not storing: "), 1) << LogText().constData();
+        EXPECT_EQ(LogLines(QByteArray("; held by session " + QByteArray::number(holder) +
+                                      " (idle in transaction for ")
+                               .constData()),
+                  1)
+            << LogText().constData();
+        ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
+        EXPECT_LT(waited.elapsed(), 15000);
+        EXPECT_EQ(TicketRows(), 4);
+        EXPECT_EQ(LogLines("Database connection restored: "), 1) << LogText().constData();
+        vanishing.SetMode(SilentProxy::Mode::Cut);
+    }
 }
 
 } // namespace

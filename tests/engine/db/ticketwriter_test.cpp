@@ -8,12 +8,14 @@
 #include "tests/engine/db/lockholder.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/livefiles.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/db/workjournal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,26 @@ protected:
     QString JournalPath() const
     {
         return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
+    }
+
+    // Records the finish of `ticket` (a row ID or a new ticket's placeholder) as the engine
+    // does, in a batch of its own; true when the batch is kept.
+    bool FinishTicket(int32_t ticket)
+    {
+        m_db.Pending().Begin();
+        m_db.Pending().Add(FinishEvent(ticket));
+        std::vector<std::pair<int32_t, int32_t>> written;
+        return m_db.Pending().End(written);
+    }
+
+    hall::TicketEvent FinishEvent(int32_t ticket) const
+    {
+        hall::TicketEvent finish;
+        finish.kind = hall::TicketEvent::Kind::Finish;
+        finish.when = m_clock.Now();
+        finish.ticket = ticket;
+        finish.value = 3;
+        return finish;
     }
 
     // The hall's thread serves its event loop: a timer of its own fires, again and again.
@@ -257,6 +279,97 @@ TEST_P(TicketWriter, OnlyTheRowIdsWaitingWorkMayNameAreKept)
         }
     }
     EXPECT_EQ(TicketRows(), 400);
+}
+
+// The end of the writer: the reports of its last work and the lines its thread wrote (a
+// finish naming no row) are taken before Stop returns, with no event loop run since.
+TEST_P(TicketWriter, StopTakesTheWritersLastReportsAndLines)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    std::vector<std::pair<int32_t, int32_t>> given;
+    m_db.Pending().SetWrittenHook([&given](const auto &written) {
+        given.insert(given.end(), written.begin(), written.end());
+    });
+    int32_t placeholder = 0;
+    ASSERT_TRUE(IssueTicket(m_db, 1, &placeholder));
+    ASSERT_TRUE(FinishTicket(999999));
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+    EXPECT_FALSE(m_db.Pending().Waiting());
+    ASSERT_EQ(given.size(), 1U);
+    EXPECT_EQ(given[0].first, placeholder);
+    EXPECT_EQ(LogLines("TicketSetFinish: no ticket row 999999"), 1) << LogText().constData();
+    EXPECT_EQ(TicketRows(), 1);
+}
+
+// The writer's report of a new row comes while a batch is open (the hall's event loop runs
+// inside it) that records the ticket's finish by its placeholder: the report waits for the
+// batch's end, so the writer still knows the row when the finish reaches it. The finish
+// waits (updates are refused) and names the row itself once its ID is known, so a journal
+// written anew still says which ticket it is for.
+TEST_P(TicketWriter, WorkNamingANewTicketKeepsItsRowWhenTheRowsIdComesInsideABatch)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    std::vector<std::pair<int32_t, int32_t>> given;
+    m_db.Pending().SetWrittenHook([&given](const auto &written) {
+        given.insert(given.end(), written.begin(), written.end());
+    });
+    RefuseWrites("rData", "UPDATE");
+    int32_t placeholder = 0;
+    ASSERT_TRUE(IssueTicket(m_db, 1, &placeholder));
+
+    hall::PendingWork &pending = m_db.Pending();
+    pending.Begin();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return TicketRows() == 1; }, 20000));
+    EXPECT_FALSE(QTest::qWaitFor([&given] { return !given.empty(); }, 1000))
+        << "a report was taken inside a batch";
+    pending.Add(FinishEvent(placeholder));
+    std::vector<std::pair<int32_t, int32_t>> written;
+    ASSERT_TRUE(pending.End(written));
+
+    ASSERT_TRUE(QTest::qWaitFor([&given] { return !given.empty(); }, 20000));
+    const int32_t row = given[0].second;
+    ASSERT_EQ(pending.Count(), 1);
+    EXPECT_EQ(pending.Events()[0].ticket, row);
+    ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
+    EXPECT_EQ(hall::WorkJournal(JournalPath()).Load().size(), 2U);
+
+    LetWritesThrough("rData", "UPDATE");
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT "Action" FROM "rData" WHERE "ID" = ?)"), {row}).toInt(), 3)
+        << LogText().constData();
+}
+
+// The writer alone fails (its inserts are refused): a routine of the hall that fails on
+// the hall's own connection still says why, since that connection is in no outage.
+TEST_P(TicketWriter, TheHallsRoutinesLogTheirFailuresWhileTheWriterAloneFails)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    RefuseWrites("rData", "INSERT");
+    ASSERT_TRUE(IssueTicket(m_db, 1));
+    ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
+    EXPECT_FALSE(m_db.InOutage());
+    EXPECT_FALSE(hall::RunStatement(m_db, "ReadMessages",
+                                    QStringLiteral(R"(SELECT "NoSuchColumn" FROM "Message")")));
+    EXPECT_EQ(LogLines("ReadMessages: "), 1) << LogText().constData();
+    LetWritesThrough("rData", "INSERT");
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+}
+
+// A writer's SQLite connection counts among the program's live files for as long as it is
+// open, the hall's own closed or not (a writer left to end by itself outlives it).
+TEST_P(TicketWriter, AWritersSqliteFileIsLiveWhileItsConnectionIs)
+{
+    if (GetParam() == Engine::Postgresql)
+        GTEST_SKIP() << "a server's files are not the program's";
+    const hall::ConnectionSettings settings = m_db.Settings();
+    const QString file = QFileInfo(settings.database).absoluteFilePath();
+    hall::Database writer(QString(), m_clock);
+    ASSERT_TRUE(writer.OpenForWorker(settings));
+    m_db.CloseDatabase();
+    EXPECT_TRUE(hall::LiveDatabaseFiles().contains(file));
+    writer.CloseDatabase();
+    EXPECT_FALSE(hall::LiveDatabaseFiles().contains(file));
 }
 
 } // namespace
