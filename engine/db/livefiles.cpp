@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace hall {
@@ -206,10 +207,52 @@ int CountLocksOf(int fd, int query, pid_t holder)
     return -1;
 }
 
+namespace {
+
+// How many POSIX record locks process `holder` has on `file`, from the kernel's list of
+// every lock (/proc/locks: "1: POSIX  ADVISORY  READ 4242 08:01:131 1073741826 1073742335");
+// -1 when the list cannot be read.
+int ListedPosixLocks(const QString &file, pid_t holder)
+{
+    struct stat wanted
+    {
+    };
+    if (!StatPath(file, wanted))
+        return 0;
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray device = QByteArray::number(major(wanted.st_dev), 16).rightJustified(2, '0') +
+                              ':' +
+                              QByteArray::number(minor(wanted.st_dev), 16).rightJustified(2, '0') +
+                              ':' + QByteArray::number(qulonglong(wanted.st_ino));
+    const QByteArray pid = QByteArray::number(qlonglong(holder));
+    int count = 0;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // A waiter's line ("->") holds nothing.
+        if (fields.size() < 6 || fields.at(1) != "POSIX")
+            continue;
+        if (fields.at(4) == pid && fields.at(5) == device)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 int HeldPosixLocks(const QString &file)
 {
-    return WithOwnDescriptor(file, 0,
-                             [](int fd) { return CountLocksOf(fd, F_OFD_GETLK, ::getpid()); });
+    const int counted = WithOwnDescriptor(
+        file, 0, [](int fd) { return CountLocksOf(fd, F_OFD_GETLK, ::getpid()); });
+    if (counted != 0)
+        return counted;
+    // The kernel's query names one lock in the way: another program's lock over the same
+    // bytes (SQLite's shared ones, while it reads or writes the file too) hides this
+    // process's. Its list of every lock tells.
+    const int listed =
+        WithOwnDescriptor(file, 0, [&file](int) { return ListedPosixLocks(file, ::getpid()); });
+    return listed > 0 ? listed : counted;
 }
 
 bool RetakeSqliteLocks(const QString &file)

@@ -57,7 +57,9 @@ int CountLocksOf(int fd, int query, pid_t holder);
 // How many POSIX record locks this process holds on `file`, asked of the kernel through a
 // descriptor the process already has open on it (an open file description's own query,
 // F_OFD_GETLK, which this process's locks stand in the way of). 0 when the process has no
-// descriptor of the file; -1 when the kernel could not be asked.
+// descriptor of the file; -1 when the kernel could not be asked. Another process's lock
+// over the same bytes hides this process's from that query: the kernel's list of locks is
+// read then.
 int HeldPosixLocks(const QString &file);
 
 // Takes back the shared locks a SQLite connection in write-ahead-log mode holds for as long

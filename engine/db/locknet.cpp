@@ -68,16 +68,31 @@ bool DatabaseLockNet::Look()
         return true;
     const int onFile = HeldPosixLocks(file);
     const int onShm = HeldPosixLocks(shm);
-    if (onFile != 0 && onShm != 0)
+    if (onFile != 0 && onShm != 0) {
+        if (m_missing)
+            AddLog("Database: the locks on " + QFile::encodeName(file) + " are back",
+                   LogStyle::Information);
+        m_missing = false;
         return true;
+    }
     ++m_losses;
-    AddLog("Database: this program's locks on " + QFile::encodeName(file) +
-               " were lost (a file of the database was opened and closed); taking them back",
-           LogStyle::Error);
-    if (!TakeBack(file))
+    // One line when they go and one when they are back, however many looks between.
+    if (!m_missing)
+        AddLog("Database: this program's locks on " + QFile::encodeName(file) +
+                   " were lost (a file of the database was opened and closed); taking them back",
+               LogStyle::Error);
+    if (TakeBack(file)) {
+        if (m_missing)
+            AddLog("Database: the locks on " + QFile::encodeName(file) + " are back",
+                   LogStyle::Information);
+        m_missing = false;
+        return false;
+    }
+    if (!m_missing)
         AddLog("Database: the locks on " + QFile::encodeName(file) +
                    " are not back yet; looking again",
                LogStyle::Error);
+    m_missing = true;
     return false;
 }
 

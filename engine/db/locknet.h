@@ -41,9 +41,10 @@ public:
     DatabaseLockNet &operator=(const DatabaseLockNet &) = delete;
 
     // Looks now. True when the locks are there or there is nothing to look at; false when
-    // they were gone: logged as an error, and taken back at once unless a database work is
-    // under way (then at the next look). Inside a wait it looks not at all and returns
-    // true: one look follows once the outermost wait has ended.
+    // they were gone: logged as an error once until they are back (which is logged too),
+    // and taken back at once unless a database work is under way (then at the next look). Inside a
+    // wait it looks not at all and returns true: one look follows once the outermost wait has
+    // ended.
     bool Look();
     // How often the locks were found gone.
     int Losses() const { return m_losses; }
@@ -59,7 +60,8 @@ private:
     QTimer m_every;
     QTimer m_soon; // one look after a burst of hidden widgets, or after the outermost wait
     int m_losses = 0;
-    bool m_held = false; // a look waits for the outermost wait to end
+    bool m_held = false;    // a look waits for the outermost wait to end
+    bool m_missing = false; // the locks were found gone and are not back yet
 };
 
 } // namespace hall

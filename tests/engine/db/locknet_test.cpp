@@ -139,3 +139,51 @@ TEST(DatabaseLockNet, AskedToLookInsideAWaitItLooksOnceTheOutermostWaitHasEnded)
     EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
     EXPECT_TRUE(log.Contains("locks on"));
 }
+
+// Another program reads and writes the database beside the hall (the sqlite3 shell in a
+// write transaction): its locks over the same bytes hide the hall's from the kernel's
+// query, and the net does not take that for a loss. A real loss meanwhile is found, said
+// once however many looks it takes to mend, and its end is said too.
+TEST(DatabaseLockNet, AnotherProgramsLocksAreNotTakenForALoss)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::Database db(dir.Path(), clock);
+    hall::SqlLogin login; // Orv6.8, SQLite
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    ASSERT_GT(hall::AddTicket(db, 1, 1, 0, 0, ";01", 0, false), 0);
+    const QString file = dir.File(QStringLiteral("Orv6.8.sqlite"));
+    const int held = hall::test::OwnSqliteLocks(file);
+    ASSERT_GT(held, 0);
+
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {file});
+    ASSERT_TRUE(shell.waitForStarted(30000));
+    shell.write("BEGIN IMMEDIATE;\nSELECT count(*) FROM rData;\n");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&shell] { return shell.waitForReadyRead(100) || shell.bytesAvailable() > 0; }, 30000));
+    EXPECT_EQ(shell.readAllStandardOutput().trimmed(), "1");
+
+    hall::DatabaseLockNet net(db, std::chrono::hours(1));
+    for (int look = 0; look < 3; ++look)
+        EXPECT_TRUE(net.Look());
+    EXPECT_EQ(net.Losses(), 0);
+    EXPECT_FALSE(log.Contains("locks on")) << log.Lines().join('\n').constData();
+
+    OpenAndClose(file);
+    OpenAndClose(file + QStringLiteral("-shm"));
+    ASSERT_EQ(hall::test::OwnSqliteLocks(file), 0);
+    EXPECT_FALSE(net.Look());
+    EXPECT_EQ(net.Losses(), 1);
+    EXPECT_TRUE(net.Look());
+    EXPECT_EQ(log.Count("were lost"), 1);
+    EXPECT_EQ(log.Count("not back yet"), 0) << log.Lines().join('\n').constData();
+
+    shell.closeWriteChannel();
+    EXPECT_TRUE(shell.waitForFinished(30000));
+    // Alone on the file again, the kernel's query sees them.
+    EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
+}
