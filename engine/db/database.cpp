@@ -486,7 +486,9 @@ void Database::NoteGivenUp(const QByteArray &routine, const QByteArray &why)
     if (m_givenUp)
         return;
     m_givenUp = true;
-    AddLog(routine + ": statement given up: " + why, LogStyle::Error);
+    // A worker's owner says it, once, in its own words (the writer: "Database not storing").
+    if (!m_worker)
+        AddLog(routine + ": statement given up: " + why, LogStyle::Error);
 }
 
 void Database::NoteConnectionLost(const QByteArray &reason)

@@ -84,10 +84,10 @@ TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheWriterTriesAgain)
         EXPECT_EQ(m_hall.Pending().Count(), 2);
         EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
         EXPECT_FALSE(m_hall.WaitingForServer());
-        EXPECT_EQ(LogLines("PendingWork: statement given up: no answer within 1 s"), 1)
+        // One line for the episode's start: the writer's report says why.
+        EXPECT_EQ(LogLines("Database not storing: no answer within 1 s"), 1)
             << LogText().constData();
-        EXPECT_EQ(LogLines("Database not storing: no answer within 1 s"), 1);
-        EXPECT_EQ(LogLines("statement given up"), 1);
+        EXPECT_EQ(LogLines("statement given up"), 0);
         forward.Now();
     }
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
