@@ -63,12 +63,14 @@ QByteArray LockHolder(Database &db)
 {
     DbWork work(db, "PendingWork");
     work.Quiet();
-    // A bigint advisory key is kept as its high and low 32 bits.
+    // A bigint advisory key is kept as its high and low 32 bits; each database has its own.
     if (!work.Exec(QStringLiteral(
                        R"(SELECT a.pid, a.state, EXTRACT(EPOCH FROM now() - a.state_change)::bigint,
                                  host(a.client_addr)
                           FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid
                           WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1
+                            AND l.database = (SELECT oid FROM pg_database
+                                              WHERE datname = current_database())
                             AND l.classid = ? AND l.objid = ? AND l.pid <> pg_backend_pid())"),
                    {qlonglong(quint64(kTicketStoreLock) >> 32),
                     qlonglong(quint64(kTicketStoreLock) & 0xffffffffU)}) ||

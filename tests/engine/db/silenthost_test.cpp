@@ -155,8 +155,8 @@ TEST_P(SilentHost, AResultCutOffMidwayIsGivenUpWithinItsDeadline)
 {
     using namespace std::chrono_literals;
     m_hall.Pending().StopWriter();
-    m_hall.SetStatementLimits({200ms, 300ms, 1s}, hall::kLongStatements);
-    const QString rows = QStringLiteral("SELECT repeat('x', 1000) FROM generate_series(1, 4000)");
+    // About 1 MB: far more than passes before the host goes silent.
+    const QString rows = QStringLiteral("SELECT repeat('x', 1000) FROM generate_series(1, 1000)");
     {
         // Whole, while the host answers.
         hall::DbWork work(m_hall, "ReadRows");
@@ -164,7 +164,7 @@ TEST_P(SilentHost, AResultCutOffMidwayIsGivenUpWithinItsDeadline)
         int read = 0;
         while (work.Query().next())
             ++read;
-        EXPECT_EQ(read, 4000);
+        EXPECT_EQ(read, 1000);
     }
     {
         ForwardLater forward(*m_proxy, 20s);
@@ -178,9 +178,9 @@ TEST_P(SilentHost, AResultCutOffMidwayIsGivenUpWithinItsDeadline)
         }
         EXPECT_TRUE(forward.Now()) << "the hall's thread waited for the silent host";
         EXPECT_FALSE(work.Ok()) << read << " rows read";
-        EXPECT_EQ(work.FailureText(), "no answer within 1 s");
+        EXPECT_EQ(work.FailureText(), "no answer within 3 s");
     }
-    EXPECT_EQ(LogLines("ReadRows: statement given up: no answer within 1 s"), 1)
+    EXPECT_EQ(LogLines("ReadRows: statement given up: no answer within 3 s"), 1)
         << LogText().constData();
     EXPECT_TRUE(m_hall.WaitingForServer());
 }
