@@ -103,7 +103,7 @@ bool BuildScanPlanFromDevices(Database &db)
 QueueWindowRules MakeQueueWindowRules(const ProgramProfile &profile)
 {
     QueueWindowRules rules;
-    const bool config = profile.program == Program::Orvincfg;
+    const bool config = profile.configQueueWindow;
     rules.priorityTab = !config;
     rules.configColumns = config;
     rules.linkCountersOnly = config;

@@ -44,6 +44,7 @@ ProgramProfile MakeProgramProfile(Program program)
     profile.netDisplayTables = false;
     profile.anyHubMember = true;
     profile.planBehindHubs = true;
+    profile.configQueueWindow = true;
     profile.restoreByServiceId = true;
     profile.routedSeriesFromOne = false;
     profile.serviceDisplaysAllTypes = true;

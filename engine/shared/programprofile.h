@@ -58,6 +58,10 @@ struct ProgramProfile
     bool anyHubMember = false;
     // The scan plan keeps the units behind a hub too (no queue runs over it).
     bool planBehindHubs = false;
+    // The queue window as the configuration program shows it: no "Service Priority" tab,
+    // the grid columns with every id, and only counter units linked to a service
+    // (QueueWindowRules, setup/queuesetup.h).
+    bool configQueueWindow = false;
     // Waiting tickets come back to the queues of their rData ServiceId; otherwise along
     // their route chain.
     bool restoreByServiceId = false;

@@ -1,9 +1,10 @@
 // The rules of the queue configuration window that need no database: Build Auto's blocks
-// and the Order of a unit added by hand.
+// and the Order of a unit added by hand, and which window each profile gets.
 #include "setup/queuesetup.h"
 
 #include "engine/db/database.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/programprofile.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/testdir.h"
 
@@ -126,4 +127,35 @@ TEST(AddServiceCounter, AMissingSelectionIsRefusedAndAFailureIsNoSuccess)
         EXPECT_EQ(hall::AddLinkOutcomeText(outcome), c.text);
     }
     hall::SetLogWriter(nullptr);
+}
+
+// The window's rules follow the profile's named rules, whichever program carries them.
+TEST(MakeQueueWindowRules, FollowsTheProfilesRulesNotTheProgramsName)
+{
+    using hall::Program;
+    using hall::ProgramProfile;
+    const auto profileOf = [](Program program, bool configWindow) {
+        ProgramProfile profile = hall::MakeProgramProfile(program);
+        profile.configQueueWindow = configWindow;
+        return profile;
+    };
+    const struct
+    {
+        const char *name;
+        ProgramProfile profile;
+        bool configWindow;
+    } cases[] = {
+        {"main program", hall::MakeProgramProfile(Program::Orvin), false},
+        {"later build", hall::MakeProgramProfile(Program::Orvinsql), false},
+        {"configuration program", hall::MakeProgramProfile(Program::Orvincfg), true},
+        {"main program with the configuration window", profileOf(Program::Orvin, true), true},
+        {"configuration program without it", profileOf(Program::Orvincfg, false), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const hall::QueueWindowRules rules = hall::MakeQueueWindowRules(c.profile);
+        EXPECT_EQ(rules.priorityTab, !c.configWindow);
+        EXPECT_EQ(rules.configColumns, c.configWindow);
+        EXPECT_EQ(rules.linkCountersOnly, c.configWindow);
+    }
 }
