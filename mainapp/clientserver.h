@@ -51,7 +51,9 @@ struct UniVniTable;
 // cap only bounds a peer that never ends one or floods while a key waits.
 inline constexpr qsizetype kMaxClientPending = 64 * 1024;
 // How long a connection's requests wait behind its posted work before those that post
-// nothing are answered without it: a client gives up on a reply after 10 s.
+// nothing are answered without it: longer than one bus exchange (kCommandTimeout, 800 ms,
+// engine/bus/bus.h), so work still waiting is held by a sequence, and a tenth of the 10 s
+// after which a client gives up on a reply.
 inline constexpr std::chrono::milliseconds kPostedWorkPatience{1000};
 // The slot inconsistency lines of the network service: at most one a minute per client.
 inline constexpr std::chrono::milliseconds kClientErrorLogInterval{60'000};

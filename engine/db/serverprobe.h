@@ -21,7 +21,8 @@ class QThread;
 
 namespace hall {
 
-// How long after a probe that did not get in the next one starts.
+// How long after a probe that did not get in the next one starts: with a login to a server
+// that answers, the hall is back within about a second of the server's return.
 inline constexpr std::chrono::milliseconds kProbeInterval{500};
 
 // Where a PostgreSQL connection goes, as plain values that may cross to another thread.

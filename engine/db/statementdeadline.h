@@ -44,14 +44,21 @@ struct StatementLimits
 
 // Every routine of the hall by default: a ticket write takes well under a millisecond and
 // a load or an edit of a configuration table a few; another program's lock is waited for
-// as long as SQLite's busy time-out (kSqliteBusyTimeout, database.h).
+// as long as SQLite's busy time-out (kSqliteBusyTimeout, database.h); a statement runs as
+// long as a connection's TCP user time-out lets a vanished host hold it (2 s,
+// ServerProbe::TcpTimeoutOptions), so a slow server and a gone one fail alike; the answer
+// is awaited one second past that.
 inline constexpr StatementLimits kShortStatements{std::chrono::milliseconds(500),
                                                   std::chrono::seconds(2), std::chrono::seconds(3)};
 // Work long by nature (the daily archive, the archive's deletes, the schema scripts, a
-// report on the hall's connection): a year of tickets is moved or read in seconds.
+// report on the hall's connection): a year of tickets is moved or read in seconds, and two
+// minutes leave room for a slow disk; such work waits ten times a short one's lock, and
+// its answer five seconds past its bound.
 inline constexpr StatementLimits kLongStatements{std::chrono::seconds(5), std::chrono::seconds(120),
                                                  std::chrono::seconds(125)};
-// A report worker's connection: reads only, off the hall's thread, cancelled with its window.
+// A report worker's connection: reads only, off the hall's thread, cancelled with its
+// window: it may run five minutes, since the user who waits on it ends it sooner by
+// closing the window; the lock and the answer's margin are a long work's.
 inline constexpr StatementLimits kReportStatements{
     std::chrono::seconds(5), std::chrono::seconds(300), std::chrono::seconds(305)};
 

@@ -48,9 +48,16 @@ struct WriterReport
     bool tried = true; // false: only lines, no work was tried
 };
 
-// How often a writer whose work failed tries again.
+// How often a writer whose work failed tries again: half the probe's interval
+// (kProbeInterval, serverprobe.h), so work that failed for a passing cause (another
+// session's lock, a statement time-out) is stored well within the second the hall allows
+// waiting work after the database is back. A server found again is tried at once, not
+// after it.
 inline constexpr std::chrono::milliseconds kWriterRetry{250};
-// How long the end of the program waits for the writer's last work.
+// How long the end of the program waits for the writer's last work: one work of short
+// statements given up by the watchdog (3 s, kShortStatements, statementdeadline.h) and a
+// reopen over a server that answers (2 s, kReconnectTimeoutSeconds, database.h). A writer
+// held longer is left; its work waits in the journal for the next start.
 inline constexpr std::chrono::milliseconds kWriterStopWait{5000};
 
 class TicketWriter

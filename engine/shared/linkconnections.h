@@ -30,8 +30,9 @@ namespace hall {
 inline constexpr int kLinkSlots = 32;
 // Most bytes taken off one connection in one read.
 inline constexpr qint64 kLinkReadChunk = 1024;
-// Most bytes that may wait to be sent to one peer. Replies are a few hundred bytes: a peer
-// this far behind asks and does not read.
+// Most bytes that may wait to be sent to one peer: a thousand read chunks. Replies are a
+// few hundred bytes, so a peer this far behind left thousands of them unread: it asks and
+// does not read.
 inline constexpr qint64 kMaxLinkUnsent = 1024 * 1024;
 
 class LinkConnections final : public ::QObject
