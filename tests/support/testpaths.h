@@ -1,7 +1,7 @@
 // Where a test finds the files of the checkout and of the build. The two folders are
-// compiled into one generated source (testpaths.cpp.in), so that no other compile line holds
-// an absolute path and the compiler cache serves every checkout alike; everything else names
-// its files relative to these roots.
+// compiled into one generated source (testpaths.cpp.in), so that no define of another
+// compile line holds a folder of the checkout and the compiler cache serves every checkout
+// alike; everything else names its files relative to these roots.
 #pragma once
 
 #include <QString>
