@@ -255,6 +255,46 @@ int HeldPosixLocks(const QString &file)
     return listed > 0 ? listed : counted;
 }
 
+QStringList ReplacedSqliteFiles(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QStringList names{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    QStringList replaced;
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return replaced;
+    static const QByteArray deleted(" (deleted)");
+    while (const dirent *entry = ::readdir(fds)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(fds))
+            continue;
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray(entry->d_name);
+        const ssize_t size = ::readlink(link.constData(), target, sizeof(target) - 1);
+        if (size <= 0)
+            continue;
+        QByteArray name(target, size);
+        if (name.endsWith(deleted))
+            name.chop(deleted.size());
+        const QString opened = QFile::decodeName(name);
+        if (!names.contains(opened) || replaced.contains(opened))
+            continue;
+        struct stat held
+        {
+        };
+        struct stat there
+        {
+        };
+        if (::fstat(int(fd), &held) != 0)
+            continue;
+        if (!StatPath(opened, there) || !SameFile(held, there))
+            replaced << opened;
+    }
+    ::closedir(fds);
+    return replaced;
+}
+
 bool RetakeSqliteLocks(const QString &file)
 {
     const auto retake = [](off_t start, off_t length) {

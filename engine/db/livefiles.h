@@ -62,6 +62,13 @@ int CountLocksOf(int fd, int query, pid_t holder);
 // read then.
 int HeldPosixLocks(const QString &file);
 
+// The files of the SQLite database `file` (the file, its -wal, its -shm) that this process
+// holds open but that are not the files of those names in the folder any more: deleted, or
+// another file under the name (another program found no locks, folded the log and deleted
+// it). Each as its name; empty when every descriptor is the folder's file. Reads
+// /proc/self/fd and the files' attributes only.
+QStringList ReplacedSqliteFiles(const QString &file);
+
 // Takes back the shared locks a SQLite connection in write-ahead-log mode holds for as long
 // as it is open (SQLite's file-locking protocol, the same in every version: the shared
 // range of the database file and the -shm's "alive" byte), through SQLite's own

@@ -3,6 +3,8 @@
 
 #include "engine/db/database.h"
 #include "engine/db/livefiles.h"
+#include "engine/db/pendingwork.h"
+#include "engine/db/statementdeadline.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/wait.h"
 
@@ -10,6 +12,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
 
 namespace hall {
 
@@ -61,6 +67,16 @@ bool DatabaseLockNet::Look()
         return true;
     const QString file = m_db.Connection().databaseName();
     const QString shm = file + QStringLiteral("-shm");
+    // Another program that found no locks may have folded the log and deleted it and its
+    // index: what the program wrote since is only in files the folder no longer has.
+    if (!file.isEmpty()) {
+        const QStringList replaced = ReplacedSqliteFiles(file);
+        if (!replaced.isEmpty()) {
+            ++m_losses;
+            Mend(replaced);
+            return false;
+        }
+    }
     // In write-ahead-log mode (the program's own) SQLite holds a shared lock on the file
     // and one on the -shm for as long as the connection is open; -1 is a look that failed,
     // which says nothing.
@@ -94,6 +110,50 @@ bool DatabaseLockNet::Look()
                LogStyle::Error);
     m_missing = true;
     return false;
+}
+
+void DatabaseLockNet::Mend(const QStringList &replaced)
+{
+    QByteArray names;
+    for (const QString &name : replaced)
+        names += (names.isEmpty() ? "" : ", ") + QFile::encodeName(name);
+    AddLog("Database: " + names +
+               " of this program's database are no longer the folder's (another program "
+               "deleted or replaced them while the locks were lost); saving what only they hold",
+           LogStyle::Error);
+    // Every connection of the process goes, so that the next open takes the folder's files
+    // (SQLite keeps one index per process while any connection of it is open): the writer's
+    // first, its work waiting in the journal.
+    PendingWork &pending = m_db.Pending();
+    const bool writer = pending.HasWriter();
+    pending.StopWriter();
+    // The hall's connection still reads the deleted log through its descriptor: a
+    // checkpoint writes its pages into the database file, which is still the folder's.
+    QSqlDatabase conn = m_db.Connection();
+    QSqlQuery query(conn);
+    bool saved = false;
+    {
+        StatementDeadline deadline(conn, m_db.Dialect(), m_db.Limits(true).answer);
+        saved = query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.next() &&
+                query.value(0).toInt() == 0;
+        saved = !deadline.Expired() && saved;
+    }
+    const QByteArray why = query.lastError().text().toUtf8();
+    query = QSqlQuery();
+    const bool reopened = m_db.ReopenSqlite();
+    if (writer)
+        pending.ResumeWriter();
+    if (saved && reopened)
+        AddLog("Database: what the deleted write-ahead log held is in the database file, and "
+               "the connections use the folder's files again",
+               LogStyle::Information);
+    else
+        AddLog("Database: " +
+                   (saved ? QByteArray("the connection cannot be opened again on the folder's "
+                                       "files")
+                          : "what the deleted write-ahead log held cannot be saved" +
+                                (why.trimmed().isEmpty() ? QByteArray() : ": " + why.simplified())),
+               LogStyle::Error);
 }
 
 bool DatabaseLockNet::TakeBack(const QString &file)

@@ -9,12 +9,19 @@
 // every connection of the program to the file (the hall's, a worker's), which a close and
 // reopen of one connection would not (SQLite takes the kernel's lock only for the first
 // connection of a process). When that cannot be done the hall's connection is closed and
-// opened again. This runs on the hall's thread and takes well under a millisecond; asked
-// inside a wait it looks once the outermost wait has ended (a reopen waits on the database).
+// opened again. Another program that opened the database while the locks were gone may have
+// folded the log and deleted it and the -shm: the connections then still write into the
+// deleted files, and a crash would lose all of it. The look also compares the files SQLite
+// holds open with those of the folder; when one is deleted or replaced it logs an error,
+// has a checkpoint through the hall's connection (which still reads the deleted log) write
+// it into the database file, and opens every connection again (the ticket writer's too). This runs
+// on the hall's thread and takes well under a millisecond; asked inside a wait it looks once the
+// outermost wait has ended (a reopen waits on the database).
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
@@ -55,6 +62,10 @@ protected:
 private:
     // True when the locks on `file` are back.
     bool TakeBack(const QString &file);
+    // The files `replaced` (ReplacedSqliteFiles) hold work the folder lacks: a checkpoint
+    // through the hall's connection saves it into the file, then every connection of the
+    // program opens again on the folder's files. Logged.
+    void Mend(const QStringList &replaced);
 
     Database &m_db;
     QTimer m_every;

@@ -4,6 +4,7 @@
 #include "engine/db/locknet.h"
 
 #include "engine/db/database.h"
+#include "engine/db/livefiles.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/shared/wait.h"
 #include "tests/support/fakeclock.h"
@@ -94,6 +95,52 @@ TEST(DatabaseLockNet, LostLocksAreTakenBackAndAnOutsideReaderLosesNothing)
     EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
     QSqlDatabase::database(workerName, false).close();
     QSqlDatabase::removeDatabase(workerName);
+}
+
+// While the locks were gone another program opened the database, took it for unused,
+// folded the write-ahead log into the file and deleted it and the -shm; the program went on
+// writing into the deleted files, which a crash would lose. The look finds that the files
+// SQLite holds are no longer the folder's, says so, saves what only the deleted log holds
+// into the file and opens the connection on the folder's files again: a reader of the
+// folder, as the program after a crash, sees every ticket.
+TEST(DatabaseLockNet, ALogAnOutsideReaderDeletedIsSavedIntoTheFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::Database db(dir.Path(), clock);
+    hall::SqlLogin login; // Orv6.8, SQLite
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    const QString file = dir.File(QStringLiteral("Orv6.8.sqlite"));
+    hall::DatabaseLockNet net(db);
+    const QString count = QStringLiteral("SELECT count(*) FROM rData");
+    for (int16_t ticket = 1; ticket <= 3; ++ticket)
+        ASSERT_GT(hall::AddTicket(db, ticket, 1, 0, 0, ";01", 0, false), 0);
+    const int held = hall::test::OwnSqliteLocks(file);
+    OpenAndClose(file);
+    OpenAndClose(file + QStringLiteral("-wal"));
+    OpenAndClose(file + QStringLiteral("-shm"));
+    ASSERT_EQ(hall::test::OwnSqliteLocks(file), 0);
+
+    // The outside reader, before the look: it folds the log and deletes it.
+    ASSERT_EQ(OutsideRead(file, count), "3");
+    ASSERT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+    for (int16_t ticket = 4; ticket <= 5; ++ticket)
+        ASSERT_GT(hall::AddTicket(db, ticket, 1, 0, 0, ";01", 0, false), 0);
+    ASSERT_EQ(OutsideRead(file, count), "3"); // tickets 4 and 5 only in the deleted log
+
+    EXPECT_FALSE(net.Look());
+    EXPECT_EQ(net.Losses(), 1);
+    EXPECT_TRUE(log.Contains("no longer the folder's"));
+    EXPECT_TRUE(log.Contains("the connections use the folder's files again"));
+    EXPECT_EQ(OutsideRead(file, count), "5");
+    EXPECT_EQ(hall::test::OwnSqliteLocks(file), held);
+    EXPECT_TRUE(net.Look());
+    ASSERT_GT(hall::AddTicket(db, 6, 1, 0, 0, ";01", 0, false), 0);
+    EXPECT_EQ(OutsideRead(file, count), "6");
+    EXPECT_TRUE(hall::ReplacedSqliteFiles(file).isEmpty());
 }
 
 TEST(DatabaseLockNet, AskedToLookInsideAWaitItLooksOnceTheOutermostWaitHasEnded)
