@@ -12,6 +12,7 @@
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/ui/aboutinfo.h"
 #include "engine/shared/ui/frmabout.h"
@@ -48,7 +49,9 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QUrl>
@@ -376,10 +379,20 @@ void frmMain::OnViewReport()
 
 void frmMain::OnHelp()
 {
-    // A missing help file, or none that opens, is no error.
+    // A help file that is missing, or that nothing on the desktop opens, is said in a box
+    // and the log: F1 that does nothing looks like a program that hangs.
     const QString file = QDir(m_parts.programFolder).filePath(kHelpFile);
-    if (QFileInfo::exists(file))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    const bool there = QFileInfo(file).isFile();
+    if (there && QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        return;
+    const QString text = there ? QStringLiteral("The help file %1 cannot be opened.")
+                               : QStringLiteral("The help file %1 is missing.");
+    AddLog("Help: the help file " + QFile::encodeName(file) +
+               (there ? QByteArray(" cannot be opened") : QByteArray(" is missing")),
+           LogStyle::Warning);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Help"),
+                    text.arg(QDir::toNativeSeparators(file)), QMessageBox::Ok, this);
+    box.exec();
 }
 
 void frmMain::OnAbout()

@@ -50,6 +50,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -482,6 +484,21 @@ TEST_P(MainWindow, StatusBarSaysWhileTheDatabaseIsNotStoring)
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr));
     hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 3, false);
     EXPECT_TRUE(panel->isHidden());
+}
+
+// Help > Content (F1) with no help file in the program's folder says so, in a box and in
+// the log, rather than doing nothing.
+TEST_P(MainWindow, HelpSaysWhenTheHelpFileIsMissing)
+{
+    const QString help = QDir(hall::test::ProgramFolder()).filePath(u"help/help.chm"_s);
+    ASSERT_FALSE(QFileInfo::exists(help));
+    BoxAnswerer boxes;
+    Action(u"mnuHelp"_s)->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes().at(0).text,
+              u"The help file %1 is missing."_s.arg(QDir::toNativeSeparators(help)));
+    EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
+    EXPECT_EQ(LogText().count("help.chm is missing"), 1) << LogText().constData();
 }
 
 TEST_P(MainWindow, ProgressFrameOfTheUnitsInitialisation)
