@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace hall {
 
 namespace {
@@ -51,6 +53,46 @@ int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, i
     if (id <= 0)
         work.Fail("no ID came back for the new row");
     return id > 0 ? id : 0;
+}
+
+bool InsertTicketRows(DbWork &work, const std::vector<TicketRowValues> &rows,
+                      std::vector<int32_t> &ids)
+{
+    ids.clear();
+    // Each statement's values stay well inside either engine's limit of bound values.
+    constexpr size_t kRowsAStatement = 400;
+    for (size_t first = 0; first < rows.size(); first += kRowsAStatement) {
+        const size_t end = std::min(rows.size(), first + kRowsAStatement);
+        QString sql = QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId",
+                              "DateTime", "Announced", "Action", "Call", "Flags", "ticketFlag",
+                              "ticketChain", "ticketMark") VALUES )");
+        QVariantList values;
+        values.reserve(qsizetype(end - first) * 8);
+        for (size_t i = first; i < end; ++i) {
+            const TicketRowValues &r = rows[i];
+            sql += i == first ? QStringLiteral("(?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?)")
+                              : QStringLiteral(", (?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?)");
+            values << int(r.ticketNo) << int(r.serviceId) << int(r.counterId) << r.when
+                   << int(r.flags) << (r.emergency ? 1 : 0) << BytesValue(StoredChain(r.chain))
+                   << (r.mark < 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(int(r.mark)));
+        }
+        sql += QStringLiteral(R"( RETURNING "ID")");
+        if (!work.Exec(sql, values))
+            return false;
+        // The rows are added in the order of the values, each with a higher ID than the one
+        // before (the identity only grows), whatever order they come back in.
+        std::vector<int32_t> added;
+        added.reserve(end - first);
+        while (work.Query().next())
+            added.push_back(ValueInt(work.Query().value(0), 0));
+        std::sort(added.begin(), added.end());
+        if (added.size() != end - first || (!added.empty() && added.front() <= 0)) {
+            work.Fail("no ID came back for a new row");
+            return false;
+        }
+        ids.insert(ids.end(), added.begin(), added.end());
+    }
+    return true;
 }
 
 bool FindTicketRows(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,

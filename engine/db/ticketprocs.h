@@ -5,11 +5,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cstdint>
 #include <vector>
-
-class QDateTime;
 
 namespace hall {
 
@@ -58,6 +57,22 @@ bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, i
 int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
                         int16_t counterId, const QByteArray &ticketChain, int16_t flags,
                         bool emergency, int16_t mark = -1);
+// The values of one new row, as InsertTicketRow takes them.
+struct TicketRowValues
+{
+    QDateTime when;
+    int16_t ticketNo = 0;
+    int16_t serviceId = 0;
+    int16_t counterId = 0;
+    QByteArray chain;
+    int16_t flags = 0;
+    bool emergency = false;
+    int16_t mark = -1;
+};
+// Adds `rows` as InsertTicketRow does, many to a statement; `ids` gets their IDs in the order
+// of `rows`. False on failure (the work is spoilt).
+bool InsertTicketRows(DbWork &work, const std::vector<TicketRowValues> &rows,
+                      std::vector<int32_t> &ids);
 // The IDs of the rows InsertTicketRow added with these values, oldest first (a write
 // whose commit was cut off, or a journal read again, may have stored it). Only what the
 // row never changes afterwards is compared: its number, service, flags, time, chain and

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 namespace hall {
 
@@ -86,6 +88,206 @@ QByteArray LockHolder(Database &db)
     return text + ")";
 }
 
+// The columns of rData that events other than a new row's write.
+enum Column : unsigned {
+    kAnnounced,
+    kDisplayId,
+    kServed,
+    kCall,
+    kFinished,
+    kAction,
+    kPasses,
+    kQueueId,
+    kQueueOrder,
+    kColumns
+};
+constexpr const char *kColumnNames[kColumns] = {"Announced", "DisplayId",      "DateTimeServ",
+                                                "Call",      "DateTimeFinish", "Action",
+                                                "Passes",    "QueueId",        "QueueOrder"};
+// Their types, for PostgreSQL, which gives a list of values no type of its own.
+constexpr const char *kColumnTypes[kColumns] = {"INTEGER", "INTEGER",   "TIMESTAMP",
+                                                "INTEGER", "TIMESTAMP", "INTEGER",
+                                                "INTEGER", "INTEGER",   "DOUBLE PRECISION"};
+
+// What the events of a store leave in one row: each column as the last event that writes it
+// left it.
+struct RowChange
+{
+    unsigned columns = 0; // a bit per Column written
+    QVariant values[kColumns];
+    Kind first = Kind::Announced; // the row's first event, for the log
+
+    void Set(Column column, QVariant value)
+    {
+        columns |= 1u << column;
+        values[column] = std::move(value);
+    }
+    void Fold(const TicketEvent &e)
+    {
+        const QVariant order =
+            e.order != 0 ? QVariant(e.order) : QVariant(QMetaType::fromType<double>());
+        switch (e.kind) {
+        case Kind::Announced:
+            Set(kAnnounced, 1);
+            Set(kDisplayId, int(int16_t(e.counterId)));
+            Set(kServed, e.when);
+            Set(kCall, int(e.value));
+            break;
+        case Kind::Finish:
+            Set(kFinished, e.when);
+            Set(kAction, int(e.value));
+            break;
+        case Kind::Waiting:
+            Set(kAnnounced, 0);
+            if (e.queueId >= 0) {
+                Set(kPasses, int(e.passes));
+                Set(kQueueId, e.queueId);
+                Set(kQueueOrder, order);
+            }
+            break;
+        case Kind::Place:
+            Set(kQueueOrder, order);
+            if (e.queueId >= 0)
+                Set(kQueueId, e.queueId);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+// Each statement's values stay well inside either engine's limit of bound values.
+constexpr size_t kRowsAStatement = 300;
+
+// "(?, ?, ...)" of `count` values; PostgreSQL's first row with `types` cast.
+QString ValuesRow(int count, const char *const *types, bool cast)
+{
+    QString row = QStringLiteral("(");
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            row += QStringLiteral(", ");
+        row += cast ? QStringLiteral("CAST(? AS %1)").arg(QLatin1String(types[i]))
+                    : QStringLiteral("?");
+    }
+    return row + QLatin1Char(')');
+}
+
+// Writes the columns `columns` of `rows` (ID, change), many rows to a statement; the IDs of
+// the rows that are there go to `found`.
+void UpdateRows(DbWork &work, bool typed, unsigned columns,
+                const std::vector<std::pair<int32_t, const RowChange *>> &rows,
+                std::unordered_set<int32_t> &found)
+{
+    std::vector<Column> written;
+    const char *types[kColumns + 1] = {"INTEGER"};
+    for (unsigned c = 0; c < kColumns; ++c)
+        if (columns & (1u << c)) {
+            types[written.size() + 1] = kColumnTypes[c];
+            written.push_back(Column(c));
+        }
+    QString set;
+    for (size_t i = 0; i < written.size(); ++i)
+        set += (i > 0 ? QStringLiteral(", \"") : QStringLiteral("\"")) +
+               QLatin1String(kColumnNames[written[i]]) +
+               QStringLiteral("\" = v.column%1").arg(i + 2);
+    const int width = int(written.size()) + 1;
+    for (size_t first = 0; first < rows.size() && work.Ok(); first += kRowsAStatement) {
+        const size_t end = std::min(rows.size(), first + kRowsAStatement);
+        QString sql =
+            QStringLiteral(R"(UPDATE "rData" SET )") + set + QStringLiteral(" FROM (VALUES ");
+        QVariantList values;
+        for (size_t i = first; i < end; ++i) {
+            if (i > first)
+                sql += QStringLiteral(", ");
+            sql += ValuesRow(width, types, typed && i == first);
+            values << rows[i].first;
+            for (const Column c : written)
+                values << rows[i].second->values[c];
+        }
+        sql += QStringLiteral(R"() AS v WHERE "ID" = v.column1 RETURNING "ID")");
+        if (!work.Exec(sql, values))
+            return;
+        while (work.Query().next())
+            found.insert(ValueInt(work.Query().value(0), 0));
+    }
+}
+
+// Writes the last LastInfo of each display of `texts` (d_Id, text); the IDs of the displays
+// that are there go to `found`.
+void UpdateLastInfo(DbWork &work, bool typed, const std::map<int32_t, QByteArray> &texts,
+                    std::unordered_set<int32_t> &found)
+{
+    static const char *const types[] = {"INTEGER", "TEXT"};
+    auto it = texts.begin();
+    while (it != texts.end() && work.Ok()) {
+        QString sql =
+            QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = v.column2 FROM (VALUES )");
+        QVariantList values;
+        for (size_t n = 0; n < kRowsAStatement && it != texts.end(); ++n, ++it) {
+            if (n > 0)
+                sql += QStringLiteral(", ");
+            sql += ValuesRow(2, types, typed && n == 0);
+            values << it->first << BytesValue(it->second);
+        }
+        sql += QStringLiteral(R"() AS v WHERE "d_Id" = v.column1 RETURNING "d_Id")");
+        if (!work.Exec(sql, values))
+            return;
+        while (work.Query().next())
+            found.insert(ValueInt(work.Query().value(0), 0));
+    }
+}
+
+// Applies `changes` (events other than new rows, in order) with a bounded number of
+// statements: each row's and each display's events folded into what they leave, the rows
+// grouped by the columns written. A row or display that is not there is the event's own
+// fault, not the database's: it is logged and passed over, so it never holds up the work
+// behind it.
+void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent *> &changes,
+                  const std::function<int32_t(int32_t)> &rowOf)
+{
+    std::map<int32_t, RowChange> rows;
+    std::map<int32_t, QByteArray> texts;
+    std::map<int32_t, Kind> textKinds;
+    for (const TicketEvent *e : changes) {
+        if (e->kind == Kind::CounterTicket || e->kind == Kind::DisplayText) {
+            const int32_t row = e->kind == Kind::CounterTicket ? rowOf(e->ticket) : 0;
+            texts[e->display] = e->kind == Kind::DisplayText ? e->text
+                                : row > 0                    ? QByteArray::number(row)
+                                                             : QByteArray("0");
+            textKinds.emplace(e->display, e->kind);
+            continue;
+        }
+        // A ticket whose row was never added (a ticket of no row): nothing to update.
+        const int32_t row = rowOf(e->ticket);
+        if (row == 0)
+            continue;
+        const auto [change, added] = rows.try_emplace(row);
+        if (added)
+            change->second.first = e->kind;
+        change->second.Fold(*e);
+    }
+    std::map<unsigned, std::vector<std::pair<int32_t, const RowChange *>>> byColumns;
+    for (const auto &[row, change] : rows)
+        byColumns[change.columns].emplace_back(row, &change);
+    std::unordered_set<int32_t> found;
+    for (const auto &[columns, group] : byColumns)
+        UpdateRows(work, typed, columns, group, found);
+    std::unordered_set<int32_t> displays;
+    if (work.Ok())
+        UpdateLastInfo(work, typed, texts, displays);
+    if (!work.Ok())
+        return;
+    for (const auto &[row, change] : rows)
+        if (found.count(row) == 0)
+            AddLog(QByteArray(RoutineOf(change.first)) + ": no ticket row " +
+                       QByteArray::number(row),
+                   LogStyle::Error);
+    for (const auto &[display, kind] : textKinds)
+        if (displays.count(display) == 0)
+            AddLog(QByteArray(RoutineOf(kind)) + ": no Display row " + QByteArray::number(display),
+                   LogStyle::Error);
+}
+
 } // namespace
 
 bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied)
@@ -150,6 +352,10 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     Applied applied;
     std::unordered_set<int32_t> taken; // rows of new tickets found or added here
     ReadApplied(work, events, applied);
+    // The new rows first, all of them together; then every other event, folded by row.
+    std::vector<TicketRowValues> rows;
+    std::vector<int32_t> placeholders; // of `rows`, in order
+    std::vector<const TicketEvent *> changes;
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const TicketEvent &e = events[i];
         if (IsApplied(e, applied)) {
@@ -163,56 +369,31 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
             continue;
         }
         ++outcome.written;
-        int changed = 1;
-        int32_t row = 0;
-        switch (e.kind) {
-        case Kind::AddTicket: {
-            // A commit cut off, or a journal of an earlier layout, may have stored it.
-            int32_t id = i < uncertain ? StoredRow(work, e, taken) : 0;
-            if (id == 0) {
-                id = InsertTicketRow(work, e.when, e.ticketNo, int16_t(e.serviceId),
-                                     int16_t(e.counterId), e.text, e.flags, e.emergency, e.mark);
-                taken.insert(id);
-            }
+        if (e.kind != Kind::AddTicket) {
+            changes.push_back(&e);
+            continue;
+        }
+        // A work the database does not hold stored none of its rows (AppliedWork is written
+        // with them): only an event of no work (a journal of an earlier layout) whose commit
+        // may have been cut off has its row looked for.
+        const int32_t id = i < uncertain && e.workKey == 0 ? StoredRow(work, e, taken) : 0;
+        if (id != 0) {
             if (id > 0 && e.ticket < 0)
                 ids[e.ticket] = id;
-            break;
+            continue;
         }
-        case Kind::Announced:
-        case Kind::Finish:
-        case Kind::Waiting:
-        case Kind::Place:
-            row = rowOf(e.ticket);
-            if (row == 0) {
-                // Its row was never added (a ticket of no row): nothing to update.
-                changed = 1;
-            } else if (e.kind == Kind::Announced) {
-                changed = MarkTicketAnnounced(work, e.when, row, int16_t(e.counterId), e.value);
-            } else if (e.kind == Kind::Finish) {
-                changed = MarkTicketFinished(work, e.when, row, e.value);
-            } else if (e.kind == Kind::Waiting) {
-                changed = MarkTicketWaiting(work, row, {e.passes, e.queueId, e.order});
-            } else {
-                changed = MarkTicketPlace(work, row, e.order, e.queueId);
-            }
-            break;
-        case Kind::CounterTicket:
-            row = rowOf(e.ticket);
-            changed = WriteLastInfo(work, e.display, row > 0 ? QByteArray::number(row) : "0");
-            break;
-        case Kind::DisplayText:
-            changed = WriteLastInfo(work, e.display, e.text);
-            break;
-        }
-        // A row that is not there is the event's own fault, not the database's: it is
-        // logged and passed over, so it never holds up the work behind it.
-        if (changed == 0)
-            AddLog(QByteArray(RoutineOf(e.kind)) +
-                       (e.kind == Kind::CounterTicket || e.kind == Kind::DisplayText
-                            ? ": no Display row " + QByteArray::number(e.display)
-                            : ": no ticket row " + QByteArray::number(row)),
-                   LogStyle::Error);
+        rows.push_back({e.when, e.ticketNo, int16_t(e.serviceId), int16_t(e.counterId), e.text,
+                        e.flags, e.emergency, e.mark});
+        placeholders.push_back(e.ticket);
     }
+    std::vector<int32_t> added;
+    if (work.Ok() && InsertTicketRows(work, rows, added)) {
+        for (size_t i = 0; i < added.size(); ++i)
+            if (placeholders[i] < 0)
+                ids[placeholders[i]] = added[i];
+    }
+    if (work.Ok())
+        ApplyChanges(work, db.Dialect() == SqlDialect::Postgresql, changes, rowOf);
     if (work.Ok())
         WriteApplied(work, events, applied);
     if (work.Commit())
