@@ -4,6 +4,8 @@
 #include "engine/bus/rawtraffic.h"
 #include "engine/queue/halltables.h"
 
+#include <algorithm>
+
 namespace hall {
 
 QString AddLog1Text(const QString &pane, const QByteArray &bytes)
@@ -40,6 +42,15 @@ QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull)
     else if (inMemoryOnly)
         text += QStringLiteral(", journal not writable (in memory only)");
     return text;
+}
+
+QString StoreLateText(int waiting, qint64 oldestMs)
+{
+    if (waiting <= 0)
+        return {};
+    return QStringLiteral("Database storing late: %1 records waiting, the oldest for %2 s")
+        .arg(waiting)
+        .arg(std::max<qint64>(0, oldestMs) / 1000);
 }
 
 } // namespace hall

@@ -27,6 +27,9 @@ bool InfoCountdownTick(int16_t &countdown, bool frameShown);
 // where it is kept when the journal cannot keep it (`journalFull`: its disk is full and
 // its reserve spent, so dispensers are refused new tickets).
 QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull = false);
+// The status bar's word while the database stores, but late: how many records wait and how
+// long the oldest has (whole seconds); empty when none waits.
+QString StoreLateText(int waiting, qint64 oldestMs);
 
 // Whether a hub on the bus is loaded: "&Init Hub" has something to do.
 bool HubOnBusLoaded(const HallTables &tables);

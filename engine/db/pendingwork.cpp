@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -73,6 +74,11 @@ void PendingWork::StartWriter()
     m_writer =
         std::make_unique<TicketWriter>(m_db.Settings(), m_waiting, m_uncertain, m_written,
                                        [this](WriterReport report) { Take(std::move(report)); });
+    // While work waits, a look every second whether the database stores late.
+    m_lateTimer = std::make_unique<QTimer>();
+    m_lateTimer->setInterval(1000);
+    QObject::connect(m_lateTimer.get(), &QTimer::timeout, [this] { CheckLate(); });
+    ResetAges();
 }
 
 void PendingWork::ResumeWriter()
@@ -88,6 +94,8 @@ bool PendingWork::StopWriter()
     const bool ended = m_writer->Stop(kWriterStopWait);
     m_writer.reset();
     m_writerFailing = false;
+    m_lateTimer.reset();
+    m_late = false;
     // Reports that came inside a batch are the batch's End's to take; none comes now.
     for (WriterReport &report : std::exchange(m_deferred, {}))
         Apply(std::move(report));
@@ -126,6 +134,7 @@ void PendingWork::Apply(WriterReport report)
     }
     const size_t stored = std::min(size_t(std::max(report.stored, 0)), m_waiting.size());
     m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(stored));
+    NoteStored(stored);
     m_uncertain = m_uncertain > stored ? m_uncertain - stored : 0;
     for (const auto &[placeholder, id] : report.ids)
         m_written[placeholder] = id;
@@ -156,6 +165,7 @@ void PendingWork::Apply(WriterReport report)
         m_writtenHook(report.ids);
     if (wasFailing || wasJournalFailing != m_journalFailing)
         Changed();
+    CheckLate();
 }
 
 void PendingWork::ClearJournal()
@@ -222,6 +232,7 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     // The last run may have stored them and stopped before the journal was emptied.
     m_uncertain = m_waiting.size() + events.size();
     m_waiting.insert(m_waiting.begin(), events.begin(), events.end());
+    ResetAges();
     std::vector<std::pair<int32_t, int32_t>> written;
     m_starting = true;
     const bool stored = Flush(written);
@@ -335,6 +346,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     // What waited: the batch's own events are new, never stored already.
     const qsizetype waited = qsizetype(m_waiting.size());
     m_waiting.clear();
+    ResetAges();
     m_uncertain = 0;
     // The next outage's work has a key of its own.
     m_workKey = 0;
@@ -368,6 +380,7 @@ std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
         event.workSeq = ++m_workSeq;
     }
     m_waiting.insert(m_waiting.end(), batch.begin(), batch.end());
+    NoteKept(batch.size());
     std::vector<TicketEvent> added(m_waiting.begin() + qsizetype(before), m_waiting.end());
     // Nothing new, nothing written: the file is not touched.
     if (m_journal && !added.empty()) {
@@ -463,6 +476,7 @@ int PendingWork::Stop(const QStringList &asides, QString *keptIn)
     if (keptIn)
         *keptIn = kept;
     m_waiting.clear();
+    ResetAges();
     m_uncertain = 0;
     m_journalFailing = false;
     m_toldInMemory = false;
@@ -504,6 +518,7 @@ bool PendingWork::DropStored()
             " records are stored already and are not applied again",
         LogStyle::Information);
     m_waiting.swap(left);
+    ResetAges();
     m_uncertain = uncertain;
     return true;
 }

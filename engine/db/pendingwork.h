@@ -32,11 +32,14 @@
 // dispensers are refused new numbers). One line is logged when the database stops
 // storing, one when it stores again ("N written, M already stored"); one when the journal
 // refuses a write, not again until it is written again, and one per outage whose work only
-// memory holds. At a stop (Stop) the writer gets one more try; work the journal keeps
-// waits there for the next start, and what it does not keep gets one more try at the
-// database and the journal, and what neither keeps is written to a second file in the
-// journal's layout (beside the day's log, or in the next place that takes it) and counted
-// in the log, never dropped without a word.
+// memory holds. A database that stores, but late (a server far away or loaded), is logged
+// once when the oldest waiting work passes kStoreLateAfter and once when it is back under
+// kStoreInTime (Late, OldestWait: the status bar says how far behind it is). At a stop
+// (Stop) the writer gets one more try; work the journal keeps waits there for the next
+// start, and what it does not keep gets one more try at the database and the journal, and
+// what neither keeps is written to a second file in the journal's layout (beside the day's
+// log, or in the next place that takes it) and counted in the log, never dropped without a
+// word.
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -51,16 +54,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+class QTimer;
+
 namespace hall {
 
 class Database;
+
+// Work that waits this long while the database stores makes a late episode; it ends once
+// the oldest waiting work is younger than kStoreInTime.
+inline constexpr std::chrono::milliseconds kStoreLateAfter{5000};
+inline constexpr std::chrono::milliseconds kStoreInTime{2000};
 
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
@@ -128,6 +140,11 @@ public:
     bool InMemoryOnly() const { return m_journalFailing && Waiting(); }
     // A new ticket can be kept: stored, or journalled while the database waits.
     bool CanTakeTickets() const { return !InMemoryOnly(); }
+    // The database stores, but late: with the writer, work waits that was kept
+    // kStoreLateAfter ago or longer (logged once when it starts, once when it catches up).
+    bool Late() const { return m_late; }
+    // How long the oldest waiting work has waited (0 when nothing waits).
+    std::chrono::milliseconds OldestWait() const;
     // In memory only because the journal's disk is full (its reserve spent).
     bool JournalFull() const { return InMemoryOnly() && m_journal && m_journal->Full(); }
     // The row ID a placeholder got when it was written, while waiting work may still name
@@ -141,8 +158,8 @@ public:
     // keeps (0: none); `keptIn` (when given) gets the file that holds them (empty: lost).
     int Stop(const QStringList &asides, QString *keptIn = nullptr);
 
-    // Called after every change of Stalled, of Count while stalled, or of InMemoryOnly
-    // (the status bar).
+    // Called after every change of Stalled, of Count while stalled, of InMemoryOnly or of
+    // Late, and once a second while late (the status bar).
     void SetChangedHook(std::function<void()> hook) { m_changed = std::move(hook); }
     // Called on this thread with the placeholders the writer's work gave row IDs (the
     // engine gives them to its tickets; none when only Stalled or InMemoryOnly changed),
@@ -177,6 +194,13 @@ private:
     void Changed();
     // Logs the start of an outage whose work only memory holds.
     void TellInMemory();
+    // The waiting work's ages: `count` events kept now; the first `count` stored; the
+    // waiting work as a whole kept now (read, or written anew).
+    void NoteKept(size_t count);
+    void NoteStored(size_t count);
+    void ResetAges();
+    // Starts or ends a late episode by the oldest waiting work's age.
+    void CheckLate();
 
     Database &m_db;
     std::unique_ptr<WorkJournal> m_journal;
@@ -202,6 +226,12 @@ private:
     bool m_writerFailing = false;         // its last work did not commit
     bool m_starting = false;              // the start writes the journal it found
     std::vector<WriterReport> m_deferred; // reports that came inside a batch
+    // The waiting events by the moment they were kept (the clock's Elapsed), oldest first:
+    // how many of them, and when.
+    std::deque<std::pair<size_t, std::chrono::milliseconds>> m_ages;
+    bool m_late = false;
+    std::chrono::milliseconds m_lateSince{0}; // when the late episode's oldest work was kept
+    std::unique_ptr<QTimer> m_lateTimer; // with the writer: looks at the ages every second
 };
 
 } // namespace hall

@@ -91,10 +91,12 @@ public:
             m_soon->start();
     }
 
-    // The end: one more work, then the connection goes.
+    // The end: one more try at what it holds, a store after a store while they commit,
+    // then the connection goes.
     void Finish()
     {
-        if (!m_queue.empty())
+        m_retry->stop();
+        while (!m_queue.empty() && !m_retry->isActive())
             Try();
         if (m_lostOnce)
             Try();
@@ -115,14 +117,21 @@ private:
     {
         if (m_queue.empty())
             return;
+        // A store holds a bounded part of the queue, so a long backlog commits and is
+        // reported as it goes; the rest follows at once.
+        const size_t count = std::min(m_queue.size(), kWriterStoreMost);
+        std::vector<TicketEvent> part;
+        if (count < m_queue.size())
+            part.assign(m_queue.begin(), m_queue.begin() + qsizetype(count));
+        const std::vector<TicketEvent> &events = count < m_queue.size() ? part : m_queue;
         std::unordered_map<int32_t, int32_t> ids;
         StoreOutcome outcome;
         WriterReport report;
-        if (StoreTicketEvents(*m_db, m_queue, m_uncertain, m_ids, ids, outcome)) {
-            report.stored = int(m_queue.size());
+        if (StoreTicketEvents(*m_db, events, std::min(m_uncertain, count), m_ids, ids, outcome)) {
+            report.stored = int(count);
             report.written = outcome.written;
             report.already = outcome.already;
-            for (const TicketEvent &e : m_queue) {
+            for (const TicketEvent &e : events) {
                 if (e.kind != TicketEvent::Kind::AddTicket || e.ticket >= 0)
                     continue;
                 const auto found = ids.find(e.ticket);
@@ -131,9 +140,11 @@ private:
                     m_ids[e.ticket] = found->second;
                 }
             }
-            m_queue.clear();
-            m_uncertain = 0;
+            m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(count));
+            m_uncertain = m_uncertain > count ? m_uncertain - count : 0;
             m_lostOnce = false;
+            if (!m_queue.empty())
+                m_soon->start();
         } else {
             // A session lost before the commit (ended by the server, a pooler, a reset)
             // stored nothing: the whole work runs again at once on a new connection, every
@@ -148,7 +159,7 @@ private:
                 outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
             // A commit cut off may have stored all of it: its new rows are looked for.
             if (outcome.cutOff)
-                m_uncertain = m_queue.size();
+                m_uncertain = std::max(m_uncertain, count);
             m_retry->start();
         }
         Send(std::move(report));

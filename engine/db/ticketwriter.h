@@ -1,12 +1,14 @@
 // The thread that stores the hall's ticket work, so that the hall's thread never waits on
 // the database for it. The hall journals each batch (PendingWork) and hands it here; the
-// writer keeps the batches in order and stores everything it holds in one work on its own
-// connection (Database::OpenForWorker, made, used and closed on its thread), with the work
-// keys and AppliedWork as a journal's replay does (StoreTicketEvents). A work that does
-// not commit keeps its events; the writer tries again a little later, and at once when
-// the hall asks (a server found again). It touches no engine table, bus or widget: what a
-// work did goes back to the hall's thread as a WriterReport, in order, with the log lines
-// the writer's thread wrote (they reach the log with their report, never after the end).
+// writer keeps the batches in order and stores what it holds, at most kWriterStoreMost
+// events to a work (the next part follows at once, so a backlog commits and is reported as
+// it goes), on its own connection (Database::OpenForWorker, made, used and closed on its
+// thread), with the work keys and AppliedWork as a journal's replay does
+// (StoreTicketEvents). A work that does not commit keeps its events; the writer tries again
+// a little later, and at once when the hall asks (a server found again). It touches no
+// engine table, bus or widget: what a work did goes back to the hall's thread as a
+// WriterReport, in order, with the log lines the writer's thread wrote (they reach the log
+// with their report, never after the end).
 #pragma once
 
 #include "engine/db/database.h"
@@ -48,6 +50,8 @@ struct WriterReport
     bool tried = true; // false: only lines, no work was tried
 };
 
+// The most events one store holds: a backlog commits and is reported part by part.
+inline constexpr size_t kWriterStoreMost = 500;
 // How often a writer whose work failed tries again: half the probe's interval
 // (kProbeInterval, serverprobe.h), so work that failed for a passing cause (another
 // session's lock, a statement time-out) is stored well within the second the hall allows

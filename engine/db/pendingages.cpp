@@ -1,0 +1,87 @@
+// How long the waiting ticket work has waited, and the late episodes of a database that
+// stores, but late.
+#include "engine/db/pendingwork.h"
+
+#include "engine/db/database.h"
+#include "engine/shared/clock.h"
+#include "engine/shared/logwriter.h"
+
+#include <QTimer>
+
+namespace hall {
+
+namespace {
+
+QByteArray Seconds(std::chrono::milliseconds span)
+{
+    return QByteArray::number(double(span.count()) / 1000, 'f', 1);
+}
+
+} // namespace
+
+std::chrono::milliseconds PendingWork::OldestWait() const
+{
+    if (m_ages.empty())
+        return {};
+    return std::max(std::chrono::milliseconds(0), m_db.clock().Elapsed() - m_ages.front().second);
+}
+
+void PendingWork::NoteKept(size_t count)
+{
+    if (count == 0)
+        return;
+    m_ages.emplace_back(count, m_db.clock().Elapsed());
+    if (m_lateTimer && !m_lateTimer->isActive())
+        m_lateTimer->start();
+}
+
+void PendingWork::NoteStored(size_t count)
+{
+    while (count > 0 && !m_ages.empty()) {
+        const size_t taken = std::min(count, m_ages.front().first);
+        m_ages.front().first -= taken;
+        count -= taken;
+        if (m_ages.front().first == 0)
+            m_ages.pop_front();
+    }
+    if (m_waiting.empty())
+        m_ages.clear();
+}
+
+void PendingWork::ResetAges()
+{
+    m_ages.clear();
+    NoteKept(m_waiting.size());
+}
+
+void PendingWork::CheckLate()
+{
+    const std::chrono::milliseconds oldest = OldestWait();
+    if (m_ages.empty() && m_lateTimer)
+        m_lateTimer->stop();
+    if (!m_late) {
+        // A database that does not store says so itself.
+        if (!m_writer || Stalled() || oldest < kStoreLateAfter)
+            return;
+        m_late = true;
+        m_lateSince = m_db.clock().Elapsed() - oldest;
+        AddLog("Database storing late: " + QByteArray::number(Count()) +
+                   " ticket events wait, the oldest for " + Seconds(oldest) + " s",
+               LogStyle::Warning);
+        Changed();
+        return;
+    }
+    // The status bar's age goes on.
+    if (Waiting() && oldest >= kStoreInTime) {
+        Changed();
+        return;
+    }
+    m_late = false;
+    AddLog("Database storing in time again after " +
+               Seconds(m_db.clock().Elapsed() - m_lateSince) + " s late; " +
+               QByteArray::number(Count()) + " ticket events wait",
+           LogStyle::Information);
+    Changed();
+}
+
+} // namespace hall

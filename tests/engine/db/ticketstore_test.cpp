@@ -1,0 +1,349 @@
+// The store of ticket events: the new rows of a store go in together and every other event
+// is folded into what it leaves in its row, so a store runs a few statements whatever it
+// holds and leaves each row as the events one by one would; the writer stores a long
+// backlog part by part, each part committed and reported; a database that stores late is
+// logged once when it starts and once when it catches up.
+#include "tests/engine/db/dbfixture.h"
+#include "tests/engine/db/lockholder.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/db/pendingwork.h"
+#include "engine/db/queueplaces.h"
+#include "engine/db/statementdeadline.h"
+#include "engine/db/ticketprocs.h"
+#include "engine/db/ticketstore.h"
+
+#include <QDir>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <unordered_map>
+#include <vector>
+
+using hall::test::DbFixture;
+using hall::test::Engine;
+using hall::test::LockHolder;
+using Kind = hall::TicketEvent::Kind;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TicketStore : public DbFixture
+{
+protected:
+    void AddCounters(int count)
+    {
+        for (int d = 1; d <= count; ++d)
+            Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
+                                   VALUES (?, ?, ?))"),
+                 {d, d, QStringLiteral("Counter %1").arg(d)});
+    }
+
+    hall::TicketEvent Event(Kind kind, int32_t ticket, int ms) const
+    {
+        hall::TicketEvent e;
+        e.kind = kind;
+        e.when = m_clock.Now().addMSecs(ms);
+        e.ticket = ticket;
+        return e;
+    }
+
+    // `tickets` new tickets, each called at a counter and finished, and its counter's
+    // LastInfo: four events a ticket, as a call makes.
+    std::vector<hall::TicketEvent> Calls(int tickets, int counters) const
+    {
+        std::vector<hall::TicketEvent> events;
+        for (int i = 0; i < tickets; ++i) {
+            const int32_t placeholder = -1 - i;
+            hall::TicketEvent add = Event(Kind::AddTicket, placeholder, i);
+            add.ticketNo = int16_t(i % 9999 + 1);
+            add.serviceId = 1;
+            add.text = ";01";
+            hall::TicketEvent call = Event(Kind::Announced, placeholder, i);
+            call.counterId = i % counters + 1;
+            call.value = 1;
+            hall::TicketEvent finish = Event(Kind::Finish, placeholder, i);
+            finish.value = 1;
+            hall::TicketEvent last = Event(Kind::CounterTicket, placeholder, i);
+            last.display = i % counters + 1;
+            events.insert(events.end(), {add, call, finish, last});
+        }
+        return events;
+    }
+
+    // The columns of rData an event may write, row `id`'s, as text.
+    QString Row(int32_t id)
+    {
+        QSqlQuery query(m_db.Connection());
+        if (!query.exec(QStringLiteral(R"(SELECT "Announced", "DisplayId", "DateTimeServ", "Call",
+                                          "DateTimeFinish", "Action", "Passes", "QueueId",
+                                          "QueueOrder" FROM "rData" WHERE "ID" = %1)")
+                            .arg(id)) ||
+            !query.next())
+            return QStringLiteral("no row");
+        QStringList values;
+        for (int i = 0; i < 9; ++i) {
+            const QVariant v = query.value(i);
+            values << (v.isNull()                                 ? QStringLiteral("null")
+                       : v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().toString(
+                                                                         Qt::ISODateWithMs)
+                                                                   : v.toString());
+        }
+        return values.join(QLatin1Char(' '));
+    }
+};
+
+// Each sequence of events on a row leaves it as the routines run one by one leave it: each
+// column as the last event that writes it, whatever the others wrote between.
+TEST_P(TicketStore, EventsFoldedIntoARowLeaveItAsTheyDoOneByOne)
+{
+    AddCounters(3);
+    const auto call = [&](int ms, int counter, int16_t state) {
+        hall::TicketEvent e = Event(Kind::Announced, 0, ms);
+        e.counterId = counter;
+        e.value = state;
+        return e;
+    };
+    const auto finish = [&](int ms, int16_t action) {
+        hall::TicketEvent e = Event(Kind::Finish, 0, ms);
+        e.value = action;
+        return e;
+    };
+    const auto passed = [&](int16_t passes, int32_t queue, double order) {
+        hall::TicketEvent e = Event(Kind::Waiting, 0, 0);
+        e.passes = passes;
+        e.queueId = queue;
+        e.order = order;
+        return e;
+    };
+    const auto placed = [&](double order, int32_t queue) {
+        hall::TicketEvent e = Event(Kind::Place, 0, 0);
+        e.order = order;
+        e.queueId = queue;
+        return e;
+    };
+    const std::vector<std::vector<hall::TicketEvent>> cases = {
+        {call(10, 1, 1)},
+        {call(10, 1, 1), finish(20, 1)},
+        {call(10, 1, 1), passed(1, 1, 2.5), call(30, 2, 2), finish(40, 3)},
+        {call(10, 1, 1), passed(1, -1, 0)},
+        {placed(7.5, 2), placed(0, -1)},
+        {passed(2, 1, 1.5), placed(3.5, -1), call(50, 3, 1)},
+        {finish(20, 2), call(10, 1, 1), passed(1, 2, 0)},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(testing::Message() << "case " << c);
+        // The same ticket twice: one row for the events one by one, one for the store.
+        int32_t rows[2] = {};
+        {
+            hall::DbWork work(m_db, "Rows");
+            for (int32_t &row : rows)
+                row = hall::InsertTicketRow(work, m_clock.Now(), int16_t(c + 1), 1, 0, ";01", 0,
+                                            false);
+            ASSERT_TRUE(work.Commit());
+        }
+        {
+            hall::DbWork work(m_db, "OneByOne");
+            for (const hall::TicketEvent &e : cases[c]) {
+                if (e.kind == Kind::Announced)
+                    hall::MarkTicketAnnounced(work, e.when, rows[0], int16_t(e.counterId),
+                                              e.value);
+                else if (e.kind == Kind::Finish)
+                    hall::MarkTicketFinished(work, e.when, rows[0], e.value);
+                else if (e.kind == Kind::Waiting)
+                    hall::MarkTicketWaiting(work, rows[0], {e.passes, e.queueId, e.order});
+                else
+                    ASSERT_TRUE(hall::MarkTicketPlace(work, rows[0], e.order, e.queueId) > 0);
+            }
+            ASSERT_TRUE(work.Commit());
+        }
+        std::vector<hall::TicketEvent> events = cases[c];
+        for (hall::TicketEvent &e : events)
+            e.ticket = rows[1];
+        std::unordered_map<int32_t, int32_t> ids;
+        hall::StoreOutcome outcome;
+        ASSERT_TRUE(hall::StoreTicketEvents(m_db, events, 0, {}, ids, outcome))
+            << outcome.reason.constData();
+        EXPECT_EQ(outcome.written, int(events.size()));
+        EXPECT_EQ(Row(rows[1]), Row(rows[0]));
+    }
+    EXPECT_EQ(LogLines("no ticket row"), 0) << LogText().constData();
+}
+
+// Events of a row or a display that is not there are logged and passed over; the rest of
+// the store commits, new rows and LastInfo included.
+TEST_P(TicketStore, ARowThatIsNotThereIsLoggedAndTheStoreCommits)
+{
+    AddCounters(2);
+    std::vector<hall::TicketEvent> events = Calls(3, 2);
+    hall::TicketEvent lost = Event(Kind::Finish, 99999, 5);
+    events.insert(events.begin() + 5, lost);
+    hall::TicketEvent nowhere = Event(Kind::DisplayText, 0, 6);
+    nowhere.display = 77;
+    nowhere.text = "x";
+    events.push_back(nowhere);
+    std::unordered_map<int32_t, int32_t> ids;
+    hall::StoreOutcome outcome;
+    ASSERT_TRUE(hall::StoreTicketEvents(m_db, events, 0, {}, ids, outcome))
+        << outcome.reason.constData();
+    EXPECT_EQ(ids.size(), 3U);
+    EXPECT_EQ(TicketRows(), 3);
+    EXPECT_EQ(LogLines("TicketSetFinish: no ticket row 99999"), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("SetDisplayLastInfo: no Display row 77"), 1) << LogText().constData();
+    // The last ticket's call wrote counter 1's LastInfo: its row's ID.
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = 1)"))
+                  .toString(),
+              QString::number(ids.at(-3)));
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "Action" = 1
+                                       AND "Announced" = 1 AND "DateTimeFinish" IS NOT NULL)"))
+                  .toInt(),
+              3);
+}
+
+// A long backlog handed to the writer at once is stored part by part, each part committed
+// and reported with its new rows, rather than in one work that reports nothing until its
+// end.
+TEST_P(TicketStore, TheWriterStoresALongBacklogPartByPart)
+{
+    AddCounters(4);
+    int reports = 0;
+    size_t given = 0;
+    m_db.Pending().SetWrittenHook([&](const std::vector<std::pair<int32_t, int32_t>> &ids) {
+        if (!ids.empty())
+            ++reports;
+        given += ids.size();
+    });
+    ASSERT_TRUE(m_db.Pending().UseJournal(
+        QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName))));
+    const int tickets = int(hall::kWriterStoreMost) * 2 / 4 + 10;
+    std::vector<std::pair<int32_t, int32_t>> written;
+    hall::PendingWork &pending = m_db.Pending();
+    pending.Begin();
+    for (const hall::TicketEvent &e : Calls(tickets, 4)) {
+        // The pending work's own placeholders, in the same order.
+        if (e.kind == Kind::AddTicket) {
+            ASSERT_EQ(pending.NewPlaceholder(), e.ticket);
+        }
+        pending.Add(e);
+    }
+    ASSERT_TRUE(pending.End(written));
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(TicketRows(), tickets);
+    EXPECT_EQ(given, size_t(tickets));
+    EXPECT_GE(reports, 3);
+    m_db.Pending().SetWrittenHook({});
+}
+
+// A database that stores, but late (here: another session's lock that the writer waits
+// for, not failing), is logged once when the oldest waiting work passes the limit and once
+// when it is stored; the status bar's state says so meanwhile.
+TEST_P(TicketStore, ADatabaseThatStoresLateIsLoggedOnceEachWay)
+{
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "SQLite's write lock fails the writer within its busy time-out";
+    m_db.SetStatementLimits({60s, 60s, 90s}, hall::kLongStatements);
+    ASSERT_TRUE(m_db.Pending().UseJournal(
+        QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName))));
+    LockHolder holder(m_db.Settings(), 20s);
+    ASSERT_TRUE(holder.Taken());
+    ASSERT_TRUE(IssueTicket(m_db, 1));
+    ASSERT_TRUE(IssueTicket(m_db, 2));
+    EXPECT_FALSE(m_db.Pending().Late());
+    m_clock.Advance(hall::kStoreLateAfter + 1s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_db.Pending().Late(); }, 20000));
+    EXPECT_FALSE(m_db.Pending().Stalled());
+    EXPECT_GE(m_db.Pending().OldestWait(), hall::kStoreLateAfter);
+    // A second look finds the same episode.
+    QTest::qWait(1500);
+    EXPECT_EQ(LogLines("Database storing late: 2 ticket events wait, the oldest for 6.0 s"), 1)
+        << LogText().constData();
+    EXPECT_TRUE(holder.Release());
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_FALSE(m_db.Pending().Late());
+    EXPECT_EQ(LogLines("Database storing in time again after "), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("Database storing late"), 1);
+    EXPECT_EQ(LogLines("Database not storing"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TicketStore,
+                         ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+// A store runs a few statements whatever it holds: ten times the events, a handful more
+// statements (the new rows and the changed rows go in a few hundred to a statement), never
+// one or three per event. Counted by SQLite's own trace of every statement it runs.
+TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
+{
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::LogWriter log(dir.Path(), clock);
+    hall::SetLogWriter(&log);
+    hall::Database db(dir.Path(), clock);
+    hall::SqlLogin login;
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+    {
+        hall::DbWork work(db, "Counters");
+        for (int d = 1; d <= 4; ++d)
+            work.Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
+                                        VALUES (?, ?, ?))"),
+                      {d, d, QStringLiteral("Counter %1").arg(d)});
+        ASSERT_TRUE(work.Commit());
+    }
+    const QVariant handle = db.Connection().driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    int statements = 0;
+    sqlite3_trace_v2(
+        sqlite, SQLITE_TRACE_STMT,
+        [](unsigned, void *count, void *, void *) {
+            ++*static_cast<int *>(count);
+            return 0;
+        },
+        &statements);
+    const auto store = [&](int tickets) {
+        std::vector<hall::TicketEvent> events;
+        for (int i = 0; i < tickets; ++i) {
+            hall::TicketEvent add;
+            add.when = clock.Now().addMSecs(i);
+            add.ticket = -1 - i;
+            add.ticketNo = int16_t(i + 1);
+            add.serviceId = 1;
+            add.text = ";01";
+            add.workKey = 77 + tickets;
+            add.workSeq = 4 * i + 1;
+            hall::TicketEvent call = add;
+            call.kind = Kind::Announced;
+            call.counterId = i % 4 + 1;
+            call.workSeq = 4 * i + 2;
+            hall::TicketEvent finish = add;
+            finish.kind = Kind::Finish;
+            finish.workSeq = 4 * i + 3;
+            hall::TicketEvent last = add;
+            last.kind = Kind::CounterTicket;
+            last.display = i % 4 + 1;
+            last.workSeq = 4 * i + 4;
+            events.insert(events.end(), {add, call, finish, last});
+        }
+        std::unordered_map<int32_t, int32_t> ids;
+        hall::StoreOutcome outcome;
+        statements = 0;
+        EXPECT_TRUE(hall::StoreTicketEvents(db, events, 0, {}, ids, outcome))
+            << outcome.reason.constData();
+        EXPECT_EQ(ids.size(), size_t(tickets));
+        return statements;
+    };
+    const int few = store(50);
+    const int many = store(1000);
+    EXPECT_LE(few, 12);
+    EXPECT_LE(many, few + 8) << few;
+    sqlite3_trace_v2(sqlite, 0, nullptr, nullptr);
+    db.CloseDatabase();
+    hall::SetLogWriter(nullptr);
+}
+
+} // namespace
