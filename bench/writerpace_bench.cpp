@@ -2,10 +2,10 @@
 // every answer of the PostgreSQL server for 0, 20, 50 and 150 ms (the link's delay), and the
 // hall records a backlog of ticket events at once (each ticket a new row, its call, its
 // finish and its counter's LastInfo: 4 events, as a call makes), journalled in one batch and
-// handed to the writer's thread, as the main program does with the work of an outage. Prints for each delay the time until the
-// backlog is stored, the events stored a second, the rows counted afterwards and the longest
-// pause of the hall's event loop meanwhile; SQLite at 0 ms beside them. A backlog not stored
-// within the time limit prints what was stored by then.
+// handed to the writer's thread, as the main program does with the work of an outage. Prints for
+// each delay the time until the backlog is stored, the events stored a second, the rows counted
+// afterwards and the longest pause of the hall's event loop meanwhile; SQLite at 0 ms beside them.
+// A backlog not stored within the time limit prints what was stored by then.
 //   eval "$(scripts/pg-test-server.sh start)"; bench_writer_pace [--events N] [--limit S]
 //   [--delays 0,20,50,150]; scripts/pg-test-server.sh stop
 // Goals: at 150 ms per answer at least 100 events a second and a 1,000-event backlog within
@@ -78,8 +78,8 @@ public:
     ~DelayProxy()
     {
         m_stop = true;
-        if (m_wake[1] >= 0)
-            [[maybe_unused]] const ssize_t n = write(m_wake[1], "x", 1);
+        if (m_wake[1] >= 0) [[maybe_unused]]
+            const ssize_t n = write(m_wake[1], "x", 1);
         if (m_thread.joinable())
             m_thread.join();
         for (int fd : {m_listener, m_wake[0], m_wake[1]})
@@ -218,8 +218,8 @@ struct Figures
 int CountRows(hall::Database &db)
 {
     hall::DbWork work(db, "CountRows");
-    const bool read = work.Exec(QStringLiteral(R"(SELECT COUNT(*) FROM "rData")")) &&
-                      work.Query().next();
+    const bool read =
+        work.Exec(QStringLiteral(R"(SELECT COUNT(*) FROM "rData")")) && work.Query().next();
     const int rows = read ? work.Query().value(0).toInt() : -1;
     return work.Commit() ? rows : -1;
 }
@@ -253,9 +253,8 @@ Figures RunCase(hall::SqlLogin login, int events, std::chrono::seconds limit)
     QElapsedTimer sinceTurn;
     qint64 longest = 0;
     QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTurn.restart());
-    });
+    QObject::connect(&turns, &QTimer::timeout,
+                     [&] { longest = std::max(longest, sinceTurn.restart()); });
     QElapsedTimer took;
     took.start();
     const QDateTime start = QDateTime::currentDateTime();
@@ -395,18 +394,17 @@ int main(int argc, char **argv)
     std::printf("%-11s %8s %7s %11s %12s %9s %7s %14s\n", "engine", "delay ms", "events",
                 "recorded ms", "stored in ms", "events/s", "rows", "longest pause");
     for (const Figures &f : results) {
-        const QByteArray storedIn =
-            f.storedMs >= 0 ? QByteArray::number(f.storedMs)
-                            : "> " + QByteArray::number(qlonglong(limitSeconds) * 1000);
+        const QByteArray storedIn = f.storedMs >= 0
+                                        ? QByteArray::number(f.storedMs)
+                                        : "> " + QByteArray::number(qlonglong(limitSeconds) * 1000);
         const double rate = f.storedMs > 0 ? 1000.0 * f.events / double(f.storedMs)
                                            : f.storedEvents / double(limitSeconds);
         std::printf("%-11s %8d %7d %11lld %12s %9.0f %7d %11lld ms%s\n", f.engine.constData(),
                     f.delay, f.events, static_cast<long long>(f.recordedMs), storedIn.constData(),
-                    rate, f.rows,
-                    static_cast<long long>(f.longestPauseMs),
-                    f.storedMs >= 0 ? ""
-                                    : qPrintable(QStringLiteral("  (%1 stored by then)")
-                                                     .arg(f.storedEvents)));
+                    rate, f.rows, static_cast<long long>(f.longestPauseMs),
+                    f.storedMs >= 0
+                        ? ""
+                        : qPrintable(QStringLiteral("  (%1 stored by then)").arg(f.storedEvents)));
     }
     return 0;
 }

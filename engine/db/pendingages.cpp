@@ -77,9 +77,8 @@ void PendingWork::CheckLate()
         return;
     }
     m_late = false;
-    AddLog("Database storing in time again after " +
-               Seconds(m_db.clock().Elapsed() - m_lateSince) + " s late; " +
-               QByteArray::number(Count()) + " ticket events wait",
+    AddLog("Database storing in time again after " + Seconds(m_db.clock().Elapsed() - m_lateSince) +
+               " s late; " + QByteArray::number(Count()) + " ticket events wait",
            LogStyle::Information);
     Changed();
 }

@@ -77,7 +77,7 @@ void PendingWork::StartWriter()
     // While work waits, a look every second whether the database stores late.
     m_lateTimer = std::make_unique<QTimer>();
     m_lateTimer->setInterval(1000);
-    QObject::connect(m_lateTimer.get(), &QTimer::timeout, [this] { CheckLate(); });
+    ::QObject::connect(m_lateTimer.get(), &QTimer::timeout, [this] { CheckLate(); });
     ResetAges();
 }
 

@@ -231,7 +231,7 @@ private:
     std::deque<std::pair<size_t, std::chrono::milliseconds>> m_ages;
     bool m_late = false;
     std::chrono::milliseconds m_lateSince{0}; // when the late episode's oldest work was kept
-    std::unique_ptr<QTimer> m_lateTimer; // with the writer: looks at the ages every second
+    std::unique_ptr<QTimer> m_lateTimer;      // with the writer: looks at the ages every second
 };
 
 } // namespace hall

@@ -285,6 +285,13 @@ TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)
                              "(in memory only, no new tickets)"));
 }
 
+TEST(MainWindowRules, StoreLateTextSaysHowFarBehindTheDatabaseIs)
+{
+    EXPECT_TRUE(hall::StoreLateText(0, 9000).isEmpty());
+    EXPECT_EQ(hall::StoreLateText(40, 6999),
+              QStringLiteral("Database storing late: 40 records waiting, the oldest for 6 s"));
+}
+
 TEST(MainWindowRules, InfoFrameCountdown)
 {
     int16_t countdown = 2;

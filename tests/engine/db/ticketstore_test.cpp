@@ -89,10 +89,10 @@ protected:
         QStringList values;
         for (int i = 0; i < 9; ++i) {
             const QVariant v = query.value(i);
-            values << (v.isNull()                                 ? QStringLiteral("null")
-                       : v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().toString(
-                                                                         Qt::ISODateWithMs)
-                                                                   : v.toString());
+            values << (v.isNull() ? QStringLiteral("null")
+                       : v.metaType().id() == QMetaType::QDateTime
+                           ? v.toDateTime().toString(Qt::ISODateWithMs)
+                           : v.toString());
         }
         return values.join(QLatin1Char(' '));
     }
@@ -151,8 +151,7 @@ TEST_P(TicketStore, EventsFoldedIntoARowLeaveItAsTheyDoOneByOne)
             hall::DbWork work(m_db, "OneByOne");
             for (const hall::TicketEvent &e : cases[c]) {
                 if (e.kind == Kind::Announced)
-                    hall::MarkTicketAnnounced(work, e.when, rows[0], int16_t(e.counterId),
-                                              e.value);
+                    hall::MarkTicketAnnounced(work, e.when, rows[0], int16_t(e.counterId), e.value);
                 else if (e.kind == Kind::Finish)
                     hall::MarkTicketFinished(work, e.when, rows[0], e.value);
                 else if (e.kind == Kind::Waiting)
@@ -196,9 +195,9 @@ TEST_P(TicketStore, ARowThatIsNotThereIsLoggedAndTheStoreCommits)
     EXPECT_EQ(LogLines("TicketSetFinish: no ticket row 99999"), 1) << LogText().constData();
     EXPECT_EQ(LogLines("SetDisplayLastInfo: no Display row 77"), 1) << LogText().constData();
     // The last ticket's call wrote counter 1's LastInfo: its row's ID.
-    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = 1)"))
-                  .toString(),
-              QString::number(ids.at(-3)));
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = 1)")).toString(),
+        QString::number(ids.at(-3)));
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "Action" = 1
                                        AND "Announced" = 1 AND "DateTimeFinish" IS NOT NULL)"))
                   .toInt(),
