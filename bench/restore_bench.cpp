@@ -5,11 +5,17 @@
 // transferred to a counter, every counter serving one). Target: under 1 s of restore work
 // on each engine. PostgreSQL runs on the server named by HALL_TEST_PG_HOST/PORT/USER
 // (scripts/pg-test-server.sh start); the work only reads, so its fsync does not matter.
+//
+// BM_JournalReplay: a start that finds 10,000 or 50,000 new tickets in the pending-work
+// journal, none of them stored (the database was away), and writes them before the hall is
+// served (PendingWork::UseJournal). Target: under 2 s and under 10 s on each engine, growing
+// with the tickets, not their square.
 #include "bench/benchdb.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/pendingwork.h"
 #include "engine/db/schema.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
@@ -19,11 +25,13 @@
 #include "engine/shared/systemoptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -136,8 +144,94 @@ void BM_RestartRebuild(benchmark::State &state, Engine engine)
         bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(pgName));
 }
 
+// A journal of `tickets` new tickets of 30 services, one work, none of it stored.
+bool WriteJournal(const QString &path, int tickets)
+{
+    const QDateTime start = hall::DefaultClock().Now().addSecs(-3600);
+    std::vector<hall::TicketEvent> events;
+    events.reserve(size_t(tickets));
+    for (int i = 0; i < tickets; ++i) {
+        hall::TicketEvent add;
+        add.when = start.addMSecs(i * 50);
+        add.ticket = -1 - i;
+        add.ticketNo = int16_t(i % 9999 + 1);
+        add.serviceId = i % kServices + 1;
+        add.text = QByteArray(";") + QByteArray::number(add.serviceId).rightJustified(2, '0');
+        add.workKey = 0x5eed;
+        add.workSeq = i + 1;
+        events.push_back(add);
+    }
+    QByteArray error;
+    return hall::WorkJournal(path).Append(events, error);
+}
+
+void BM_JournalReplay(benchmark::State &state, Engine engine)
+{
+    const int tickets = int(state.range(0));
+    if (engine == Engine::Postgresql && !bench::HasPgServer()) {
+        state.SkipWithError("HALL_TEST_PG_HOST not set (scripts/pg-test-server.sh start)");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto db = std::make_unique<hall::Database>(dir.path(), hall::DefaultClock());
+        hall::SqlLogin login;
+        QString pgName;
+        if (engine == Engine::Postgresql) {
+            pgName = QStringLiteral("hall_bench_replay_%1").arg(QCoreApplication::applicationPid());
+            bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(pgName));
+            if (!bench::PgAdmin(QStringLiteral("CREATE DATABASE \"%1\"").arg(pgName))) {
+                state.SkipWithError("the benchmark database could not be created");
+                return;
+            }
+            login = bench::PgLogin(pgName);
+        }
+        const QString journal = QDir(dir.path()).filePath(QLatin1String(hall::kPendingJournalName));
+        if (!db->OpenDatabase(login, nullptr) || !WriteJournal(journal, tickets)) {
+            state.SkipWithError("the database or the journal could not be made");
+            return;
+        }
+        state.ResumeTiming();
+        const bool stored = db->Pending().UseJournal(journal);
+        state.PauseTiming();
+        int rows = -1;
+        {
+            hall::DbWork work(*db, "CountRows");
+            if (work.Exec(QStringLiteral(R"(SELECT COUNT(*) FROM "rData")")) && work.Query().next())
+                rows = work.Query().value(0).toInt();
+            if (!work.Commit())
+                rows = -1;
+        }
+        db->Pending().StopWriter();
+        db->CloseDatabase();
+        db.reset();
+        if (!pgName.isEmpty())
+            bench::PgAdmin(
+                QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(pgName));
+        if (!stored || rows != tickets) {
+            state.SkipWithError("the journal's tickets were not all stored");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["tickets"] = tickets;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_JournalReplay, sqlite, Engine::Sqlite)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_JournalReplay, postgresql, Engine::Postgresql)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_RestartRebuild, sqlite, Engine::Sqlite)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -157,7 +157,8 @@ const NameSets &Names()
              {idx::qData_DateTime, idx::rData_ServedService, idx::rData_ServedCounter,
               idx::qData_ServedService, idx::qData_ServedCounter, idx::rData_Finished,
               idx::qData_Finished, idx::Printer_PrinterID, idx::rData_FinishedService,
-              idx::rData_FinishedCounter, idx::qData_FinishedService, idx::qData_FinishedCounter})
+              idx::rData_FinishedCounter, idx::qData_FinishedService, idx::qData_FinishedCounter,
+              idx::rData_Issued})
             add(index);
         for (const char *name : kOtherNames)
             add(name);

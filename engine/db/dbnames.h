@@ -184,6 +184,8 @@ inline constexpr char rData_FinishedService[] = "rData_FinishedService";
 inline constexpr char rData_FinishedCounter[] = "rData_FinishedCounter";
 inline constexpr char qData_FinishedService[] = "qData_FinishedService";
 inline constexpr char qData_FinishedCounter[] = "qData_FinishedCounter";
+// The tickets by time of issue and number: a new ticket's row found again (FindTicketRows).
+inline constexpr char rData_Issued[] = "rData_Issued";
 } // namespace idx
 
 // The sizes of the sized text columns, in bytes (a stored VNI letter takes one or two):

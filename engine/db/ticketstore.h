@@ -6,7 +6,15 @@
 // stores the highest number too (table AppliedWork), so a run of events read again (a
 // journal that could not be emptied, a commit cut off) applies nothing a second time, and
 // a new ticket that AppliedWork says is stored has its row found by what the row never
-// changes (FindTicketRows).
+// changes (FindTicketRows). A work AppliedWork does not hold stored none of its rows, so
+// its new tickets are never looked for; only an event of no work key (a journal of an
+// earlier layout) among the first `uncertain` is.
+//
+// A store costs a few statements whatever it holds: the new rows go in a few hundred to a
+// statement (InsertTicketRows), and every other event is folded into what it leaves in its
+// row (each column as the last event that writes it left it), the rows grouped by the
+// columns written, one statement per group and a few hundred rows; each display's last
+// LastInfo likewise. A row or display that is not there is logged and passed over.
 #pragma once
 
 #include "engine/db/workjournal.h"
