@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, TicketStore,
 
 // A store runs a few statements whatever it holds: ten times the events, a handful more
 // statements (the new rows and the changed rows go in a few hundred to a statement), never
-// one or three per event. Counted by SQLite's own trace of every statement it runs.
+// one or three per event, nor a look for each new ticket's row when the journal's work is
+// one the database does not hold. Counted by SQLite's own trace of every statement it runs.
 TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
 {
     hall::test::TestDir dir;
@@ -331,7 +332,9 @@ TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
         std::unordered_map<int32_t, int32_t> ids;
         hall::StoreOutcome outcome;
         statements = 0;
-        EXPECT_TRUE(hall::StoreTicketEvents(db, events, 0, {}, ids, outcome))
+        // Every event read again from a journal (all of them may be stored already): their
+        // work is not in AppliedWork, so none of their rows is looked for.
+        EXPECT_TRUE(hall::StoreTicketEvents(db, events, events.size(), {}, ids, outcome))
             << outcome.reason.constData();
         EXPECT_EQ(ids.size(), size_t(tickets));
         return statements;
