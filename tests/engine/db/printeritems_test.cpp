@@ -66,7 +66,7 @@ TEST_P(PrinterItems, AnOlderDatabaseKeepsItsLayoutRowAndAKioskTakesMore)
                      .arg(QLatin1String(table), QLatin1String(column)));
     for (const char *index :
          {"rData_Finished", "qData_Finished", "rData_FinishedService", "rData_FinishedCounter",
-          "qData_FinishedService", "qData_FinishedCounter"})
+          "qData_FinishedService", "qData_FinishedCounter", "rData_Issued"})
         Exec(QStringLiteral(R"(DROP INDEX IF EXISTS "%1")").arg(QLatin1String(index)));
     Exec(QStringLiteral(R"(DELETE FROM "SchemaVersion" WHERE "Version" >= 4)"));
     m_db.CloseDatabase();
