@@ -113,6 +113,7 @@ QStringList CfgFolder::SchemaVersionOne()
         QStringLiteral(R"(DROP INDEX IF EXISTS "rData_FinishedCounter")"),
         QStringLiteral(R"(DROP INDEX IF EXISTS "qData_FinishedService")"),
         QStringLiteral(R"(DROP INDEX IF EXISTS "qData_FinishedCounter")"),
+        QStringLiteral(R"(DROP INDEX IF EXISTS "rData_Issued")"),
         QStringLiteral(R"(DROP VIEW "alldata")"),
         QStringLiteral(R"(DROP VIEW "Wdata")"),
         QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "vote")"),
