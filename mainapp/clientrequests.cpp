@@ -3,7 +3,7 @@
 #include "mainapp/clientserver.h"
 
 #include "engine/bus/bus.h"
-#include "engine/db/printeritems.h"
+#include "engine/db/halllookups.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/netobjects.h"
 #include "engine/qman/ticketissue.h"
@@ -18,7 +18,6 @@
 #include "mainapp/clientpayloads.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace hall {
 
@@ -72,7 +71,8 @@ bool ClientServer::Dispatch(int slot, const QByteArray &message, QByteArray &err
                 "s" + BuildTDTServicesPacket(t, m_uni, FindQObjectByNumber(t, client.Number)));
         return true;
     case 'T':
-        return SendTDTTDItems(slot, client.Number, error);
+        SendTDTTDItems(slot, client.Number);
+        return true;
     case 'W':
         SendMsg(slot, "w");
         m_engine.tables.ClientTable[slot].Ready = true;
@@ -200,16 +200,9 @@ bool ClientServer::SendMainDspInfo(int slot, int16_t number, QByteArray &error)
     return true;
 }
 
-bool ClientServer::SendTDTTDItems(int slot, int16_t workstation, QByteArray &error)
+void ClientServer::SendTDTTDItems(int slot, int16_t workstation)
 {
-    std::vector<PrinterItemRow> rows;
-    if (!ReadPrinterItems(m_engine.db, workstation, rows)) {
-        error = "SendTDTTDItems: the layout of kiosk " + QByteArray::number(workstation) +
-                " cannot be read";
-        return false;
-    }
-    SendMsg(slot, "t" + BuildTicketItemsPacket(rows));
-    return true;
+    SendMsg(slot, "t" + BuildTicketItemsPacket(PrinterItemsOf(m_engine.lookups, workstation)));
 }
 
 void ClientServer::PostBusWork(int slot, std::function<void()> work)
@@ -233,13 +226,8 @@ void ClientServer::PostWork(int slot, std::function<void()> work, bool offBus)
         });
         return;
     }
-    WaitingMessages &waiting = m_waiting[slot];
-    waiting.workPosted = true;
-    waiting.late = false;
+    m_waiting[slot].workPosted = true;
     const quint64 serial = m_links.Serial(slot);
-    QTimer::singleShot(m_patience, this, [this, slot, serial, post = ++waiting.posts] {
-        PostedWorkLate(slot, serial, post);
-    });
     auto run = [server = QPointer<ClientServer>(this), slot, serial, work = std::move(work)] {
         if (!server)
             return;
@@ -266,16 +254,6 @@ void ClientServer::AfterPostedWork(int slot, quint64 serial)
     if (m_links.Serial(slot) != serial)
         return;
     m_waiting[slot].workPosted = false;
-    m_waiting[slot].late = false;
-    HandleMessages(slot);
-}
-
-void ClientServer::PostedWorkLate(int slot, quint64 serial, quint64 post)
-{
-    WaitingMessages &waiting = m_waiting[slot];
-    if (m_links.Serial(slot) != serial || !waiting.workPosted || waiting.posts != post)
-        return;
-    waiting.late = true;
     HandleMessages(slot);
 }
 

@@ -62,14 +62,6 @@ QByteArray Num(int64_t value)
     return QByteArray::number(value);
 }
 
-// A message that waits for the connection's posted work however late it is: it posts
-// work of its own ("O", "U", "V"), or it registers, which changes how the later ones
-// read.
-bool KeepsItsPlace(const QByteArray &message)
-{
-    return !message.isEmpty() && QByteArrayView("OUVAP").contains(message.front());
-}
-
 // The bytes a message took on the wire, its end included.
 qsizetype ReceivedSize(const QByteArray &message)
 {
@@ -230,17 +222,9 @@ void ClientServer::HandleMessages(int slot)
 {
     const quint64 connection = m_links.Serial(slot);
     WaitingMessages &waiting = m_waiting[slot];
-    qsizetype next = 0; // messages before it keep their place behind late work
-    while (next < waiting.messages.size() && !m_links.Overran(slot)) {
-        if (waiting.workPosted) {
-            if (!waiting.late)
-                return;
-            if (KeepsItsPlace(waiting.messages[next])) {
-                ++next;
-                continue;
-            }
-        }
-        const QByteArray message = waiting.messages.takeAt(next);
+    // Nothing overtakes posted work, however late it runs: its replies come first.
+    while (!waiting.workPosted && !waiting.messages.isEmpty() && !m_links.Overran(slot)) {
+        const QByteArray message = waiting.messages.takeFirst();
         waiting.bytes -= ReceivedSize(message);
         QByteArray error;
         if (!Dispatch(slot, message, error))

@@ -11,11 +11,11 @@
 // the tables may have moved them. A kiosk's work needs no bus (Bus::PostOffBus): a held
 // sequence lets it run between its steps. Nothing here waits.
 // While work of a connection is posted, its later messages (of any read) wait in its own
-// queue, handled once that work has run: replies keep the order of the requests, and a
-// status asked after a key shows the key done. Work still not run after
-// kPostedWorkPatience (the bus is held) holds back only the messages that post work or
-// register, in their order; the others are answered from the hall as it stands. The queue
-// holds no other connection's messages. When the connection closes, its waiting keys and
+// queue, handled once that work has run, however long the bus is held (the units' set-up
+// at a start, the daily renew): every reply goes out in the order of the requests (the
+// work's own replies, a key's display text among them, come before those of the messages
+// behind it), and a status asked after a key shows the key done. The queue holds no other
+// connection's messages. When the connection closes, its waiting keys and
 // kiosk requests (they change the hall) are still posted, in order, their replies going
 // nowhere; its other waiting messages are dropped. A connection cut off (a message or a
 // queue past kMaxClientPending, replies past kMaxLinkUnsent unread) drops them all.
@@ -50,11 +50,6 @@ struct UniVniTable;
 // behind its posted work together, before it is closed. Client messages are short; the
 // cap only bounds a peer that never ends one or floods while a key waits.
 inline constexpr qsizetype kMaxClientPending = 64 * 1024;
-// How long a connection's requests wait behind its posted work before those that post
-// nothing are answered without it: longer than one bus exchange (kCommandTimeout, 800 ms,
-// engine/bus/bus.h), so work still waiting is held by a sequence, and a tenth of the 10 s
-// after which a client gives up on a reply.
-inline constexpr std::chrono::milliseconds kPostedWorkPatience{1000};
 // The slot inconsistency lines of the network service: at most one a minute per client.
 inline constexpr std::chrono::milliseconds kClientErrorLogInterval{60'000};
 
@@ -98,9 +93,6 @@ public:
     // none has one.
     std::optional<std::chrono::milliseconds> TimeUntilNetworkDue() const;
 
-    // How long a connection's requests wait behind its posted work (kPostedWorkPatience).
-    void SetPostedWorkPatience(std::chrono::milliseconds patience) { m_patience = patience; }
-
     // After a rebuild of the tables: every registered client is linked to the object with
     // its number again (a client whose object has gone keeps its connection, unlinked).
     void RelinkClients();
@@ -127,8 +119,7 @@ private:
     // (that connection is closed); -1 when all are registered.
     int16_t TakeSlotForConnection();
 
-    // The connection's waiting messages in order, until one posts work or none is left;
-    // behind work that is late, those that post nothing.
+    // The connection's waiting messages in order, until one posts work or none is left.
     void HandleMessages(int slot);
     // One complete message; false with `error` set when it cannot be handled.
     bool Dispatch(int slot, const QByteArray &message, QByteArray &error);
@@ -137,16 +128,16 @@ private:
     bool OnKey(int slot, const QByteArray &message, const ClientRequest &r, QByteArray &error);
     bool ParseHubStatus(int slot, const QByteArray &message, QByteArray &error);
     bool SendMainDspInfo(int slot, int16_t number, QByteArray &error);
-    bool SendTDTTDItems(int slot, int16_t workstation, QByteArray &error);
+    // From the layouts in memory (QueueEngine::lookups): a kiosk's "T" never waits on
+    // the database.
+    void SendTDTTDItems(int slot, int16_t workstation);
     // Work of the connection in `slot`, run from the program's own loop (dropped when the
-    // server has gone); its next messages wait until it has run (AfterPostedWork), or
-    // until it is late (PostedWorkLate). Off-bus work neither touches the bus nor waits
-    // (Bus::PostOffBus).
+    // server has gone); its next messages wait until it has run (AfterPostedWork). Off-bus
+    // work neither touches the bus nor waits (Bus::PostOffBus).
     void PostBusWork(int slot, std::function<void()> work);
     void PostOffBusWork(int slot, std::function<void()> work);
     void PostWork(int slot, std::function<void()> work, bool offBus);
     void AfterPostedWork(int slot, quint64 serial);
-    void PostedWorkLate(int slot, quint64 serial, quint64 post);
     void PostTicketRequest(int slot, int16_t serviceNumber);
     void PostKioskTicket(int slot, int16_t serviceNumber, int16_t ticketNo, bool emergency);
     // The waiting messages of a connection just closed in `slot`: those that post work
@@ -182,14 +173,11 @@ private:
     struct WaitingMessages // of a connection, behind its posted work
     {
         bool workPosted = false; // that work has not run yet
-        bool late = false;       // nor within kPostedWorkPatience
-        quint64 posts = 0;       // work posted so far, to tell a patience timer's own
         QList<QByteArray> messages;
         qsizetype bytes = 0;
     };
     std::array<WaitingMessages, kClientSlots + 1> m_waiting;
     std::array<std::optional<std::chrono::milliseconds>, kClientSlots + 1> m_troubleLogged;
-    std::chrono::milliseconds m_patience = kPostedWorkPatience;
 };
 
 // The name a client sent, fit for a log line: control characters removed.

@@ -2,8 +2,6 @@
 #include "engine/qman/counterdisplay.h"
 
 #include "engine/bus/bus.h"
-#include "engine/db/lookups.h"
-#include "engine/db/tickettables.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/objectsend.h"
 #include "engine/qman/ticketrecords.h"
@@ -50,10 +48,8 @@ void SendToAddress(QueueEngine &e, int address, char letter, const QByteArray &d
 
 QByteArray MessageText(QueueEngine &e, int16_t id)
 {
-    const VniTables *vni = e.vni;
-    return GetMessageText(e.db, id, [vni](const QByteArray &text) {
-        return vni ? VniToDeviceText(vni->codes, text) : text;
-    });
+    const QByteArray text = MessageTextOf(e.lookups, id);
+    return e.vni && !text.isEmpty() ? VniToDeviceText(e.vni->codes, text) : text;
 }
 
 } // namespace
@@ -191,8 +187,8 @@ QByteArray GetServiceCountersText(QueueEngine &e, const QByteArray &text, int16_
         if (c != '$') {
             result.append(c);
         } else if (i + 1 < text.size() && text.at(i + 1) == '1') {
-            result.append(GetServiceDisplays(e.db, e.tables.QServices[t].q_Id,
-                                             e.profile.serviceDisplaysAllTypes));
+            result.append(ServiceDisplaysOf(e.lookups, e.tables.QServices[t].q_Id,
+                                            e.profile.serviceDisplaysAllTypes));
             ++i;
         } // any other "$" is dropped; the character after it is copied once
     }

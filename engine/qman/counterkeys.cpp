@@ -1,7 +1,6 @@
 // The counter key handling.
 #include "engine/qman/counterkeys.h"
 
-#include "engine/db/lookups.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/queueplaces.h"
@@ -392,7 +391,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             t.QueueOrder = 0;
             t.TicketDBID =
                 RecordAddTicket(e, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
-                                DbId16(other.d_id, "d_Id"), GetUserDbId(e.db, other.UserId),
+                                DbId16(other.d_id, "d_Id"), UserDbIdOf(e.lookups, other.UserId),
                                 hop + t.Chain, kFlagsTransferred, emergency, OwnMark(t, emergency));
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;

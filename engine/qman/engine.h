@@ -4,6 +4,7 @@
 // each test makes its own. Nothing here is process-wide.
 #pragma once
 
+#include "engine/db/halllookups.h"
 #include "engine/qman/seams.h"
 #include "engine/shared/programprofile.h"
 
@@ -39,6 +40,10 @@ struct QueueEngine
     // Alive as long as the engine: what the database keeps of it (the written-ID hook)
     // holds it weakly and does nothing once the engine is gone.
     std::shared_ptr<const int> alive = std::make_shared<const int>(0);
+    // The small tables keys, unit replies and client requests answer from (loaded with
+    // the tables by InitQman and ReloadQObjects, and again after the edits that change
+    // them): the running hall reads nothing from the database on its thread.
+    HallLookups lookups{};
 
     // The seams, each doing nothing when nobody is there.
     void UpdateQObjectView(int16_t index, int16_t ticket, const QByteArray &text);

@@ -141,6 +141,8 @@ bool ReloadQObjects(QueueEngine &e)
         RemapScanPlan(t, newIndex);
         ok = false;
     }
+    if (!LoadHallLookups(e.db, e.lookups))
+        ok = false;
     e.run.ScanPosition = 0;
     // Counters may serve other services now, and tickets may have gone back to theirs.
     e.run.WaitingChanged = true;

@@ -14,8 +14,9 @@ struct QueueEngine;
 // come from the row. The tickets waiting in the rings of an object that went, or that is no
 // counter any more, go back to their services' queues; the calls of such an object still
 // waiting for the announcer are dropped (logged). Then every object's own service, the hub
-// members and the scan plan are found again (all three hold object indexes), the scan
-// starts a new walk, every client link is left to the "tables rebuilt" hook, which fires.
+// members and the scan plan are found again (all three hold object indexes), the lookups
+// the running hall answers from are read again (LoadHallLookups), the scan starts a new walk, every
+// client link is left to the "tables rebuilt" hook, which fires.
 //
 // False (logged) when the objects could not be read: nothing changed and the hook does not
 // fire. When only the scan plan could not be read, the plan keeps its units at their new

@@ -288,6 +288,8 @@ bool InitQman(QueueEngine &e)
         t.ScanPlanCount = count;
     else
         ok = false;
+    if (!LoadHallLookups(e.db, e.lookups))
+        ok = false;
     MapQObjectServices(t);
     SetupHubMembers(t, profile);
     RingInit(t.AnnounceRing);

@@ -22,7 +22,8 @@ struct SystemOptions;
 // programs); services (their next numbers raised by the waiting work's new tickets, with
 // InitNextTicketNo and the series), queue objects (the day's counts of both as the tables
 // will hold them once the waiting work is stored: CountWaitingWork), main-display
-// directions and scan plan, each from a fresh read; every object's own service and the hub
+// directions and scan plan, each from a fresh read; the lookups the running hall answers
+// from (QueueEngine::lookups: LoadHallLookups); every object's own service and the hub
 // members; an empty announcement queue; the main displays' information
 // (RestoreDisplayInfo); then the "tables rebuilt" hook. False when a loader failed
 // (logged): its table stays as it was, and the rest is still built. The configuration

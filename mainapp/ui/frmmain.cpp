@@ -9,7 +9,6 @@
 #include "engine/bus/commsettings.h"
 #include "engine/db/database.h"
 #include "engine/db/loaders.h"
-#include "engine/db/lookups.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/servicelinks.h"
 #include "engine/qman/counterdisplay.h"
@@ -363,7 +362,7 @@ void frmMain::RefreshStatusGrids()
         return VniToUnicode(m_parts.uniVni, vni);
     };
     m_queueGrid->SetRows(QueueStatusRows(tables, toUnicode, [this](int32_t qId) {
-        return GetServiceDisplays(m_parts.engine.db, qId);
+        return ServiceDisplaysOf(m_parts.engine.lookups, qId);
     }));
     SizeGridRows(m_ui->TDBGrid1, m_queueGrid->MaxLines());
     m_counterGrid->SetRows(CounterStatusRows(tables, toUnicode));
@@ -403,7 +402,7 @@ void frmMain::OnApplyClicked()
                                           "nothing was changed. See the log."));
         return;
     }
-    if (!LoadServiceCounterLinks(e.db, e.tables, e.profile)) {
+    if (!LoadServiceCounterLinks(e.db, e.tables, e.profile) || !LoadHallLookups(e.db, e.lookups)) {
         ShowCritical(this, QStringLiteral("The links were saved but could not be read back; the "
                                           "hall serves the old ones until the next start."));
         return;

@@ -196,6 +196,9 @@ private:
     void OnInitHub();
     void OnReset();
     void OnCounterMessage();
+    // After a window that edits operators, message texts or links: the hall's copies of
+    // them (QueueEngine::lookups) read again; a failed read keeps the old ones (logged).
+    void ReloadLookups();
     void OnQueueOptions();
     void OnManageQueue();
     void OnActiveAll();

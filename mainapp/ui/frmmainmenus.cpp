@@ -208,8 +208,11 @@ void frmMain::OnSystemPlanning()
     }
     m_queueSetup->SetConfigChanged(false);
     m_queueSetup->exec();
-    if (!m_queueSetup || !m_queueSetup->ConfigChanged())
+    if (!m_queueSetup || !m_queueSetup->ConfigChanged()) {
+        // Its message texts may have changed all the same.
+        ReloadLookups();
         return;
+    }
     m_queueSetup->SetConfigChanged(false);
     // Runs from the menu alone, never as posted bus work: the tables are rebuilt (the
     // objects keep their tickets), and the "tables rebuilt" hook fires.
@@ -229,6 +232,7 @@ void frmMain::OnOperatorList()
     m_users = new frmUser(m_parts.engine.db, m_parts.uniVni, this);
     m_users->exec();
     delete m_users.data();
+    ReloadLookups();
 }
 
 void frmMain::OnCommunicationPort()
@@ -332,6 +336,13 @@ void frmMain::OnCounterMessage()
     if (!m_message)
         m_message = new frmMessage(m_parts.engine.db, m_parts.uniVni, this);
     m_message->exec();
+    ReloadLookups();
+}
+
+void frmMain::ReloadLookups()
+{
+    QueueEngine &e = m_parts.engine;
+    (void)LoadHallLookups(e.db, e.lookups);
 }
 
 void frmMain::OnQueueOptions()

@@ -4,13 +4,14 @@
 // later messages waiting behind them, two-message replies without the small-packet delay,
 // the network service pass, the rebuild of the tables, and the limits (33rd connection,
 // message cap, replies a peer leaves unread, peers). Requests behind a key the held bus
-// cannot take yet are answered without it.
+// cannot take yet wait for it, so every reply keeps the order of the requests.
 #include "mainapp/clientserver.h"
 
 #include "mainapp/clientpayloads.h"
 
 #include "engine/db/printeritems.h"
 #include "engine/db/univnidb.h"
+#include "engine/qman/objectreload.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
@@ -69,9 +70,6 @@ protected:
         ASSERT_EQ(Object(Kiosk).d_Number, 35);
         ASSERT_EQ(Object(NetHub).d_Number, 80);
         server = std::make_unique<hall::ClientServer>(engine, uni, hall::PeerAllowList{}, 0);
-        // Requests wait behind a key for as long as it takes, however slow the machine:
-        // the tests of the order set the patience they need.
-        server->SetPostedWorkPatience(std::chrono::minutes(10));
         ASSERT_TRUE(server->NetInit());
     }
 
@@ -423,14 +421,13 @@ TEST_P(ClientServerTest, MessagesArrivingWhileAKeyWaitsQueueOnlyOnItsConnection)
     EXPECT_TRUE(soft->NothingElse());
 }
 
-// While the bus is held (the units' set-up, the daily renew, an upload) a key waits for the
-// hold's end. The requests behind it that post nothing are answered once the patience has
-// passed, from the hall as it stands; the later key keeps its place behind the first, and a
-// status asked once they have run shows them done. A kiosk's ticket request needs no bus:
-// it is answered at the held sequence's next step, not at its end.
-TEST_P(ClientServerTest, RequestsBehindAKeyTheBusCannotTakeYetAreAnsweredWithoutIt)
+// While the bus is held (the units' set-up at a start, the daily renew, an upload) a key
+// waits for the hold's end, and so does every request behind it, however long: the
+// replies come in the order of the requests, the key's display text first, and a status
+// asked behind a key shows it done. A kiosk's ticket request needs no bus: it is answered
+// at the held sequence's next step, and its status request right behind it.
+TEST_P(ClientServerTest, RequestsBehindAKeyTheBusCannotTakeYetWaitForItInOrder)
 {
-    server->SetPostedWorkPatience(hall::kPostedWorkPatience);
     Issue(seeded::A, 101, 8 * 3600.0f);
     Issue(seeded::A, 102, 8 * 3600.0f);
     auto soft = Registered("0C", "Soft counter");
@@ -438,30 +435,37 @@ TEST_P(ClientServerTest, RequestsBehindAKeyTheBusCannotTakeYetAreAnsweredWithout
     EXPECT_EQ(soft->Next(), "J0002----");
     auto kiosk = Registered("23", "Kiosk");
     EXPECT_EQ(kiosk->Next(), "kY");
+    QByteArray afterFirstKey;
     {
         hall::Bus::Hold hold(bus);
         soft->Send("Oe||H||Oe||R||");
-        EXPECT_EQ(soft->Next(), "h" + hall::BuildCountersStatusPacket(*tables));
-        EXPECT_EQ(soft->Next(), "g" + hall::BuildServicesStatusPacket(*tables));
-        EXPECT_EQ(soft->Next(), "rS" + hall::BuildServiceQueuesPacket(*tables));
-        EXPECT_EQ(soft->Next(), "rC" + hall::BuildCounterQueuesPacket(*tables));
-        EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 0);
-
-        kiosk->Send("U01||");
+        kiosk->Send("U01||H||");
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return bus.PendingWork() == 2; }, hall::test::kLinkWaitMs));
+        // The hold lasts a while (a start's set-up takes seconds): what the peers sent
+        // meanwhile waits behind their work, whose replies come first.
+        QTest::qWait(1500);
+        EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 0);
+
         bus.Pause(std::chrono::milliseconds(0));
         EXPECT_EQ(kiosk->Next().left(1), "u");
+        EXPECT_EQ(kiosk->Next(), "h" + hall::BuildCountersStatusPacket(*tables));
+        EXPECT_EQ(kiosk->Next(), "g" + hall::BuildServicesStatusPacket(*tables));
         EXPECT_EQ(Object(Kiosk).TDTicketNo, 1);
         EXPECT_EQ(bus.PendingWork(), 1);
     }
     EXPECT_EQ(soft->Next(), "H0101");
+    const QByteArray h = soft->Next();
+    const QByteArray g = soft->Next();
     EXPECT_EQ(soft->Next(), "H0102");
     EXPECT_TRUE(PostedWorkDone());
     EXPECT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 102);
-    soft->Send("H||");
-    EXPECT_EQ(soft->Next(), "h" + hall::BuildCountersStatusPacket(*tables));
-    EXPECT_EQ(soft->Next(), "g" + hall::BuildServicesStatusPacket(*tables));
+    EXPECT_EQ(soft->Next(), "rS" + hall::BuildServiceQueuesPacket(*tables));
+    EXPECT_EQ(soft->Next(), "rC" + hall::BuildCounterQueuesPacket(*tables));
+    // The status asked between the keys shows the first done and the second not yet.
+    EXPECT_TRUE(h.startsWith('h'));
+    EXPECT_TRUE(g.startsWith('g'));
+    EXPECT_NE(h, "h" + hall::BuildCountersStatusPacket(*tables));
     EXPECT_TRUE(soft->NothingElse());
     EXPECT_TRUE(kiosk->NothingElse());
 }
@@ -588,6 +592,8 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
                "color_Back", "color_Front", "color_Transparent", "ticketID", "ServiceId",
                "IddleTime")
            VALUES (35, 1, 10, 20, 300, 40, 'Hi', 'Arial', 12, 1, 0, 255, 0, 1, NULL, 1, 30))"));
+    // The layouts are read with the tables: a reload brings the new row in.
+    ASSERT_TRUE(hall::ReloadQObjects(engine));
     auto kiosk = Registered("23", "Kiosk");
     EXPECT_EQ(kiosk->Next(), "kY");
 
@@ -682,15 +688,19 @@ TEST_P(ClientServerDbTest, WaitingKeysAndTicketsOfAClosedConnectionStillRun)
 }
 
 // A kiosk's layout is every row with its number, in the order the rows were added, with
-// another kiosk's rows between them.
+// another kiosk's rows between them, as the start or a reload read them: a "T" never
+// waits on the database (here closed).
 TEST_P(ClientServerDbTest, AKiosksLayoutIsAllItsRowsInOrder)
 {
     for (const char *row : {"35, 1, 'A'", "36, 9, 'X'", "35, 2, 'B'", "36, 9, 'Y'", "35, 3, 'C'"})
         Exec(QStringLiteral(R"(INSERT INTO "Printer" ("PrinterID", "Type", "content")
                                VALUES (%1))")
                  .arg(QLatin1String(row)));
+    ASSERT_TRUE(hall::ReloadQObjects(engine));
     auto kiosk = Registered("23", "Kiosk");
     EXPECT_EQ(kiosk->Next(), "kY");
+    // Answered from what the reload read: the database is not asked again.
+    m_db.CloseDatabase();
     kiosk->Send("T||");
     const QByteArray t = kiosk->Next();
     ASSERT_TRUE(t.startsWith('t'));
@@ -704,6 +714,7 @@ TEST_P(ClientServerDbTest, AKiosksLayoutIsAllItsRowsInOrder)
         EXPECT_EQ(fields[0], expected[i][0]);
         EXPECT_EQ(fields[hall::kPrinterItemContent], expected[i][1]);
     }
+    EXPECT_FALSE(LogText().contains("SendTDTTDItems"));
 }
 
 TEST_P(ClientServerTest, TheLaterBuildsKioskGetsNamesConvertedByVNIvowelMap)

@@ -375,12 +375,30 @@ TEST_P(CounterKeys, MessagesGoOutAsDisplayCodes)
     engine.vni = &vni;
     Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (5, ?))"),
          {hall::BytesValue("Ch\xF4")}); // "Chơ": ơ is one VNI byte
+    // As the message window's close does: the texts read again.
+    ASSERT_TRUE(hall::LoadHallLookups(m_db, engine.lookups));
     options.DisplayType = 1;
     Press('z', "0005");
     const QByteArray shown = Received(1, 'I').last().data;
     EXPECT_EQ(shown, hall::VniToDeviceText(vni.codes, "Ch\xF4"));
     EXPECT_EQ(shown.left(2), "Ch");
     EXPECT_NE(shown.at(2), '\xF4');
+}
+
+// What a key shows comes from the tables read with the hall, never from a read on the
+// hall's thread: with the database gone, a counter still gets its message text and a
+// service's text the numbers of its counters.
+TEST_P(CounterKeys, MessagesAndServiceCountersNeedNoDatabase)
+{
+    m_db.CloseDatabase();
+    options.DisplayType = 1;
+    Press('z', "0004");
+    ASSERT_EQ(Received(1, 'I').size(), 1);
+    EXPECT_EQ(Received(1, 'I').last().data, "Back soon");
+    // D is routed to A, which counter 1 and the software counter 12 serve.
+    EXPECT_EQ(hall::GetServiceCountersText(engine, "Go to $1$", seeded::D), "Go to 1, 12");
+    EXPECT_FALSE(LogText().contains("GetMessageText"));
+    EXPECT_FALSE(LogText().contains("GetServiceDisplays"));
 }
 
 TEST_P(CounterKeys, KeysWaitForTheSoftKeyDelay)

@@ -23,6 +23,8 @@ void EngineFixture::SetUp()
     engine.seams.announcer = &seams;
     seams.run = &run;
     run.QueueStarted = true;
+    // As the start does: the lookups the keys and client requests answer from.
+    ASSERT_TRUE(LoadHallLookups(m_db, engine.lookups)) << LogText().toStdString();
     // As the program does: work that waited for a server that was away is written as soon
     // as it is back.
     m_db.SetConnectionBackHook([this] { FlushTicketRecords(engine); });

@@ -1,0 +1,89 @@
+// The lookup tables the running hall keeps in memory.
+#include "engine/db/halllookups.h"
+
+#include "engine/db/dbwork.h"
+
+#include <QSqlQuery>
+
+#include <utility>
+
+namespace hall {
+
+namespace {
+
+// The counter units and software counters: what a counter's "$1" and the queue view list.
+bool IsCounterType(int32_t type)
+{
+    return type == 0 || type == 6;
+}
+
+} // namespace
+
+bool LoadHallLookups(Database &db, HallLookups &lookups)
+{
+    HallLookups read;
+    DbWork work(db, "LoadHallLookups");
+    if (work.Exec(QStringLiteral(R"(SELECT "ID", "MsgText" FROM "Message" ORDER BY "ID")"))) {
+        while (work.Query().next()) {
+            const int32_t id = ValueInt(work.Query().value(0), INT32_MIN);
+            if (id >= INT16_MIN && id <= INT16_MAX)
+                read.messages[int16_t(id)] = ValueBytes(work.Query().value(1));
+        }
+    }
+    if (work.Exec(QStringLiteral(R"(SELECT "UserId", "DbId" FROM "Users" ORDER BY "DbId")"))) {
+        while (work.Query().next()) {
+            const int32_t user = ValueInt(work.Query().value(0), INT32_MIN);
+            if (user >= INT16_MIN && user <= INT16_MAX)
+                read.userDbIds.emplace(int16_t(user), ValueInt(work.Query().value(1), 0));
+        }
+    }
+    if (work.Exec(QStringLiteral(
+            R"(SELECT "Queue-Display"."q_Id", "Display"."d_Number", "Display"."d_Type"
+                 FROM "Queue-Display"
+                 INNER JOIN "Display" ON "Queue-Display"."d_Id" = "Display"."d_Id"
+                 WHERE "Display"."d_Number" IS NOT NULL ORDER BY "Queue-Display"."ID")"))) {
+        while (work.Query().next())
+            read.displayLinks.push_back({ValueInt(work.Query().value(0), 0),
+                                         ValueInt(work.Query().value(1), 0),
+                                         ValueInt(work.Query().value(2), -1)});
+    }
+    ReadAllPrinterItems(work, read.printerItems);
+    if (!work.Commit())
+        return false;
+    lookups = std::move(read);
+    return true;
+}
+
+QByteArray MessageTextOf(const HallLookups &lookups, int16_t id)
+{
+    const auto found = lookups.messages.find(id);
+    return found == lookups.messages.end() ? QByteArray() : found->second;
+}
+
+int32_t UserDbIdOf(const HallLookups &lookups, int16_t userId)
+{
+    const auto found = lookups.userDbIds.find(userId);
+    return found == lookups.userDbIds.end() ? 0 : found->second;
+}
+
+QByteArray ServiceDisplaysOf(const HallLookups &lookups, int32_t qId, bool allTypes)
+{
+    QByteArray result;
+    for (const HallLookups::DisplayLink &link : lookups.displayLinks) {
+        if (link.qId != qId || (!allTypes && !IsCounterType(link.type)))
+            continue;
+        if (!result.isEmpty())
+            result += ", ";
+        result += QByteArray::number(link.number);
+    }
+    return result;
+}
+
+const std::vector<PrinterItemRow> &PrinterItemsOf(const HallLookups &lookups, int32_t printerId)
+{
+    static const std::vector<PrinterItemRow> kNone;
+    const auto found = lookups.printerItems.find(printerId);
+    return found == lookups.printerItems.end() ? kNone : found->second;
+}
+
+} // namespace hall
