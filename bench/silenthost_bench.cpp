@@ -1,6 +1,7 @@
 // The hall while its database stops taking writes: the main loop runs 30 keypads on the
 // emulated bus, their replies paced at 9600 baud, and a ticket is recorded every 100 ms (the
-// journal's append and sync on the hall's thread, the writer's thread storing). Each episode
+// journal's append and sync on the hall's thread, the writer's thread storing); four kiosks
+// on the client server ask for their layout ("T") every 2 s each, one every 500 ms. Each episode
 // runs a fresh hall on a fresh database: 5 s before, 15 s during, then after until the work
 // that waited is stored (10 s at least). Episodes (--episodes, default a,b,c,d):
 //   a  the PostgreSQL peer silent on the open connection, no reset (a proxy in front of the
@@ -15,7 +16,8 @@
 //      no reset: as root in a network namespace of its own, where the loopback device is the
 //      benchmark's alone: unshare -n sh -c 'ip link set lo up; bench_silent_host --vanish'
 //      (the proxy reaches the server through its socket folder, outside the namespace).
-// Prints per phase the frames a second and the longest gap between two frames on the bus;
+// Prints per phase the frames a second, the longest gap between two frames on the bus and
+// the longest a kiosk waited for its layout;
 // the tickets recorded and the rows stored (each ticket once?); how long after the database
 // took writes again the work that waited was stored; the time each ticket's record took on
 // the hall's thread. --journal-dir DIR puts the journal in DIR (default: the hall's temporary
@@ -29,14 +31,18 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
+#include "engine/db/halllookups.h"
 #include "engine/db/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/clock.h"
+#include "engine/shared/linkmessages.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
+#include "engine/vni/univni.h"
+#include "mainapp/clientserver.h"
 #include "mainapp/mainloop.h"
 #include "tests/support/busemulator.h"
 #include "tests/support/silentproxy.h"
@@ -50,6 +56,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -86,6 +93,9 @@ constexpr auto kDuring = 15s;
 constexpr auto kAfter = 10s;        // at least, and until the work that waited is stored
 constexpr auto kAfterLongest = 40s; // then it counts as not stored
 constexpr auto kDrain = 10s;        // for the last tickets' rows before the count
+constexpr int kKiosks = 4;
+constexpr auto kLayoutAskEvery = 500ms; // of one of the kiosks in turn
+constexpr int16_t kFirstKioskNumber = 0x23;
 
 // Runs the event loop until `done` holds or `span` passed; the milliseconds it ran.
 qint64 RunFor(std::chrono::milliseconds span, const std::function<bool()> &done = {})
@@ -138,8 +148,19 @@ struct Hall
                  db.Pending().UseJournal(journal);
         db.SetConnectionBackHook([this] { hall::FlushTicketRecords(engine); });
         hall::bench::AddKeypadHall(*tables, run, emulator, kUnits);
+        for (int16_t k = 0; k < kKiosks; ++k) {
+            hall::QObject &kiosk = tables->QObjects[kUnits + k];
+            kiosk.d_id = kUnits + k + 1;
+            kiosk.d_Number = int16_t(kFirstKioskNumber + k);
+            kiosk.d_Type = hall::DeviceType::NetPrinter;
+            kiosk.SvcCount = 1;
+            kiosk.SvcList[0] = 0;
+        }
+        tables->QObjectCount = kUnits + kKiosks;
         emulator.SetPacing(9600);
-        opened = opened && port.OpenPort({emulator.DevicePath(), "9600"});
+        // The start reads the kiosks' layouts with the tables.
+        opened = opened && hall::LoadHallLookups(db, engine.lookups) &&
+                 port.OpenPort({emulator.DevicePath(), "9600"}) && clients.NetInit();
     }
     ~Hall()
     {
@@ -160,7 +181,62 @@ struct Hall
     hall::RunState run;
     hall::SystemOptions options;
     hall::QueueEngine engine{*tables, run, options, bus, db, db.clock(), nullptr, {}};
+    hall::UniVniTable uni;
+    hall::ClientServer clients{engine, uni, hall::PeerAllowList{}, 0};
     bool opened = false;
+};
+
+// Kiosks on the hall's client server, asking in turn for their layout ("T") and timing the
+// answer ("t"); a kiosk asks again only once answered.
+class Kiosks
+{
+public:
+    explicit Kiosks(uint16_t port)
+    {
+        for (int k = 0; k < kKiosks; ++k) {
+            auto &peer = m_peers.emplace_back(std::make_unique<Peer>());
+            QObject::connect(&peer->socket, &QTcpSocket::readyRead, [this, p = peer.get()] {
+                for (const QByteArray &message :
+                     hall::SplitLinkMessages(p->pending, p->socket.readAll())) {
+                    if (message.startsWith('t') && p->asked.isValid()) {
+                        m_longest = std::max(m_longest, p->asked.elapsed());
+                        p->asked.invalidate();
+                    }
+                }
+            });
+            peer->socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+            peer->socket.write("A" + QByteArray::number(kFirstKioskNumber + k, 16) + "Kiosk||");
+        }
+        QObject::connect(&m_ask, &QTimer::timeout, [this] {
+            Peer &p = *m_peers[m_next++ % m_peers.size()];
+            if (p.asked.isValid())
+                return;
+            p.asked.start();
+            p.socket.write("T||");
+        });
+        m_ask.start(kLayoutAskEvery);
+    }
+    // The longest wait for an answer since the last call, those still waiting included.
+    qint64 TakeLongest()
+    {
+        qint64 longest = std::exchange(m_longest, 0);
+        for (const auto &p : m_peers)
+            if (p->asked.isValid())
+                longest = std::max(longest, p->asked.elapsed());
+        return longest;
+    }
+
+private:
+    struct Peer
+    {
+        QTcpSocket socket;
+        QByteArray pending;
+        QElapsedTimer asked; // invalid: not waiting
+    };
+    std::vector<std::unique_ptr<Peer>> m_peers;
+    QTimer m_ask;
+    size_t m_next = 0;
+    qint64 m_longest = 0;
 };
 
 // How the database stops taking writes for an episode, and takes them again.
@@ -384,7 +460,8 @@ struct Phase
 {
     double seconds = 0;
     double framesPerSecond = 0;
-    qint64 longestGap = 0; // ms
+    qint64 longestGap = 0;    // ms
+    qint64 longestLayout = 0; // ms a kiosk waited for its "t"
 };
 
 struct Figures
@@ -446,9 +523,10 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
         return figures;
     }
     std::printf("journal %s\n", qPrintable(hall.journal));
-    hall::MainLoop loop(hall.engine, {nullptr, nullptr, &hall.port, {}, {}});
+    hall::MainLoop loop(hall.engine, {nullptr, &hall.clients, &hall.port, {}, {}});
     loop.Start();
     hall::bench::BusGaps gaps(hall.emulator);
+    Kiosks kiosks(hall.clients.ServerPort());
     // Each ticket's record on the hall's thread: the journal's append and sync.
     int16_t issued = 0;
     qint64 recordNs = 0;
@@ -470,6 +548,7 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
                            const std::function<bool()> &first = {}) {
         const qsizetype framesBefore = hall.emulator.Frames().size();
         gaps.Start();
+        kiosks.TakeLongest();
         Phase figure;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -478,12 +557,15 @@ Figures RunEpisode(const EpisodeKind &kind, const hall::SqlLogin &login, const Q
         RunFor(std::chrono::milliseconds(std::max<qint64>(0, span.count() - elapsed.elapsed())),
                done);
         figure.longestGap = gaps.Longest();
+        figure.longestLayout = kiosks.TakeLongest();
         figure.seconds = double(elapsed.elapsed()) / 1000;
         figure.framesPerSecond =
             double(hall.emulator.Frames().size() - framesBefore) / std::max(figure.seconds, 0.001);
-        std::printf("  %-8s %5.1f s %6.1f frames/s  longest bus gap %5lld ms\n", what,
-                    figure.seconds, figure.framesPerSecond,
-                    static_cast<long long>(figure.longestGap));
+        std::printf("  %-8s %5.1f s %6.1f frames/s  longest bus gap %5lld ms  longest layout "
+                    "answer %5lld ms\n",
+                    what, figure.seconds, figure.framesPerSecond,
+                    static_cast<long long>(figure.longestGap),
+                    static_cast<long long>(figure.longestLayout));
         return figure;
     };
     std::unique_ptr<Outage> outage = makeOutage(hall);
@@ -725,9 +807,9 @@ int main(int argc, char **argv)
     const bool tmpfs = FileSystemOf(syncFolder) == "tmpfs";
     std::printf("\njournal on %s (%s), write+fdatasync mean %.2f ms longest %.2f ms\n",
                 qPrintable(syncFolder), tmpfs ? "tmpfs" : "disk", syncMean, syncLongest);
-    std::printf("%-7s %20s %17s %15s %9s %13s %5s %s\n", "episode", "longest gap b/d/a ms",
+    std::printf("%-7s %20s %17s %15s %9s %13s %5s %18s %s\n", "episode", "longest gap b/d/a ms",
                 "frames/s b/d/a", "recorded/stored", "stored in", "record us", "limit",
-                "goals: gap, once, 1 s");
+                "\"t\" b/d/a ms", "goals: gap, once, 1 s");
     bool allOnce = true;
     for (const Figures &f : results) {
         const qint64 gap = std::max({f.before.longestGap, f.during.longestGap, f.after.longestGap});
@@ -736,13 +818,16 @@ int main(int argc, char **argv)
         const bool once = !f.Lost() && !f.Twice();
         allOnce = allOnce && once && f.ran;
         std::printf("%-7s %8lld/%5lld/%5lld %5.1f/%5.1f/%5.1f %7d/%-7d %6lld ms %6.0f/%-6lld %5.0f "
-                    "%s, %s, %s\n",
+                    "%6lld/%5lld/%5lld %s, %s, %s\n",
                     f.key.constData(), static_cast<long long>(f.before.longestGap),
                     static_cast<long long>(f.during.longestGap),
                     static_cast<long long>(f.after.longestGap), f.before.framesPerSecond,
                     f.during.framesPerSecond, f.after.framesPerSecond, f.recorded, f.rows,
                     static_cast<long long>(f.storedAfter), f.recordMeanUs,
                     static_cast<long long>(f.recordLongestUs), limit,
+                    static_cast<long long>(f.before.longestLayout),
+                    static_cast<long long>(f.during.longestLayout),
+                    static_cast<long long>(f.after.longestLayout),
                     f.ran && double(gap) <= limit ? "yes" : "NO", once ? "yes" : "NO",
                     f.ran && f.storedAfter >= 0 && f.storedAfter <= 1000 ? "yes" : "NO");
     }

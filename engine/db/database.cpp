@@ -491,6 +491,23 @@ void Database::NoteGivenUp(const QByteArray &routine, const QByteArray &why)
         AddLog(routine + ": statement given up: " + why, LogStyle::Error);
 }
 
+void Database::DistrustConnection(const QByteArray &reason)
+{
+    if (!m_reconnectable || !m_works.empty() || !IsOpen() ||
+        (m_dialect != SqlDialect::Postgresql && !m_worker))
+        return;
+    NoteConnectionLost(reason);
+}
+
+void Database::NoteServerSilent(const QByteArray &reason)
+{
+    ++m_silences;
+    NoteConnectionLost(reason);
+    // Nor does the writer send its next work down its own connection.
+    if (!m_worker && m_dialect == SqlDialect::Postgresql)
+        m_pending->DistrustWriter(reason);
+}
+
 void Database::NoteConnectionLost(const QByteArray &reason)
 {
     if (!m_outage && !m_worker)

@@ -186,6 +186,17 @@ public:
     void SetConnectionBackHook(std::function<void()> hook) { m_connectionBack = std::move(hook); }
     // True while a PostgreSQL server is away and the probe looks for it.
     bool WaitingForServer() const;
+    // Another connection of the program to the same server (the ticket writer's) found it
+    // silent (`reason`): this one is trusted no more, as if it had lost it itself. The hall's
+    // PostgreSQL connection is closed and the probe looks for the server at once, so no
+    // routine waits on it meanwhile; a worker's connection is opened again by its next
+    // work. Nothing while a work is open on it, for a closed one, or for the hall's SQLite
+    // file (no server to lose). A statement of the hall's own that a PostgreSQL server
+    // never answered tells the writer the same way (PendingWork::DistrustWriter).
+    void DistrustConnection(const QByteArray &reason);
+    // How often a statement on this connection got no answer within its deadline (the
+    // server silent): a worker tells its owner.
+    quint64 Silences() const { return m_silences; }
     // Closes the open SQLite connection and opens it again at once with the same settings
     // (DatabaseLockNet: SQLite folds in its write-ahead log at the close and takes its
     // locks again at the open). False, doing nothing, for another engine, a closed
@@ -230,6 +241,8 @@ private:
     // The connection was lost (`reason`, the driver's text): logged once per outage. A
     // PostgreSQL connection is closed and the probe looks for the server.
     void NoteConnectionLost(const QByteArray &reason);
+    // The server never answered a statement (`reason`): counted, then as NoteConnectionLost.
+    void NoteServerSilent(const QByteArray &reason);
     // A statement of `routine` was given up (`why`, the text of GiveUpText): one line for
     // the episode, which the next work that commits ends. Routines fail quietly meanwhile,
     // as in an outage.
@@ -270,6 +283,7 @@ private:
     std::unique_ptr<ServerProbe> m_probe;
     std::function<void()> m_connectionBack;
     int m_reopens = 0;
+    quint64 m_silences = 0;
     std::vector<DbWork *> m_works;
     QString m_filePath;      // the file of OpenFile
     DbFileLock m_fileLock;   // held shared on that file while it is open

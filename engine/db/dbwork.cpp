@@ -120,7 +120,7 @@ bool DbWork::GivenUp(const QSqlError &error)
     // A server that never answered is looked for as in an outage; the connection is never
     // used again meanwhile.
     if (why == GiveUp::NoAnswer)
-        m_db.NoteConnectionLost(text);
+        m_db.NoteServerSilent(text);
     Fail(text);
     return true;
 }
@@ -306,7 +306,7 @@ void DbWork::RollBack()
     End();
     // A rollback the server never answered leaves the connection ended under the driver.
     if (m_noAnswer)
-        m_db.NoteConnectionLost(GiveUpText(GiveUp::NoAnswer, m_db.Limits(m_long).answer));
+        m_db.NoteServerSilent(GiveUpText(GiveUp::NoAnswer, m_db.Limits(m_long).answer));
 }
 
 void DbWork::End()

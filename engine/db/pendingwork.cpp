@@ -113,12 +113,23 @@ void PendingWork::Take(WriterReport report)
     Apply(std::move(report));
 }
 
+void PendingWork::DistrustWriter(const QByteArray &reason)
+{
+    if (m_writer)
+        m_writer->DistrustConnection(reason);
+}
+
 void PendingWork::Apply(WriterReport report)
 {
     for (const WriterReport::Line &line : report.lines)
         AddLog(line.message, line.style, line.fileNo);
     if (!report.tried)
         return;
+    // The server that left the writer without an answer is the hall's too: its connection
+    // is not used meanwhile, and the probe looks for the server at once.
+    if (report.silent)
+        m_db.DistrustConnection("the server did not answer the ticket writer: " +
+                                report.failure.simplified());
     if (!report.failure.isEmpty()) {
         if (m_writerFailing)
             return;

@@ -108,6 +108,9 @@ public:
     // journal is in use; otherwise the batches would be written on this thread.
     void ResumeWriter();
     bool HasWriter() const { return m_writer != nullptr; }
+    // The hall's connection found the server silent: the writer's is not trusted either
+    // (TicketWriter::DistrustConnection).
+    void DistrustWriter(const QByteArray &reason);
 
     // A placeholder ID for a new ticket whose row is added by the current batch.
     int32_t NewPlaceholder() { return --m_lastPlaceholder; }

@@ -84,6 +84,12 @@ public:
             m_ids.erase(placeholder);
     }
 
+    void Distrust(const QByteArray &reason)
+    {
+        if (m_db)
+            m_db->DistrustConnection(reason);
+    }
+
     void TryNow()
     {
         m_retry->stop();
@@ -127,6 +133,7 @@ private:
         std::unordered_map<int32_t, int32_t> ids;
         StoreOutcome outcome;
         WriterReport report;
+        const quint64 silences = m_db->Silences();
         if (StoreTicketEvents(*m_db, events, std::min(m_uncertain, count), m_ids, ids, outcome)) {
             report.stored = int(count);
             report.written = outcome.written;
@@ -148,8 +155,10 @@ private:
         } else {
             // A session lost before the commit (ended by the server, a pooler, a reset)
             // stored nothing: the whole work runs again at once on a new connection, every
-            // row ID derived anew. A second loss in a row is an outage like any other.
-            if (outcome.lost && !m_lostOnce) {
+            // row ID derived anew. A second loss in a row is an outage like any other, and
+            // so is a server that never answered: it is told at once.
+            const bool silent = m_db->Silences() != silences;
+            if (outcome.lost && !m_lostOnce && !silent) {
                 m_lostOnce = true;
                 m_soon->start();
                 return;
@@ -157,6 +166,7 @@ private:
             m_lostOnce = false;
             report.failure =
                 outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
+            report.silent = silent;
             // A commit cut off may have stored all of it: its new rows are looked for.
             if (outcome.cutOff)
                 m_uncertain = std::max(m_uncertain, count);
@@ -249,6 +259,14 @@ void TicketWriter::TryNow()
         return;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker] { worker->TryNow(); }, Qt::QueuedConnection);
+}
+
+void TicketWriter::DistrustConnection(const QByteArray &reason)
+{
+    if (m_worker == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, reason] { worker->Distrust(reason); }, Qt::QueuedConnection);
 }
 
 bool TicketWriter::Stop(std::chrono::milliseconds wait)

@@ -33,10 +33,11 @@ namespace hall {
 // What one work of the writer did, as the hall's thread receives it.
 struct WriterReport
 {
-    int stored = 0;     // the first events handed over that are now stored (0: none)
-    int written = 0;    // of those, applied now
-    int already = 0;    // of those, held by the database already
-    QByteArray failure; // why the work did not commit (empty: it did)
+    int stored = 0;      // the first events handed over that are now stored (0: none)
+    int written = 0;     // of those, applied now
+    int already = 0;     // of those, held by the database already
+    QByteArray failure;  // why the work did not commit (empty: it did)
+    bool silent = false; // a statement of the work got no answer within its deadline
     std::vector<std::pair<int32_t, int32_t>> ids; // placeholder -> row ID of new rows
     // The writer's own log lines since its last report ("no ticket row", "statement given
     // up", ...), in order, for the hall's thread to log before it takes the report.
@@ -84,6 +85,9 @@ public:
     void Forget(std::vector<int32_t> placeholders);
     // Tries at once what waits (a server found again).
     void TryNow();
+    // Another connection found the server silent: the writer's next work opens its
+    // connection anew rather than sending its statements down the old one.
+    void DistrustConnection(const QByteArray &reason);
     // The writer tries once more to store what it holds, closes its connection and ends; the
     // reports it sent are delivered before this returns. False when the thread did not end within
     // `wait`: it is left to end by itself and its reports are dropped (its work is in the journal).

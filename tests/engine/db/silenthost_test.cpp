@@ -65,7 +65,9 @@ TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
 }
 
 // The writer's statement to a host that never answers is ended by the client's deadline,
-// with one line; the writer keeps the work and stores it once the host answers again.
+// with one line; the writer keeps the work and stores it once the host answers again. The
+// hall's own connection, which sent nothing meanwhile, is trusted no more: it is closed
+// and the probe looks for the host at once, so no routine of the hall's thread waits on it.
 TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheWriterTriesAgain)
 {
     using namespace std::chrono_literals;
@@ -83,7 +85,12 @@ TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheWriterTriesAgain)
         EXPECT_TRUE(IssueTicket(m_hall, 3));
         EXPECT_EQ(m_hall.Pending().Count(), 2);
         EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
-        EXPECT_FALSE(m_hall.WaitingForServer());
+        EXPECT_TRUE(m_hall.WaitingForServer());
+        EXPECT_FALSE(m_hall.IsOpen());
+        EXPECT_EQ(LogLines("Database connection lost: the server did not answer the ticket "
+                           "writer: no answer within 1 s"),
+                  1)
+            << LogText().constData();
         // One line for the episode's start: the writer's report says why.
         EXPECT_EQ(LogLines("Database not storing: no answer within 1 s"), 1)
             << LogText().constData();
