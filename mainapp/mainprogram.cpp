@@ -41,6 +41,9 @@ constexpr std::chrono::milliseconds kSplashStep{1000};
 // The close waits this long at most for the exchange under way.
 constexpr std::chrono::milliseconds kCloseWait{3000};
 constexpr int kExitDatabase = 1;
+// How soon the start reads the tables again after the database refused them (each read
+// itself waits as long as the long work's bounds let it).
+constexpr std::chrono::milliseconds kStartLoadRetry{250};
 // How long a second start gives its request to the first one to get out.
 constexpr std::chrono::milliseconds kPostTimeout{2000};
 
@@ -107,8 +110,7 @@ bool MainProgram::Start()
     StopOldAnnouncer();
     if (!LoadOptionsAndSplash() || m_closeAsked || !LoadSettingsAndDatabase() || m_closeAsked)
         return false;
-    BuildEngineAndWindows();
-    return !m_closeAsked && StartServersAndAnnouncer() && StartUnits();
+    return BuildEngineAndWindows() && !m_closeAsked && StartServersAndAnnouncer() && StartUnits();
 }
 
 void MainProgram::ShowStartBox(BoxIcon icon, const QString &text)
@@ -191,7 +193,7 @@ bool MainProgram::LoadSettingsAndDatabase()
     return true;
 }
 
-void MainProgram::BuildEngineAndWindows()
+bool MainProgram::BuildEngineAndWindows()
 {
     // The main window, the engine, its day and its tables.
     BuildEngine();
@@ -201,19 +203,65 @@ void MainProgram::BuildEngineAndWindows()
     m_engine->seams.progress = m_ui.Progress();
     AddLog("before Execute autoDelete..");
     AutoDeleteArchive(*m_engine);
-    AddLog("before Check Renew..");
-    CheckRenew(*m_engine, *m_corsys, true, {});
-    // A spill of an earlier day stored by this start after today's renew goes to its day.
-    if (!ArchiveEarlierDays(*m_engine))
-        AddLog("Renew: tickets of earlier days are not archived now; the next renew archives "
-               "them",
-               LogStyle::Warning);
-    AddLog("before Init Qman..");
-    InitQman(*m_engine);
-    m_bus.ResetSequenceTable();
-    int16_t next = 0;
-    if (RestoreTickets(*m_engine, next))
-        m_run.GlobalTicketNo = next;
+    return LoadTheHall();
+}
+
+bool MainProgram::LoadTheHall()
+{
+    QByteArray waitingFor; // what the start waits for; empty while it does not
+    for (bool first = true;; first = false) {
+        // The journal's work a refusing database left waiting, the renew and the work of
+        // earlier days, before the tables are read: at the first try, and again at a later
+        // one only for what is still to do (a read that commits would end the database's
+        // episode of refusals, and its log line would come again each time).
+        const bool flushed = first || (m_db->Pending().Waiting() && FlushTicketRecords(*m_engine));
+        if (first)
+            AddLog("before Check Renew..");
+        const bool renewed =
+            (first || m_run.RenewDue.isValid()) && CheckRenew(*m_engine, *m_corsys, true, {});
+        // A spill of an earlier day stored by this start after today's renew goes to its day.
+        if ((flushed || renewed) && !ArchiveEarlierDays(*m_engine) && first)
+            AddLog("Renew: tickets of earlier days are not archived now; the next renew "
+                   "archives them",
+                   LogStyle::Warning);
+        if (first)
+            AddLog("before Init Qman..");
+        m_bus.ResetSequenceTable();
+        int16_t next = 0;
+        QByteArray why;
+        const HallLoad load = LoadHall(*m_engine, next, why);
+        if (load == HallLoad::Loaded) {
+            m_run.GlobalTicketNo = next;
+            break;
+        }
+        if (load == HallLoad::Failed) {
+            // Not for the moment: the hall would serve on tables it could not read.
+            AddLog("The hall's tables cannot be read; the program ends", LogStyle::Error);
+            ShowStartBox(BoxIcon::Critical, QString::fromLatin1(kDatabaseError));
+            m_exitCode = kExitDatabase;
+            return false;
+        }
+        if (waitingFor.isEmpty()) {
+            waitingFor = why.simplified();
+            AddLog("The start waits for the database to read the hall's tables (" + waitingFor +
+                       "); it reads them again every " +
+                       QByteArray::number(qlonglong(kStartLoadRetry.count())) +
+                       " ms and serves nobody until then",
+                   LogStyle::Warning);
+            m_ui.ShowStartWait(
+                QStringLiteral("Waiting for the database: %1").arg(QString::fromUtf8(waitingFor)));
+        }
+        WaitFor(QDeadlineTimer(kStartLoadRetry));
+        if (m_closeAsked)
+            return false;
+    }
+    if (!waitingFor.isEmpty()) {
+        AddLog("The start read the hall's tables; it goes on", LogStyle::Information);
+        m_ui.ShowStartWait({});
+    }
+    // The restore has read: from now on the writer stores the waiting work.
+    m_db->Pending().ResumeWriter();
+    return true;
 }
 
 bool MainProgram::StartServersAndAnnouncer()
@@ -349,9 +397,10 @@ bool MainProgram::OpenTheDatabase()
         // Ticket work a crash left waiting, and what an earlier stop could keep in neither
         // store, goes in before anything reads the tables; what the database still
         // refuses waits, and the restore puts it on top of the tables.
+        // The writer starts once the restore has read the tables (LoadTheHall).
         if (!m_db->Pending().UseJournal(
                 QDir(m_dataPath).filePath(QLatin1String(kPendingJournalName)),
-                m_db->PendingSpillFiles()))
+                m_db->PendingSpillFiles(), PendingWork::Writer::Later))
             AddLog("The database does not store the journal's ticket work yet; the queues are "
                    "given back with it and it is written as soon as the database takes it",
                    LogStyle::Warning);

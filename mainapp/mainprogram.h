@@ -135,7 +135,12 @@ private:
     void SettleDataFolderAndLog();
     bool LoadOptionsAndSplash();
     bool LoadSettingsAndDatabase();
-    void BuildEngineAndWindows();
+    bool BuildEngineAndWindows();
+    // The start's reads of the hall (the journal's work, the renew, LoadHall), tried again
+    // while the database refuses them for the moment (one log line, the windows say so);
+    // then the ticket writer starts. False when the start ends: a read that failed for good
+    // (the database box), or a close asked meanwhile.
+    bool LoadTheHall();
     bool StartServersAndAnnouncer();
     bool StartUnits();
     // A box of the start: none once a close was asked, since nobody waits for its answer.

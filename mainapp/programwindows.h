@@ -52,6 +52,9 @@ public:
     virtual ObjectMapView *ObjectMap() = 0;
     virtual InitProgressView *Progress() = 0;
     virtual void ShowMainWindow() = 0;
+    // What the start waits for (the database), shown where the user looks during the start
+    // (the splash, the main window's status bar); empty: it waits no more.
+    virtual void ShowStartWait(const QString &text) { static_cast<void>(text); }
     // A second start asked the running program to show itself.
     virtual void BringToFront() = 0;
     // The units' initialisation ended: the start button, "&Init Hub" and the menus.

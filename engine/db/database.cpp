@@ -180,6 +180,10 @@ bool Database::TryOpen(const SqlLogin &login)
         }
         connected = Connect(driverName, [&file](QSqlDatabase &db) { SetUpSqlite(db, file); });
     } else {
+        // The login blocks until the server answers: a server that is there but does not
+        // answer (its processes stopped) holds the start for the whole connect time-out.
+        AddLog("OpenDatabase: waiting for the PostgreSQL server to answer (at most " +
+               QByteArray::number(kConnectTimeoutSeconds) + " s)");
         connected = Connect(driverName, [&login](QSqlDatabase &db) { SetUpPostgresql(db, login); });
     }
     if (!connected || !Prepare())
@@ -445,6 +449,13 @@ bool Database::InOutage() const
     return m_outage || m_givenUp || m_worker || (!m_pending->HasWriter() && m_pending->Stalled());
 }
 
+QByteArray Database::Refusal() const
+{
+    if (!m_outage && !m_givenUp)
+        return {};
+    return m_refusal.isEmpty() ? QByteArray("the database does not answer") : m_refusal;
+}
+
 void Database::SetStatementLimits(const StatementLimits &shortWork, const StatementLimits &longWork)
 {
     m_shortLimits = shortWork;
@@ -483,6 +494,7 @@ void Database::PopWork(DbWork *work)
 
 void Database::NoteGivenUp(const QByteArray &routine, const QByteArray &why)
 {
+    m_refusal = why;
     if (m_givenUp)
         return;
     m_givenUp = true;
@@ -510,6 +522,7 @@ void Database::NoteServerSilent(const QByteArray &reason)
 
 void Database::NoteConnectionLost(const QByteArray &reason)
 {
+    m_refusal = "the connection was lost: " + reason.simplified();
     if (!m_outage && !m_worker)
         AddLog("Database connection lost: " + reason.simplified(), LogStyle::Error);
     m_outage = true;

@@ -175,6 +175,11 @@ public:
     // routines then fail without a line each. The writer's own trouble is not this
     // connection's: the hall's routines still log their failures meanwhile.
     bool InOutage() const;
+    // Why the hall's works are refused now, for what waits on them to say: a statement
+    // given up (another session's lock, a time-out, no answer) since the last work that
+    // committed, or the connection lost and not back. Empty when neither: a work that
+    // failed then failed on its own (a missing table, a bad row), not for the moment.
+    QByteArray Refusal() const;
 
     // The ticket work waiting for this database.
     PendingWork &Pending() { return *m_pending; }
@@ -276,6 +281,7 @@ private:
     SchemaUpgrade m_schemaUpgrade = nullptr;
     bool m_outage = false;
     bool m_givenUp = false; // a statement was given up and no work committed since
+    QByteArray m_refusal;   // why, or why the connection was lost (Refusal)
     StatementLimits m_shortLimits = kShortStatements;
     StatementLimits m_longLimits = kLongStatements;
     QString m_hostAddress; // where the last login reached the server (hostaddr)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace hall {
 
@@ -89,19 +90,36 @@ bool NamesARow(Kind kind)
            kind == Kind::Place;
 }
 
+// The rows (keys) of the new tickets the work issued before `dayStart` (none when it is
+// invalid): an earlier day's.
+std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &dayStart)
+{
+    std::set<int32_t> earlier;
+    if (!dayStart.isValid())
+        return earlier;
+    for (const TicketEvent &e : pending.Events())
+        if (e.kind == Kind::AddTicket && e.when.isValid() && e.when < dayStart)
+            earlier.insert(RowKey(pending, e.ticket));
+    return earlier;
+}
+
 } // namespace
 
-bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest)
+bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
+                    const QDateTime &dayStart)
 {
     const PendingWork &pending = db.Pending();
     if (!pending.Waiting())
         return true;
+    const std::set<int32_t> earlier = EarlierDays(pending, dayStart);
     std::map<int32_t, ViewRow> view; // by row ID or placeholder
     for (const RDataRow &row : rows)
         view[row.ID] = {row, true};
     std::vector<int32_t> added; // the new rows' keys in the order they were issued
     for (const TicketEvent &e : pending.Events()) {
         const int32_t key = RowKey(pending, e.ticket);
+        if (earlier.count(key) > 0)
+            continue;
         if (e.kind == Kind::AddTicket) {
             view[key] = {NewRow(e, key), true, true};
             added.push_back(key);
@@ -136,12 +154,13 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest)
     return true;
 }
 
-bool CountWaitingWork(Database &db, WaitingCounts &counts)
+bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayStart)
 {
     counts = WaitingCounts();
     const PendingWork &pending = db.Pending();
     if (!pending.Waiting())
         return true;
+    const std::set<int32_t> earlier = EarlierDays(pending, dayStart);
     // Each row the work names, as the tables hold it and as the work leaves it.
     struct Counted
     {
@@ -153,6 +172,8 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts)
     DbWork work(db, "CountWaitingWork");
     for (const TicketEvent &e : pending.Events()) {
         const int32_t key = RowKey(pending, e.ticket);
+        if (earlier.count(key) > 0)
+            continue;
         if (e.kind == Kind::AddTicket) {
             rows[key] = {RDataRow(), {NewRow(e, key), true, true}, false};
             if (e.flags == 0)

@@ -14,6 +14,7 @@
 #include "engine/db/tickettables.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cstdint>
 #include <map>
@@ -29,7 +30,13 @@ class PendingWork;
 // events leave waiting, the stored ones first in ID order, then the new ones in the order
 // they were issued; `highest` raised to the new tickets' issued numbers. A called row the
 // work names is read. False (logged) when a row could not be read.
-bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest);
+//
+// With `dayStart` valid the tickets the work issued before it, and the events that follow
+// them, are left out here and in CountWaitingWork: work of an earlier day (a spill taken
+// after today's renew) belongs to its day's archive (ArchiveEarlierDays moves its rows once
+// stored), neither to today's queues nor to today's counts and numbers.
+bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
+                    const QDateTime &dayStart = {});
 
 // What the waiting work changes in today's counts once it is stored, as the loaders read
 // them from rData (LoadServices, LoadCounters): per service (ServiceId) the tickets not
@@ -48,7 +55,7 @@ struct WaitingCounts
 
 // The counts of the waiting work into `counts` (empty when nothing waits). A stored row the
 // work changes is read. False (logged) when a row could not be read.
-bool CountWaitingWork(Database &db, WaitingCounts &counts);
+bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayStart = {});
 
 // The Display.LastInfo the waiting work leaves for unit `dId` (d_Id) into `text`: a
 // counter's ticket as its row ID or placeholder ("0" for none), a main display's text.

@@ -58,10 +58,11 @@ PendingWork::~PendingWork()
     StopWriter();
 }
 
-bool PendingWork::UseJournal(const QString &path, const QStringList &spills)
+bool PendingWork::UseJournal(const QString &path, const QStringList &spills, Writer writer)
 {
     const bool stored = LoadJournal(path, spills);
-    StartWriter();
+    if (writer == Writer::Now)
+        StartWriter();
     return stored;
 }
 
@@ -121,6 +122,12 @@ void PendingWork::DistrustWriter(const QByteArray &reason)
 
 void PendingWork::Apply(WriterReport report)
 {
+    // Whatever the report did, whoever waits for it hears of it once it is applied.
+    struct Told
+    {
+        PendingNotices &notices;
+        ~Told() { emit notices.ReportTaken(); }
+    } told{m_notices};
     for (const WriterReport::Line &line : report.lines)
         AddLog(line.message, line.style, line.fileNo);
     if (!report.tried)

@@ -51,6 +51,7 @@
 #include "engine/db/workjournal.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,14 @@ class Database;
 // the oldest waiting work is younger than kStoreInTime.
 inline constexpr std::chrono::milliseconds kStoreLateAfter{5000};
 inline constexpr std::chrono::milliseconds kStoreInTime{2000};
+// Says on the hall's thread that a report of the ticket writer was taken, so a routine
+// can wait for the writer's word (WaitUntil) instead of guessing.
+class PendingNotices final : public ::QObject
+{
+    Q_OBJECT
+signals:
+    void ReportTaken();
+};
 
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
@@ -99,18 +108,28 @@ public:
     // order they happened, each once (the work keys tell the journal's copies), their
     // placeholders renumbered below the journal's; the log says what came from which file.
     // Once their work is stored each is renamed as done (".done") and never read again.
-    bool UseJournal(const QString &path, const QStringList &spills = {});
+    //
+    // With `writer` Later the writer is not started yet: batches and Flush write on this
+    // thread until ResumeWriter. A start keeps it so until its restore has read the tables,
+    // so what the restore reads from them and what it puts on top from the waiting work
+    // are of one moment: no work of the journal is stored in between behind its back.
+    enum class Writer : std::uint8_t { Now, Later };
+    bool UseJournal(const QString &path, const QStringList &spills = {},
+                    Writer writer = Writer::Now);
     // Ends the writer (TicketWriter::Stop): its last reports are taken; what it did not
     // store waits, journalled. Batches are written on this thread from then on.
     // False when it did not end in time (left to end by itself).
     bool StopWriter();
-    // Starts the writer again on a database opened again (a restore's reopen) when the
-    // journal is in use; otherwise the batches would be written on this thread.
+    // Starts the writer when the journal is in use and it does not run (a start's, after
+    // its restore; a restore's reopen); otherwise the batches would be written on this
+    // thread.
     void ResumeWriter();
     bool HasWriter() const { return m_writer != nullptr; }
     // The hall's connection found the server silent: the writer's is not trusted either
     // (TicketWriter::DistrustConnection).
     void DistrustWriter(const QByteArray &reason);
+    // Emits ReportTaken after each of the writer's reports is applied.
+    const PendingNotices &Notices() const { return m_notices; }
 
     // A placeholder ID for a new ticket whose row is added by the current batch.
     int32_t NewPlaceholder() { return --m_lastPlaceholder; }
@@ -235,6 +254,7 @@ private:
     bool m_late = false;
     std::chrono::milliseconds m_lateSince{0}; // when the late episode's oldest work was kept
     std::unique_ptr<QTimer> m_lateTimer;      // with the writer: looks at the ages every second
+    PendingNotices m_notices;
 };
 
 } // namespace hall

@@ -6,6 +6,8 @@
 #include "engine/db/lastinfo.h"
 #include "engine/db/loaders.h"
 #include "engine/db/pendingview.h"
+#include "engine/db/pendingwork.h"
+#include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
@@ -18,6 +20,7 @@
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/queue/ticketnumbers.h"
+#include "engine/shared/clock.h"
 #include "engine/shared/convert.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/programprofile.h"
@@ -225,6 +228,20 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
         AddLog("Lost Ticket, no buffer!", LogStyle::Error);
 }
 
+// Where today's tickets of the waiting work begin: the start of today once today's renew
+// ran (what the work issued before belongs to an earlier day's archive); none otherwise,
+// since until the renew the tables hold the days not renewed yet as one.
+QDateTime WaitingDayStart(QueueEngine &e)
+{
+    if (!e.db.Pending().Waiting())
+        return {};
+    const QDate today = e.clock.Today();
+    QDate renewed = e.run.RenewedOn;
+    if (renewed != today && !ReadRenewDate(e.db, renewed))
+        return {};
+    return renewed == today ? today.startOfDay() : QDateTime();
+}
+
 } // namespace
 
 bool InitQman(QueueEngine &e)
@@ -239,7 +256,7 @@ bool InitQman(QueueEngine &e)
     bool ok = true;
     // The work still waiting for the database counts as the tables will once it is stored.
     WaitingCounts waiting;
-    if (!CountWaitingWork(e.db, waiting))
+    if (!CountWaitingWork(e.db, waiting, WaitingDayStart(e)))
         ok = false;
     const auto waitingOf = [](const std::map<int32_t, int32_t> &counts, int32_t id) {
         const auto found = counts.find(id);
@@ -339,7 +356,7 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
             return false;
     }
     // Work the database has not stored yet (it still refuses to write) is on top of them.
-    if (!AddWaitingWork(e.db, rows, highest))
+    if (!AddWaitingWork(e.db, rows, highest, WaitingDayStart(e)))
         return false;
     if (!e.profile.restoreByServiceId) {
         RestoreRows(e.tables, rows);
@@ -360,6 +377,25 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
     }
     nextTicketNo = SeriesTicketNo(highest + 1);
     return true;
+}
+
+HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why)
+{
+    why.clear();
+    bool loaded = false;
+    {
+        // Quiet: each read that failed said why, and the caller says what it does about it.
+        DbWork work(e.db, "LoadHall", WorkLength::Long);
+        work.Quiet();
+        int16_t next = 0;
+        loaded = work.Ok() && InitQman(e) && RestoreTickets(e, next) && work.Commit();
+        if (loaded)
+            nextTicketNo = next;
+    }
+    if (loaded)
+        return HallLoad::Loaded;
+    why = e.db.Refusal();
+    return why.isEmpty() ? HallLoad::Failed : HallLoad::Refused;
 }
 
 TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId)

@@ -8,6 +8,8 @@
 
 #include "engine/queue/ticketring.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 
 namespace hall {
@@ -57,6 +59,24 @@ void RestoreDisplayInfo(QueueEngine &e);
 // every stored one); false when they cannot be read (logged): nothing is restored and
 // `nextTicketNo` is untouched.
 bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo);
+
+// How a load of the whole hall went (LoadHall).
+enum class HallLoad : std::uint8_t {
+    Loaded,  // every table read, the waiting tickets restored
+    Refused, // the database refused the reads for the moment: the set is tried again whole
+    Failed,  // a read failed on its own (a table missing, a statement refused)
+};
+
+// The hall as a start builds it from the database, as one set: InitQman, then
+// RestoreTickets into `nextTicketNo`, every read in one transaction with the long work's
+// bounds (statementdeadline.h: a start waits longer for another session's lock than the
+// running hall's routines do). Loaded only when every read of the set succeeded. When the
+// database refused them for the moment (another session's lock, a time-out, a lost
+// connection: Database::Refusal, into `why`) the answer is Refused, else Failed (`why`
+// empty); either way the tables may be half built and serve nobody until a later call
+// answers Loaded: InitQman starts every ring afresh, so a set tried again puts no ticket in
+// twice. A load added to the start belongs here, so it is tried again with the rest.
+HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why);
 
 // The current ticket of counter `dId` (d_Id) when the program stopped: the rData row its
 // Display.LastInfo names (both as the waiting work leaves them). No ticket (TicketNo 0, TicketDBID

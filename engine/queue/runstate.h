@@ -7,6 +7,7 @@
 #include "engine/queue/printschedule.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <cstdint>
 
@@ -56,6 +57,11 @@ struct RunState
     // The day the last renew ran in this run. The date in Corsys.ini says the same; this one
     // stands when the file could not be written, so the day is never renewed twice.
     QDate RenewedOn;
+    // The moment the renew fell due, while it has not run (invalid otherwise): the renew
+    // runs when the database lets it, but the day it ends is the one of this moment, so what
+    // was issued since belongs to the new day. RenewWaiting: the log said it waits.
+    QDateTime RenewDue;
+    bool RenewWaiting = false;
 
     // One-second ticks until the date and time broadcast may go out again; 0 at start,
     // so the first walk broadcasts.

@@ -316,6 +316,19 @@ void frmMain::AddLog1(const QByteArray &bytes)
     m_ui->txtLog1->setPlainText(AddLog1Text(m_ui->txtLog1->toPlainText(), bytes));
 }
 
+void frmMain::ShowStartWait(const QString &text)
+{
+    if (text.isEmpty())
+        m_ui->StatusBar->clearMessage();
+    else
+        m_ui->StatusBar->showMessage(text);
+}
+
+QString frmMain::StatusMessage() const
+{
+    return m_ui->StatusBar->currentMessage();
+}
+
 QString frmMain::StatusText(int panel) const
 {
     const QLabel *panels[] = {m_portPanel, m_speedPanel, m_linkPanel, m_timePanel};

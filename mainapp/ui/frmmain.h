@@ -139,8 +139,12 @@ public:
     // tables), and shows them again if their view is chosen.
     void InitStatusGrids();
 
+    // What the start waits for, as the status bar's message (empty: none).
+    void ShowStartWait(const QString &text);
+
     // For the tests: the panels of the status bar, the tray icon, the timer of the views.
     QString StatusText(int panel) const;
+    QString StatusMessage() const;
     bool LinkShown() const { return m_linked; }
     bool ProgressShown() const;
     frmSysTray *Tray() const { return m_frmSysTray.get(); }

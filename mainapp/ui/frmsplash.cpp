@@ -54,6 +54,12 @@ void frmSplash::SetStatus(float seconds)
     repaint();
 }
 
+void frmSplash::SetStatusText(const QString &text)
+{
+    m_ui->lblStatus->setText(text);
+    repaint();
+}
+
 bool frmSplash::eventFilter(::QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress) {

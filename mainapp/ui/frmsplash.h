@@ -26,6 +26,8 @@ public:
 
     // The seconds left of the start's wait, shown as a whole number.
     void SetStatus(float seconds);
+    // A line of what the start waits for, in place of the seconds.
+    void SetStatusText(const QString &text);
     // True from the load until the window is closed, by the user or by the start.
     bool Loaded() const { return m_loaded; }
 

@@ -164,6 +164,14 @@ InitProgressView *WidgetWindows::Progress()
     return m_main.get();
 }
 
+void WidgetWindows::ShowStartWait(const QString &text)
+{
+    if (m_splash && m_splash->Loaded())
+        m_splash->SetStatusText(text);
+    if (m_main)
+        m_main->ShowStartWait(text);
+}
+
 void WidgetWindows::ShowMainWindow()
 {
     if (!m_main)

@@ -41,6 +41,7 @@ public:
     ObjectMapView *ObjectMap() override;
     InitProgressView *Progress() override;
     void ShowMainWindow() override;
+    void ShowStartWait(const QString &text) override;
     void BringToFront() override;
     void InitDone(const InitResult &result) override;
     void StartVoiceServer(VoiceServer &server) override;

@@ -11,6 +11,7 @@
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
 #include "engine/db/pendingwork.h"
+#include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/wait.h"
@@ -19,6 +20,7 @@
 #include "mainapp/clientserver.h"
 #include "mainapp/mainloop.h"
 #include "mainapp/programwindows.h"
+#include "tests/engine/db/seededhall.h"
 #include "tests/engine/voice/voiceclient.h"
 #include "tests/support/busemulator.h"
 #include "tests/support/fakeclock.h"
@@ -32,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTest>
@@ -40,9 +43,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,6 +109,7 @@ public:
     }
     void CloseSimulators() override { steps.append(QStringLiteral("simulators")); }
     void MinimizeMainWindow() override { ++minimized; }
+    void ShowStartWait(const QString &text) override { startWaits.append(text); }
 
     struct Box
     {
@@ -122,6 +129,7 @@ public:
     bool closed = false;
     int minimized = 0;
     QStringList steps; // the daily power-off's window steps, in order
+    QStringList startWaits;
 };
 
 class MainProgramTest : public testing::Test
@@ -284,6 +292,182 @@ TEST_F(MainProgramTest, ADatabaseThatDoesNotOpenEndsTheStart)
     EXPECT_EQ(windows.boxes.last().icon, BoxIcon::Critical);
     EXPECT_EQ(windows.boxes.last().text, QStringLiteral("Database error!!!"));
     EXPECT_FALSE(windows.mainLoaded);
+}
+
+// A table the hall needs cannot be read, and not for the moment (here it is gone): the start
+// ends in the database box rather than serve on tables it could not read.
+TEST_F(MainProgramTest, AStartWhoseTablesCannotBeReadEndsInTheDatabaseBox)
+{
+    ASSERT_TRUE(Program().Main());
+    program->Shutdown();
+    program.reset();
+    const QString name = hall::test::UniqueName(QStringLiteral("drop"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir.File(QStringLiteral("Orv6.8.sqlite")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral(R"(DROP TABLE "ScanPlan")")))
+            << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    windows.boxes.clear();
+    EXPECT_FALSE(Program().Main());
+    EXPECT_EQ(program->ExitCode(), 1);
+    ASSERT_FALSE(windows.boxes.isEmpty());
+    EXPECT_EQ(windows.boxes.last().icon, BoxIcon::Critical);
+    EXPECT_EQ(windows.boxes.last().text, QStringLiteral("Database error!!!"));
+    EXPECT_TRUE(Log().contains("The hall's tables cannot be read; the program ends"));
+    EXPECT_FALSE(program->Clients().IsListening());
+}
+
+namespace {
+
+// A PostgreSQL database of its own on the test server, dropped at the end, and a connection
+// to it named `name` on the calling thread.
+class PgDatabase
+{
+public:
+    PgDatabase() : m_name(hall::test::UniqueName(QStringLiteral("hall_start")).toLower())
+    {
+        m_name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        m_created = Admin(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_name));
+    }
+    ~PgDatabase()
+    {
+        if (m_created)
+            Admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
+    }
+    bool Created() const { return m_created; }
+    const QString &Name() const { return m_name; }
+    static QSqlDatabase Connect(const QString &connection, const QString &database)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        db.setHostName(qEnvironmentVariable("HALL_TEST_PG_HOST"));
+        db.setPort(qEnvironmentVariableIntValue("HALL_TEST_PG_PORT"));
+        db.setUserName(qEnvironmentVariable("HALL_TEST_PG_USER"));
+        db.setDatabaseName(database);
+        db.open();
+        return db;
+    }
+
+private:
+    static bool Admin(const QString &sql)
+    {
+        const QString name = hall::test::UniqueName(QStringLiteral("admin"));
+        bool ok = false;
+        {
+            QSqlDatabase db = Connect(name, QStringLiteral("postgres"));
+            ok = db.isOpen() && QSqlQuery(db).exec(sql);
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
+    QString m_name;
+    bool m_created = false;
+};
+
+} // namespace
+
+// PostgreSQL: another session holds rData with ACCESS EXCLUSIVE (what a VACUUM FULL or an
+// ALTER TABLE takes) from before the start and longer than the start's reads wait for a
+// lock. The start says once what it waits for, serves nobody meanwhile and, as soon as the
+// lock goes, reads every table and gives back every waiting ticket, as a normal start would.
+TEST_F(MainProgramTest, AStartWhoseReadsALockRefusesWaitsForItAndThenLoadsTheWholeHall)
+{
+    if (qEnvironmentVariableIsEmpty("HALL_TEST_PG_HOST")) {
+        if (qEnvironmentVariableIntValue("HALL_TEST_PG_REQUIRED") != 0)
+            FAIL() << "no PostgreSQL test server (scripts/pg-test-server.sh)";
+        GTEST_SKIP() << "no PostgreSQL test server (scripts/pg-test-server.sh)";
+    }
+    PgDatabase pg;
+    ASSERT_TRUE(pg.Created());
+    const hall::IniFile corsys = Corsys();
+    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Driver", "postgresql"));
+    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Server",
+                                qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT")));
+    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Mode", "1"));
+    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "User", qgetenv("HALL_TEST_PG_USER")));
+    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Database", pg.Name().toUtf8()));
+    // The first start makes the tables; the hall and two waiting tickets of A go in.
+    ASSERT_TRUE(Program().Main());
+    program->Shutdown();
+    program.reset();
+    const QString setup = hall::test::UniqueName(QStringLiteral("setup"));
+    {
+        QSqlDatabase db = PgDatabase::Connect(setup, pg.Name());
+        ASSERT_TRUE(db.isOpen());
+        hall::test::SeedHall([&db](const QString &sql, const QVariantList &values) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        });
+        for (int n = 1; n <= 2; ++n) {
+            QSqlQuery query(db);
+            query.prepare(
+                QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId",
+                "DateTime", "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")
+                VALUES (?, 1, 0, ?, 0, 0, 0, 0, 0, ';01'))"));
+            query.addBindValue(n);
+            query.addBindValue(QDateTime(clock.Today(), QTime(16, 0, n)));
+            EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(setup);
+
+    // The lock is taken before the start and let go once the start said it waits.
+    std::promise<bool> taken;
+    std::atomic<bool> released{false};
+    const QString logFile = dir.File(QStringLiteral("Log/Log%1.txt").arg(clock.Today().day()));
+    std::thread holder([&] {
+        const QString name = hall::test::UniqueName(QStringLiteral("holder"));
+        {
+            QSqlDatabase db = PgDatabase::Connect(name, pg.Name());
+            QSqlQuery query(db);
+            const bool locked =
+                db.isOpen() && query.exec(QStringLiteral("BEGIN")) &&
+                query.exec(QStringLiteral(R"(LOCK TABLE "rData" IN ACCESS EXCLUSIVE MODE)"));
+            taken.set_value(locked);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (locked && std::chrono::steady_clock::now() < deadline) {
+                QFile log(logFile);
+                if (log.open(QIODevice::ReadOnly) &&
+                    log.readAll().contains("The start waits for the database"))
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            query.exec(QStringLiteral("COMMIT"));
+            released = true;
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    ASSERT_TRUE(taken.get_future().get());
+    const bool started = Program().Main();
+    holder.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(released);
+    const QByteArray log = Log();
+    EXPECT_EQ(log.count("The start waits for the database to read the hall's tables (lock "
+                        "time-out"),
+              1)
+        << log.constData();
+    EXPECT_EQ(log.count("The start read the hall's tables; it goes on"), 1);
+    ASSERT_EQ(windows.startWaits.size(), 2);
+    EXPECT_TRUE(windows.startWaits.first().startsWith(QStringLiteral("Waiting for the database")));
+    EXPECT_TRUE(windows.startWaits.last().isEmpty());
+    // The whole hall: every service and unit, the scan plan, the waiting tickets, the series.
+    hall::HallTables &t = program->Tables();
+    EXPECT_EQ(t.ServiceCount, hall::test::seeded::kServices);
+    EXPECT_EQ(t.QObjectCount, hall::test::seeded::kObjects);
+    EXPECT_GT(t.ScanPlanCount, 0);
+    EXPECT_EQ(t.QServices[hall::test::seeded::A].NormalQ.Count, 2);
+    EXPECT_EQ(t.QServices[hall::test::seeded::A].NextTicketNo, 3);
+    EXPECT_EQ(program->Run().GlobalTicketNo, 3);
+    program->Shutdown();
+    program.reset();
 }
 
 TEST_F(MainProgramTest, TheStartDelayShowsItsWindowUntilTheUserClosesIt)

@@ -6,6 +6,7 @@
 #include "engine/db/schema.h"
 #include "engine/db/ticketprocs.h"
 #include "tests/support/livedatabase.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/printers.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTcpServer>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -275,6 +279,38 @@ TEST_P(ServerLogin, ModeZeroSaysWhenItLeavesAHostServerUnused)
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerLogin, ::testing::Values(Engine::Postgresql),
                          hall::test::EngineName);
+
+// A login to a PostgreSQL server blocks until the server answers or the connect time-out
+// passes: the log says what the start waits for before it waits, and the failure after it.
+TEST(PostgresqlDatabase, TheLoginSaysItWaitsForTheServerBeforeItWaits)
+{
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::test::TestDir dir;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    SqlLogin login;
+    login.SqlDriver = "postgresql";
+    login.SqlServer = "127.0.0.1," + QByteArray::number(port);
+    login.SqlMode = 1;
+    login.SqlUser = "nobody";
+    login.SqlDatabase = "nothing";
+    hall::Database db(dir.Path(), clock);
+    EXPECT_FALSE(db.OpenDatabase(login, nullptr));
+    const QList<QByteArray> lines = log.Lines();
+    const auto waits = std::find_if(lines.begin(), lines.end(), [](const QByteArray &line) {
+        return line.startsWith("OpenDatabase: waiting for the PostgreSQL server to answer (at most "
+                               "25 s)");
+    });
+    ASSERT_NE(waits, lines.end()) << lines.join('\n').constData();
+    const auto failed = std::find_if(lines.begin(), lines.end(), [](const QByteArray &line) {
+        return line.startsWith("OpenDatabase: ") && !line.contains("waiting for");
+    });
+    ASSERT_NE(failed, lines.end());
+    EXPECT_LT(waits - lines.begin(), failed - lines.begin());
+}
 
 TEST(SqliteDatabase, ALockHeldByAnotherProgramFailsTheRoutineAndIsLogged)
 {

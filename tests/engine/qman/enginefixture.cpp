@@ -108,7 +108,7 @@ QueueEngine &EngineFixture::Restart()
     return Restart(m_db);
 }
 
-QueueEngine &EngineFixture::Restart(Database &db)
+QueueEngine &EngineFixture::Restart(Database &db, const std::function<void()> &beforeRestore)
 {
     restartedTables = std::make_unique<HallTables>();
     restartedRun = RunState();
@@ -122,6 +122,8 @@ QueueEngine &EngineFixture::Restart(Database &db)
     restarted->seams.shutdownPC = engine.seams.shutdownPC;
     restarted->profile = engine.profile;
     EXPECT_TRUE(InitQman(*restarted));
+    if (beforeRestore)
+        beforeRestore();
     int16_t next = 0;
     EXPECT_TRUE(RestoreTickets(*restarted, next));
     restartedRun.GlobalTicketNo = next;

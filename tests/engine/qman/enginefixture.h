@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -128,8 +129,9 @@ protected:
     // builds them (InitQman, RestoreTickets into GlobalTicketNo, each counter's current
     // ticket from RestoreCounterTicket), with the same bus, seams and profile.
     QueueEngine &Restart();
-    // The same on another connection (a program started again after a crash).
-    QueueEngine &Restart(Database &db);
+    // The same on another connection (a program started again after a crash);
+    // `beforeRestore` runs between InitQman and RestoreTickets.
+    QueueEngine &Restart(Database &db, const std::function<void()> &beforeRestore = {});
 
     BusEmulator emulator;
     BusPort port;
