@@ -87,12 +87,16 @@ void MoveToArchive(DbWork &work, const QDateTime &before, int &moved)
 
 } // namespace
 
-bool ArchiveTickets(Database &db)
+bool ArchiveTickets(Database &db, const QDateTime &through)
 {
     DbWork work(db, "ArchiveTickets", WorkLength::Long);
     int moved = 0;
-    MoveToArchive(work, {}, moved);
-    work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
+    MoveToArchive(work, through.isValid() ? through.addMSecs(1) : QDateTime(), moved);
+    if (through.isValid())
+        work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '' WHERE "LastInfo" IS NULL
+                                    OR "LastInfo" NOT IN (SELECT CAST("ID" AS TEXT) FROM "rData"))"));
+    else
+        work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
     work.Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_disablenewticket" = 0)"));
     return work.Commit();
 }

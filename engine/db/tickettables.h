@@ -41,8 +41,11 @@ struct RDataRow
 
 // Moves every rData row to qData, empties rData, clears every Display LastInfo and lets
 // every service issue again, all in one transaction: on failure nothing has changed
-// (logged), and a later run moves each row exactly once.
-bool ArchiveTickets(Database &db);
+// (logged), and a later run moves each row exactly once. With `through` valid (a renew
+// that ran later than it fell due) only the rows issued up to that moment move, and a
+// counter's LastInfo that names a row left in rData (a ticket of the new day it serves)
+// stays.
+bool ArchiveTickets(Database &db, const QDateTime &through = {});
 
 // Moves the rData rows issued before `day` into qData in one transaction; `moved` how many.
 // Work of an earlier day stored after today's renew (a stop's spill that a later start

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <functional>
 
@@ -22,11 +23,14 @@ using InitQObjectsFn = std::function<void()>;
 
 // Runs the renew when it is due: when neither [System] Renew of `corsys` nor the date the
 // database keeps (ReadRenewDate) is there, or neither names today (the key in whatever
-// date form it was written) and the time of day, as "hhmmss", is past [AutoReset] ResetAt. Logs
-// "Try to renew on " and the date and time, runs Renew, and once it succeeded writes the date of
-// that one reading of the clock to the database and to [System] Renew in the profile's form
-// (RenewDateText) (so a renew ending after midnight does not skip the next day's). True when a
-// renew ran; a failed one is tried again at the next check.
+// date form it was written) and the time of day, as "hhmmss", is past [AutoReset] ResetAt.
+// The first check that finds it due logs "Try to renew on " and the date and time, and keeps
+// that moment (RunState::RenewDue): from then on every check runs Renew until it succeeds,
+// whatever the time of day, and the renew ends the day at that moment, not at the one the
+// database let it run. Once it succeeded the date of the moment is written to the database
+// and to [System] Renew in the profile's form (RenewDateText) (so a renew ending after
+// midnight does not skip the next day's). True when a renew ran; a failed one is tried
+// again at the next check, said once when it begins to wait and once when it ran.
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects);
 
@@ -34,14 +38,19 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
 // else the fixed short date "2026-12-14".
 QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 
-// Archives the day (ArchiveTickets: rData into qData, every LastInfo emptied, issuing let
-// on again). With `atStart` false it also rebuilds the tables (InitQman: the tickets in the
-// rings go with the old records), sets GlobalTicketNo from today's numbers, resets the
-// bus sequence digits and runs `initQObjects`; at start the start routine does these
-// next. The bus is held for the whole renew, so a key or request posted meanwhile
-// (Bus::RunWhenFree) runs after the rebuild. False when the archive failed (logged):
-// both tables and the engine are as they were.
-bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects);
+// Archives the day ended at `due` (ArchiveTickets through that moment, or everything when it
+// is invalid: rData into qData, the LastInfo of the old day emptied, issuing let on again)
+// once the day's ticket work is stored (with the writer: its report waited for within its
+// round trip). With `atStart` false it also builds the new day's hall as a start does
+// (LoadHall: the tickets issued since `due` wait in their queues again, in order, and
+// GlobalTicketNo and each service's next number go on past them; read again every 250 ms,
+// the bus held, while the database refuses them for the moment), resets the bus sequence
+// digits and runs `initQObjects`; at start the start routine does these next. The bus is
+// held for the whole renew, so a key or request posted meanwhile (Bus::RunWhenFree) runs
+// after the rebuild. False when the work still waits or the archive failed (logged once
+// per wait, RunState::RenewWaiting): both tables and the engine are as they were.
+bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
+           const QDateTime &due = {});
 
 // After today's renew (the date the database keeps is today), moves rows of earlier days
 // that came into rData since (a stop's spill of an earlier day that this start stored) to

@@ -18,9 +18,11 @@
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/ticketnumbers.h"
+#include "engine/shared/inifile.h"
 #include "tests/support/smallfilesystem.h"
 #include "tests/support/unwritabledisk.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -293,6 +296,132 @@ protected:
     // The program is dropped: its writer ends (its one more try finds the database still
     // refusing) and nothing of it runs any more.
     void Drop() { m_db.Pending().StopWriter(); }
+
+    // The ticket numbers of every ring, in order, and each counter's current ticket.
+    static std::vector<std::vector<int>> TicketNumbers(const hall::HallTables &t)
+    {
+        std::vector<std::vector<int>> all;
+        const auto ring = [&all](const hall::TicketRing &r) {
+            std::vector<int> numbers;
+            int16_t i = r.Head;
+            for (int16_t n = 0; n < r.Count; ++n, i = hall::RingNextIndex(i, r))
+                numbers.push_back(r.Items[i].TicketNo);
+            all.push_back(numbers);
+        };
+        for (int16_t s = 0; s < seeded::kServices; ++s) {
+            ring(t.QServices[s].NormalQ);
+            ring(t.QServices[s].EmergencyQ);
+        }
+        for (int16_t q = 0; q < seeded::kObjects; ++q) {
+            ring(t.QObjects[q].NormalQ);
+            all.push_back({t.QObjects[q].CurTicket.TicketNo});
+        }
+        return all;
+    }
+
+    // The day's counts: per service CountTicket, CountTicketServ and IssuedCount, per
+    // object CountServed.
+    static std::vector<int> DayCounts(const hall::HallTables &t)
+    {
+        std::vector<int> counts;
+        for (int16_t s = 0; s < seeded::kServices; ++s)
+            counts.insert(counts.end(), {t.QServices[s].CountTicket, t.QServices[s].CountTicketServ,
+                                         t.QServices[s].IssuedCount});
+        for (int16_t q = 0; q < seeded::kObjects; ++q)
+            counts.push_back(t.QObjects[q].CountServed);
+        return counts;
+    }
+
+    // Waits, without running the event loop, until rData holds `rows` rows: a writer that
+    // stored the work and whose report the hall's thread has not taken yet.
+    bool StoredUnreported(int rows)
+    {
+        const QDeadlineTimer deadline(20000);
+        while (Rows(QStringLiteral("1 = 1")) != rows) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // Where in the start the database takes the journal's work again.
+    enum class TakesWrites { BeforeTheReads, BetweenCountsAndRestore, AfterTheRestore };
+
+    // The program is dropped during an outage and starts while the database refuses the
+    // journal's writes; the database takes them at `when`. A writer running by then would
+    // store the work at once: it gets to, before the hall's thread hears of it.
+    void StartWhileTheDatabaseComesBack(TakesWrites when)
+    {
+        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+        Print(seeded::A, 1);
+        Print(seeded::A, 2);
+        Print(seeded::B, 1);
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+        ASSERT_TRUE(AllStored(m_db));
+        RefuseWrites();
+        for (int16_t n = 3; n <= 6; ++n)
+            Print(seeded::A, n);
+        Print(seeded::B, 2);
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 2); // A 1 finished, A 2 called: stored rows
+        EXPECT_EQ(Key(seeded::Counter1, 'e'), 3); // A 3: a row that waits
+        const auto running = TicketNumbers(*tables);
+        const auto counts = DayCounts(*tables);
+        Drop();
+        RefuseWritesOfNewConnections();
+
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        reader = &again;
+        EXPECT_FALSE(
+            again.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later));
+        const auto takeWrites = [&] {
+            LetWritesThrough();
+            if (again.Pending().HasWriter()) {
+                ASSERT_TRUE(StoredUnreported(int(printed.size())));
+            }
+        };
+        if (when == TakesWrites::BeforeTheReads) {
+            takeWrites();
+            // The start writes what waits before it reads the tables.
+            std::vector<std::pair<int32_t, int32_t>> written;
+            again.Pending().Flush(written);
+        }
+        hall::QueueEngine &after = Restart(again, [&] {
+            if (when == TakesWrites::BetweenCountsAndRestore)
+                takeWrites();
+        });
+        if (when == TakesWrites::AfterTheRestore)
+            takeWrites();
+        again.Pending().ResumeWriter();
+        EXPECT_EQ(TicketNumbers(after.tables), running);
+        EXPECT_EQ(DayCounts(after.tables), counts);
+        const auto numbers = Numbers(after.tables, restartedRun);
+
+        // Stored once; the queues, counts and numbers stay as they were.
+        ASSERT_TRUE(AllStored(again));
+        EXPECT_EQ(Placeholders(after.tables), 0);
+        ExpectEachPrintedTicketOnce();
+        EXPECT_EQ(Rows(QStringLiteral("1 = 1")), int(printed.size()));
+        EXPECT_EQ(TicketNumbers(after.tables), running);
+        EXPECT_EQ(DayCounts(after.tables), counts);
+        // Serving on calls each waiting ticket once, in order.
+        std::vector<int16_t> served;
+        for (int16_t shown;
+             (shown = hall::processOuKey(after, seeded::Counter1, 'e', 0).TicketNo) > 0;)
+            served.push_back(shown);
+        EXPECT_EQ(served, (std::vector<int16_t>{4, 5, 6, 1, 2}));
+        // The numbers went on as those of the tables that hold everything.
+        ASSERT_TRUE(AllStored(again));
+        const auto numbersAfter = Numbers(after.tables, restartedRun);
+        Restart(again);
+        EXPECT_EQ(Numbers(restarted->tables, restartedRun), numbersAfter);
+        EXPECT_EQ(numbersAfter, numbers);
+        again.CloseDatabase();
+        restarted.reset();
+        reader = nullptr;
+    }
 
     static QString Locker() { return QStringLiteral("hall-test-locker"); }
     bool m_locked = false;
@@ -596,6 +725,88 @@ TEST_P(Outage, ASpillOfAnEarlierDayGoesToItsDaysArchive)
     restarted.reset();
     reader = nullptr;
     again.CloseDatabase();
+}
+
+// The same while the next day's start still finds the database refusing writes: the spill's
+// tickets wait in none of today's queues, count in none of today's counts and raise no
+// number of today; once stored they go to their day's archive.
+TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
+{
+    const QString blocker = QDir(m_dir.Path()).filePath(QStringLiteral("nofolder"));
+    m_dir.Write(QStringLiteral("nofolder"), "");
+    const QString journal =
+        blocker + QStringLiteral("/") + QLatin1String(hall::kPendingJournalName);
+    ASSERT_TRUE(m_db.Pending().UseJournal(journal, m_db.PendingSpillFiles()));
+    StopDatabase();
+    for (int16_t n = 1; n <= 3; ++n)
+        Print(seeded::A, n);
+    Print(seeded::B, 1);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+    const int16_t freshA = Service(seeded::A).q_Series + 1;
+    const int16_t freshB = Service(seeded::B).q_Series + 1;
+    EXPECT_GT(m_db.KeepPendingWork(), 0);
+
+    // The next day, renewed already; the start finds the database refusing writes.
+    m_clock.SetNow(m_clock.Now().addDays(1));
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkdir(blocker));
+    StartDatabase();
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    reader = &again;
+    ASSERT_TRUE(hall::ArchiveTickets(again));
+    ASSERT_TRUE(hall::WriteRenewDate(again, m_clock.Today()));
+    ASSERT_TRUE(ConnectionBack());
+    RefuseWrites();
+    RefuseWritesOfNewConnections();
+    EXPECT_FALSE(again.Pending().UseJournal(journal, again.PendingSpillFiles(),
+                                            hall::PendingWork::Writer::Later));
+    hall::QueueEngine &after = Restart(again);
+    for (const auto &[s, fresh] : {std::pair{seeded::A, freshA}, std::pair{seeded::B, freshB}}) {
+        const hall::QService &service = after.tables.QServices[s];
+        SCOPED_TRACE(s);
+        EXPECT_EQ(service.NormalQ.Count, 0);
+        EXPECT_EQ(service.NextTicketNo, fresh);
+        EXPECT_EQ(service.IssuedCount, 0);
+        EXPECT_EQ(service.CountTicket, 0);
+        EXPECT_EQ(service.CountTicketServ, 0);
+    }
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CountServed, 0);
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 1);
+
+    // Stored, the spill's tickets go to their day's archive.
+    LetWritesThrough();
+    again.Pending().ResumeWriter();
+    ASSERT_TRUE(AllStored(again));
+    EXPECT_TRUE(hall::ArchiveEarlierDays(after));
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
+    again.CloseDatabase();
+    restarted.reset();
+    reader = nullptr;
+}
+
+// A key pressed a moment before the renew's check, its work still on its way to a database
+// that takes it: the renew waits for the writer's word and runs, with no error.
+TEST_P(Outage, AKeyJustBeforeTheRenewsCheckDoesNotHoldTheRenewUp)
+{
+    options.ResetAt = "063000";
+    const hall::IniFile corsys(m_dir.File(QStringLiteral("Corsys.ini")));
+    ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    m_clock.SetNow(QDateTime(m_clock.Today(), QTime(6, 0)));
+    Print(seeded::A, 1);
+    ASSERT_TRUE(AllStored(m_db));
+    m_clock.SetNow(QDateTime(m_clock.Today(), QTime(6, 30, 5)));
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+    ASSERT_TRUE(m_db.Pending().Waiting());
+    EXPECT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    EXPECT_EQ(Lines("Renew:"), 0) << LogText().constData();
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData" WHERE "DateTimeServ" IS NOT NULL)"))
+            .toInt(),
+        1);
 }
 
 // The close gives the database and then the journal one more try before anything goes
@@ -1012,6 +1223,91 @@ TEST_P(Outage, AStartWithWaitingWorkCountsItAsTheTablesWillOnceItIsStored)
     // A start on the tables that hold it all counts the same.
     EXPECT_EQ(counts(Restart(again).tables), served);
     again.CloseDatabase();
+}
+
+// A start while the database refuses the journal's writes, which it takes again before the
+// start reads the tables, between the counts and the restore, or after the restore: each
+// journalled ticket is in its queue once and counted once, whenever the work is stored.
+TEST_P(Outage, AStartGivesEachJournalledTicketOnceWhenTheDatabaseTakesWritesBeforeItsReads)
+{
+    StartWhileTheDatabaseComesBack(TakesWrites::BeforeTheReads);
+}
+
+TEST_P(Outage, AStartGivesEachJournalledTicketOnceWhenTheDatabaseTakesWritesBeforeTheRestore)
+{
+    StartWhileTheDatabaseComesBack(TakesWrites::BetweenCountsAndRestore);
+}
+
+TEST_P(Outage, AStartGivesEachJournalledTicketOnceWhenTheDatabaseTakesWritesAfterTheRestore)
+{
+    StartWhileTheDatabaseComesBack(TakesWrites::AfterTheRestore);
+}
+
+// The database is away across the renew time, with tickets issued before and after it: the
+// renew waits for the day's work (said once), and once the database is back it archives the
+// old day's tickets with their dates and none of the new day's, which wait in order and are
+// called, and the series goes on past them, so no number of the new day is given twice.
+TEST_P(Outage, ARenewThatRunsLateKeepsTheNewDaysTickets)
+{
+    options.ResetAt = "063000";
+    const hall::IniFile corsys(m_dir.File(QStringLiteral("Corsys.ini")));
+    ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+    const auto at = [this](QTime time) { m_clock.SetNow(QDateTime(m_clock.Today(), time)); };
+    int initQObjects = 0;
+    const auto check = [&] {
+        return hall::CheckRenew(engine, corsys, false, [&initQObjects] { ++initQObjects; });
+    };
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    at(QTime(6, 0));
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+    ASSERT_TRUE(AllStored(m_db));
+
+    StopDatabase();
+    at(QTime(6, 20));
+    Print(seeded::A, 3);
+    ASSERT_TRUE(Stalled(m_db));
+    at(QTime(6, 30, 5));
+    EXPECT_FALSE(check());
+    // Issued after the renew fell due: the new day's.
+    at(QTime(6, 30, 10));
+    Print(seeded::A, 4);
+    Print(seeded::A, 5);
+    Print(seeded::B, 1);
+    at(QTime(6, 30, 21));
+    EXPECT_FALSE(check());
+
+    StartDatabase();
+    ASSERT_TRUE(ConnectionBack());
+    ASSERT_TRUE(AllStored(m_db));
+    at(QTime(6, 30, 37));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(initQObjects, 1);
+    EXPECT_EQ(Lines("Try to renew on"), 1);
+    EXPECT_EQ(Lines("Renew: ticket work still waits for the database"), 1) << LogText().constData();
+    EXPECT_EQ(Lines("Renew: the renew of 2026-04-05 06:30:05 ran at"), 1);
+    QByteArray stored;
+    ASSERT_TRUE(corsys.ReadIni("System", "Renew", stored));
+    EXPECT_EQ(stored, "2026-04-05");
+
+    // The old day's tickets, with their dates, archived; the new day's left.
+    const QVariant archived =
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData" WHERE "DateTime" <= ?)"),
+               {QDateTime(m_clock.Today(), QTime(6, 20))});
+    EXPECT_EQ(archived.toInt(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData")")).toInt(), 3);
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 3);
+    EXPECT_EQ(
+        Rows(QStringLiteral(R"("DateTime" > ?)"), {QDateTime(m_clock.Today(), QTime(6, 30, 5))}),
+        3);
+    // They wait in order, are called, and the series goes on past them.
+    EXPECT_EQ(TicketNumbers(*tables)[2 * seeded::A], (std::vector<int>{4, 5}));
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 4);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 5);
+    EXPECT_EQ(Service(seeded::A).NextTicketNo, 6);
+    EXPECT_EQ(Service(seeded::B).NextTicketNo, 2);
+    EXPECT_EQ(Service(seeded::A).IssuedCount, 2);
 }
 
 // The database holds the journal's work already (the program stopped between the write and

@@ -83,7 +83,7 @@ TEST_P(Renew, IsDueOnceADayAtTheFirstCheckAfterResetAt)
         }
         run.RenewedOn = QDate();
         ForgetStoredDate();
-        AddRow(100 + file, 5, 1, 0, 0, false, ";01");
+        AddRow(100 + file, 5, 1, 0, 0, false, ";01", 0, QTime(0, 30));
         At(c.time);
         const QByteArray logged =
             "Try to renew on 2026-04-05 " + c.time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
@@ -137,6 +137,7 @@ TEST_P(Renew, TheLaterBuildKeepsTheDateDayFirstAndReadsTheOtherForm)
 TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
 {
     hall::Bus &theBus = bus;
+    At(QTime(6, 0));
     Issue(seeded::A, 105, 100);
     Issue(seeded::B, 203, 200);
     hall::processOuKey(engine, seeded::Counter1, 'e', 0); // A 105 at the counter
@@ -192,6 +193,7 @@ TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
 
 TEST_P(Renew, AFailedArchiveChangesNothingAndIsTriedAgainAtTheNextCheck)
 {
+    At(QTime(6, 0));
     Issue(seeded::A, 105, 100);
     ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
     Exec(QStringLiteral(R"(CREATE TRIGGER refuse_archive BEFORE INSERT ON "qData"
@@ -223,6 +225,7 @@ TEST_P(Renew, AFailedArchiveChangesNothingAndIsTriedAgainAtTheNextCheck)
 TEST_P(Renew, TicketWorkWaitingForTheDatabaseIsStoredBeforeTheDayIsArchived)
 {
     ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+    At(QTime(6, 0));
     FailCommitsWritingTickets();
     Object(seeded::Dispenser).TDSvcIdx = seeded::A;
     Object(seeded::Dispenser).TDTicketNo = 7;
