@@ -206,7 +206,8 @@ TEST_P(QueueWindow, AHallTypedIntoTheGridsIsWhatTheEngineLoads)
     hall::test::MemoryLink link;
     hall::Bus bus(link);
     hall::RunState run;
-    hall::QueueEngine engine{*tables, run, options, bus, m_db, m_clock, nullptr, hall::EngineSeams{}};
+    hall::QueueEngine engine{*tables, run,     options, bus,
+                             m_db,    m_clock, nullptr, hall::EngineSeams{}};
     ASSERT_TRUE(hall::ReloadEngineConfig(engine));
     ASSERT_EQ(tables->QObjectCount, 3);
     const hall::QObject &counter1 = tables->QObjects[0];
