@@ -37,9 +37,10 @@ struct QueueEngine
     // The running program's rules where the programs differ (the main program's when not
     // given).
     ProgramProfile profile{};
-    // Alive as long as the engine: what the database keeps of it (the written-ID hook)
-    // holds it weakly and does nothing once the engine is gone.
-    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
+    // Alive as long as the engine (made by the first batch it records): what the database
+    // keeps of it (the written-ID hook) holds it weakly and does nothing once the engine is
+    // gone.
+    std::shared_ptr<const int> alive{};
     // The small tables keys, unit replies and client requests answer from (loaded with
     // the tables by InitQman and ReloadQObjects, and again after the edits that change
     // them): the running hall reads nothing from the database on its thread.

@@ -61,6 +61,8 @@ void Record(QueueEngine &e, TicketEvent event)
 void TakeWrittenIds(QueueEngine &e)
 {
     // The engine that records is the one whose tickets get the writer's row IDs.
+    if (!e.alive)
+        e.alive = std::make_shared<const int>(0);
     e.db.Pending().SetWrittenHook(
         [&e, alive = std::weak_ptr<const int>(e.alive)](const Written &written) {
             // The database may report after the engine is gone (its writer's last reports).
