@@ -4,6 +4,7 @@
 #include "setup/ui/frmmessage.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/halllookups.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/vni/vnilookup.h"
 #include "engine/vni/vnitables.h"
@@ -35,7 +36,12 @@ protected:
         keypad = &AddUnit(1, UnitKind::CounterKeypad);
         options.DisplayType = 1; // counters show messages
         Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (2, 'Closed'))"));
+        ReloadLookups();
     }
+
+    // What the main window does once the messages window has closed: keys answer from the
+    // lookups read with the tables, read again after an edit.
+    void ReloadLookups() { ASSERT_TRUE(hall::LoadHallLookups(m_db, engine.lookups)); }
 
     // What counter 1's display shows for "z" with message `n`.
     QByteArray AskForMessage(int n)
@@ -69,6 +75,7 @@ TEST_P(MessageWindow, AnEditedTextIsStoredAsVniAndShownOnTheNextRequest)
     hall::test::TypeIntoCell(grid, 0, "Message", text);
     hall::test::SaveScreenshot(&window, QStringLiteral("frmMessage"));
     window.close(); // the pending edit is written on closing
+    ReloadLookups();
 
     const QByteArray stored = hall::ValueBytes(
         Scalar(QStringLiteral(R"(SELECT "MsgText" FROM "Message" WHERE "ID" = 2)")));
@@ -103,6 +110,7 @@ TEST_P(MessageWindow, ANewMessageTakesTheNextNumberAndIsShownByItsKey)
     hall::test::TypeIntoCell(grid, 1, "Message", QStringLiteral("Closed"));
     hall::test::SaveScreenshot(&window, QStringLiteral("frmMessage_new"));
     window.close();
+    ReloadLookups();
 
     EXPECT_EQ(AskForMessage(1), "Open");
     EXPECT_EQ(AskForMessage(2), "Closed");
