@@ -4,6 +4,7 @@
 
 #include "engine/shared/ui/filedialogs.h"
 #include "ticket/ui/datafiledialog.h"
+#include "ticket/ui/printdialog.h"
 #include "ticket/ui/reportlayout.h"
 #include "ticket/ui/reportoutput.h"
 #include "ticket/ui/reportpageview.h"
@@ -213,13 +214,7 @@ void frmRptReview::OnPrint()
     QPrintDialog dialog(printer.get(), this);
     dialog.setMinMax(1, report->PageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
-    // The file dialog of its "Print to File" button, which may start in the data folder,
-    // reads none of the files it lists.
-    const NameOnlyFileDialogs fileDialogs;
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (printer->outputFormat() == QPrinter::PdfFormat &&
-        RefusedAsLiveDatabase(this, printer->outputFileName()))
+    if (ExecPrintDialog(dialog) != QDialog::Accepted)
         return;
     StartPrint(std::move(printer));
 }
