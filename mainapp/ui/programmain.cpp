@@ -11,6 +11,7 @@
 #include "mainapp/terminatesignal.h"
 #include "mainapp/ui/boxlog.h"
 #include "mainapp/ui/widgetwindows.h"
+#include "ticket/ui/printdialog.h"
 
 #include <QApplication>
 
@@ -48,6 +49,9 @@ int RunMainProgram(int argc, char **argv, const ProgramProfile &profile, const c
     const BoxLog boxLog;
     // Nothing that lists files reads them (the live database's among them).
     const NameOnlyFileDialogs fileLists;
+    // The first print dialog of a run would load the print support and its own parts while
+    // the hall waits: loaded now, before the hall runs.
+    PreparePrinting();
 
     const QString programFolder = ProgramFolder();
     WidgetWindows windows(programFolder, QString::fromLatin1(fileVersion));

@@ -68,4 +68,20 @@ int ExecPrintDialog(QPrintDialog &dialog)
     return QDialog::Accepted;
 }
 
+void PreparePrinting()
+{
+    // A dialog like the windows' own, made, shown where no one sees it and painted once:
+    // that loads the print support and the printer list (libcups), the dialog's parts and
+    // its file list, the icons and the fonts it paints with. All of it stays loaded.
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer);
+    dialog.setMinMax(1, 2);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange); // the page range's boxes too
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.winId();
+    dialog.show();
+    dialog.grab();
+    dialog.hide();
+}
+
 } // namespace hall

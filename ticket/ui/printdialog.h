@@ -17,4 +17,10 @@ namespace hall {
 // it was made with is checked once more after it, whatever set its file.
 int ExecPrintDialog(QPrintDialog &dialog);
 
+// Loads now what the first print dialog of a run would otherwise load while the program's
+// thread waits for it (on the machine of the benchmark, about 140 ms against 10 ms for each
+// later one): a dialog shown where no one sees it. The main program calls it before the
+// hall runs; it blocks its caller for as long as that first dialog would (0.1 to 0.3 s).
+void PreparePrinting();
+
 } // namespace hall
