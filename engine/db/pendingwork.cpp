@@ -41,16 +41,6 @@ void NameRows(std::vector<TicketEvent> &events, const std::unordered_map<int32_t
 
 } // namespace
 
-bool PendingWork::Store(const std::vector<TicketEvent> &events,
-                        std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome)
-{
-    if (StoreTicketEvents(m_db, events, m_uncertain, m_written, ids, outcome))
-        return true;
-    if (outcome.cutOff)
-        m_uncertain = events.size();
-    return false;
-}
-
 PendingWork::PendingWork(Database &db) : m_db(db) {}
 
 PendingWork::~PendingWork()
@@ -336,29 +326,43 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     const bool wasWaiting = !m_waiting.empty();
     std::vector<TicketEvent> all = m_waiting;
     all.insert(all.end(), batch.begin(), batch.end());
-    std::unordered_map<int32_t, int32_t> ids;
+    // The new rows stored, for their tickets and the events that name them.
+    std::vector<std::pair<int32_t, int32_t>> given;
     StoreOutcome outcome;
-    if (!Store(all, ids, outcome)) {
+    const size_t stored =
+        StoreTicketParts(m_db, all, kWriteStoreMost, m_uncertain, m_written, given, outcome);
+    written.insert(written.end(), given.begin(), given.end());
+    if (stored < all.size()) {
         // The first failure of an outage says why, unless the lost connection said so.
         if (!wasWaiting && !m_db.InOutage())
             AddLog("Database not storing: " + outcome.reason.simplified() +
                        "; ticket work waits until it can be written",
                    LogStyle::Error);
+        // The parts stored leave the waiting work; what is left names their rows.
+        for (const auto &[placeholder, id] : given)
+            m_written[placeholder] = id;
+        const size_t fromWaiting = std::min(stored, m_waiting.size());
+        m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(fromWaiting));
+        NoteStored(fromWaiting);
+        batch.erase(batch.begin(), batch.begin() + qsizetype(stored - fromWaiting));
+        NameRows(m_waiting, m_written);
+        NameRows(batch, m_written);
+        m_uncertain = m_uncertain > stored ? m_uncertain - stored : 0;
+        // A commit cut off may have stored the part it ended.
+        if (outcome.cutOff)
+            m_uncertain = std::max(m_uncertain, std::min(all.size() - stored, kWriteStoreMost));
+        if (m_starting && stored > 0)
+            AddLog("Pending work journal: " + QByteArray::number(outcome.written) + " written, " +
+                       QByteArray::number(outcome.already) +
+                       " already stored; the rest waits for the database",
+                   LogStyle::Information);
         Keep(std::move(batch));
         return false;
     }
     // Only this write's IDs are wanted after it (the new ticket's own, by its caller):
     // nothing waits that could name an older one.
     m_written.clear();
-    for (const TicketEvent &event : all) {
-        if (event.kind != Kind::AddTicket || event.ticket >= 0)
-            continue;
-        const auto found = ids.find(event.ticket);
-        if (found == ids.end())
-            continue;
-        m_written[event.ticket] = found->second;
-        written.emplace_back(event.ticket, found->second);
-    }
+    m_written.insert(given.begin(), given.end());
     if (!wasWaiting)
         return true;
     // What waited: the batch's own events are new, never stored already.

@@ -83,6 +83,12 @@ signals:
     void ReportTaken();
 };
 
+// The most events one work stores on the hall's thread (a start's journal, a write without
+// the writer): a long journal is stored part by part, each part committed, so no work
+// holds SQLite's write lock or a server's transaction for the whole of it, and what was
+// stored stays stored when a later part fails.
+inline constexpr size_t kWriteStoreMost = 2000;
+
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
 
@@ -196,10 +202,6 @@ private:
     void Take(WriterReport report);
     void Apply(WriterReport report);
     bool Write(std::vector<TicketEvent> batch, std::vector<std::pair<int32_t, int32_t>> &written);
-    // Runs every event of `events` in one work on this thread; fills `ids` with the
-    // placeholders written. `outcome` what it did.
-    bool Store(const std::vector<TicketEvent> &events, std::unordered_map<int32_t, int32_t> &ids,
-               StoreOutcome &outcome);
     // Gives `batch` its work numbers and appends it to the waiting work and the journal;
     // returns the events added.
     std::vector<TicketEvent> Keep(std::vector<TicketEvent> batch);

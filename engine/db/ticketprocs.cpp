@@ -8,6 +8,7 @@
 #include "engine/shared/logwriter.h"
 
 #include <QDateTime>
+#include <QSqlDriver>
 
 #include <algorithm>
 
@@ -55,14 +56,24 @@ int32_t InsertTicketRow(DbWork &work, const QDateTime &when, int16_t ticketNo, i
     return id > 0 ? id : 0;
 }
 
+size_t RowsAStatement(DbWork &work, size_t valuesARow, size_t most)
+{
+    const QSqlDriver *driver = work.Query().driver();
+    if (driver == nullptr || !driver->hasFeature(QSqlDriver::NamedPlaceholders))
+        return most;
+    // About a hundred values: the names' look-ups stay a small part of a statement's cost.
+    constexpr size_t kNamedValues = 128;
+    return std::clamp<size_t>(kNamedValues / std::max<size_t>(valuesARow, 1), 1, most);
+}
+
 bool InsertTicketRows(DbWork &work, const std::vector<TicketRowValues> &rows,
                       std::vector<int32_t> &ids)
 {
     ids.clear();
     // Each statement's values stay well inside either engine's limit of bound values.
-    constexpr size_t kRowsAStatement = 400;
-    for (size_t first = 0; first < rows.size(); first += kRowsAStatement) {
-        const size_t end = std::min(rows.size(), first + kRowsAStatement);
+    const size_t rowsAStatement = RowsAStatement(work, 8, 400);
+    for (size_t first = 0; first < rows.size(); first += rowsAStatement) {
+        const size_t end = std::min(rows.size(), first + rowsAStatement);
         QString sql = QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId",
                               "DateTime", "Announced", "Action", "Call", "Flags", "ticketFlag",
                               "ticketChain", "ticketMark") VALUES )");

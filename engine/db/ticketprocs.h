@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,12 @@ struct TicketRowValues
     bool emergency = false;
     int16_t mark = -1;
 };
+// How many rows of `valuesARow` bound values one statement of many rows takes, at most
+// `most`. For a driver with named placeholders of its own (SQLite) Qt names each "?", and
+// SQLite's parser looks every name up among those before it: there a statement costs the
+// square of its values, and a few dozen rows to a statement cost least. A server
+// (PostgreSQL) takes `most`, each statement costing a round trip.
+size_t RowsAStatement(DbWork &work, size_t valuesARow, size_t most);
 // Adds `rows` as InsertTicketRow does, many to a statement; `ids` gets their IDs in the order
 // of `rows`. False on failure (the work is spoilt).
 bool InsertTicketRows(DbWork &work, const std::vector<TicketRowValues> &rows,

@@ -157,7 +157,7 @@ struct RowChange
 };
 
 // Each statement's values stay well inside either engine's limit of bound values.
-constexpr size_t kRowsAStatement = 300;
+constexpr size_t kMostRowsAStatement = 300;
 
 // "(?, ?, ...)" of `count` values; PostgreSQL's first row with `types` cast.
 QString ValuesRow(int count, const char *const *types, bool cast)
@@ -191,8 +191,9 @@ void UpdateRows(DbWork &work, bool typed, unsigned columns,
                QLatin1String(kColumnNames[written[i]]) +
                QStringLiteral("\" = v.column%1").arg(i + 2);
     const int width = int(written.size()) + 1;
-    for (size_t first = 0; first < rows.size() && work.Ok(); first += kRowsAStatement) {
-        const size_t end = std::min(rows.size(), first + kRowsAStatement);
+    const size_t rowsAStatement = RowsAStatement(work, size_t(width), kMostRowsAStatement);
+    for (size_t first = 0; first < rows.size() && work.Ok(); first += rowsAStatement) {
+        const size_t end = std::min(rows.size(), first + rowsAStatement);
         QString sql =
             QStringLiteral(R"(UPDATE "rData" SET )") + set + QStringLiteral(" FROM (VALUES ");
         QVariantList values;
@@ -218,12 +219,13 @@ void UpdateLastInfo(DbWork &work, bool typed, const std::map<int32_t, QByteArray
                     std::unordered_set<int32_t> &found)
 {
     static const char *const types[] = {"INTEGER", "TEXT"};
+    const size_t rowsAStatement = RowsAStatement(work, 2, kMostRowsAStatement);
     auto it = texts.begin();
     while (it != texts.end() && work.Ok()) {
         QString sql =
             QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = v.column2 FROM (VALUES )");
         QVariantList values;
-        for (size_t n = 0; n < kRowsAStatement && it != texts.end(); ++n, ++it) {
+        for (size_t n = 0; n < rowsAStatement && it != texts.end(); ++n, ++it) {
             if (n > 0)
                 sql += QStringLiteral(", ");
             sql += ValuesRow(2, types, typed && n == 0);
@@ -406,6 +408,38 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     outcome.cutOff = work.CommitCutOff();
     outcome.lost = work.ConnectionLostBeforeCommit();
     return false;
+}
+
+size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, size_t most,
+                        size_t uncertain, const std::unordered_map<int32_t, int32_t> &known,
+                        std::vector<std::pair<int32_t, int32_t>> &added, StoreOutcome &outcome)
+{
+    // The rows an event may name: earlier stores' and those of the parts before its own.
+    std::unordered_map<int32_t, int32_t> rows = known;
+    StoreOutcome stored;
+    size_t done = 0;
+    while (done < events.size()) {
+        const size_t count = std::min(events.size() - done, std::max<size_t>(most, 1));
+        const std::vector<TicketEvent> part(events.begin() + qsizetype(done),
+                                            events.begin() + qsizetype(done + count));
+        std::unordered_map<int32_t, int32_t> ids;
+        if (!StoreTicketEvents(db, part, uncertain > done ? uncertain - done : 0, rows, ids,
+                               outcome))
+            break;
+        stored.written += outcome.written;
+        stored.already += outcome.already;
+        for (const TicketEvent &e : part) {
+            const auto found = e.kind == Kind::AddTicket ? ids.find(e.ticket) : ids.end();
+            if (e.ticket < 0 && found != ids.end()) {
+                rows[e.ticket] = found->second;
+                added.emplace_back(e.ticket, found->second);
+            }
+        }
+        done += count;
+    }
+    outcome.written = stored.written;
+    outcome.already = stored.already;
+    return done;
 }
 
 } // namespace hall

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace hall {
@@ -54,6 +55,15 @@ struct StoreOutcome
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                        const std::unordered_map<int32_t, int32_t> &known,
                        std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome);
+
+// Stores `events` as StoreTicketEvents does, at most `most` to a work, each work committed,
+// until one fails; returns how many of the first events are stored. `added` gets the
+// placeholders of the new tickets stored with their rows' IDs, in the events' order (events
+// of a later work may name those of an earlier one); `outcome` counts the events of every
+// work that committed and says why the one that failed did not.
+size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, size_t most,
+                        size_t uncertain, const std::unordered_map<int32_t, int32_t> &known,
+                        std::vector<std::pair<int32_t, int32_t>> &added, StoreOutcome &outcome);
 
 // Work key -> the highest of its numbers that the database holds.
 using Applied = std::unordered_map<int64_t, int32_t>;

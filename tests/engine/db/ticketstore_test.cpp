@@ -20,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 #include <vector>
@@ -238,6 +239,55 @@ TEST_P(TicketStore, TheWriterStoresALongBacklogPartByPart)
     m_db.Pending().SetWrittenHook({});
 }
 
+// A start stores a long journal part by part, each part committed: a part the database
+// refuses leaves the parts before it stored, and only the rest waits (the journal written
+// anew with it, its events naming the stored rows) until the writer stores it. Every ticket
+// gets one row, and the events of a later part reach the rows of an earlier one.
+TEST_P(TicketStore, AStartStoresALongJournalPartByPart)
+{
+    const int tickets = int(hall::kWriteStoreMost) * 3 / 2;
+    // Every new ticket first, then each one's finish: the first tickets' finishes name rows
+    // that an earlier part stored.
+    std::vector<hall::TicketEvent> events;
+    for (int i = 0; i < tickets; ++i) {
+        hall::TicketEvent add = Event(Kind::AddTicket, -1 - i, i);
+        add.ticketNo = int16_t(i % 9999 + 1);
+        add.serviceId = 1;
+        add.text = ";01";
+        events.push_back(add);
+    }
+    for (int i = 0; i < tickets; ++i) {
+        hall::TicketEvent finish = Event(Kind::Finish, -1 - i, tickets + i);
+        finish.value = 1;
+        events.push_back(finish);
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        events[i].workKey = 0x5eed;
+        events[i].workSeq = int32_t(i + 1);
+    }
+    const QString path = QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(path).Append(events, error)) << error.constData();
+    RefuseWrites("rData", "INSERT", int(hall::kWriteStoreMost));
+    hall::PendingWork &pending = m_db.Pending();
+    EXPECT_FALSE(pending.UseJournal(path, {}, hall::PendingWork::Writer::Later));
+    EXPECT_EQ(TicketRows(), int(hall::kWriteStoreMost));
+    const int left = int(events.size() - hall::kWriteStoreMost);
+    EXPECT_EQ(pending.Count(), left);
+    EXPECT_EQ(hall::WorkJournal(path).Load().size(), size_t(left));
+    EXPECT_EQ(LogLines("Pending work journal: 2000 written, 0 already stored; the rest waits"), 1)
+        << LogText().constData();
+    LetWritesThrough("rData", "INSERT");
+    pending.ResumeWriter();
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(TicketRows(), tickets);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(DISTINCT "TicketNo") FROM "rData"
+                                       WHERE "Action" = 1 AND "DateTimeFinish" IS NOT NULL)"))
+                  .toInt(),
+              tickets);
+    EXPECT_EQ(LogLines("no ticket row"), 0) << LogText().constData();
+}
+
 // A database that stores, but late (here: another session's lock that the writer waits
 // for, not failing), is logged once when the oldest waiting work passes the limit and once
 // when it is stored; the status bar's state says so meanwhile.
@@ -273,10 +323,12 @@ INSTANTIATE_TEST_SUITE_P(Engines, TicketStore,
                          ::testing::Values(Engine::Sqlite, Engine::Postgresql),
                          hall::test::EngineName);
 
-// A store runs a few statements whatever it holds: ten times the events, a handful more
-// statements (the new rows and the changed rows go in a few hundred to a statement), never
-// one or three per event, nor a look for each new ticket's row when the journal's work is
-// one the database does not hold. Counted by SQLite's own trace of every statement it runs.
+// A store runs a few statements whatever it holds: a statement takes a hundred or so values
+// (the new rows and the changed rows go in many to a statement), never one or three per
+// event, nor a look for each new ticket's row when the journal's work is one the database
+// does not hold. Nor does a statement take thousands: Qt names each of SQLite's values, and
+// SQLite looks each name up among those before it, so such a statement costs the square
+// of its values. Counted by SQLite's own trace of every statement it runs.
 TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
 {
     hall::test::TestDir dir;
@@ -297,14 +349,22 @@ TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
     const QVariant handle = db.Connection().driver()->handle();
     ASSERT_STREQ(handle.typeName(), "sqlite3*");
     sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-    int statements = 0;
+    struct Counts
+    {
+        int statements = 0;
+        int mostValues = 0; // of one statement
+    } counts;
     sqlite3_trace_v2(
         sqlite, SQLITE_TRACE_STMT,
-        [](unsigned, void *count, void *, void *) {
-            ++*static_cast<int *>(count);
+        [](unsigned, void *context, void *statement, void *) {
+            auto *counted = static_cast<Counts *>(context);
+            ++counted->statements;
+            counted->mostValues =
+                std::max(counted->mostValues,
+                         sqlite3_bind_parameter_count(static_cast<sqlite3_stmt *>(statement)));
             return 0;
         },
-        &statements);
+        &counts);
     const auto store = [&](int tickets) {
         std::vector<hall::TicketEvent> events;
         for (int i = 0; i < tickets; ++i) {
@@ -331,18 +391,18 @@ TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
         }
         std::unordered_map<int32_t, int32_t> ids;
         hall::StoreOutcome outcome;
-        statements = 0;
+        counts = {};
         // Every event read again from a journal (all of them may be stored already): their
         // work is not in AppliedWork, so none of their rows is looked for.
         EXPECT_TRUE(hall::StoreTicketEvents(db, events, events.size(), {}, ids, outcome))
             << outcome.reason.constData();
         EXPECT_EQ(ids.size(), size_t(tickets));
-        return statements;
+        EXPECT_LE(counts.mostValues, 128);
+        EXPECT_GE(counts.mostValues, 100);
+        return counts.statements;
     };
-    const int few = store(50);
-    const int many = store(1000);
-    EXPECT_LE(few, 12);
-    EXPECT_LE(many, few + 8) << few;
+    EXPECT_LE(store(50), 20);
+    EXPECT_LE(store(1000), 4000 / 25);
     sqlite3_trace_v2(sqlite, 0, nullptr, nullptr);
     db.CloseDatabase();
     hall::SetLogWriter(nullptr);
