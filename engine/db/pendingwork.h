@@ -12,8 +12,9 @@
 // journal is emptied once nothing waits. A batch with no event touches no file. A
 // writer that cannot store (a server stopped, silent, locked) keeps the work and tries
 // again; the hall goes on meanwhile, its work in the journal. Without a journal (tools,
-// tests of the routines) a batch is written on the calling thread, in one work together
-// with whatever waits before it, and joins the waiting work when that work fails.
+// tests of the routines) a batch is written on the calling thread together with whatever
+// waits before it, kWriteStoreMost events to a work, and what a failed work leaves joins
+// the waiting work.
 //
 // A new ticket carries a placeholder ID below 0 until its row is written; events that
 // name the placeholder are written with the row's ID, and once the row is stored the
@@ -103,8 +104,9 @@ public:
 
     // From now on every batch is kept in the journal file at `path` and stored by the
     // writer's thread. Work the file holds from an earlier run (a crash) is written at
-    // once, on this thread, before anything else reads the tables; what cannot be written
-    // waits, for the writer. Call it once, after the database opened and before the
+    // once, on this thread, before anything else reads the tables, kWriteStoreMost events
+    // to a work; what cannot be written waits, for the writer (the file written anew with
+    // it when some parts were stored). Call it once, after the database opened and before the
     // restore. False when the file's work still waits: then the events the database holds
     // already are dropped from it (read, not written), and the restore puts the rest on
     // top of what the tables say (engine/db/pendingview.h).

@@ -10,11 +10,12 @@
 // its new tickets are never looked for; only an event of no work key (a journal of an
 // earlier layout) among the first `uncertain` is.
 //
-// A store costs a few statements whatever it holds: the new rows go in a few hundred to a
-// statement (InsertTicketRows), and every other event is folded into what it leaves in its
-// row (each column as the last event that writes it left it), the rows grouped by the
-// columns written, one statement per group and a few hundred rows; each display's last
-// LastInfo likewise. A row or display that is not there is logged and passed over.
+// A store costs a few statements whatever it holds: the new rows go many to a statement
+// (InsertTicketRows), and every other event is folded into what it leaves in its row (each
+// column as the last event that writes it left it), the rows grouped by the columns
+// written, one statement per group; each display's last LastInfo likewise; as many rows to
+// a statement as RowsAStatement says. A row or display that is not there is logged and
+// passed over.
 #pragma once
 
 #include "engine/db/workjournal.h"
