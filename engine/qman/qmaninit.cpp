@@ -228,18 +228,22 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
         AddLog("Lost Ticket, no buffer!", LogStyle::Error);
 }
 
-// Where today's tickets of the waiting work begin: the start of today once today's renew
-// ran (what the work issued before belongs to an earlier day's archive); none otherwise,
-// since until the renew the tables hold the days not renewed yet as one.
-QDateTime WaitingDayStart(QueueEngine &e)
+// Where today's tickets begin: the start of today once today's renew ran (what was issued
+// before belongs to an earlier day's archive); none otherwise, since until the renew the
+// tables hold the days not renewed yet as one, nor when the renew's date cannot be read.
+QDateTime DayStart(QueueEngine &e)
 {
-    if (!e.db.Pending().Waiting())
-        return {};
     const QDate today = e.clock.Today();
     QDate renewed = e.run.RenewedOn;
     if (renewed != today && !ReadRenewDate(e.db, renewed))
         return {};
     return renewed == today ? today.startOfDay() : QDateTime();
+}
+
+// Where today's tickets of the waiting work begin (DayStart); none while nothing waits.
+QDateTime WaitingDayStart(QueueEngine &e)
+{
+    return e.db.Pending().Waiting() ? DayStart(e) : QDateTime();
 }
 
 } // namespace
@@ -410,6 +414,11 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId)
     const int32_t id = text.trimmed().toInt(&ok);
     RDataRow row;
     if (!ok || id == 0 || !ReadWaitingRow(e.db, id, row) || row.ID == 0)
+        return item;
+    // A ticket of an earlier day (its work stored or still waiting after today's renew) is
+    // served no more: it belongs to its day's archive.
+    if (const QDateTime dayStart = DayStart(e);
+        dayStart.isValid() && row.DateTime.isValid() && row.DateTime < dayStart)
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);

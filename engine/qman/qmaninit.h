@@ -80,7 +80,8 @@ HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why);
 
 // The current ticket of counter `dId` (d_Id) when the program stopped: the rData row its
 // Display.LastInfo names (both as the waiting work leaves them). No ticket (TicketNo 0, TicketDBID
-// 0, service 63) when LastInfo is empty or "0", names no row, or cannot be read.
+// 0, service 63) when LastInfo is empty or "0", names no row, cannot be read, or names a
+// ticket of a day before today's renew (once it ran: it belongs to its day's archive).
 TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId);
 
 } // namespace hall

@@ -737,8 +737,8 @@ TEST_P(Outage, ASpillOfAnEarlierDayGoesToItsDaysArchive)
 }
 
 // The same while the next day's start still finds the database refusing writes: the spill's
-// tickets wait in none of today's queues, count in none of today's counts and raise no
-// number of today; once stored they go to their day's archive.
+// tickets wait in none of today's queues, count in none of today's counts, raise no number
+// of today and are no counter's current ticket; once stored they go to their day's archive.
 TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
 {
     QString journal;
@@ -767,6 +767,8 @@ TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
     EXPECT_EQ(a.CountTicketServ, 0);
     EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CountServed, 0);
     EXPECT_EQ(restartedRun.GlobalTicketNo, 1);
+    // Nor is the ticket the counter was serving then its current one today.
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
 
     // Stored, the spill's tickets go to their day's archive.
     LetWritesThrough();
