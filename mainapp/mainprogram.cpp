@@ -209,21 +209,41 @@ bool MainProgram::BuildEngineAndWindows()
 bool MainProgram::LoadTheHall()
 {
     QByteArray waitingFor; // what the start waits for; empty while it does not
+    // Said once, at the first step the database refused for the moment.
+    const auto waits = [this, &waitingFor](const QByteArray &why) {
+        if (!waitingFor.isEmpty() || why.isEmpty())
+            return;
+        waitingFor = why.simplified();
+        AddLog("The start waits for the database (" + waitingFor + "); it tries again every " +
+                   QByteArray::number(qlonglong(kStartLoadRetry.count())) +
+                   " ms and serves nobody until it has read the hall's tables",
+               LogStyle::Warning);
+        m_ui.ShowStartWait(
+            QStringLiteral("Waiting for the database: %1").arg(QString::fromUtf8(waitingFor)));
+    };
     for (bool first = true;; first = false) {
         // The journal's work a refusing database left waiting, the renew and the work of
         // earlier days, before the tables are read: at the first try, and again at a later
         // one only for what is still to do (a read that commits would end the database's
-        // episode of refusals, and its log line would come again each time).
+        // episode of refusals, and its log line would come again each time). The journal's
+        // work and the renew may wait while the tables can be read (a database that
+        // refuses writes only); a renew or an archive refused for the moment says at once
+        // that the start waits, before the reads, which may meet the same refusal.
         const bool flushed = first || (m_db->Pending().Waiting() && FlushTicketRecords(*m_engine));
         if (first)
             AddLog("before Check Renew..");
-        const bool renewed =
-            (first || m_run.RenewDue.isValid()) && CheckRenew(*m_engine, *m_corsys, true, {});
+        const bool renewDue = first || m_run.RenewDue.isValid();
+        const bool renewed = renewDue && CheckRenew(*m_engine, *m_corsys, true, {});
+        if (!renewed && m_run.RenewDue.isValid())
+            waits(m_db->Refusal());
         // A spill of an earlier day stored by this start after today's renew goes to its day.
-        if ((flushed || renewed) && !ArchiveEarlierDays(*m_engine) && first)
-            AddLog("Renew: tickets of earlier days are not archived now; the next renew "
-                   "archives them",
-                   LogStyle::Warning);
+        if ((flushed || renewed) && !ArchiveEarlierDays(*m_engine)) {
+            if (first)
+                AddLog("Renew: tickets of earlier days are not archived now; the next renew "
+                       "archives them",
+                       LogStyle::Warning);
+            waits(m_db->Refusal());
+        }
         if (first)
             AddLog("before Init Qman..");
         m_bus.ResetSequenceTable();
@@ -241,16 +261,7 @@ bool MainProgram::LoadTheHall()
             m_exitCode = kExitDatabase;
             return false;
         }
-        if (waitingFor.isEmpty()) {
-            waitingFor = why.simplified();
-            AddLog("The start waits for the database to read the hall's tables (" + waitingFor +
-                       "); it reads them again every " +
-                       QByteArray::number(qlonglong(kStartLoadRetry.count())) +
-                       " ms and serves nobody until then",
-                   LogStyle::Warning);
-            m_ui.ShowStartWait(
-                QStringLiteral("Waiting for the database: %1").arg(QString::fromUtf8(waitingFor)));
-        }
+        waits(why);
         WaitFor(QDeadlineTimer(kStartLoadRetry));
         if (m_closeAsked)
             return false;

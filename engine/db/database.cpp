@@ -495,6 +495,7 @@ void Database::PopWork(DbWork *work)
 void Database::NoteGivenUp(const QByteArray &routine, const QByteArray &why)
 {
     m_refusal = why;
+    ++m_giveUps;
     if (m_givenUp)
         return;
     m_givenUp = true;

@@ -202,6 +202,8 @@ public:
     // How often a statement on this connection got no answer within its deadline (the
     // server silent): a worker tells its owner.
     quint64 Silences() const { return m_silences; }
+    // How often a statement on this connection was given up (a lock, a time-out, no answer).
+    quint64 GiveUps() const { return m_giveUps; }
     // Closes the open SQLite connection and opens it again at once with the same settings
     // (DatabaseLockNet: SQLite folds in its write-ahead log at the close and takes its
     // locks again at the open). False, doing nothing, for another engine, a closed
@@ -290,6 +292,7 @@ private:
     std::function<void()> m_connectionBack;
     int m_reopens = 0;
     quint64 m_silences = 0;
+    quint64 m_giveUps = 0;
     std::vector<DbWork *> m_works;
     QString m_filePath;      // the file of OpenFile
     DbFileLock m_fileLock;   // held shared on that file while it is open

@@ -258,6 +258,10 @@ bool InitQman(QueueEngine &e)
     if (profile.unknownService)
         InitUnknownService(t);
     bool ok = true;
+    // A read the database refused for the moment (another session's lock, a time-out, a
+    // lost connection) ends the reads: each next one would wait as long for the same
+    // refusal. The tables not read yet stay as they were.
+    const auto go = [&ok, &e] { return ok || e.db.Refusal().isEmpty(); };
     // The work still waiting for the database counts as the tables will once it is stored.
     WaitingCounts waiting;
     if (!CountWaitingWork(e.db, waiting, WaitingDayStart(e)))
@@ -267,7 +271,7 @@ bool InitQman(QueueEngine &e)
         return found == counts.end() ? 0 : found->second;
     };
     int16_t count = 0;
-    if (LoadServices(e.db, t, e.options, profile, count)) {
+    if (go() && LoadServices(e.db, t, e.options, profile, count)) {
         t.ServiceCount = count;
         for (int16_t s = 0; s < count; ++s) {
             QService &service = t.QServices[s];
@@ -291,7 +295,7 @@ bool InitQman(QueueEngine &e)
         ok = false;
     }
     // Each loader needs the count of the one before it stored.
-    if (LoadCounters(e.db, t, e.options, profile, count)) {
+    if (go() && LoadCounters(e.db, t, e.options, profile, count)) {
         t.QObjectCount = count;
         for (int16_t q = 0; q < count; ++q) {
             hall::QObject &object = t.QObjects[q];
@@ -301,20 +305,21 @@ bool InitQman(QueueEngine &e)
     } else {
         ok = false;
     }
-    if (LoadInfoDirection(e.db, t, count))
+    if (go() && LoadInfoDirection(e.db, t, count))
         t.InfoDirectionCount = count;
     else
         ok = false;
-    if (LoadScanPlan(e.db, t, profile, count))
+    if (go() && LoadScanPlan(e.db, t, profile, count))
         t.ScanPlanCount = count;
     else
         ok = false;
-    if (!LoadHallLookups(e.db, e.lookups))
+    if (go() && !LoadHallLookups(e.db, e.lookups))
         ok = false;
     MapQObjectServices(t);
     SetupHubMembers(t, profile);
     RingInit(t.AnnounceRing);
-    RestoreDisplayInfo(e);
+    if (go())
+        RestoreDisplayInfo(e);
     e.seams.tablesRebuilt.Fire();
     return ok && (!profile.scanPlanRequired || t.ScanPlanCount > 0);
 }

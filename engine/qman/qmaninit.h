@@ -28,7 +28,9 @@ struct SystemOptions;
 // from (QueueEngine::lookups: LoadHallLookups); every object's own service and the hub
 // members; an empty announcement queue; the main displays' information
 // (RestoreDisplayInfo); then the "tables rebuilt" hook. False when a loader failed
-// (logged): its table stays as it was, and the rest is still built. The configuration
+// (logged): its table stays as it was, and the rest is still built, except after a read the
+// database refused for the moment (Database::Refusal): no later read is tried (each would
+// wait as long for the same refusal), and the tables not read stay as they were. The configuration
 // program's build also answers false when the scan plan has no entry.
 bool InitQman(QueueEngine &e);
 

@@ -109,7 +109,13 @@ public:
     }
     void CloseSimulators() override { steps.append(QStringLiteral("simulators")); }
     void MinimizeMainWindow() override { ++minimized; }
-    void ShowStartWait(const QString &text) override { startWaits.append(text); }
+    void ShowStartWait(const QString &text) override
+    {
+        startWaits.append(text);
+        if (onStartWait)
+            onStartWait();
+    }
+    std::function<void()> onStartWait;
 
     struct Box
     {
@@ -445,15 +451,19 @@ TEST_F(MainProgramTest, AStartWhoseReadsALockRefusesWaitsForItAndThenLoadsTheWho
         QSqlDatabase::removeDatabase(name);
     });
     ASSERT_TRUE(taken.get_future().get());
+    // The start says it waits at its first statement given up, not after trying the rest.
+    quint64 givenUpAtTheWait = 0;
+    windows.onStartWait = [this, &givenUpAtTheWait] {
+        if (givenUpAtTheWait == 0)
+            givenUpAtTheWait = program->Db().GiveUps();
+    };
     const bool started = Program().Main();
     holder.join();
     ASSERT_TRUE(started);
     EXPECT_TRUE(released);
+    EXPECT_EQ(givenUpAtTheWait, 1U);
     const QByteArray log = Log();
-    EXPECT_EQ(log.count("The start waits for the database to read the hall's tables (lock "
-                        "time-out"),
-              1)
-        << log.constData();
+    EXPECT_EQ(log.count("The start waits for the database (lock time-out"), 1) << log.constData();
     EXPECT_EQ(log.count("The start read the hall's tables; it goes on"), 1);
     ASSERT_EQ(windows.startWaits.size(), 2);
     EXPECT_TRUE(windows.startWaits.first().startsWith(QStringLiteral("Waiting for the database")));

@@ -13,6 +13,7 @@
 #include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
 #include "engine/qman/counterkeys.h"
+#include "engine/qman/qmaninit.h"
 #include "engine/qman/renew.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/qman/ticketrecords.h"
@@ -1236,6 +1237,46 @@ TEST_P(Outage, AStartGivesEachJournalledTicketOnceWhenTheDatabaseTakesWritesBefo
 TEST_P(Outage, AStartGivesEachJournalledTicketOnceWhenTheDatabaseTakesWritesAfterTheRestore)
 {
     StartWhileTheDatabaseComesBack(TakesWrites::AfterTheRestore);
+}
+
+// PostgreSQL: another session holds rData with ACCESS EXCLUSIVE (what a VACUUM FULL or an
+// ALTER TABLE takes) while the hall is read as a start reads it. The first read of rData
+// is given up and ends the try, so the start can say it waits after one lock time-out, not
+// after one per table; once the lock goes the set is read whole.
+TEST_P(Outage, ALockOnTheTicketsEndsTheHallsReadsAtTheFirstRefusal)
+{
+    if (GetParam() != Engine::Postgresql)
+        GTEST_SKIP() << "SQLite's readers wait for no other connection's lock";
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    Print(seeded::B, 1);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+    ASSERT_TRUE(AllStored(m_db));
+    m_db.SetStatementLimits(
+        hall::kShortStatements,
+        {std::chrono::milliseconds(300), std::chrono::seconds(2), std::chrono::seconds(10)});
+    int16_t next = 0;
+    QByteArray why;
+    const QString name = QStringLiteral("hall-test-exclusive");
+    {
+        QSqlDatabase locker = hall::AddConnection(m_db.Settings(), name);
+        ASSERT_TRUE(locker.open()) << locker.lastError().text().toStdString();
+        QSqlQuery lock(locker);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(lock.exec(QStringLiteral(R"(LOCK TABLE "rData" IN ACCESS EXCLUSIVE MODE)")))
+            << lock.lastError().text().toStdString();
+        const quint64 before = m_db.GiveUps();
+        EXPECT_EQ(hall::LoadHall(engine, next, why), hall::HallLoad::Refused);
+        EXPECT_EQ(m_db.GiveUps() - before, 1U);
+        EXPECT_TRUE(why.contains("lock time-out")) << why.constData();
+        EXPECT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_EQ(hall::LoadHall(engine, next, why), hall::HallLoad::Loaded) << LogText().constData();
+    EXPECT_EQ(TicketNumbers(*tables)[2 * seeded::A], (std::vector<int>{2}));
+    EXPECT_EQ(TicketNumbers(*tables)[2 * seeded::B], (std::vector<int>{1}));
+    EXPECT_EQ(Service(seeded::A).NextTicketNo, 3);
+    EXPECT_EQ(Service(seeded::B).NextTicketNo, 2);
 }
 
 // The database is away across the renew time, with tickets issued before and after it: the
