@@ -40,7 +40,7 @@ QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull)
     if (inMemoryOnly && journalFull)
         text += QStringLiteral(", journal's disk full (in memory only, no new tickets)");
     else if (inMemoryOnly)
-        text += QStringLiteral(", journal not writable (in memory only)");
+        text += QStringLiteral(", journal not writable (in memory only, no new tickets)");
     return text;
 }
 

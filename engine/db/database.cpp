@@ -8,6 +8,7 @@
 #include "engine/db/serverprobe.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/programstart.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -391,8 +392,8 @@ QStringList Database::PendingAsidePaths() const
         const QString program = QCoreApplication::applicationName().isEmpty()
                                     ? QStringLiteral("hall")
                                     : QCoreApplication::applicationName();
-        for (const QString &place : {QCoreApplication::applicationDirPath(),
-                                     QDir(state).filePath(program), QDir::tempPath()})
+        for (const QString &place :
+             {ProgramFolder(), QDir(state).filePath(program), QDir::tempPath()})
             if (!place.isEmpty())
                 folders << QDir(place).filePath(own);
     }

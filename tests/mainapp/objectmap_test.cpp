@@ -279,7 +279,7 @@ TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)
               QStringLiteral("Database not storing: 12 records waiting"));
     EXPECT_EQ(hall::StoreStatusText(3, true),
               QStringLiteral("Database not storing: 3 records waiting, journal not writable "
-                             "(in memory only)"));
+                             "(in memory only, no new tickets)"));
     EXPECT_EQ(hall::StoreStatusText(3, true, true),
               QStringLiteral("Database not storing: 3 records waiting, journal's disk full "
                              "(in memory only, no new tickets)"));

@@ -6,7 +6,8 @@
 // box; SIGTERM while the start shows the port box of a machine without its port. Orvinsql
 // on the same hall: its version line, its kiosk program started from its program folder,
 // SIGTERM, and the main display's table in the style of [System] MainStyle, before and
-// after a restart.
+// after a restart. The data disk turned unwritable under the running program: no printed
+// ticket lost, no number given twice.
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/voice/voiceserver.h"
@@ -16,6 +17,7 @@
 #include "tests/support/programfolder.h"
 #include "tests/support/testdir.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/unwritabledisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,9 +65,9 @@ bool MilestonesInOrder(const QList<QByteArray> &log, qsizetype from = 0)
     return true;
 }
 
-// The dispenser reports `count` tickets printed, numbered from 1, each after its key;
+// The dispenser reports `count` tickets printed, numbered from `first`, each after its key;
 // returns when it has reported them all (the poll after the last one came).
-void IssueTickets(OrvinHall &hall, int count)
+void IssueTickets(OrvinHall &hall, int count, int first = 1)
 {
     hall::test::EmulatedUnit &dispenser = hall.Dispenser();
     const auto polls = [&dispenser] {
@@ -75,7 +77,7 @@ void IssueTickets(OrvinHall &hall, int count)
         return n;
     };
     const qsizetype before = polls();
-    for (int n = 1; n <= count; ++n) {
+    for (int n = first; n < first + count; ++n) {
         dispenser.QueueAnswer(Answer::Reply("1001000000")); // Savings' key
         dispenser.QueueAnswer(
             Answer::Reply("10030" + QByteArray::number(n, 16).rightJustified(4, '0').toUpper()));
@@ -500,3 +502,99 @@ INSTANTIATE_TEST_SUITE_P(Editions, Editions,
                          [](const ::testing::TestParamInfo<EditionCase> &info) {
                              return info.param.name;
                          });
+
+namespace {
+
+// The number the program offers the dispenser for Savings in its last poll (the poll's first
+// word, low byte first); -1 when it offers none, -2 before a poll.
+int OfferedNumber(OrvinHall &hall)
+{
+    const QList<hall::test::ReceivedCommand> received = hall.Dispenser().Received();
+    for (auto it = received.crbegin(); it != received.crend(); ++it) {
+        if (it->letter != 'Q' || it->data.size() < 2)
+            continue;
+        return static_cast<int16_t>(static_cast<uint8_t>(it->data.at(0)) |
+                                    (static_cast<uint8_t>(it->data.at(1)) << 8));
+    }
+    return -2;
+}
+
+} // namespace
+
+// The data disk turns unwritable in place under the running program (a disk remounted
+// read-only after an error; here every file of its data folder made immutable, the
+// database's mapped index and the log among them): the program stays up, the dispenser is
+// offered no number from then on, and the ticket it printed with the number offered before
+// is kept: at the end beside the program, off the refusing disk. A start with the disk
+// writable again takes it back, has every printed ticket waiting, each once, and offers the
+// next number.
+TEST(Orvin, ADataDiskTurnedUnwritableLosesNoPrintedTicket)
+{
+    hall::test::UnwritableDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why().constData();
+    // A program folder off that disk: where the work the data folder refuses goes.
+    hall::test::TestDir program;
+    ASSERT_TRUE(hall::test::CopyVniTables(program.Path()));
+    // The hall's folders (its data folder among them) on the disk.
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.Path()));
+    auto hall = std::make_unique<OrvinHall>();
+    if (oldTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
+    ASSERT_TRUE(hall->DataPath().startsWith(disk.Path()));
+    hall->SetProgramFolder(program.Path());
+
+    QProcess &orvin = hall->Start();
+    ASSERT_TRUE(hall->WaitLogged("End initialize."));
+    IssueTickets(*hall, 3);
+    EXPECT_EQ(OfferedNumber(*hall), 4);
+
+    ASSERT_TRUE(disk.Refuse());
+    IssueTickets(*hall, 1, 4); // printed with the number offered before
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(*hall) == -1; }, kOrvinWaitMs))
+        << OfferedNumber(*hall);
+    // A while of polls on the refusing disk: the program stays up.
+    const qsizetype polls = hall->Dispenser().Received().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hall->Dispenser().Received().size() >= polls + 50; },
+                                kOrvinWaitMs));
+    EXPECT_EQ(orvin.state(), QProcess::Running);
+    EXPECT_EQ(OfferedNumber(*hall), -1);
+
+    // The system's end (a user's close would ask about the work kept aside first): the
+    // ticket only memory held goes to the first place off the refusing disk, the program's
+    // folder.
+    orvin.terminate();
+    ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(orvin.exitStatus(), QProcess::NormalExit);
+    const QStringList kept = [&program] {
+        QStringList files;
+        for (const QString &folder : QDir(program.Path())
+                                         .entryList(QStringList{QStringLiteral("PendingWork-*")},
+                                                    QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString &file : QDir(program.File(folder)).entryList(QDir::Files))
+                files << folder + QLatin1Char('/') + file;
+        return files;
+    }();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(kept.constFirst().endsWith(QStringLiteral(".jnl")))
+        << kept.constFirst().toStdString();
+    ASSERT_TRUE(disk.Allow());
+
+    QProcess &again = hall->Start();
+    ASSERT_TRUE(hall->WaitLogged("End initialize.", 2));
+    auto counter = CounterTwelve(*hall, "0004----");
+    counter->Send("R||");
+    EXPECT_EQ(counter->Next(), "rS001;0001000200030004\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(*hall) == 5; }, kOrvinWaitMs))
+        << OfferedNumber(*hall);
+    counter.reset();
+    ASSERT_TRUE(hall->Close());
+    ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(again.exitCode(), 0);
+    // The work kept aside was taken back, stored, and its file marked done.
+    EXPECT_TRUE(QFileInfo::exists(program.File(kept.constFirst() + QStringLiteral(".done"))));
+    EXPECT_FALSE(QFileInfo::exists(program.File(kept.constFirst())));
+}
