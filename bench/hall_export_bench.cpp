@@ -8,20 +8,12 @@
 // bench_hall_during_export.
 #include "bench/benchdb.h"
 #include "bench/benchsupport.h"
-#include "engine/bus/bus.h"
-#include "engine/bus/busport.h"
+#include "bench/pacedhall.h"
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/reportconnection.h"
 #include "engine/db/reportqueries.h"
-#include "engine/qman/engine.h"
-#include "engine/queue/halltables.h"
-#include "engine/queue/runstate.h"
-#include "engine/shared/clock.h"
-#include "engine/shared/systemoptions.h"
-#include "engine/vni/univni.h"
 #include "mainapp/mainloop.h"
-#include "tests/support/busemulator.h"
 #include "ticket/reports/reportquery.h"
 #include "ticket/ui/reportlayout.h"
 #include "ticket/ui/reportoutput.h"
@@ -32,7 +24,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,7 +31,6 @@
 #include <cstdio>
 #include <memory>
 
-using hall::test::BusEmulator;
 using namespace std::chrono_literals;
 
 namespace {
@@ -76,30 +66,6 @@ bool MakeTickets(hall::Database &db)
     return work.Commit();
 }
 
-struct Hall
-{
-    Hall() : db(dir.path(), hall::DefaultClock())
-    {
-        hall::SqlLogin login;
-        opened = db.OpenDatabase(login, nullptr) && MakeTickets(db);
-        hall::bench::AddKeypadHall(*tables, run, emulator, kUnits);
-        emulator.SetPacing(9600);
-        opened = opened && port.OpenPort({emulator.DevicePath(), "9600"});
-    }
-
-    QTemporaryDir dir;
-    hall::Database db;
-    BusEmulator emulator;
-    hall::BusPort port;
-    hall::Bus bus{port};
-    std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
-    hall::RunState run;
-    hall::SystemOptions options;
-    hall::UniVniTable uni;
-    hall::QueueEngine engine{*tables, run, options, bus, db, db.clock(), nullptr, {}};
-    bool opened = false;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,8 +73,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    Hall hall;
-    if (!hall.opened) {
+    hall::bench::PacedKeypadHall hall(kUnits);
+    if (!hall.opened || !MakeTickets(hall.db)) {
         std::fprintf(stderr, "the database or the port did not open\n");
         return 1;
     }

@@ -9,18 +9,10 @@
 // Makes its own SQLite database in a temporary folder. Run by hand under a display
 // (xvfb-run -a bench_print_dialog [--prepared]); offscreen without one.
 #include "bench/benchsupport.h"
-#include "engine/bus/bus.h"
-#include "engine/bus/busport.h"
-#include "engine/db/database.h"
-#include "engine/qman/engine.h"
-#include "engine/queue/halltables.h"
-#include "engine/queue/runstate.h"
-#include "engine/shared/clock.h"
-#include "engine/shared/systemoptions.h"
+#include "bench/pacedhall.h"
 #include "engine/shared/ui/filedialogs.h"
 #include "engine/vni/univni.h"
 #include "mainapp/mainloop.h"
-#include "tests/support/busemulator.h"
 #include "ticket/ui/frmrptreview.h"
 #include "ticket/ui/printdialog.h"
 #include "ticket/ui/reportlayout.h"
@@ -32,7 +24,6 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -40,7 +31,6 @@
 #include <cstring>
 #include <memory>
 
-using hall::test::BusEmulator;
 using namespace std::chrono_literals;
 
 namespace {
@@ -48,30 +38,6 @@ namespace {
 constexpr int kUnits = 30;
 constexpr int kOpenings = 5;
 constexpr auto kDialogStands = 500ms; // its file list gathers meanwhile
-
-struct Hall
-{
-    Hall() : db(dir.path(), hall::DefaultClock())
-    {
-        hall::SqlLogin login;
-        opened = db.OpenDatabase(login, nullptr);
-        hall::bench::AddKeypadHall(*tables, run, emulator, kUnits);
-        emulator.SetPacing(9600);
-        opened = opened && port.OpenPort({emulator.DevicePath(), "9600"});
-    }
-
-    QTemporaryDir dir;
-    hall::Database db;
-    BusEmulator emulator;
-    hall::BusPort port;
-    hall::Bus bus{port};
-    std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
-    hall::RunState run;
-    hall::SystemOptions options;
-    hall::UniVniTable uni;
-    hall::QueueEngine engine{*tables, run, options, bus, db, db.clock(), nullptr, {}};
-    bool opened = false;
-};
 
 std::shared_ptr<hall::ReportLayout> ServiceChart(const hall::UniVniTable &uni)
 {
@@ -132,7 +98,7 @@ int main(int argc, char **argv)
         hall::PreparePrinting();
         std::printf("preparing printing: %lld ms\n", static_cast<long long>(preparing.elapsed()));
     }
-    Hall hall;
+    hall::bench::PacedKeypadHall hall(kUnits);
     if (!hall.opened) {
         std::fprintf(stderr, "the database or the port did not open\n");
         return 1;

@@ -1,0 +1,18 @@
+// The paced keypad hall of the benchmarks.
+#include "bench/pacedhall.h"
+
+#include "bench/benchsupport.h"
+#include "engine/shared/clock.h"
+
+namespace hall::bench {
+
+PacedKeypadHall::PacedKeypadHall(int16_t units) : db(dir.path(), DefaultClock())
+{
+    SqlLogin login;
+    opened = db.OpenDatabase(login, nullptr);
+    AddKeypadHall(*tables, run, emulator, units);
+    emulator.SetPacing(9600);
+    opened = opened && port.OpenPort({emulator.DevicePath(), "9600"});
+}
+
+} // namespace hall::bench
