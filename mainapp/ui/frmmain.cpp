@@ -188,9 +188,15 @@ void frmMain::ShowStoreStatus()
         m_storePanel = new QLabel(this);
         m_storePanel->setObjectName(QStringLiteral("DbStatus"));
         m_storePanel->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+        // Its longest words are wider than what a 1024-pixel screen leaves beside the other
+        // panels: the panel gives way (its count always shows) rather than widen the window
+        // past the screen, and its tooltip holds the whole text.
+        m_storePanel->setMinimumWidth(
+            m_storePanel->fontMetrics().horizontalAdvance(StoreStatusText(99999, false)));
         m_ui->StatusBar->addPermanentWidget(m_storePanel);
     }
     m_storePanel->setText(text);
+    m_storePanel->setToolTip(text);
     m_storePanel->setVisible(!text.isEmpty());
 }
 

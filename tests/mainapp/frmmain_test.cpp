@@ -24,6 +24,7 @@
 #include "engine/voice/voiceserver.h"
 #include "mainapp/clientserver.h"
 #include "mainapp/mainloop.h"
+#include "mainapp/mainwindowrules.h"
 #include "mainapp/objectmap.h"
 #include "mainapp/ui/objectmapview.h"
 #include "mainapp/ui/unitpicturewidget.h"
@@ -49,8 +50,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -479,6 +482,19 @@ TEST_P(MainWindow, StatusBarSaysWhileTheDatabaseIsNotStoring)
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(panel->text(), u"Database not storing: 2 records waiting"_s);
     hall::test::SaveScreenshot(window.get(), u"frmMain-notstoring"_s);
+    // Its longest words widen the window no more than its shortest (with the other panels
+    // full, they would push it past a 1024x768 screen); the tooltip has them whole.
+    // (The status bar lays its panels out again on the layout request a new text posts.)
+    const QString words = panel->text();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int narrowest = window->minimumSizeHint().width();
+    EXPECT_LE(narrowest, 1024);
+    panel->setText(hall::StoreStatusText(99999, true, true));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(window->minimumSizeHint().width(), narrowest);
+    window->resize(narrowest, window->height());
+    hall::test::SaveScreenshot(window.get(), u"frmMain-notstoring-inmemory"_s);
+    panel->setText(words);
 
     hall::SqlLogin login = GoodLogin();
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr));
