@@ -213,6 +213,9 @@ public:
     // How often the hall's thread opened the connection of a running hall again (every
     // open but OpenDatabase's and OpenFile's).
     int Reopens() const { return m_reopens; }
+    // How many works began on this connection (nested ones too): a path that must leave
+    // the hall's connection alone (the running hall's answers, a unit's reply) is seen to.
+    quint64 WorksBegun() const { return m_worksBegun; }
 
     // The bounds of the routines' statements (kShortStatements) and of work long by nature
     // (kLongStatements); a test gives shorter ones. An open PostgreSQL session takes the
@@ -291,6 +294,7 @@ private:
     std::unique_ptr<ServerProbe> m_probe;
     std::function<void()> m_connectionBack;
     int m_reopens = 0;
+    quint64 m_worksBegun = 0;
     quint64 m_silences = 0;
     quint64 m_giveUps = 0;
     std::vector<DbWork *> m_works;

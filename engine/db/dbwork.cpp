@@ -61,6 +61,7 @@ DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
     : m_db(db), m_routine(std::move(routine)), m_conn(db.Connection()), m_query(m_conn)
 {
     m_ok = true;
+    ++db.m_worksBegun;
     m_depth = db.WorkDepth();
     const bool insideLong = Nested() && db.CurrentWork()->m_long;
     m_long = length == WorkLength::Long || insideLong;

@@ -3,7 +3,8 @@
 // the hall's thread never waits on the database for it.
 //
 // The engine records every ticket event here (a new row, a call, a finish, a pass, a
-// counter's and a main display's LastInfo), one batch per ticket or key. Once the journal
+// counter's and a main display's LastInfo, a unit's reported status), one batch per
+// ticket or key. Once the journal
 // is in use (UseJournal), a batch gets its work key and numbers, is appended to the
 // journal file (flushed to the disk: what the unit's answer waits for) and handed to the
 // ticket writer (engine/db/ticketwriter.h), whose thread stores it, in order, on a

@@ -207,16 +207,34 @@ bool TicketSetWaiting(Database &db, int32_t tickDbId, const TicketPlace &place)
     return UpdateOneRow(work, MarkTicketWaiting(work, tickDbId, place), tickDbId);
 }
 
+bool WriteUnitStatuses(DbWork &work, const std::vector<UnitStatusRow> &rows)
+{
+    const size_t rowsAStatement = RowsAStatement(work, 5, 300);
+    for (size_t first = 0; first < rows.size() && work.Ok(); first += rowsAStatement) {
+        const size_t end = std::min(rows.size(), first + rowsAStatement);
+        QString sql = QStringLiteral(
+            R"(INSERT INTO "DisplayStatus" ("dID", "Status", "Value1", "Value2", "Value3",
+                   "Value4") VALUES )");
+        QVariantList values;
+        for (size_t i = first; i < end; ++i) {
+            sql += i > first ? QStringLiteral(", (?, ?, ?, ?, '', ?)")
+                             : QStringLiteral("(?, ?, ?, ?, '', ?)");
+            values << rows[i].dId << int(rows[i].status) << rows[i].value1 << rows[i].value2
+                   << rows[i].when;
+        }
+        sql += QStringLiteral(R"( ON CONFLICT ("dID") DO UPDATE SET "Status" = excluded."Status",
+                                   "Value1" = excluded."Value1", "Value2" = excluded."Value2",
+                                   "Value3" = excluded."Value3", "Value4" = excluded."Value4")");
+        if (!work.Exec(sql, values))
+            return false;
+    }
+    return work.Ok();
+}
+
 bool DisplaySetInfo(Database &db, int32_t dId, int16_t status, int32_t value1, int32_t value2)
 {
     DbWork work(db, "DisplaySetInfo");
-    work.Exec(QStringLiteral(
-                  R"(INSERT INTO "DisplayStatus" ("dID", "Status", "Value1", "Value2", "Value3",
-                         "Value4") VALUES (?, ?, ?, ?, '', ?)
-                     ON CONFLICT ("dID") DO UPDATE SET "Status" = excluded."Status",
-                         "Value1" = excluded."Value1", "Value2" = excluded."Value2",
-                         "Value3" = excluded."Value3", "Value4" = excluded."Value4")"),
-              {dId, int(status), value1, value2, db.clock().Now()});
+    WriteUnitStatuses(work, {{dId, status, value1, value2, db.clock().Now()}});
     return work.Commit();
 }
 

@@ -91,5 +91,17 @@ int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, i
                         int16_t callState);
 int MarkTicketFinished(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t act);
 int MarkTicketWaiting(DbWork &work, int32_t tickDbId, const TicketPlace &place = {});
+// The last status of a unit as DisplaySetInfo stores it, reported at `when`.
+struct UnitStatusRow
+{
+    int32_t dId = 0;
+    int16_t status = 0;
+    int32_t value1 = 0;
+    int32_t value2 = 0;
+    QDateTime when;
+};
+// Stores `rows` (one per unit) as DisplaySetInfo does, many to a statement. False on failure
+// (the work is spoilt).
+bool WriteUnitStatuses(DbWork &work, const std::vector<UnitStatusRow> &rows);
 
 } // namespace hall

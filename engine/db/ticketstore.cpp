@@ -37,6 +37,8 @@ const char *RoutineOf(Kind kind)
         return "SetDisplayLastInfo";
     case Kind::Place:
         return "TicketSetPlace";
+    case Kind::UnitStatus:
+        return "DisplaySetInfo";
     }
     return "PendingWork";
 }
@@ -240,17 +242,22 @@ void UpdateLastInfo(DbWork &work, bool typed, const std::map<int32_t, QByteArray
 }
 
 // Applies `changes` (events other than new rows, in order) with a bounded number of
-// statements: each row's and each display's events folded into what they leave, the rows
-// grouped by the columns written. A row or display that is not there is the event's own
-// fault, not the database's: it is logged and passed over, so it never holds up the work
-// behind it.
+// statements: each row's and each display's events folded into what they leave (a unit's
+// status as its last), the rows grouped by the columns written. A row or display that is not there
+// is the event's own fault, not the database's: it is logged and passed over, so it never holds up
+// the work behind it.
 void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent *> &changes,
                   const std::function<int32_t(int32_t)> &rowOf)
 {
     std::map<int32_t, RowChange> rows;
     std::map<int32_t, QByteArray> texts;
     std::map<int32_t, Kind> textKinds;
+    std::map<int32_t, UnitStatusRow> statuses; // each unit's last
     for (const TicketEvent *e : changes) {
+        if (e->kind == Kind::UnitStatus) {
+            statuses[e->display] = {e->display, e->value, e->serviceId, e->counterId, e->when};
+            continue;
+        }
         if (e->kind == Kind::CounterTicket || e->kind == Kind::DisplayText) {
             const int32_t row = e->kind == Kind::CounterTicket ? rowOf(e->ticket) : 0;
             texts[e->display] = e->kind == Kind::DisplayText ? e->text
@@ -277,6 +284,11 @@ void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent 
     std::unordered_set<int32_t> displays;
     if (work.Ok())
         UpdateLastInfo(work, typed, texts, displays);
+    std::vector<UnitStatusRow> statusRows;
+    for (const auto &[display, row] : statuses)
+        statusRows.push_back(row);
+    if (work.Ok())
+        WriteUnitStatuses(work, statusRows);
     if (!work.Ok())
         return;
     for (const auto &[row, change] : rows)

@@ -13,9 +13,9 @@
 // A store costs a few statements whatever it holds: the new rows go many to a statement
 // (InsertTicketRows), and every other event is folded into what it leaves in its row (each
 // column as the last event that writes it left it), the rows grouped by the columns
-// written, one statement per group; each display's last LastInfo likewise; as many rows to
-// a statement as RowsAStatement says. A row or display that is not there is logged and
-// passed over.
+// written, one statement per group; each display's last LastInfo and each unit's last
+// reported status (DisplayStatus) likewise; as many rows to a statement as RowsAStatement
+// says. A row or display that is not there is logged and passed over.
 #pragma once
 
 #include "engine/db/workjournal.h"

@@ -51,6 +51,9 @@ struct TicketEvent
         CounterTicket = 5, // Display.LastInfo of counter `display`: `ticket` ("0" for 0)
         DisplayText = 6,   // Display.LastInfo of main display `display`: text
         Place = 7,         // a waiting ticket's place: order, queueId (-1: as it was)
+        UnitStatus = 8,    // the last status unit `display` (d_Id) reported, kept in
+                           // DisplayStatus: value (its status), serviceId and counterId
+                           // (the row's two values)
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond

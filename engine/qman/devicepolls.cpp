@@ -4,12 +4,12 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busframe.h"
 #include "engine/bus/unitreplies.h"
-#include "engine/db/ticketprocs.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/objectsend.h"
 #include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/reachability.h"
@@ -99,7 +99,8 @@ void KeyPressed(QueueEngine &e, hall::QObject &unit, const DispenserReply &reply
     unit.TDTicketNo = TakeNextTicketNo(e.tables, e.run, e.options, unit.TDSvcIdx);
 }
 
-// The status byte: a new fault is logged (and stored when `store`), its end only noted.
+// The status byte: a new fault is logged (and recorded, through the ticket work, when
+// `store`), its end only noted.
 void TakeStatus(QueueEngine &e, hall::QObject &unit, uint8_t status, bool store)
 {
     if (status != 0 && status != unit.Status) {
@@ -107,7 +108,7 @@ void TakeStatus(QueueEngine &e, hall::QObject &unit, uint8_t status, bool store)
         unit.StatusShown = false;
         AddLog(PrinterName(unit) + " have status=H" + QByteArray::number(status, 16).toUpper());
         if (store)
-            DisplaySetInfo(e.db, unit.d_id, kStatusReported, 0, status);
+            RecordUnitStatus(e, unit.d_id, kStatusReported, 0, status);
     } else if (status == 0 && unit.Status != 0) {
         unit.Status = 0;
         unit.StatusShown = false;
@@ -150,7 +151,7 @@ bool PollPrinter(QueueEngine &e, int16_t q)
     QByteArray reply;
     if (!SendToQObject(e, q, kPollLetter, data, reply)) {
         if (UnitWasSilent(e) && DispenserFailed(e, unit, data))
-            DisplaySetInfo(e.db, unit.d_id, 0, 0, 0);
+            RecordUnitStatus(e, unit.d_id, 0, 0, 0);
         return false;
     }
     MarkAnswered(unit);

@@ -170,6 +170,16 @@ bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text)
     return true;
 }
 
+void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value1, int32_t value2)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::UnitStatus, 0);
+    event.display = dId;
+    event.value = status;
+    event.serviceId = value1;
+    event.counterId = value2;
+    Record(e, std::move(event));
+}
+
 bool FlushTicketRecords(QueueEngine &e)
 {
     TakeWrittenIds(e);

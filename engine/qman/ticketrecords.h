@@ -60,6 +60,10 @@ void RecordCounterTicket(QueueEngine &e, int32_t dId, int32_t ticket);
 // failure).
 bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text);
 
+// The status unit `dId` reported (DisplaySetInfo's values: its status and two values),
+// kept in DisplayStatus as each unit's last, at the moment of the call.
+void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value1, int32_t value2);
+
 // From now on the writer's row IDs go to the tickets of `e` (every batch and InitQman
 // say so; `e` must outlive it or another engine's call).
 void TakeWrittenIds(QueueEngine &e);

@@ -9,8 +9,10 @@
 
 namespace hall::test {
 
-LockHolder::LockHolder(ConnectionSettings settings, std::chrono::seconds deadline)
-    : m_thread([this, settings = std::move(settings), deadline] { Run(settings, deadline); })
+LockHolder::LockHolder(ConnectionSettings settings, std::chrono::seconds deadline, QString tables)
+    : m_thread([this, settings = std::move(settings), deadline, tables = std::move(tables)] {
+          Run(settings, deadline, tables);
+      })
 {
 }
 
@@ -44,7 +46,8 @@ bool LockHolder::Release()
     return !m_byDeadline;
 }
 
-void LockHolder::Run(const ConnectionSettings &settings, std::chrono::seconds deadline)
+void LockHolder::Run(const ConnectionSettings &settings, std::chrono::seconds deadline,
+                     const QString &tables)
 {
     const QString name = QStringLiteral("hall-test-lock-holder");
     {
@@ -54,7 +57,7 @@ void LockHolder::Run(const ConnectionSettings &settings, std::chrono::seconds de
             settings.dialect == SqlDialect::Sqlite
                 ? QStringList{QStringLiteral("BEGIN IMMEDIATE")}
                 : QStringList{QStringLiteral("BEGIN"),
-                              QStringLiteral(R"(LOCK TABLE "rData" IN SHARE MODE)")};
+                              QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(tables)};
         QString error;
         if (!db.open())
             error = db.lastError().text();

@@ -1,7 +1,8 @@
 // Another session's hold on the ticket tables (PostgreSQL: a SHARE lock on rData, as a
-// CREATE INDEX takes; SQLite: the write lock), taken on a thread and connection of its own
-// and kept until Release or, at the latest, its deadline: a hall whose thread waited for
-// the lock would otherwise wait for the test, and the case would never end.
+// CREATE INDEX takes, or on the tables named; SQLite: the write lock), taken on a thread
+// and connection of its own and kept until Release or, at the latest, its deadline: a hall
+// whose thread waited for the lock would otherwise wait for the test, and the case would
+// never end.
 #pragma once
 
 #include "engine/db/database.h"
@@ -20,7 +21,8 @@ class LockHolder
 public:
     // Opens a connection with `settings` on the holder's thread and takes the lock there.
     explicit LockHolder(ConnectionSettings settings,
-                        std::chrono::seconds deadline = std::chrono::seconds(20));
+                        std::chrono::seconds deadline = std::chrono::seconds(20),
+                        QString tables = QStringLiteral(R"("rData")"));
     ~LockHolder();
     LockHolder(const LockHolder &) = delete;
     LockHolder &operator=(const LockHolder &) = delete;
@@ -34,7 +36,8 @@ public:
 private:
     enum class State { Taking, Held, Failed };
 
-    void Run(const ConnectionSettings &settings, std::chrono::seconds deadline);
+    void Run(const ConnectionSettings &settings, std::chrono::seconds deadline,
+             const QString &tables);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -13,6 +13,7 @@
 #include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
 #include "engine/qman/counterkeys.h"
+#include "engine/qman/devicepolls.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/renew.h"
 #include "engine/qman/ticketissue.h"
@@ -20,6 +21,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/queue/ticketnumbers.h"
 #include "engine/shared/inifile.h"
+#include "tests/engine/db/lockholder.h"
 #include "tests/support/smallfilesystem.h"
 #include "tests/support/unwritabledisk.h"
 
@@ -44,8 +46,12 @@
 #include <sys/stat.h>
 
 namespace seeded = hall::test::seeded;
+using hall::test::Answer;
 using hall::test::Describe;
 using hall::test::Engine;
+using hall::test::LockHolder;
+using hall::test::UnitKind;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -505,6 +511,62 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     EXPECT_FALSE(LogText().contains("processOuKey"));
     EXPECT_FALSE(LogText().contains("AddTicket"));
     EXPECT_FALSE(LogText().contains("no ticket row"));
+}
+
+// A dispenser reports a new status while another session holds the table of the units'
+// statuses: the poll leaves the hall's connection alone (the bus goes on at its pace), the
+// status waits in the journal and the writer stores it once the lock is gone. One reported
+// while the lock holds again, with the program dropped then, is stored by the next start.
+TEST_P(Outage, ADispensersNewStatusWaitsForTheDatabaseInTheJournal)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    KeepOnly({seeded::Dispenser});
+    hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
+    dispenser.QueueAnswer(Answer::Reply("1020/0000")); // status 2
+    dispenser.QueueAnswer(Answer::Reply("1030/0000")); // status 3
+    // The dispenser's row of DisplayStatus: "Status Value2", or "none".
+    const auto stored = [this] {
+        if (Scalar(R"(SELECT COUNT(*) FROM "DisplayStatus")").toInt() == 0)
+            return std::string("none");
+        return Scalar(R"(SELECT "Status" FROM "DisplayStatus" WHERE "dID" = 3)")
+                   .toString()
+                   .toStdString() +
+               " " + Scalar(R"(SELECT "Value2" FROM "DisplayStatus")").toString().toStdString();
+    };
+    const QDateTime reported = m_clock.Now();
+    {
+        LockHolder lock(m_db.Settings(), 20s, QStringLiteral(R"("DisplayStatus")"));
+        ASSERT_TRUE(lock.Taken()) << lock.Error().toStdString();
+        const quint64 works = m_db.WorksBegun();
+        ASSERT_TRUE(hall::PollPrinter(engine, seeded::Dispenser));
+        EXPECT_EQ(m_db.WorksBegun(), works);
+        EXPECT_EQ(Object(seeded::Dispenser).Status, 2);
+        ASSERT_TRUE(Stalled(m_db));
+        EXPECT_EQ(stored(), "none");
+        EXPECT_TRUE(lock.Release());
+    }
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(stored(), "1 2");
+    EXPECT_EQ(Scalar(R"(SELECT "Value4" FROM "DisplayStatus")").toDateTime(), reported);
+
+    m_clock.Advance(5s);
+    {
+        LockHolder lock(m_db.Settings(), 20s, QStringLiteral(R"("DisplayStatus")"));
+        ASSERT_TRUE(lock.Taken()) << lock.Error().toStdString();
+        ASSERT_TRUE(hall::PollPrinter(engine, seeded::Dispenser));
+        EXPECT_EQ(Object(seeded::Dispenser).Status, 3);
+        ASSERT_TRUE(Stalled(m_db));
+        Drop(); // its one more try meets the lock
+    }
+    EXPECT_EQ(stored(), "1 2");
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr));
+    EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
+    EXPECT_EQ(stored(), "1 3");
+    EXPECT_EQ(Scalar(R"(SELECT "Value4" FROM "DisplayStatus")").toDateTime(), m_clock.Now());
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "DisplayStatus")").toInt(), 1);
+    again.CloseDatabase();
 }
 
 TEST_P(Outage, ACrashDuringTheOutageLosesNothingAndCallsNoTicketTwice)
