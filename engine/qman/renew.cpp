@@ -81,8 +81,13 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
         QDate last;
         if (inIni && ParseDate(stored, last) && last == today)
             return false;
-        QDate kept;
-        const bool inDb = ReadRenewDate(e.db, kept) && kept.isValid();
+        // Read at the start; while the hall runs, the date the start read or the renew wrote.
+        if (atStart) {
+            QDate read;
+            e.run.RenewDateKept = ReadRenewDate(e.db, read) ? read : QDate();
+        }
+        const QDate kept = e.run.RenewDateKept;
+        const bool inDb = kept.isValid();
         if (inDb && kept == today)
             return false;
         if ((inIni || inDb) &&
@@ -102,7 +107,9 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     e.run.RenewDue = QDateTime();
     e.run.RenewWaiting = false;
     e.run.RenewedOn = due.date();
-    if (!WriteRenewDate(e.db, due.date()))
+    if (WriteRenewDate(e.db, due.date()))
+        e.run.RenewDateKept = due.date();
+    else
         AddLog("CheckRenew: the date of the renew could not be stored in the database",
                LogStyle::Error);
     if (!corsys.WriteIni("System", "Renew", RenewDateText(e.profile, due.date())))

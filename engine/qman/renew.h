@@ -22,8 +22,10 @@ struct QueueEngine;
 using InitQObjectsFn = std::function<void()>;
 
 // Runs the renew when it is due: when neither [System] Renew of `corsys` nor the date the
-// database keeps (ReadRenewDate) is there, or neither names today (the key in whatever
-// date form it was written) and the time of day, as "hhmmss", is past [AutoReset] ResetAt.
+// database keeps is there, or neither names today (the key in whatever date form it was
+// written) and the time of day, as "hhmmss", is past [AutoReset] ResetAt. The database's
+// date is read at the start (`atStart`: ReadRenewDate); while the hall runs it is the one
+// the start read or the renew wrote (RunState::RenewDateKept), never read on its thread.
 // The first check that finds it due logs "Try to renew on " and the date and time, and keeps
 // that moment (RunState::RenewDue): from then on every check runs Renew until it succeeds,
 // whatever the time of day, and the renew ends the day at that moment, not at the one the

@@ -57,6 +57,10 @@ struct RunState
     // The day the last renew ran in this run. The date in Corsys.ini says the same; this one
     // stands when the file could not be written, so the day is never renewed twice.
     QDate RenewedOn;
+    // The renew date the database keeps, as the start read it (ReadRenewDate) or the renew
+    // wrote it: a check while the hall runs takes it from here and never reads the database
+    // on the hall's thread. Invalid when none is kept or it could not be read.
+    QDate RenewDateKept;
     // The moment the renew fell due, while it has not run (invalid otherwise): the renew
     // runs when the database lets it, but the day it ends is the one of this moment, so what
     // was issued since belongs to the new day. RenewWaiting: the log said it waits.

@@ -2,6 +2,7 @@
 // that arrive meanwhile, and a renew that fails or cannot record its date.
 #include "engine/qman/renew.h"
 
+#include "engine/db/queueplaces.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/queue/runstate.h"
@@ -278,6 +279,35 @@ TEST_P(Renew, ADateThatCannotBeWrittenStillRenewsOnlyOnceADay)
     At(QTime(6, 31), kToday.addDays(1));
     EXPECT_TRUE(Check(locked, false));
     EXPECT_EQ(Count("rData"), 0);
+}
+
+// While the hall runs, the date the database keeps is the one the start read (or the renew
+// wrote): a check with no date of today in Corsys.ini never reads it on the hall's
+// connection, so a database that does not answer neither holds the bus up nor has the day,
+// renewed already, renewed again.
+TEST_P(Renew, ARunningCheckTakesTheDatabasesDateFromTheStart)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.File(QStringLiteral("Locked.ini"))));
+    const hall::IniFile locked(m_dir.File(QStringLiteral("Locked.ini")));
+    ASSERT_TRUE(hall::WriteRenewDate(m_db, kToday));
+    Issue(seeded::A, 1, 100);
+    At(QTime(9, 0));
+    EXPECT_FALSE(Check(locked, true));
+    const quint64 works = m_db.WorksBegun();
+    for (const QTime time : {QTime(9, 0, 16), QTime(12, 0), QTime(23, 59, 59)}) {
+        At(time);
+        EXPECT_FALSE(Check(locked, false));
+    }
+    // The next day: due after ResetAt, from the date in memory alone.
+    At(QTime(6, 29), kToday.addDays(1));
+    EXPECT_FALSE(Check(locked, false));
+    EXPECT_EQ(m_db.WorksBegun(), works);
+    EXPECT_EQ(LogText().count("Try to renew on"), 0);
+    m_db.CloseDatabase();
+    At(QTime(6, 29, 30), kToday.addDays(1));
+    EXPECT_FALSE(Check(locked, false));
+    EXPECT_EQ(m_db.WorksBegun(), works);
+    EXPECT_EQ(LogText().count("Try to renew on"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Renew, ::testing::Values(hall::test::Engine::Sqlite),
