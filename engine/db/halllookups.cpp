@@ -1,9 +1,15 @@
 // The lookup tables the running hall keeps in memory.
 #include "engine/db/halllookups.h"
 
+#include "engine/db/database.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/ticketwriter.h"
+#include "engine/shared/logwriter.h"
 
+#include <QDeadlineTimer>
+#include <QObject>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <utility>
 
@@ -84,6 +90,81 @@ const std::vector<PrinterItemRow> &PrinterItemsOf(const HallLookups &lookups, in
     static const std::vector<PrinterItemRow> kNone;
     const auto found = lookups.printerItems.find(printerId);
     return found == lookups.printerItems.end() ? kNone : found->second;
+}
+
+// Written by the worker only, read on the owner's thread only after it ended.
+struct LookupsReader::Result
+{
+    bool ok = false;
+    HallLookups lookups;
+};
+
+LookupsReader::LookupsReader(Database &db, std::function<void(HallLookups)> apply)
+    : m_db(db), m_apply(std::move(apply)), m_context(std::make_unique<::QObject>())
+{
+}
+
+LookupsReader::~LookupsReader()
+{
+    if (m_thread == nullptr)
+        return;
+    // Nothing it read is applied any more.
+    ::QObject::disconnect(m_thread, nullptr, m_context.get(), nullptr);
+    if (m_thread->wait(QDeadlineTimer(kWriterStopWait))) {
+        delete m_thread;
+        return;
+    }
+    AddLog("LoadHallLookups: a read of the lookups still waits on the database at the end; it "
+           "is left to end by itself",
+           LogStyle::Warning);
+    ::QObject::connect(m_thread, &QThread::finished, m_thread, &::QObject::deleteLater);
+}
+
+bool LookupsReader::Start()
+{
+    if (m_thread != nullptr) {
+        m_again = true;
+        return true;
+    }
+    return Launch();
+}
+
+bool LookupsReader::Launch()
+{
+    const ConnectionSettings settings = m_db.Settings();
+    if (!settings.IsValid()) {
+        AddLog("LoadHallLookups: the database is not open; the lookups stay as they are",
+               LogStyle::Error);
+        return false;
+    }
+    m_result = std::make_shared<Result>();
+    m_thread = QThread::create([settings, result = m_result, &clock = m_db.clock()] {
+        // The worker's database stamps nothing: the clock is never read here.
+        Database db(QString(), clock);
+        if (db.OpenForWorker(settings))
+            result->ok = LoadHallLookups(db, result->lookups);
+        else
+            AddLog(
+                "LoadHallLookups: the database could not be opened; the lookups stay as they are",
+                LogStyle::Error);
+    });
+    ::QObject::connect(m_thread, &QThread::finished, m_context.get(), [this] { Ended(); });
+    m_thread->start();
+    return true;
+}
+
+void LookupsReader::Ended()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    const std::shared_ptr<Result> result = std::move(m_result);
+    if (result->ok && m_apply)
+        m_apply(std::move(result->lookups));
+    if (m_again) {
+        m_again = false;
+        Launch();
+    }
 }
 
 } // namespace hall

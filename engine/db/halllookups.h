@@ -1,8 +1,8 @@
 // The small tables the running hall answers from memory: the counters' message texts, the
 // operators' row IDs, the counters linked to each service and the kiosks' screen layouts.
-// Loaded whole with the start's tables (InitQman) and again by the reload and after the
-// main program's own edits of them, so no key, unit reply, client request or view reads
-// the database on the hall's thread.
+// Loaded whole with the start's tables (InitQman) and by the reload, and, after the main
+// program's own edits of them, on a worker (LookupsReader), so no key, unit reply, client
+// request, view or window's close reads the database on the hall's thread.
 #pragma once
 
 #include "engine/db/printeritems.h"
@@ -10,8 +10,13 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+class QObject;
+class QThread;
 
 namespace hall {
 
@@ -50,5 +55,42 @@ int32_t UserDbIdOf(const HallLookups &lookups, int16_t userId);
 QByteArray ServiceDisplaysOf(const HallLookups &lookups, int32_t qId, bool allTypes = false);
 // The layout rows of kiosk `printerId`; empty when it has none.
 const std::vector<PrinterItemRow> &PrinterItemsOf(const HallLookups &lookups, int32_t printerId);
+
+// Reads the lookups again on a worker thread with a connection of its own to the hall's
+// database (made from the hall's connection's settings, Database::OpenForWorker, used and
+// closed on that thread), so the hall goes on serving its bus and peers while the read
+// waits on the database, however long its bounds let it. Each read's lookups are handed to
+// `apply` on the owner's thread when they arrive; a read that fails is logged and changes
+// nothing. A read asked while one runs follows it (one for any number of asks), so the
+// last lookups applied were read after the last ask: an edit's own ask comes after its
+// commit. The owner's end waits a little for a read under way (kWriterStopWait at most)
+// and then leaves it to end by itself, its result unread.
+class LookupsReader
+{
+public:
+    // `db` (the hall's database) must outlive this.
+    LookupsReader(Database &db, std::function<void(HallLookups)> apply);
+    ~LookupsReader();
+    LookupsReader(const LookupsReader &) = delete;
+    LookupsReader &operator=(const LookupsReader &) = delete;
+
+    // Starts a read, or one after the read under way. False, logged, when the hall's
+    // connection is closed (no settings to copy): the lookups stay as they are.
+    bool Start();
+    // A read runs or waits to run.
+    bool Busy() const { return m_thread != nullptr; }
+
+private:
+    struct Result;
+    bool Launch();
+    void Ended();
+
+    Database &m_db;
+    std::function<void(HallLookups)> m_apply;
+    std::unique_ptr<::QObject> m_context; // on the owner's thread: the worker's end lands here
+    QThread *m_thread = nullptr;
+    std::shared_ptr<Result> m_result;
+    bool m_again = false;
+};
 
 } // namespace hall

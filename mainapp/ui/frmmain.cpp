@@ -8,6 +8,7 @@
 #include "engine/bus/busport.h"
 #include "engine/bus/commsettings.h"
 #include "engine/db/database.h"
+#include "engine/db/halllookups.h"
 #include "engine/db/loaders.h"
 #include "engine/db/pendingwork.h"
 #include "engine/db/servicelinks.h"

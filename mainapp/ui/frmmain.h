@@ -35,6 +35,7 @@ struct DesignerParts;
 class CorbaseRegistry;
 class IniFile;
 class LinkGridModel;
+class LookupsReader;
 class ObjectMapWidget;
 class SqlLoginPrompt;
 class StatusGridModel;
@@ -201,7 +202,8 @@ private:
     void OnReset();
     void OnCounterMessage();
     // After a window that edits operators, message texts or links: the hall's copies of
-    // them (QueueEngine::lookups) read again; a failed read keeps the old ones (logged).
+    // them (QueueEngine::lookups) read again on a worker (LookupsReader) and replaced when
+    // the read arrives, the hall served meanwhile; a failed read keeps the old ones (logged).
     void ReloadLookups();
     void OnQueueOptions();
     void OnManageQueue();
@@ -234,6 +236,7 @@ private:
     QPointer<frmUser> m_users;
     QPointer<frmAbout> m_about;
     std::unique_ptr<DeviceTestWindows> m_deviceTest;
+    std::unique_ptr<LookupsReader> m_lookupsReader;
 };
 
 } // namespace hall

@@ -5,6 +5,7 @@
 
 #include "engine/bus/bus.h"
 #include "engine/db/database.h"
+#include "engine/db/halllookups.h"
 #include "engine/db/sqllogin.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/fontupload.h"
@@ -217,7 +218,12 @@ void frmMain::OnSystemPlanning()
     // Runs from the menu alone, never as posted bus work: the tables are rebuilt (the
     // objects keep their tickets), and the "tables rebuilt" hook fires.
     int16_t unknownServices = 0;
-    if (!ReloadEngineConfig(e, &unknownServices))
+    const bool reloaded = ReloadEngineConfig(e, &unknownServices);
+    // A read of the lookups under way began before these edits: one follows it, so the
+    // last applied is read after them.
+    if (m_lookupsReader && m_lookupsReader->Busy())
+        m_lookupsReader->Start();
+    if (!reloaded)
         ShowCritical(this, QStringLiteral("The new configuration could not be read from the "
                                           "database; see the log. The hall keeps what it could "
                                           "read."));
@@ -342,7 +348,10 @@ void frmMain::OnCounterMessage()
 void frmMain::ReloadLookups()
 {
     QueueEngine &e = m_parts.engine;
-    (void)LoadHallLookups(e.db, e.lookups);
+    if (!m_lookupsReader)
+        m_lookupsReader = std::make_unique<LookupsReader>(
+            e.db, [&e](HallLookups lookups) { e.lookups = std::move(lookups); });
+    m_lookupsReader->Start();
 }
 
 void frmMain::OnQueueOptions()

@@ -6,6 +6,7 @@
 
 #include "engine/bus/commsettings.h"
 #include "engine/db/corbaseregistry.h"
+#include "engine/db/halllookups.h"
 #include "engine/db/schema.h"
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/ticketissue.h"
@@ -780,6 +781,28 @@ TEST_P(MainWindow, MenusOpenTheirWindows)
     Action(u"mnInitHub"_s)->trigger();
     EXPECT_EQ(boxes.Texts().mid(boxes.Texts().size() - 2),
               QStringList({u"Set config to Hub number: 60 fail."_s, u"Init done."_s}));
+}
+
+// A window that edits what the hall answers from closes: the lookups are read again on a
+// worker, never on the hall's connection (a database that does not answer holds no bus or
+// peer meanwhile), and the edit is the hall's once the read arrives.
+TEST_P(MainWindow, AWindowsCloseReadsTheLookupsOffTheHallsThread)
+{
+    quint64 works = 0;
+    {
+        DialogAnswerer<hall::frmMessage> messages([&](hall::frmMessage &w) {
+            Exec(QStringLiteral(
+                R"(UPDATE "Message" SET "MsgText" = 'Closed today' WHERE "ID" = 4)"));
+            w.reject();
+            works = m_db.WorksBegun();
+        });
+        Action(u"mnMessage"_s)->trigger();
+        ASSERT_EQ(messages.Shown(), 1);
+    }
+    EXPECT_EQ(m_db.WorksBegun(), works);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return hall::MessageTextOf(engine.lookups, 4) == "Closed today"; }, 20000));
+    EXPECT_EQ(m_db.WorksBegun(), works);
 }
 
 TEST_P(MainWindow, SystemPlanningReloadsTheEngineAndTheViews)
