@@ -1,6 +1,6 @@
-// The ticket writer's pace against a database far away: a proxy of the benchmark's own holds
-// every answer of the PostgreSQL server for 0, 20, 50 and 150 ms (the link's delay), and the
-// hall records a backlog of ticket events at once (each ticket a new row, its call, its
+// The ticket writer's pace against a database far away: the tests' proxy (silentproxy.h)
+// holds every answer of the PostgreSQL server for 0, 20, 50 and 150 ms (the link's delay),
+// and the hall records a backlog of ticket events at once (each ticket a new row, its call, its
 // finish and its counter's LastInfo: 4 events, as a call makes), journalled in one batch and
 // handed to the writer's thread, as the main program does with the work of an outage. Prints for
 // each delay the time until the backlog is stored, the events stored a second, the rows counted
@@ -16,6 +16,7 @@
 #include "engine/db/pendingwork.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
+#include "tests/support/silentproxy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,181 +27,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <deque>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr char kPassword[] = "bench";
 constexpr int kCounters = 20;
-
-// A TCP proxy on 127.0.0.1 in front of the server's local socket that passes the client's
-// bytes at once and holds each of the server's for `delay` before passing it on: every
-// answer comes that much later, as over a link that far away.
-class DelayProxy
-{
-public:
-    DelayProxy(std::string upstream, std::chrono::milliseconds delay)
-        : m_upstream(std::move(upstream)), m_delay(delay)
-    {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_listener < 0 || pipe2(m_wake, O_CLOEXEC) != 0 ||
-            bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            listen(m_listener, 16) != 0 ||
-            getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~DelayProxy()
-    {
-        m_stop = true;
-        if (m_wake[1] >= 0) [[maybe_unused]]
-            const ssize_t n = write(m_wake[1], "x", 1);
-        if (m_thread.joinable())
-            m_thread.join();
-        for (int fd : {m_listener, m_wake[0], m_wake[1]})
-            if (fd >= 0)
-                close(fd);
-    }
-    uint16_t Port() const { return m_port; }
-
-private:
-    struct Held
-    {
-        SteadyClock::time_point due;
-        std::string bytes;
-    };
-    struct Pair
-    {
-        int client = -1;
-        int server = -1;
-        std::deque<Held> down; // the server's bytes, held until due
-    };
-
-    int Upstream() const
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (m_upstream.size() >= sizeof address.sun_path)
-            return -1;
-        std::memcpy(address.sun_path, m_upstream.c_str(), m_upstream.size() + 1);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 &&
-            connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-
-    static bool WriteAll(int fd, const char *data, size_t size)
-    {
-        for (size_t sent = 0; sent < size;) {
-            const ssize_t m = write(fd, data + sent, size - sent);
-            if (m <= 0)
-                return false;
-            sent += size_t(m);
-        }
-        return true;
-    }
-
-    void Run()
-    {
-        std::vector<Pair> pairs;
-        char buffer[65536];
-        while (!m_stop) {
-            // The next held answer due decides how long the poll may sleep.
-            int timeout = -1;
-            const auto now = SteadyClock::now();
-            for (const Pair &pair : pairs)
-                if (!pair.down.empty()) {
-                    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          pair.down.front().due - now)
-                                          .count();
-                    const int ms = int(std::max<long long>(0, wait));
-                    timeout = timeout < 0 ? ms : std::min(timeout, ms);
-                }
-            std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
-            for (const Pair &pair : pairs) {
-                fds.push_back({pair.client, POLLIN, 0});
-                fds.push_back({pair.server, POLLIN, 0});
-            }
-            if (poll(fds.data(), fds.size(), timeout) < 0)
-                continue;
-            if (fds[1].revents & POLLIN) {
-                const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                const int server = client >= 0 ? Upstream() : -1;
-                if (server >= 0)
-                    pairs.push_back({client, server, {}});
-                else if (client >= 0)
-                    close(client);
-                continue;
-            }
-            const auto arrived = SteadyClock::now();
-            for (size_t i = 0; i < pairs.size(); ++i) {
-                Pair &pair = pairs[i];
-                bool ok = true;
-                if (fds[2 + 2 * i].revents) {
-                    const ssize_t n = read(pair.client, buffer, sizeof buffer);
-                    ok = n > 0 && WriteAll(pair.server, buffer, size_t(n));
-                }
-                if (ok && fds[3 + 2 * i].revents) {
-                    const ssize_t n = read(pair.server, buffer, sizeof buffer);
-                    ok = n > 0;
-                    if (ok)
-                        pair.down.push_back({arrived + m_delay, std::string(buffer, size_t(n))});
-                }
-                while (ok && !pair.down.empty() && pair.down.front().due <= SteadyClock::now()) {
-                    ok = WriteAll(pair.client, pair.down.front().bytes.data(),
-                                  pair.down.front().bytes.size());
-                    pair.down.pop_front();
-                }
-                if (!ok) {
-                    close(pair.client);
-                    close(pair.server);
-                    pair.client = -1;
-                }
-            }
-            std::erase_if(pairs, [](const Pair &pair) { return pair.client < 0; });
-        }
-        for (const Pair &pair : pairs) {
-            close(pair.client);
-            close(pair.server);
-        }
-    }
-
-    std::string m_upstream;
-    std::chrono::milliseconds m_delay;
-    uint16_t m_port = 0;
-    int m_listener = -1;
-    int m_wake[2] = {-1, -1};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 struct Figures
 {
@@ -377,7 +215,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the case's database could not be made\n");
             return 1;
         }
-        DelayProxy proxy(socketPath, std::chrono::milliseconds(delay));
+        hall::test::SilentProxy proxy(0, socketPath);
+        proxy.SetDelay(std::chrono::milliseconds(delay));
         hall::SqlLogin login = bench::PgLogin(name);
         login.SqlServer = "127.0.0.1," + QByteArray::number(proxy.Port());
         login.SqlMode = 1;

@@ -8,12 +8,16 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -48,17 +52,31 @@ void SendCancel(PGcancel *request)
     }).detach();
 }
 
+// When the TCP connection `socket` last received data, as the kernel saw it (to its tick,
+// a few milliseconds); nullopt for a socket that is no TCP one (a local socket).
+std::optional<Steady::time_point> LastReceived(int socket, Steady::time_point now)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < socklen_t(offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv))
+        return std::nullopt;
+    return now - std::chrono::milliseconds(info.tcpi_last_data_recv);
+}
+
 class Watchdog
 {
 public:
     std::uint64_t Arm(int socket, PGcancel *cancel, std::chrono::milliseconds limit)
     {
-        const Steady::time_point due = Steady::now() + limit;
+        const Steady::time_point now = Steady::now();
+        const Steady::time_point due = now + limit;
         std::lock_guard lock(m_mutex);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { Run(); });
         const std::uint64_t id = ++m_lastId;
-        m_armed.emplace(id, Armed{due, socket, cancel, false});
+        m_armed.emplace(id,
+                        Armed{due, now + kAnswersInOneCall * limit, limit, socket, cancel, false});
         // Statements come and go far more often than a deadline passes: the thread wakes
         // only for a deadline earlier than the one it sleeps towards.
         if (due < m_wakeAt)
@@ -81,7 +99,9 @@ public:
 private:
     struct Armed
     {
-        Steady::time_point due;
+        Steady::time_point due;  // the current answer's
+        Steady::time_point last; // the whole call's
+        std::chrono::milliseconds limit;
         int socket;
         PGcancel *cancel; // owned; handed to SendCancel when the deadline passes
         bool expired;
@@ -96,6 +116,14 @@ private:
             for (auto &[id, armed] : m_armed) {
                 if (armed.expired)
                     continue;
+                // An answer that came meanwhile starts the next one's bound, up to the
+                // whole call's.
+                if (armed.due <= now && armed.due < armed.last) {
+                    const std::optional<Steady::time_point> received =
+                        LastReceived(armed.socket, now);
+                    if (received && *received + armed.limit > now)
+                        armed.due = std::min(*received + armed.limit, armed.last);
+                }
                 if (armed.due > now) {
                     m_wakeAt = std::min(m_wakeAt, armed.due);
                     continue;

@@ -5,13 +5,20 @@
 // peer's kernel stops answering, never on the local socket.
 //
 // The end comes from one watchdog thread of the process. A StatementDeadline on the stack
-// of the thread that runs a statement arms it for that connection; past the deadline the
-// watchdog asks the server to cancel (PQcancel, from a thread of its own, since the
-// request is a connection with no time-out of its own) and shuts the connection's socket
-// down, so the call under way fails at once and the connection counts as lost. The
-// watchdog touches only the socket and the cancel request taken from the libpq handle
-// when the deadline was armed, never a QtSql object; the owner disarms before the
-// connection can close. SQLite needs none of this: its busy time-out is the bound.
+// of the thread that runs a statement arms it for that connection; the deadline bounds each
+// answer of the server, not their sum: a call into the driver waits for several (a
+// statement anew is DEALLOCATE, PREPARE and EXECUTE; a result comes in packets), and on a
+// TCP connection every answer that arrives within its bound gives the next one the whole
+// bound again (the kernel says when the socket last received data), up to
+// kAnswersInOneCall bounds for the whole call, so a distant server (150 ms a round trip)
+// meets the bound of one answer, and a server that trickles is ended all the same. Over a
+// local socket (no such word from the kernel; no distance either) the bound is the whole
+// call's. Past the deadline the watchdog asks the server to cancel (PQcancel, from a thread
+// of its own, since the request is a connection with no time-out of its own) and shuts the
+// connection's socket down, so the call under way fails at once and the connection counts
+// as lost. The watchdog touches only the socket and the cancel request taken from the
+// libpq handle when the deadline was armed, never a QtSql object; the owner disarms before
+// the connection can close. SQLite needs none of this: its busy time-out is the bound.
 // A deadline covers the calls it is armed around (RunBounded), and nothing after: a query
 // read forward only on PostgreSQL comes a row at a time (libpq's single-row mode), so each
 // later row waits on the socket outside the deadline. The hall's routines (DbWork) read
@@ -62,6 +69,12 @@ inline constexpr StatementLimits kLongStatements{std::chrono::seconds(5), std::c
 inline constexpr StatementLimits kReportStatements{
     std::chrono::seconds(5), std::chrono::seconds(300), std::chrono::seconds(305)};
 
+// How many bounds of one answer a whole call into the driver may take on a TCP connection
+// whose answers each came in time: a statement anew is three answers (DEALLOCATE, PREPARE,
+// EXECUTE), a session's settings a few more; a call past this much is ended however its
+// answers came.
+inline constexpr int kAnswersInOneCall = 4;
+
 // Why a statement was given up; None for any other failure.
 enum class GiveUp : std::uint8_t {
     None,
@@ -83,7 +96,8 @@ QString ServerAddressOf(const QSqlDatabase &conn);
 bool ConnectionBroken(const QSqlDatabase &conn);
 
 // Arms the watchdog for the statements run on `conn` (whose engine is `dialect`) while this
-// lives: past `limit` without an answer the connection's socket is shut. Nothing on SQLite
+// lives: past `limit` without an answer (on TCP, since the last answer, and past
+// kAnswersInOneCall times `limit` in all) the connection's socket is shut. Nothing on SQLite
 // or on a connection without a libpq handle. Construct and destroy it on the connection's
 // own thread, around calls into the driver only (never across an event loop).
 class StatementDeadline

@@ -11,7 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
-
+#include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,10 +43,20 @@ void Poke(int fd)
     [[maybe_unused]] const ssize_t written = write(fd, "x", 1);
 }
 
+using Steady = std::chrono::steady_clock;
+
+// A piece of a server's bytes held until it is due (SetDelay).
+struct Held
+{
+    Steady::time_point due;
+    std::string bytes;
+};
+
 struct Pair
 {
     int client = -1;
-    int server = -1; // -1 until the connection is forwarded
+    int server = -1;       // -1 until the connection is forwarded
+    std::deque<Held> held; // the server's bytes not passed on yet, in order
 };
 
 // Moves what `from` has to `to`, at most `most` bytes; the bytes moved, or -1 when either
@@ -64,6 +75,43 @@ ssize_t Pass(int from, int to, std::int64_t most = -1)
         sent += m;
     }
     return n;
+}
+
+bool WriteAll(int fd, const char *data, size_t size)
+{
+    for (size_t sent = 0; sent < size;) {
+        const ssize_t m = write(fd, data + sent, size - sent);
+        if (m <= 0)
+            return false;
+        sent += size_t(m);
+    }
+    return true;
+}
+
+// Passes on what `pair` holds that is due by `now`; false when the client is gone.
+bool PassDue(Pair &pair, Steady::time_point now)
+{
+    while (!pair.held.empty() && pair.held.front().due <= now) {
+        if (!WriteAll(pair.client, pair.held.front().bytes.data(), pair.held.front().bytes.size()))
+            return false;
+        pair.held.pop_front();
+    }
+    return true;
+}
+
+// Milliseconds until the first held piece of `pairs` is due; -1 when none is held.
+int NextDue(const std::vector<Pair> &pairs, Steady::time_point now)
+{
+    int timeout = -1;
+    for (const Pair &pair : pairs) {
+        if (pair.held.empty())
+            continue;
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(pair.held.front().due - now).count();
+        const int ms = int(std::max<long long>(0, wait));
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+    return timeout;
 }
 
 } // namespace
@@ -99,6 +147,12 @@ void SilentProxy::SetMode(Mode mode)
 {
     m_silentAfter = -1;
     m_mode = mode;
+    Poke(m_wake[1]);
+}
+
+void SilentProxy::SetDelay(std::chrono::milliseconds delay)
+{
+    m_delayMs = delay.count();
     Poke(m_wake[1]);
 }
 
@@ -170,7 +224,7 @@ void SilentProxy::Run()
                 fds.push_back({pair.server, POLLIN, 0});
             }
         }
-        if (poll(fds.data(), fds.size(), -1) < 0)
+        if (poll(fds.data(), fds.size(), forward ? NextDue(pairs, Steady::now()) : -1) < 0)
             continue;
         if (fds[0].revents != 0) {
             char bytes[64];
@@ -180,7 +234,7 @@ void SilentProxy::Run()
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 ++m_accepted;
-                pairs.push_back({client, -1});
+                pairs.push_back({client, -1, {}});
             }
             continue; // a new pair is forwarded, or held, from the next round on
         }
@@ -196,12 +250,21 @@ void SilentProxy::Run()
                 break;
             }
             bool ok = up == 0 || Pass(pair.client, pair.server) >= 0;
-            if (ok && down != 0) {
+            const std::chrono::milliseconds delay(m_delayMs.load());
+            if (ok && down != 0 && (delay.count() > 0 || !pair.held.empty())) {
+                // Held from its arrival, behind what is held already.
+                char buffer[16384];
+                const ssize_t n = read(pair.server, buffer, sizeof buffer);
+                ok = n > 0;
+                if (ok)
+                    pair.held.push_back({Steady::now() + delay, std::string(buffer, size_t(n))});
+            } else if (ok && down != 0) {
                 const ssize_t n = Pass(pair.server, pair.client, left);
                 ok = n >= 0;
                 if (ok && left > 0)
                     m_silentAfter = std::max<std::int64_t>(left - n, 0);
             }
+            ok = ok && PassDue(pair, Steady::now());
             if (!ok) {
                 close(pair.client);
                 close(pair.server);

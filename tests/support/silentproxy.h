@@ -2,7 +2,8 @@
 // under test may block its own thread on a connection through it), that can stop
 // answering as a server host gone silent does: a proxy that accepts connections and never
 // answers, with or without cutting the open ones first; and a timer that makes it answer
-// again. Loopback only.
+// again. While it forwards it can also hold every answer of the server for a while, as a
+// link that far away does. Loopback only.
 #pragma once
 
 #include <atomic>
@@ -37,8 +38,11 @@ public:
     uint16_t Port() const { return m_port; }
     void SetMode(Mode mode);
     // Forwards `bytes` more from the servers to the clients, then goes Silent (in the
-    // middle of an answer when it is longer).
+    // middle of an answer when it is longer). Bytes held by SetDelay are not counted.
     void SilentAfter(std::int64_t bytes);
+    // From now on holds each piece of the servers' bytes for `delay` after it came before
+    // passing it on, in order (0: at once); the clients' bytes pass at once.
+    void SetDelay(std::chrono::milliseconds delay);
     // Connections accepted so far.
     int Accepted() const { return m_accepted.load(); }
 
@@ -54,6 +58,7 @@ private:
     int m_wake[2] = {-1, -1}; // a byte written here wakes the thread for a new mode
     std::atomic<Mode> m_mode{Mode::Forward};
     std::atomic<std::int64_t> m_silentAfter{-1}; // bytes still to forward; -1: no limit
+    std::atomic<std::int64_t> m_delayMs{0};
     std::atomic<int> m_accepted{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

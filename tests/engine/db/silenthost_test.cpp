@@ -192,6 +192,41 @@ TEST_P(SilentHost, AResultCutOffMidwayIsGivenUpWithinItsDeadline)
     EXPECT_TRUE(m_hall.WaitingForServer());
 }
 
+// A server far away: every answer comes late, each within the deadline, so a statement of
+// several answers (DEALLOCATE, PREPARE and EXECUTE) takes longer than the deadline in all
+// and goes through; an answer later than the deadline is given up at it.
+TEST_P(SilentHost, TheDeadlineBoundsEachAnswerNotTheirSum)
+{
+    using namespace std::chrono_literals;
+    m_hall.Pending().StopWriter();
+    m_hall.SetStatementLimits({200ms, 300ms, 1500ms}, hall::kLongStatements);
+    m_proxy->SetDelay(700ms);
+    {
+        QElapsedTimer took;
+        took.start();
+        hall::DbWork work(m_hall, "DistantServer");
+        EXPECT_TRUE(work.Exec(QStringLiteral("SELECT CAST(? AS integer) + 1"), {1}));
+        // The query's last statement goes first: three answers.
+        EXPECT_TRUE(work.Exec(QStringLiteral("SELECT CAST(? AS integer) + 2"), {1}))
+            << LogText().constData();
+        EXPECT_TRUE(work.Query().next());
+        EXPECT_EQ(work.Query().value(0).toInt(), 3);
+        EXPECT_TRUE(work.Commit());
+        // The answers were that late: the statement's took more than one deadline.
+        EXPECT_GE(took.elapsed(), 2100);
+    }
+    EXPECT_EQ(LogLines("statement given up"), 0) << LogText().constData();
+    m_proxy->SetDelay(3s);
+    {
+        hall::DbWork work(m_hall, "FartherServer");
+        EXPECT_FALSE(work.Exec(QStringLiteral("SELECT CAST(? AS integer) + 3"), {1}));
+        EXPECT_EQ(work.FailureText(), "no answer within 1500 ms");
+    }
+    EXPECT_EQ(LogLines("FartherServer: statement given up: no answer within 1500 ms"), 1)
+        << LogText().constData();
+    m_proxy->SetDelay(0ms);
+}
+
 // A session that holds the ticket store's lock loses its client without a word (its packets
 // stop both ways, as behind a NAT that lost its state): the server ends it within seconds,
 // the writer stores the waiting work, and the line that says the database does not store
