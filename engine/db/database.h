@@ -211,7 +211,8 @@ public:
     // when the open failed (the next routine then opens it as after a lost connection).
     bool ReopenSqlite();
     // How often the hall's thread opened the connection of a running hall again (every
-    // open but OpenDatabase's and OpenFile's).
+    // open but OpenDatabase's and OpenFile's); on a worker's connection, how often its works
+    // opened it again.
     int Reopens() const { return m_reopens; }
     // How many works began on this connection (nested ones too): a path that must leave
     // the hall's connection alone (the running hall's answers, a unit's reply) is seen to.

@@ -54,6 +54,39 @@ void PendingWork::ResetAges()
     NoteKept(m_waiting.size());
 }
 
+void PendingWork::EpisodeFailed(GiveUp why, bool lost)
+{
+    if (!m_episode) {
+        m_episode = true;
+        m_episodeSince = m_db.clock().Elapsed();
+        m_episodeWhy = why;
+        m_episodeLost = false;
+        m_episodeReopens = m_db.Reopens();
+    }
+    m_episodeLost = m_episodeLost || lost;
+}
+
+QByteArray PendingWork::EpisodeEnded(bool lost)
+{
+    lost = lost || m_episodeLost || (m_episode && m_db.Reopens() != m_episodeReopens);
+    const bool known = m_episode;
+    m_episode = false;
+    if (lost || !known)
+        return "Database connection restored";
+    const QByteArray after =
+        "Database storing again after " + Seconds(m_db.clock().Elapsed() - m_episodeSince) + " s";
+    switch (m_episodeWhy) {
+    case GiveUp::LockTimeout:
+        return after + " of another session's lock";
+    case GiveUp::StatementTimeout:
+        return after + " of statement time-outs";
+    case GiveUp::NoAnswer:
+    case GiveUp::None:
+        break;
+    }
+    return after;
+}
+
 void PendingWork::CheckLate()
 {
     const std::chrono::milliseconds oldest = OldestWait();

@@ -128,6 +128,7 @@ void PendingWork::Apply(WriterReport report)
         m_db.DistrustConnection("the server did not answer the ticket writer: " +
                                 report.failure.simplified());
     if (!report.failure.isEmpty()) {
+        EpisodeFailed(report.gaveUp, report.lost);
         if (m_writerFailing)
             return;
         m_writerFailing = true;
@@ -165,9 +166,11 @@ void PendingWork::Apply(WriterReport report)
     }
     TellInMemory();
     if (wasFailing)
-        AddLog("Database connection restored: " + QByteArray::number(report.written) +
+        AddLog(EpisodeEnded(report.lost) + ": " + QByteArray::number(report.written) +
                    " written, " + QByteArray::number(report.already) + " already stored",
                LogStyle::Information);
+    else
+        m_episode = false;
     // The engine's tickets get their rows, and the dispensers' state follows.
     if (m_writtenHook && (!report.ids.empty() || wasFailing || wasJournalFailing))
         m_writtenHook(report.ids);
@@ -333,6 +336,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
         StoreTicketParts(m_db, all, kWriteStoreMost, m_uncertain, m_written, given, outcome);
     written.insert(written.end(), given.begin(), given.end());
     if (stored < all.size()) {
+        EpisodeFailed(outcome.gaveUp, outcome.lost || outcome.cutOff);
         // The first failure of an outage says why, unless the lost connection said so.
         if (!wasWaiting && !m_db.InOutage())
             AddLog("Database not storing: " + outcome.reason.simplified() +
@@ -377,9 +381,10 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     m_journalFailing = false;
     TellInMemory();
     SpillsStored();
-    // A start's journal says what became of it; an outage's end says so.
-    AddLog((!m_starting ? "Database connection restored: " : "Pending work journal: ") +
-               QByteArray::number(waited - outcome.already) + " written, " +
+    // A start's journal says what became of it; an outage's end says what ended.
+    const QByteArray what = m_starting ? QByteArray("Pending work journal") : EpisodeEnded(false);
+    m_episode = false;
+    AddLog(what + ": " + QByteArray::number(waited - outcome.already) + " written, " +
                QByteArray::number(outcome.already) + " already stored",
            LogStyle::Information);
     Changed();

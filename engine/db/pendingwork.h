@@ -228,6 +228,14 @@ private:
     void ResetAges();
     // Starts or ends a late episode by the oldest waiting work's age.
     void CheckLate();
+    // A store failed (`why` a statement was given up; `lost` its connection went or was
+    // made anew): the first failure starts an episode, which the next store that commits
+    // ends (`lost` as above). The words its line begins with say what ended: "Database
+    // connection restored" where a connection was lost and made again in it, else "Database
+    // storing again after 12.3 s of another session's lock" (statement time-outs; nothing
+    // named for another failure).
+    void EpisodeFailed(GiveUp why, bool lost);
+    QByteArray EpisodeEnded(bool lost);
 
     Database &m_db;
     std::unique_ptr<WorkJournal> m_journal;
@@ -256,6 +264,11 @@ private:
     // The waiting events by the moment they were kept (the clock's Elapsed), oldest first:
     // how many of them, and when.
     std::deque<std::pair<size_t, std::chrono::milliseconds>> m_ages;
+    bool m_episode = false; // stores fail (EpisodeFailed) and none committed since
+    std::chrono::milliseconds m_episodeSince{0}; // its first failure, on the clock's Elapsed
+    GiveUp m_episodeWhy = GiveUp::None;          // why its first failure was given up
+    bool m_episodeLost = false;                  // a connection was lost or made anew in it
+    int m_episodeReopens = 0;                    // the hall's connection's Reopens at its start
     bool m_late = false;
     std::chrono::milliseconds m_lateSince{0}; // when the late episode's oldest work was kept
     std::unique_ptr<QTimer> m_lateTimer;      // with the writer: looks at the ages every second

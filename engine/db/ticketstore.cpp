@@ -419,6 +419,7 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
         outcome.reason += LockHolder(db);
     outcome.cutOff = work.CommitCutOff();
     outcome.lost = work.ConnectionLostBeforeCommit();
+    outcome.gaveUp = work.GaveUp();
     return false;
 }
 

@@ -18,6 +18,7 @@
 // says. A row or display that is not there is logged and passed over.
 #pragma once
 
+#include "engine/db/statementdeadline.h"
 #include "engine/db/workjournal.h"
 
 #include <QByteArray>
@@ -41,11 +42,12 @@ inline constexpr int64_t kTicketStoreLock = 0x68616c6c5469636b; // "hallTick"
 // What one store of ticket events did.
 struct StoreOutcome
 {
-    int written = 0;     // events applied now
-    int already = 0;     // events the database held already (their work key says so)
-    QByteArray reason;   // why the work did not commit
-    bool cutOff = false; // the connection went during the commit: it may be stored
-    bool lost = false;   // the connection went before the commit: nothing is stored
+    int written = 0;              // events applied now
+    int already = 0;              // events the database held already (their work key says so)
+    QByteArray reason;            // why the work did not commit
+    bool cutOff = false;          // the connection went during the commit: it may be stored
+    bool lost = false;            // the connection went before the commit: nothing is stored
+    GiveUp gaveUp = GiveUp::None; // why a statement of the work was given up
 };
 
 // Stores `events` in order in one work on `db`, the work keys' numbers with them (the

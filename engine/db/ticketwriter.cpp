@@ -134,6 +134,7 @@ private:
         StoreOutcome outcome;
         WriterReport report;
         const quint64 silences = m_db->Silences();
+        const int reopens = m_db->Reopens();
         if (StoreTicketEvents(*m_db, events, std::min(m_uncertain, count), m_ids, ids, outcome)) {
             report.stored = int(count);
             report.written = outcome.written;
@@ -172,6 +173,8 @@ private:
                 m_uncertain = std::max(m_uncertain, count);
             m_retry->start();
         }
+        report.lost = outcome.lost || outcome.cutOff || report.silent || m_db->Reopens() != reopens;
+        report.gaveUp = outcome.gaveUp;
         Send(std::move(report));
     }
 

@@ -38,6 +38,11 @@ struct WriterReport
     int already = 0;     // of those, held by the database already
     QByteArray failure;  // why the work did not commit (empty: it did)
     bool silent = false; // a statement of the work got no answer within its deadline
+    // The work's connection was lost, or made anew (after a loss, a first open that failed):
+    // an episode of failures ends with "connection restored" only when one of its works
+    // says so.
+    bool lost = false;
+    GiveUp gaveUp = GiveUp::None;                 // why a statement of the work was given up
     std::vector<std::pair<int32_t, int32_t>> ids; // placeholder -> row ID of new rows
     // The writer's own log lines since its last report ("no ticket row", "statement given
     // up", ...), in order, for the hall's thread to log before it takes the report.

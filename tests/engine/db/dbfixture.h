@@ -72,6 +72,13 @@ protected:
     // StartDatabase.
     void StopDatabase();
     void StartDatabase();
+    // What the line that ends a StopDatabase's episode begins with: PostgreSQL's sessions
+    // were ended and made again; SQLite's writes were refused on a connection that stayed.
+    const char *StoppedEpisodeEnd() const
+    {
+        return GetParam() == Engine::Postgresql ? "Database connection restored: "
+                                                : "Database storing again after ";
+    }
     // True once the database's connection is open and not waiting for its server: a lost
     // PostgreSQL connection (found by a statement run here first) comes back when the
     // probe gets in, in the event loop, which this runs (for at most 20 s).

@@ -267,7 +267,10 @@ TEST_P(SilentHost, ASessionWhoseClientVanishedHoldsTheTicketStoreForSecondsOnly)
         ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
         EXPECT_LT(waited.elapsed(), 15000);
         EXPECT_EQ(TicketRows(), 4);
-        EXPECT_EQ(LogLines("Database connection restored: "), 1) << LogText().constData();
+        // No connection of the hall was lost: the line says the lock ended.
+        EXPECT_EQ(LogLines("Database storing again after "), 1) << LogText().constData();
+        EXPECT_EQ(LogLines(" s of another session's lock: 3 written, 0 already stored"), 1);
+        EXPECT_EQ(LogLines("Database connection restored"), 0);
         vanishing.SetMode(SilentProxy::Mode::Cut);
     }
 }

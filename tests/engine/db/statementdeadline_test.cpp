@@ -11,6 +11,9 @@
 #include "engine/db/statementdeadline.h"
 #include "engine/db/tickettables.h"
 #include "tests/support/printers.h"
+#include "tests/support/testpaths.h"
+
+#include <QProcess>
 
 #include <chrono>
 
@@ -53,12 +56,19 @@ TEST_P(GivenUp, AWriteWaitingForAnotherSessionsLockIsGivenUpOncePerEpisode)
         EXPECT_EQ(LogLines("PendingWork: statement given up: lock time-out"), 1)
             << LogText().constData();
         EXPECT_EQ(LogLines("statement given up"), 1);
+        m_clock.Advance(3500ms);
     }
     EXPECT_TRUE(IssueTicket(m_db, 4));
     EXPECT_EQ(m_db.Pending().Count(), 0);
     EXPECT_EQ(TicketRows(), 4);
     EXPECT_FALSE(m_db.InOutage());
-    EXPECT_EQ(LogLines("Database connection restored: 2 written, 0 already stored"), 1);
+    // The episode's end says what ended, and how long it held the work; no connection was
+    // lost.
+    EXPECT_EQ(LogLines("Database storing again after 3.5 s of another session's lock: 2 "
+                       "written, 0 already stored"),
+              1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Database connection restored"), 0);
 
     // The next episode has its line of its own.
     {
@@ -123,6 +133,21 @@ TEST_P(ServerTimeout, TheMoveOfEarlierDaysToTheArchiveIsLongWork)
         << LogText().constData();
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(LogLines("statement given up"), 0);
+}
+
+// A ticket writer left to end by itself may arm and disarm its deadlines after the
+// program's static objects are gone: the watchdog is never destroyed, so such a program
+// still ends cleanly.
+TEST_P(ServerTimeout, ADeadlineUsedAfterTheProgramsStaticObjectsEndsCleanly)
+{
+    QProcess child;
+    child.setProgram(hall::test::BuildPath(HALL_STRAY_DEADLINE_CHILD));
+    child.setArguments({PgDatabase()});
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start();
+    ASSERT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
 }
 
 } // namespace

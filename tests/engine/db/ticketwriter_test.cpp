@@ -100,7 +100,9 @@ TEST_P(TicketWriter, ALockHeldByAnotherSessionHoldsTheWriterAloneAndItsWorkWaits
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     EXPECT_EQ(TicketRows(), 4);
     EXPECT_EQ(QFile(JournalPath()).size(), 0);
-    EXPECT_EQ(LogLines("Database not storing: "), LogLines("Database connection restored: "));
+    EXPECT_EQ(LogLines("Database not storing: "), LogLines(" s of another session's lock: "))
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Database connection restored"), 0);
 }
 
 // While the database does not store, batches with no event (a key that records nothing)
@@ -129,7 +131,8 @@ TEST_P(TicketWriter, ABatchWithNoEventTouchesNoFile)
     m_db.Pending().Flush(written);
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     EXPECT_EQ(TicketRows(), 1);
-    EXPECT_EQ(LogLines("Database connection restored: 1 written, 0 already stored"), 1);
+    EXPECT_EQ(LogLines(StoppedEpisodeEnd()), 1) << LogText().constData();
+    EXPECT_EQ(LogLines(": 1 written, 0 already stored"), 1);
 }
 
 // A new ticket stored and its finish waiting (the database refuses updates) when the

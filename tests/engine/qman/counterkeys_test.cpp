@@ -346,8 +346,12 @@ TEST_P(CounterKeys, AKeyWhoseTransactionFailsWaitsAndIsStoredByTheNextWrite)
     EXPECT_FALSE(Row("DateTimeFinish", b3.TicketDBID).isNull());
     EXPECT_EQ(Row("Announced", c7.TicketDBID).toInt(), 0);
     EXPECT_FALSE(LogText().contains("no ticket row"));
-    EXPECT_TRUE(LogText().contains("Database connection restored: " + QByteArray::number(waiting) +
-                                   " written, 0 already stored"));
+    // The commits were refused on a connection that stayed: the line says the work waited.
+    EXPECT_TRUE(LogText().contains("Database storing again after "));
+    EXPECT_TRUE(
+        LogText().contains(" s: " + QByteArray::number(waiting) + " written, 0 already stored"))
+        << LogText().constData();
+    EXPECT_FALSE(LogText().contains("Database connection restored"));
 
     // A restart finds the hall as it is: A 5 at counter 1, B 3 at counter 2, C 7 waiting.
     hall::QueueEngine &after = Restart();

@@ -506,7 +506,7 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     hall::QueueEngine &after = Restart();
     EXPECT_EQ(Hall(after.tables), running);
 
-    EXPECT_EQ(Lines("Database connection restored: "), 1) << LogText().constData();
+    EXPECT_EQ(Lines(StoppedEpisodeEnd()), 1) << LogText().constData();
     EXPECT_EQ(Lines("Database not storing: "), 1);
     EXPECT_FALSE(LogText().contains("processOuKey"));
     EXPECT_FALSE(LogText().contains("AddTicket"));
@@ -567,6 +567,27 @@ TEST_P(Outage, ADispensersNewStatusWaitsForTheDatabaseInTheJournal)
     EXPECT_EQ(Scalar(R"(SELECT "Value4" FROM "DisplayStatus")").toDateTime(), m_clock.Now());
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "DisplayStatus")").toInt(), 1);
     again.CloseDatabase();
+}
+
+// An engine that recorded a ticket goes (the program started again on the same database)
+// before the writer reports the ticket's row: the report finds the engine gone and touches
+// nothing of it (the sanitizer build sees any touch); the running engine takes the next.
+TEST_P(Outage, AnEngineGoneBeforeItsWriterReportsIsNotTouched)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    hall::QueueEngine &gone = Restart();
+    {
+        hall::TicketRecordBatch batch(gone);
+        EXPECT_LT(hall::RecordAddTicket(gone, 1, Service(seeded::A).q_Id, 0, 0, ";0", 0, false), 0);
+    }
+    restarted.reset();
+    restartedTables.reset();
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 1);
+    Print(seeded::A, 2);
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Placeholders(*tables), 0);
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 2);
 }
 
 TEST_P(Outage, ACrashDuringTheOutageLosesNothingAndCallsNoTicketTwice)
@@ -1465,7 +1486,7 @@ TEST_P(Outage, AJournalReadAgainOverTablesThatHoldItAppliesNothingTwice)
     EXPECT_FALSE(LogText().contains("no ticket row")) << LogText().constData();
     // Each start says it wrote nothing: the outage's end is the one return logged.
     EXPECT_EQ(Lines("Pending work journal: 0 written, "), 2);
-    EXPECT_EQ(Lines("Database connection restored: "), 1);
+    EXPECT_EQ(Lines(StoppedEpisodeEnd()), 1) << LogText().constData();
 }
 
 } // namespace
