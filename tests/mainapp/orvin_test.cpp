@@ -7,7 +7,12 @@
 // on the same hall: its version line, its kiosk program started from its program folder,
 // SIGTERM, and the main display's table in the style of [System] MainStyle, before and
 // after a restart. The data disk turned unwritable under the running program: no printed
-// ticket lost, no number given twice.
+// ticket lost, no number given twice. The database, the journal and the Log folder (or the
+// whole data folder) refusing the work at once: it goes where it can and comes back once.
+// An outside reader deleting the write-ahead log while a stray open in the program had
+// ended its locks: the lock net saves what the deleted log held.
+#include "engine/bus/busframe.h"
+#include "engine/db/pendingwork.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/voice/voiceserver.h"
@@ -24,13 +29,17 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <utility>
 
@@ -506,15 +515,26 @@ INSTANTIATE_TEST_SUITE_P(Editions, Editions,
 namespace {
 
 // The number the program offers the dispenser for Savings in its last poll (the poll's first
-// word, low byte first); -1 when it offers none, -2 before a poll.
+// word, low byte first, as it is sent escaped); -1 when it offers none, -2 before a poll.
 int OfferedNumber(OrvinHall &hall)
 {
     const QList<hall::test::ReceivedCommand> received = hall.Dispenser().Received();
     for (auto it = received.crbegin(); it != received.crend(); ++it) {
-        if (it->letter != 'Q' || it->data.size() < 2)
+        if (it->letter != 'Q')
             continue;
-        return static_cast<int16_t>(static_cast<uint8_t>(it->data.at(0)) |
-                                    (static_cast<uint8_t>(it->data.at(1)) << 8));
+        QByteArray word;
+        for (qsizetype i = 0; i < it->data.size() && word.size() < 2; ++i) {
+            const char c = it->data.at(i);
+            if (c == hall::kEscape && i + 1 < it->data.size())
+                word +=
+                    static_cast<char>(static_cast<uint8_t>(it->data.at(++i)) - hall::kEscapeOffset);
+            else
+                word += c;
+        }
+        if (word.size() < 2)
+            continue;
+        return static_cast<int16_t>(static_cast<uint8_t>(word.at(0)) |
+                                    (static_cast<uint8_t>(word.at(1)) << 8));
     }
     return -2;
 }
@@ -597,4 +617,291 @@ TEST(Orvin, ADataDiskTurnedUnwritableLosesNoPrintedTicket)
     // The work kept aside was taken back, stored, and its file marked done.
     EXPECT_TRUE(QFileInfo::exists(program.File(kept.constFirst() + QStringLiteral(".done"))));
     EXPECT_FALSE(QFileInfo::exists(program.File(kept.constFirst())));
+}
+
+namespace {
+
+// The hall's SQLite file.
+QString DatabaseFile(const OrvinHall &hall)
+{
+    const QStringList files =
+        QDir(hall.DataPath()).entryList({QStringLiteral("*.sqlite")}, QDir::Files);
+    return files.size() == 1 ? QDir(hall.DataPath()).filePath(files.constFirst()) : QString();
+}
+
+// What the sqlite3 shell prints for `sql` on `file`, trimmed; "failed: ..." when it failed.
+QByteArray Shell(const QString &file, const QByteArray &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {file, QString::fromUtf8(sql)});
+    if (!shell.waitForFinished(kOrvinWaitMs) || shell.exitCode() != 0)
+        return "failed: " + shell.readAllStandardError();
+    return shell.readAllStandardOutput().trimmed();
+}
+
+// Each ticket number of the day's rows with how many rows it has and how many of them were
+// called, a line each: "1|1|1".
+QByteArray TicketRows(const QString &file)
+{
+    return Shell(file, R"(SELECT "TicketNo", count(*), count("DateTimeServ") FROM "rData"
+                          GROUP BY "TicketNo" ORDER BY 1;)");
+}
+
+// Whether a line of the log starts with `start`.
+bool LoggedStarting(const OrvinHall &hall, const QByteArray &start)
+{
+    const QList<QByteArray> log = hall.Log();
+    return std::any_of(log.cbegin(), log.cend(),
+                       [&](const QByteArray &line) { return line.startsWith(start); });
+}
+
+// The sqlite3 shell in a write transaction on `file`: the program's ticket writes wait for
+// it and fail.
+class WriteLockHolder
+{
+public:
+    explicit WriteLockHolder(const QString &file)
+    {
+        m_shell.start(QStringLiteral("sqlite3"), {file});
+        if (!m_shell.waitForStarted(kOrvinWaitMs))
+            return;
+        m_shell.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+        m_held = QTest::qWaitFor(
+                     [this] {
+                         m_said += m_shell.readAllStandardOutput();
+                         return m_said.contains("held") || m_shell.state() == QProcess::NotRunning;
+                     },
+                     kOrvinWaitMs) &&
+                 m_said.contains("held");
+    }
+    ~WriteLockHolder() { Release(); }
+    bool Held() const { return m_held; }
+    bool Release()
+    {
+        if (m_shell.state() == QProcess::NotRunning)
+            return m_released;
+        m_shell.write("ROLLBACK;\n.quit\n");
+        m_shell.closeWriteChannel();
+        m_released = m_shell.waitForFinished(kOrvinWaitMs) && m_shell.exitCode() == 0;
+        return m_released;
+    }
+
+private:
+    QProcess m_shell;
+    QByteArray m_said;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+} // namespace
+
+// The database refuses the ticket writes (another program holds its write lock), then the
+// journal refuses too and so does the Log folder, beside which the work that neither keeps
+// goes first; in the second case the whole data folder refuses, as a disk that failed. The
+// program stays up and refuses the dispenser new numbers, calls on; at the system's end the
+// work only memory held goes to the first place that takes it (beside the journal, or the
+// program's folder), and the start with everything writable again reads it from there:
+// each printed ticket once, no number given twice, each call once.
+TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    const struct
+    {
+        const char *name;
+        bool wholeDisk; // else the journal and the Log folder alone refuse
+    } cases[] = {{"journal and Log folder", false}, {"whole data folder", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hall::test::UnwritableDisk disk;
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.Why().constData();
+        hall::test::TestDir program;
+        ASSERT_TRUE(hall::test::CopyVniTables(program.Path()));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(disk.Path()));
+        auto hall = std::make_unique<OrvinHall>();
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        ASSERT_TRUE(hall->DataPath().startsWith(disk.Path()));
+        hall->SetProgramFolder(program.Path());
+        const QString file = DatabaseFile(*hall);
+        ASSERT_FALSE(file.isEmpty());
+        const QDir data(hall->DataPath());
+
+        QProcess &orvin = hall->Start();
+        ASSERT_TRUE(hall->WaitLogged("End initialize."));
+        IssueTickets(*hall, 3);
+        auto counter = CounterTwelve(*hall, "0003----");
+
+        // The database refuses: ticket 4 and the call of ticket 1 wait in the journal.
+        WriteLockHolder lock(file);
+        ASSERT_TRUE(lock.Held());
+        IssueTickets(*hall, 1, 4);
+        counter->Send("Oe||");
+        EXPECT_EQ(counter->Next(), "H0001");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedStarting(*hall, "Database not storing: "); },
+                                    kOrvinWaitMs))
+            << "the database was to refuse";
+        // Then the journal and the Log folder, or the whole data folder.
+        const QString journal = data.filePath(QLatin1String(hall::kPendingJournalName));
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        ASSERT_TRUE(c.wholeDisk ? disk.Refuse()
+                                : disk.Refuse({journal, data.filePath(QStringLiteral("Log"))}));
+        IssueTickets(*hall, 1, 5); // printed with the number offered before
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(*hall) == -1; }, kOrvinWaitMs))
+            << OfferedNumber(*hall);
+        counter->Send("Oe||"); // calls go on: ticket 2 to counter 12
+        EXPECT_EQ(counter->Next(), "H0002");
+        counter.reset();
+        EXPECT_EQ(orvin.state(), QProcess::Running);
+
+        orvin.terminate();
+        ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
+        EXPECT_EQ(orvin.exitStatus(), QProcess::NormalExit);
+        // Where the work went: beside the journal, or the program's folder off the disk.
+        const QDir place = [&] {
+            if (!c.wholeDisk)
+                return data;
+            const QStringList own = QDir(program.Path())
+                                        .entryList({QStringLiteral("PendingWork-*")},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot);
+            return QDir(program.File(own.value(0, QStringLiteral("none"))));
+        }();
+        const QStringList kept =
+            place.entryList({QStringLiteral("PendingWork-*.jnl")}, QDir::Files);
+        EXPECT_EQ(kept.size(), 1) << place.path().toStdString();
+        EXPECT_TRUE(QDir(data.filePath(QStringLiteral("Log")))
+                        .entryList({QStringLiteral("PendingWork-*")}, QDir::Files)
+                        .isEmpty());
+
+        ASSERT_TRUE(disk.Allow());
+        ASSERT_TRUE(lock.Release());
+        QProcess &again = hall->Start();
+        ASSERT_TRUE(hall->WaitLogged("End initialize.", 2));
+        auto back = CounterTwelve(*hall, "00030002");
+        back->Send("R||");
+        EXPECT_EQ(back->Next(), "rS001;000300040005\r\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(*hall) == 6; }, kOrvinWaitMs))
+            << OfferedNumber(*hall);
+        back.reset();
+        ASSERT_TRUE(hall->Close());
+        ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
+        EXPECT_EQ(again.exitCode(), 0);
+        EXPECT_EQ(TicketRows(file), "1|1|1\n2|1|1\n3|1|0\n4|1|0\n5|1|0");
+        EXPECT_TRUE(QFileInfo::exists(
+            place.filePath(kept.value(0, QStringLiteral("none")) + QStringLiteral(".done"))));
+    }
+}
+
+namespace {
+
+// How many POSIX record locks process `pid` holds on `file`, as the kernel's list of locks
+// has them (/proc/locks); -1 when the file or the list cannot be read.
+int PosixLocksOf(pid_t pid, const QString &file)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0)
+        return -1;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino));
+    int count = 0;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        // "1: POSIX ADVISORY READ <pid> <major>:<minor>:<inode> <start> <end>"; a waiter's
+        // line has "->" after the number.
+        if (words.size() >= 6 && words.at(1) == "POSIX" && words.at(4).toLongLong() == pid &&
+            words.at(5).endsWith(inode))
+            ++count;
+    }
+    return count;
+}
+
+// Whether process `pid` is stopped (SIGSTOP).
+bool Stopped(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype after = line.lastIndexOf(')');
+    return after >= 0 && line.mid(after + 1).trimmed().startsWith('T');
+}
+
+} // namespace
+
+// Something inside the program opens and closes its database file (a desktop's file dialog,
+// a library telling a file's type), which ends SQLite's locks on it for the whole process,
+// and while they are gone an outside reader (the sqlite3 shell) opens the database, finds
+// no one else on it, folds the write-ahead log into the file and deletes it and its index.
+// The program writes on into the deleted log until the lock net's look finds that its
+// files are no longer the folder's, says so and saves what only the deleted log holds.
+// Killed then, it starts again with every printed ticket, each once.
+TEST(Orvin, AnOutsideReaderDeletingTheLogWhileTheLocksWereGoneLosesNoTicket)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    OrvinHall hall;
+    const QString file = DatabaseFile(hall);
+    ASSERT_FALSE(file.isEmpty());
+    // The stray open and close comes from a library loaded into the program, on a signal.
+    hall.SetEnvironment(QStringLiteral("LD_PRELOAD"), hall::test::BuildPath(HALL_STRAY_OPEN_LIB));
+    hall.SetEnvironment(QStringLiteral("HALL_STRAY_OPEN"), file);
+    QProcess &orvin = hall.Start();
+    ASSERT_TRUE(hall.WaitLogged("End initialize."));
+    IssueTickets(hall, 3);
+    const auto pid = static_cast<pid_t>(orvin.processId());
+    ASSERT_GT(PosixLocksOf(pid, file), 0);
+
+    // The open and close, the program stopped right after it, so that the outside reader
+    // comes before the net's look; again in the rare case that the look came between.
+    bool stripped = false;
+    for (int attempt = 0; attempt < 5 && !stripped; ++attempt) {
+        ASSERT_EQ(::kill(pid, SIGUSR2), 0);
+        ASSERT_TRUE(QTest::qWaitFor([pid] { return Stopped(pid); }, kOrvinWaitMs));
+        stripped = PosixLocksOf(pid, file) == 0;
+        if (!stripped) {
+            ASSERT_EQ(::kill(pid, SIGCONT), 0);
+            ASSERT_TRUE(QTest::qWaitFor([pid] { return !Stopped(pid); }, kOrvinWaitMs));
+        }
+    }
+    ASSERT_TRUE(stripped);
+    EXPECT_EQ(Shell(file, R"(SELECT count(*) FROM "rData";)"), "3");
+    ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+
+    // Tickets printed into the deleted log, most before the net's next look; the look
+    // mends; more tickets; a crash.
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    IssueTickets(hall, 3, 4);
+    ASSERT_TRUE(hall.WaitLogged("Database: what the deleted write-ahead log held is in the "
+                                "database file, and the connections use the folder's files "
+                                "again"));
+    const QList<QByteArray> log = hall.Log();
+    EXPECT_EQ(std::count_if(log.cbegin(), log.cend(),
+                            [](const QByteArray &line) {
+                                return line.contains("are no longer the folder's");
+                            }),
+              1);
+    IssueTickets(hall, 3, 7);
+    EXPECT_EQ(orvin.state(), QProcess::Running);
+    orvin.kill();
+    ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
+
+    QProcess &again = hall.Start();
+    ASSERT_TRUE(hall.WaitLogged("End initialize.", 2));
+    auto counter = CounterTwelve(hall, "0009----");
+    counter->Send("R||");
+    EXPECT_EQ(counter->Next(), "rS001;000100020003000400050006000700080009\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(hall) == 10; }, kOrvinWaitMs))
+        << OfferedNumber(hall);
+    counter.reset();
+    ASSERT_TRUE(hall.Close());
+    ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_EQ(TicketRows(file), "1|1|0\n2|1|0\n3|1|0\n4|1|0\n5|1|0\n6|1|0\n7|1|0\n8|1|0\n9|1|0");
 }

@@ -149,9 +149,11 @@ QProcess &OrvinHall::Start(const QStringList &words)
     auto process = std::make_unique<QProcess>();
     process->setProgram(m_program);
     process->setArguments(Arguments() + words);
-    if (!m_programFolder.isEmpty()) {
+    if (!m_programFolder.isEmpty() || !m_environment.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HALL_PROGRAM_DIR"), m_programFolder);
+        if (!m_programFolder.isEmpty())
+            environment.insert(QStringLiteral("HALL_PROGRAM_DIR"), m_programFolder);
+        environment.insert(m_environment);
         process->setProcessEnvironment(environment);
     }
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);

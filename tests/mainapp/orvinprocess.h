@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,11 @@ public:
 
     // Runs the program with `folder` as its program folder (HALL_PROGRAM_DIR) from now on.
     void SetProgramFolder(const QString &folder) { m_programFolder = folder; }
+    // Runs the program with `name` set to `value` in its environment from now on.
+    void SetEnvironment(const QString &name, const QString &value)
+    {
+        m_environment.insert(name, value);
+    }
     // Starts one Orvin on this hall, with `words` after the test's own; it runs until it
     // ends or the hall goes.
     QProcess &Start(const QStringList &words = {});
@@ -81,6 +87,7 @@ private:
     TestDir m_dir;
     QString m_program;
     QString m_programFolder;
+    QProcessEnvironment m_environment;
     QString m_dataPath;
     QString m_instance;
     QString m_announcer;

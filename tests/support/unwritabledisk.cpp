@@ -69,8 +69,14 @@ UnwritableDisk::~UnwritableDisk()
 
 bool UnwritableDisk::Refuse()
 {
+    return Refuse({Path()});
+}
+
+bool UnwritableDisk::Refuse(const QStringList &paths)
+{
     m_refused = true;
-    return Run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("+i"), Path()})
+    return Run(QStringLiteral("chattr"),
+               QStringList{QStringLiteral("-R"), QStringLiteral("+i")} + paths)
         .isEmpty();
 }
 

@@ -1,14 +1,16 @@
 // A disk of the test's own that turns unwritable in place, as a disk remounted read-only
 // after an error does: an ext4 image on a loop device, mounted in a temporary folder, whose
-// files (and the folder) are made immutable and writable again by chattr, run as a child
-// process so that no descriptor of a live file opens or closes in the test's process.
-// Files open and mapped before stay open and mapped, and every write through them is
-// refused; a write into a shared mapping raises SIGBUS. Mounting needs root, mkfs.ext4 and
-// chattr: where one is missing, Mounted() is false and the test skips with Why().
+// files (and the folder), or some of them, are made immutable and writable again by
+// chattr, run as a child process so that no descriptor of a live file opens or closes in
+// the test's process. Files open and mapped before stay open and mapped, and every write
+// through them is refused; a write into a shared mapping raises SIGBUS. Mounting needs
+// root, mkfs.ext4 and chattr: where one is missing, Mounted() is false and the test skips
+// with Why().
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -33,6 +35,9 @@ public:
     // when chattr failed.
     bool Refuse();
     bool Allow();
+    // Only `paths` on the disk (and what folders among them hold) immutable; Allow makes
+    // them writable again.
+    bool Refuse(const QStringList &paths);
 
 private:
     QTemporaryDir m_dir;
