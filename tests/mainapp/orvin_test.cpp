@@ -539,6 +539,59 @@ int OfferedNumber(OrvinHall &hall)
     return -2;
 }
 
+// Starts the program on `hall` again (its `starts`th start), sees counter 12's state
+// `state`, Savings' waiting tickets `waiting` and the number `next` offered to the
+// dispenser, and closes it.
+void StartAgainAndLook(OrvinHall &hall, int starts, const QByteArray &state,
+                       const QByteArray &waiting, int next)
+{
+    QProcess &again = hall.Start();
+    ASSERT_TRUE(hall.WaitLogged("End initialize.", starts));
+    auto counter = CounterTwelve(hall, state);
+    counter->Send("R||");
+    EXPECT_EQ(counter->Next(), "rS001;" + waiting + "\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(hall) == next; }, kOrvinWaitMs))
+        << OfferedNumber(hall);
+    counter.reset();
+    ASSERT_TRUE(hall.Close());
+    ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
+    EXPECT_EQ(again.exitCode(), 0);
+}
+
+// A hall whose folders (its data folder among them) are on a disk of the test's own that
+// turns unwritable on demand, and a program folder off that disk: where the work the data
+// folder refuses goes. Made() is false when the disk is not mounted or the hall is not on it.
+struct HallOnDisk
+{
+    HallOnDisk()
+    {
+        if (!disk.Mounted() || !hall::test::CopyVniTables(program.Path()))
+            return;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(disk.Path()));
+        hall = std::make_unique<OrvinHall>();
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        hall->SetProgramFolder(program.Path());
+    }
+    // The hall's folders go with the disk writable again, whatever the test left.
+    ~HallOnDisk()
+    {
+        disk.Allow();
+        hall.reset();
+    }
+    HallOnDisk(const HallOnDisk &) = delete;
+    HallOnDisk &operator=(const HallOnDisk &) = delete;
+
+    bool Made() const { return hall && hall->DataPath().startsWith(disk.Path()); }
+
+    hall::test::UnwritableDisk disk;
+    hall::test::TestDir program;
+    std::unique_ptr<OrvinHall> hall;
+};
+
 } // namespace
 
 // The data disk turns unwritable in place under the running program (a disk remounted
@@ -550,22 +603,13 @@ int OfferedNumber(OrvinHall &hall)
 // next number.
 TEST(Orvin, ADataDiskTurnedUnwritableLosesNoPrintedTicket)
 {
-    hall::test::UnwritableDisk disk;
-    if (!disk.Mounted())
-        GTEST_SKIP() << disk.Why().constData();
-    // A program folder off that disk: where the work the data folder refuses goes.
-    hall::test::TestDir program;
-    ASSERT_TRUE(hall::test::CopyVniTables(program.Path()));
-    // The hall's folders (its data folder among them) on the disk.
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(disk.Path()));
-    auto hall = std::make_unique<OrvinHall>();
-    if (oldTemp.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", oldTemp);
-    ASSERT_TRUE(hall->DataPath().startsWith(disk.Path()));
-    hall->SetProgramFolder(program.Path());
+    HallOnDisk on;
+    if (!on.disk.Mounted())
+        GTEST_SKIP() << on.disk.Why().constData();
+    ASSERT_TRUE(on.Made());
+    hall::test::UnwritableDisk &disk = on.disk;
+    const hall::test::TestDir &program = on.program;
+    std::unique_ptr<OrvinHall> &hall = on.hall;
 
     QProcess &orvin = hall->Start();
     ASSERT_TRUE(hall->WaitLogged("End initialize."));
@@ -603,17 +647,7 @@ TEST(Orvin, ADataDiskTurnedUnwritableLosesNoPrintedTicket)
         << kept.constFirst().toStdString();
     ASSERT_TRUE(disk.Allow());
 
-    QProcess &again = hall->Start();
-    ASSERT_TRUE(hall->WaitLogged("End initialize.", 2));
-    auto counter = CounterTwelve(*hall, "0004----");
-    counter->Send("R||");
-    EXPECT_EQ(counter->Next(), "rS001;0001000200030004\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(*hall) == 5; }, kOrvinWaitMs))
-        << OfferedNumber(*hall);
-    counter.reset();
-    ASSERT_TRUE(hall->Close());
-    ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
-    EXPECT_EQ(again.exitCode(), 0);
+    StartAgainAndLook(*hall, 2, "0004----", "0001000200030004", 5);
     // The work kept aside was taken back, stored, and its file marked done.
     EXPECT_TRUE(QFileInfo::exists(program.File(kept.constFirst() + QStringLiteral(".done"))));
     EXPECT_FALSE(QFileInfo::exists(program.File(kept.constFirst())));
@@ -713,20 +747,13 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
     } cases[] = {{"journal and Log folder", false}, {"whole data folder", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        hall::test::UnwritableDisk disk;
-        if (!disk.Mounted())
-            GTEST_SKIP() << disk.Why().constData();
-        hall::test::TestDir program;
-        ASSERT_TRUE(hall::test::CopyVniTables(program.Path()));
-        const QByteArray oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(disk.Path()));
-        auto hall = std::make_unique<OrvinHall>();
-        if (oldTemp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTemp);
-        ASSERT_TRUE(hall->DataPath().startsWith(disk.Path()));
-        hall->SetProgramFolder(program.Path());
+        HallOnDisk on;
+        if (!on.disk.Mounted())
+            GTEST_SKIP() << on.disk.Why().constData();
+        ASSERT_TRUE(on.Made());
+        hall::test::UnwritableDisk &disk = on.disk;
+        const hall::test::TestDir &program = on.program;
+        std::unique_ptr<OrvinHall> &hall = on.hall;
         const QString file = DatabaseFile(*hall);
         ASSERT_FALSE(file.isEmpty());
         const QDir data(hall->DataPath());
@@ -779,17 +806,7 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
 
         ASSERT_TRUE(disk.Allow());
         ASSERT_TRUE(lock.Release());
-        QProcess &again = hall->Start();
-        ASSERT_TRUE(hall->WaitLogged("End initialize.", 2));
-        auto back = CounterTwelve(*hall, "00030002");
-        back->Send("R||");
-        EXPECT_EQ(back->Next(), "rS001;000300040005\r\n");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(*hall) == 6; }, kOrvinWaitMs))
-            << OfferedNumber(*hall);
-        back.reset();
-        ASSERT_TRUE(hall->Close());
-        ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
-        EXPECT_EQ(again.exitCode(), 0);
+        StartAgainAndLook(*hall, 2, "00030002", "000300040005", 6);
         EXPECT_EQ(TicketRows(file), "1|1|1\n2|1|1\n3|1|0\n4|1|0\n5|1|0");
         EXPECT_TRUE(QFileInfo::exists(
             place.filePath(kept.value(0, QStringLiteral("none")) + QStringLiteral(".done"))));
@@ -892,16 +909,6 @@ TEST(Orvin, AnOutsideReaderDeletingTheLogWhileTheLocksWereGoneLosesNoTicket)
     orvin.kill();
     ASSERT_TRUE(orvin.waitForFinished(kOrvinWaitMs));
 
-    QProcess &again = hall.Start();
-    ASSERT_TRUE(hall.WaitLogged("End initialize.", 2));
-    auto counter = CounterTwelve(hall, "0009----");
-    counter->Send("R||");
-    EXPECT_EQ(counter->Next(), "rS001;000100020003000400050006000700080009\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(hall) == 10; }, kOrvinWaitMs))
-        << OfferedNumber(hall);
-    counter.reset();
-    ASSERT_TRUE(hall.Close());
-    ASSERT_TRUE(again.waitForFinished(kOrvinWaitMs));
-    EXPECT_EQ(again.exitCode(), 0);
+    StartAgainAndLook(hall, 2, "0009----", "000100020003000400050006000700080009", 10);
     EXPECT_EQ(TicketRows(file), "1|1|0\n2|1|0\n3|1|0\n4|1|0\n5|1|0\n6|1|0\n7|1|0\n8|1|0\n9|1|0");
 }
