@@ -3,7 +3,6 @@
 
 #include "engine/db/datadisk.h"
 #include "engine/db/namedconnection.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/schema.h"
 #include "engine/db/serverprobe.h"
 #include "engine/shared/clock.h"
@@ -127,12 +126,33 @@ void SetUpPostgresql(QSqlDatabase &db, const SqlLogin &login)
     db.setConnectOptions(ConnectOptions(kConnectTimeoutSeconds, {}));
 }
 
+// The ticket work of a database whose Pending was never asked for: nothing waits, no
+// writer runs, and a flush or a stop has nothing to do.
+class NoWaitingWork final : public WaitingWork
+{
+public:
+    bool StopWriter() override { return true; }
+    void ResumeWriter() override {}
+    bool HasWriter() const override { return false; }
+    void DistrustWriter(const QByteArray &) override {}
+    bool InBatch() const override { return false; }
+    bool Waiting() const override { return false; }
+    bool Stalled() const override { return false; }
+    bool InMemoryOnly() const override { return false; }
+    bool Flush(std::vector<std::pair<int32_t, int32_t>> &) override { return true; }
+    int Stop(const QStringList &, QString *keptIn) override
+    {
+        if (keptIn)
+            keptIn->clear();
+        return 0;
+    }
+};
+
 } // namespace
 
 Database::Database(QString dataPath, const Clock &clock)
     : m_dataPath(std::move(dataPath)), m_clock(clock),
       m_connectionName(NewConnectionName("hall-db")),
-      m_pending(std::make_unique<PendingWork>(*this)),
       m_probe(
           std::make_unique<ServerProbe>([this](const QString &address) { ServerBack(address); }))
 {
@@ -227,7 +247,7 @@ bool Database::Prepare(const std::function<void(Database &)> &upgrade)
     m_givenUp = false;
     // Closed and opened again while the journal is in use: the ticket work is the writer's
     // again.
-    m_pending->ResumeWriter();
+    Work().ResumeWriter();
     return true;
 }
 
@@ -340,8 +360,8 @@ bool Database::OpenForWorker(const ConnectionSettings &settings)
 void Database::CloseDatabase()
 {
     // The writer's connection goes before the hall's; work it did not store waits.
-    m_pending->StopWriter();
-    if (m_pending->InMemoryOnly())
+    Work().StopWriter();
+    if (Work().InMemoryOnly())
         KeepPendingWork();
     m_reconnectable = false;
     m_outage = false;
@@ -358,12 +378,12 @@ int Database::KeepPendingWork(bool *keptAside, QString *keptIn)
     // The last try: a PostgreSQL connection lost under the program is opened once more
     // here, bounded by its connect and TCP time-outs, rather than left to the probe, whose
     // next look would come after the program ended.
-    if (m_pending->Waiting() && m_dialect == SqlDialect::Postgresql && m_reconnectable &&
-        m_works.empty() && !m_pending->InBatch() && QSqlDatabase::contains(m_connectionName) &&
+    if (Work().Waiting() && m_dialect == SqlDialect::Postgresql && m_reconnectable &&
+        m_works.empty() && !Work().InBatch() && QSqlDatabase::contains(m_connectionName) &&
         !IsOpen() && Reopen())
         m_probe->Stop();
     QString kept;
-    const int count = m_pending->Stop(PendingAsidePaths(), &kept);
+    const int count = Work().Stop(PendingAsidePaths(), &kept);
     if (keptAside)
         *keptAside = !kept.isEmpty();
     if (keptIn)
@@ -447,7 +467,7 @@ void Database::CloseConnection()
 bool Database::InOutage() const
 {
     // The writer's trouble is its own connection's: the hall's routines still run here.
-    return m_outage || m_givenUp || m_worker || (!m_pending->HasWriter() && m_pending->Stalled());
+    return m_outage || m_givenUp || m_worker || (!Work().HasWriter() && Work().Stalled());
 }
 
 QByteArray Database::Refusal() const
@@ -519,7 +539,7 @@ void Database::NoteServerSilent(const QByteArray &reason)
     NoteConnectionLost(reason);
     // Nor does the writer send its next work down its own connection.
     if (!m_worker && m_dialect == SqlDialect::Postgresql)
-        m_pending->DistrustWriter(reason);
+        Work().DistrustWriter(reason);
 }
 
 void Database::NoteConnectionLost(const QByteArray &reason)
@@ -568,14 +588,14 @@ bool Database::Reopen()
     m_outage = false;
     m_givenUp = false;
     // Waiting work says so itself once it is written, with how much there was.
-    if (!m_pending->Stalled() && !m_worker)
+    if (!Work().Stalled() && !m_worker)
         AddLog("Database connection restored", LogStyle::Information);
     return true;
 }
 
 bool Database::ReopenSqlite()
 {
-    if (m_dialect != SqlDialect::Sqlite || !IsOpen() || !m_works.empty() || m_pending->InBatch())
+    if (m_dialect != SqlDialect::Sqlite || !IsOpen() || !m_works.empty() || Work().InBatch())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     FoldNothingOnUnwritableDisk(db);
@@ -586,6 +606,12 @@ bool Database::ReopenSqlite()
     AddLog("ReopenSqlite: " + ErrorText(db.lastError()), LogStyle::Error);
     db.close();
     return false;
+}
+
+WaitingWork &Database::Work() const
+{
+    static NoWaitingWork none;
+    return m_pending ? *m_pending : none;
 }
 
 bool Database::WaitingForServer() const
@@ -607,7 +633,7 @@ void Database::ServerBack(const QString &address)
         return;
     // A work or a batch open (a window's own event loop) leaves the open to the next probe,
     // so that nothing runs under them.
-    if (!m_works.empty() || m_pending->InBatch() || !Reopen()) {
+    if (!m_works.empty() || Work().InBatch() || !Reopen()) {
         LookForServer(true);
         return;
     }
@@ -615,7 +641,7 @@ void Database::ServerBack(const QString &address)
         m_connectionBack();
     } else {
         std::vector<std::pair<int32_t, int32_t>> written;
-        m_pending->Flush(written);
+        Work().Flush(written);
     }
 }
 

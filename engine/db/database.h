@@ -23,6 +23,7 @@
 #include "engine/db/livefiles.h"
 #include "engine/db/sqllogin.h"
 #include "engine/db/statementdeadline.h"
+#include "engine/db/waitingwork.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -181,9 +182,13 @@ public:
     // failed then failed on its own (a missing table, a bad row), not for the moment.
     QByteArray Refusal() const;
 
-    // The ticket work waiting for this database.
-    PendingWork &Pending() { return *m_pending; }
-    const PendingWork &Pending() const { return *m_pending; }
+    // The ticket work waiting for this database (engine/db/pendingwork.h), made at its first
+    // use. Defined with PendingWork, in the journal's layer above this one: the connection
+    // itself sees that work only as WaitingWork, and before its first use as none at all.
+    PendingWork &Pending();
+    const PendingWork &Pending() const;
+    // The same work as this layer sees it; null before Pending's first use.
+    WaitingWork *WaitingTicketWork() const { return m_pending.get(); }
 
     // Runs on the hall's thread when a PostgreSQL connection lost under the program is
     // open again: the owner writes the waiting ticket work (and gives the tickets in
@@ -276,6 +281,8 @@ private:
     // address when known.
     QString PostgresqlOptions(int connectTimeoutSeconds) const;
     void LookForServer(bool later);
+    // The waiting ticket work, or before Pending's first use work that never waits.
+    WaitingWork &Work() const;
 
     QString m_dataPath;
     QStringList m_asideFolders; // the folders of PendingAsidePaths when set (tests)
@@ -291,7 +298,7 @@ private:
     StatementLimits m_shortLimits = kShortStatements;
     StatementLimits m_longLimits = kLongStatements;
     QString m_hostAddress; // where the last login reached the server (hostaddr)
-    std::unique_ptr<PendingWork> m_pending;
+    mutable std::unique_ptr<WaitingWork> m_pending; // made by Pending
     std::unique_ptr<ServerProbe> m_probe;
     std::function<void()> m_connectionBack;
     int m_reopens = 0;

@@ -3,7 +3,6 @@
 
 #include "engine/db/database.h"
 #include "engine/db/livefiles.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/wait.h"
@@ -124,9 +123,10 @@ void DatabaseLockNet::Mend(const QStringList &replaced)
     // Every connection of the process goes, so that the next open takes the folder's files
     // (SQLite keeps one index per process while any connection of it is open): the writer's
     // first, its work waiting in the journal.
-    PendingWork &pending = m_db.Pending();
-    const bool writer = pending.HasWriter();
-    pending.StopWriter();
+    WaitingWork *pending = m_db.WaitingTicketWork();
+    const bool writer = pending && pending->HasWriter();
+    if (writer)
+        pending->StopWriter();
     // The hall's connection still reads the deleted log through its descriptor: a
     // checkpoint writes its pages into the database file, which is still the folder's.
     QSqlDatabase conn = m_db.Connection();
@@ -142,7 +142,7 @@ void DatabaseLockNet::Mend(const QStringList &replaced)
     query = QSqlQuery();
     const bool reopened = m_db.ReopenSqlite();
     if (writer)
-        pending.ResumeWriter();
+        pending->ResumeWriter();
     if (saved && reopened)
         AddLog("Database: what the deleted write-ahead log held is in the database file, and "
                "the connections use the folder's files again",

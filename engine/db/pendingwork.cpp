@@ -43,6 +43,20 @@ void NameRows(std::vector<TicketEvent> &events, const std::unordered_map<int32_t
 
 PendingWork::PendingWork(Database &db) : m_db(db) {}
 
+// The database's own accessors of its waiting work: the connection's layer knows it only
+// as WaitingWork.
+PendingWork &Database::Pending()
+{
+    if (!m_pending)
+        m_pending = std::make_unique<PendingWork>(*this);
+    return static_cast<PendingWork &>(*m_pending);
+}
+
+const PendingWork &Database::Pending() const
+{
+    return const_cast<Database *>(this)->Pending();
+}
+
 PendingWork::~PendingWork()
 {
     StopWriter();

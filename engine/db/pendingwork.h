@@ -50,6 +50,7 @@
 
 #include "engine/db/ticketstore.h"
 #include "engine/db/ticketwriter.h"
+#include "engine/db/waitingwork.h"
 #include "engine/db/workjournal.h"
 
 #include <QByteArray>
@@ -94,12 +95,12 @@ inline constexpr size_t kWriteStoreMost = 2000;
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
 
-class PendingWork
+class PendingWork final : public WaitingWork
 {
 public:
     // `db` must outlive this.
     explicit PendingWork(Database &db);
-    ~PendingWork();
+    ~PendingWork() override;
     PendingWork(const PendingWork &) = delete;
     PendingWork &operator=(const PendingWork &) = delete;
 
@@ -128,15 +129,15 @@ public:
     // Ends the writer (TicketWriter::Stop): its last reports are taken; what it did not
     // store waits, journalled. Batches are written on this thread from then on.
     // False when it did not end in time (left to end by itself).
-    bool StopWriter();
+    bool StopWriter() override;
     // Starts the writer when the journal is in use and it does not run (a start's, after
     // its restore; a restore's reopen); otherwise the batches would be written on this
     // thread.
-    void ResumeWriter();
-    bool HasWriter() const { return m_writer != nullptr; }
+    void ResumeWriter() override;
+    bool HasWriter() const override { return m_writer != nullptr; }
     // The hall's connection found the server silent: the writer's is not trusted either
     // (TicketWriter::DistrustConnection).
-    void DistrustWriter(const QByteArray &reason);
+    void DistrustWriter(const QByteArray &reason) override;
     // Emits ReportTaken after each of the writer's reports is applied.
     const PendingNotices &Notices() const { return m_notices; }
 
@@ -145,7 +146,7 @@ public:
 
     // Opens a batch; batches nest, and only the outermost one writes.
     void Begin() { ++m_depth; }
-    bool InBatch() const { return m_depth > 0; }
+    bool InBatch() const override { return m_depth > 0; }
     void Add(TicketEvent event);
     // Ends a batch. With the writer the outermost one journals its events and hands them
     // over; true when they are kept (journalled, or the database does not hold things up).
@@ -155,20 +156,20 @@ public:
     bool End(std::vector<std::pair<int32_t, int32_t>> &written);
     // Without the writer: writes the waiting work alone (a start, a renew), as End does.
     // With it: has the writer try at once. True when nothing waits.
-    bool Flush(std::vector<std::pair<int32_t, int32_t>> &written);
+    bool Flush(std::vector<std::pair<int32_t, int32_t>> &written) override;
 
     // Events not stored yet (with the writer: not reported stored), in order.
     const std::vector<TicketEvent> &Events() const { return m_waiting; }
     int Count() const { return int(m_waiting.size()); }
-    bool Waiting() const { return !m_waiting.empty(); }
+    bool Waiting() const override { return !m_waiting.empty(); }
     // The database does not store: the writer's last work failed (without the writer:
     // work waits). The status bar's word and the outage's log lines follow this.
-    bool Stalled() const { return m_writer ? m_writerFailing && Waiting() : Waiting(); }
+    bool Stalled() const override { return m_writer ? m_writerFailing && Waiting() : Waiting(); }
     // The journal could not be written and the database has not stored all of the work it
     // misses: that work is in memory only, from the journal's refusal on, whether the
     // database has failed yet or not (a disk that refuses the journal may take the database
     // with it before the writer's next report).
-    bool InMemoryOnly() const { return m_journalFailing && Waiting(); }
+    bool InMemoryOnly() const override { return m_journalFailing && Waiting(); }
     // A new ticket can be kept: stored, or journalled while the database waits.
     bool CanTakeTickets() const { return !InMemoryOnly(); }
     // The database stores, but late: with the writer, work waits that was kept
@@ -187,7 +188,7 @@ public:
     // `asides` that takes it whole (its folder made) and logged with its count and the
     // places that refused, and memory is emptied. Returns how many events neither store
     // keeps (0: none); `keptIn` (when given) gets the file that holds them (empty: lost).
-    int Stop(const QStringList &asides, QString *keptIn = nullptr);
+    int Stop(const QStringList &asides, QString *keptIn = nullptr) override;
 
     // Called after every change of Stalled, of Count while stalled, of InMemoryOnly or of
     // Late, and once a second while late (the status bar).
