@@ -319,5 +319,10 @@ inline constexpr int kReconnectTimeoutSeconds = 2;
 // How long a SQLite statement waits for another program's lock before it fails: the one
 // thread also serves the bus, so never long.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{500};
+// How long the end of the program waits for a worker's connection to end its work (the
+// ticket writer's last work, a lookups read under way): one work of short statements
+// given up by the watchdog (3 s, kShortStatements, statementdeadline.h) and a reopen over a
+// server that answers (2 s, kReconnectTimeoutSeconds). A worker held longer is left.
+inline constexpr std::chrono::milliseconds kWorkerStopWait{5000};
 
 } // namespace hall

@@ -3,7 +3,6 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
-#include "engine/db/ticketwriter.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDeadlineTimer>
@@ -110,7 +109,7 @@ LookupsReader::~LookupsReader()
         return;
     // Nothing it read is applied any more.
     ::QObject::disconnect(m_thread, nullptr, m_context.get(), nullptr);
-    if (m_thread->wait(QDeadlineTimer(kWriterStopWait))) {
+    if (m_thread->wait(QDeadlineTimer(kWorkerStopWait))) {
         delete m_thread;
         return;
     }

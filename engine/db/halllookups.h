@@ -63,7 +63,7 @@ const std::vector<PrinterItemRow> &PrinterItemsOf(const HallLookups &lookups, in
 // `apply` on the owner's thread when they arrive; a read that fails is logged and changes
 // nothing. A read asked while one runs follows it (one for any number of asks), so the
 // last lookups applied were read after the last ask: an edit's own ask comes after its
-// commit. The owner's end waits a little for a read under way (kWriterStopWait at most)
+// commit. The owner's end waits a little for a read under way (kWorkerStopWait at most)
 // and then leaves it to end by itself, its result unread.
 class LookupsReader
 {

@@ -64,11 +64,10 @@ inline constexpr size_t kWriterStoreMost = 500;
 // waiting work after the database is back. A server found again is tried at once, not
 // after it.
 inline constexpr std::chrono::milliseconds kWriterRetry{250};
-// How long the end of the program waits for the writer's last work: one work of short
-// statements given up by the watchdog (3 s, kShortStatements, statementdeadline.h) and a
-// reopen over a server that answers (2 s, kReconnectTimeoutSeconds, database.h). A writer
-// held longer is left; its work waits in the journal for the next start.
-inline constexpr std::chrono::milliseconds kWriterStopWait{5000};
+// How long the end of the program waits for the writer's last work: a worker's wait
+// (kWorkerStopWait, database.h). A writer held longer is left; its work waits in the
+// journal for the next start.
+inline constexpr std::chrono::milliseconds kWriterStopWait = kWorkerStopWait;
 
 class TicketWriter
 {
