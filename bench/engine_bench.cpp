@@ -7,7 +7,7 @@
 #include "engine/bus/busframe.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/scancycle.h"

@@ -32,7 +32,7 @@
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
 #include "engine/db/halllookups.h"
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"

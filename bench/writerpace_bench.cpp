@@ -13,7 +13,7 @@
 #include "bench/benchdb.h"
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "tests/support/silentproxy.h"

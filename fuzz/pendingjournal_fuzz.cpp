@@ -5,7 +5,7 @@
 // changed; where, by the input's checksum): the records before the damage are read all
 // the same, a damaged header or zero bytes at the end lose no record and are reported
 // once, and nothing is reported twice for one run.
-#include "engine/db/workjournal.h"
+#include "engine/journal/workjournal.h"
 
 #include <QByteArray>
 

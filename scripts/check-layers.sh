@@ -17,8 +17,8 @@
 #     generated ui_*.h, no window's header;
 #   - engine/ includes nothing outside engine/, and each engine layer only the layers below
 #     it; the records (engine/queue/) include no wire (engine/bus/);
-#   - the announcer includes no database (engine/db/, QtSql) and no engine layer but
-#     engine/shared/;
+#   - the announcer includes no database (engine/db/, engine/journal/, QtSql) and no engine
+#     layer but engine/shared/;
 #   - every other folder includes only the folders its row of the document's folder table
 #     lists ("<folder> may not include <folder>");
 #   - a project header is included with quotes, never angle brackets (tests, benchmarks
@@ -26,9 +26,10 @@
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
 #   - inside namespace hall and hall::<name>, QObject is written hall::QObject (the queue
 #     object) or ::QObject (Qt's class), never bare;
-#   - SQL statement text stands only under engine/db/: a string literal (adjacent literals,
-#     and literals joined by + or % through QStringLiteral and its kind, read as one) that
-#     opens with SELECT or holds SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
+#   - SQL statement text stands only in the database folders (engine/db/, engine/journal/):
+#     a string literal (adjacent literals, and literals joined by + or % through
+#     QStringLiteral and its kind, read as one) that opens with SELECT or holds
+#     SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
 #     UPDATE ... SET, DELETE FROM, PRAGMA, ALTER/CREATE/DROP [UNIQUE|TEMP|TEMPORARY]
 #     TABLE, INDEX, VIEW or TRIGGER, ATTACH/DETACH DATABASE, VACUUM INTO, TRUNCATE TABLE,
 #     ROLLBACK TO, RELEASE SAVEPOINT, or is a whole BEGIN, COMMIT, END TRANSACTION,
@@ -90,7 +91,10 @@ done
 folders=(engine mainapp announcer setup ticket laterbuild cfgprog tools)
 test_folders=(tests bench fuzz)
 project_folders="engine|mainapp|announcer|setup|ticket|laterbuild|cfgprog|tools|tests|bench|fuzz"
-engine_layers="shared vni queue bus db qman voice ui"
+engine_layers="shared vni queue bus db journal qman voice ui"
+# The database folders: the connection and its work, the ticket journal and its writer.
+# Only they hold SQL; the announcer includes none of them.
+db_folders="db|journal"
 tools_with_row="orvdiag pimbrel orvdbtools"
 
 # A window's file (its path with or without the extension): a file of a windows' folder of
@@ -118,6 +122,7 @@ engine_layer() {
     engine/queue/*) layer=queue ;;
     engine/bus/*) layer=bus ;;
     engine/db/*) layer=db ;;
+    engine/journal/*) layer=journal ;;
     engine/qman/*) layer=qman ;;
     engine/voice/*) layer=voice ;;
     engine/ui/*) layer=ui ;;
@@ -132,9 +137,10 @@ declare -A allowed=(
     [queue]="shared queue"
     [bus]="shared bus"
     [db]="shared vni queue db"
-    [qman]="shared vni queue bus db qman"
+    [journal]="shared vni queue db journal"
+    [qman]="shared vni queue bus db journal qman"
     [voice]="shared queue qman voice"
-    [ui]="shared shared/ui vni queue bus db qman voice ui"
+    [ui]="shared shared/ui vni queue bus db journal qman voice ui"
 )
 
 # The folder table of the document: the unit of a path (a library's files, or a program's
@@ -412,7 +418,7 @@ while IFS= read -r hit; do
     if [[ $file == announcer/* ]]; then
         if [[ $quote == '<' && ($target == QSql* || $target == QtSql/*) ]]; then
             fail "$where" "the announcer includes the database" "$shown"
-        elif [[ $quote == '"' && $target == engine/db/* ]]; then
+        elif [[ $quote == '"' && $target =~ ^engine/($db_folders)/ ]]; then
             fail "$where" "the announcer includes the database" "$shown"
         elif [[ $quote == '"' && $target == engine/* && $target != engine/shared/* ]]; then
             fail "$where" "the announcer includes an engine layer" "$shown"
@@ -474,7 +480,7 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
             }
         }')
 
-# SQL statement text in a string outside the database layer. The sources are read as C++
+# SQL statement text in a string outside the database folders. The sources are read as C++
 # tokens: comments are passed over, raw strings read whole, and a run of literals with only
 # blanks, comments, parentheses, + or % and QStringLiteral and its kind between them is
 # read as one text, so a statement split across literals or lines is found. One line per
@@ -518,7 +524,7 @@ for my $file (@ARGV) {
     my $flush = sub {
         if (defined $text && is_sql($text)) {
             (my $shown = $lines[$first - 1]) =~ s/^\s+//;
-            print "$file:$first: SQL statement outside engine/db: $shown\n";
+            print "$file:$first: SQL statement outside the database folders: $shown\n";
         }
         $text = undef;
     };
@@ -550,7 +556,7 @@ for my $file (@ARGV) {
 while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))
-done < <(printf '%s\n' "${files[@]}" | grep -v '^engine/db/' |
+done < <(printf '%s\n' "${files[@]}" | grep -v -E "^engine/($db_folders)/" |
     xargs -r grep -l -i -E '\b(SELECT|INSERT|REPLACE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP|ATTACH|DETACH|VACUUM|TRUNCATE|BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\b' |
     xargs -r perl -e "$sql_scan")
 

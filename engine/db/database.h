@@ -182,7 +182,7 @@ public:
     // failed then failed on its own (a missing table, a bad row), not for the moment.
     QByteArray Refusal() const;
 
-    // The ticket work waiting for this database (engine/db/pendingwork.h), made at its first
+    // The ticket work waiting for this database (engine/journal/pendingwork.h), made at its first
     // use. Defined with PendingWork, in the journal's layer above this one: the connection
     // itself sees that work only as WaitingWork, and before its first use as none at all.
     PendingWork &Pending();

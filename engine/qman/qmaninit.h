@@ -1,7 +1,7 @@
 // The engine's memory built from the database: the tables at start and after the daily
 // renew (InitQman), and what the hall held when the program last stopped, read back from
 // rData and Display.LastInfo with the ticket work still waiting for the database on top
-// (engine/db/pendingview.h; a start while the database refuses to write its journal): the
+// (engine/journal/pendingview.h; a start while the database refuses to write its journal): the
 // waiting tickets in their queues, each counter's current ticket, each main display's
 // information, the next numbers.
 #pragma once

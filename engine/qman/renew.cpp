@@ -3,9 +3,9 @@
 
 #include "engine/bus/bus.h"
 #include "engine/db/lookups.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/ticketrecords.h"

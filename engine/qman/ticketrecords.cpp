@@ -3,7 +3,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/lastinfo.h"
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"

@@ -1,5 +1,5 @@
 // How the engine records its ticket events: through the database's pending work
-// (engine/db/pendingwork.h): journalled and stored by the writer's thread in order (or,
+// (engine/journal/pendingwork.h): journalled and stored by the writer's thread in order (or,
 // without a journal, written at once on this thread, waiting when they cannot be). A new
 // ticket carries a placeholder ID below 0 until its row is written; then every ticket in
 // the hall's tables that carries the placeholder gets the row's ID (the writer's report

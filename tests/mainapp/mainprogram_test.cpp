@@ -10,7 +10,7 @@
 
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"

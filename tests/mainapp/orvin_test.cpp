@@ -12,7 +12,7 @@
 // An outside reader deleting the write-ahead log while a stray open in the program had
 // ended its locks: the lock net saves what the deleted log held.
 #include "engine/bus/busframe.h"
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "engine/voice/voiceserver.h"

@@ -27,7 +27,10 @@ plant engine/bus/busframe.h '#pragma once' '#include <QByteArray>' 'class QObjec
     'namespace hall {' 'class Bus : public ::QObject' '{' '    hall::QObject *m_unit;  // a QObject' \
     '};' '} // namespace hall'
 plant engine/db/loaders.cpp '#include "engine/queue/ticketring.h"' '#include <QSqlQuery>'
-plant engine/qman/devicepolls.cpp '#include "engine/bus/busframe.h"' '#include "engine/db/loaders.h"'
+plant engine/qman/devicepolls.cpp '#include "engine/bus/busframe.h"' '#include "engine/db/loaders.h"' \
+    '#include "engine/journal/pendingwork.h"'
+plant engine/journal/ticketstore.cpp '#include "engine/db/dbwork.h"' '#include "../db/database.h"' \
+    '#include <QSqlQuery>' 'const char *k = "UPDATE \"rData\" SET \"Called\" = ? WHERE \"ID\" = ?";'
 plant engine/ui/frmtest.cpp '#include "engine/ui/frmtest.h"' '#include "ui_frmtest.h"' '#include <QWidget>'
 plant announcer/callqueue.cpp '#include "engine/shared/clock.h"'
 plant mainapp/main.cpp '#include "mainapp/ui/programmain.h"'
@@ -89,7 +92,7 @@ cases=(
     "tests/engine/bus/bus_test.cpp|#include BUS_HEADER|an include through a macro"
     # Every folder with sources has a row.
     "gadgets/thing.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|gadgets/"
-    "engine/journal/journal.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|engine/journal/"
+    "engine/archive/archive.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|engine/archive/"
     "engine/loose.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|engine/"
     "tools/orvprobe/probe.cpp|#include \"engine/shared/clock.h\"|a folder with no row of the layers' tables|tools/orvprobe/"
     # Only the test command's build trees are passed over, by name.
@@ -121,11 +124,19 @@ cases=(
     "engine/queue/ticketnumbers.cpp|#include \"engine/bus/busframe.h\"|a record includes the wire"
     "engine/bus/bus.cpp|#include \"engine/queue/halltables.h\"|engine/bus includes a layer above it"
     "engine/db/schema.cpp|#include \"engine/qman/engine.h\"|engine/db includes a layer above it"
+    # The connection's folder includes neither the journal nor the reports above it.
+    "engine/db/database.cpp|#include \"engine/journal/pendingwork.h\"|engine/db includes a layer above it"
+    "engine/db/locknet.cpp|#include \"../journal/ticketwriter.h\"|engine/db includes a layer above it"
+    "engine/journal/pendingwork.cpp|#include \"engine/qman/engine.h\"|engine/journal includes a layer above it"
+    "engine/journal/ticketwriter.cpp|#include \"engine/bus/busframe.h\"|engine/journal includes a layer above it"
+    "engine/voice/voiceserver.cpp|#include \"engine/journal/pendingwork.h\"|engine/voice includes a layer above it"
+    "engine/queue/halltables.cpp|#include \"engine/journal/pendingview.h\"|engine/queue includes a layer above it"
     "engine/qman/engine.cpp|#include \"engine/voice/voiceserver.h\"|engine/qman includes a layer above it"
     "engine/voice/voiceserver.cpp|#include \"engine/db/database.h\"|engine/voice includes a layer above it"
     "engine/ui/frmtest.cpp|#include \"tests/support/fakeclock.h\"|engine includes a layer above it"
     "announcer/announcer.cpp|#include \"engine/db/database.h\"|the announcer includes the database"
     "announcer/voicesettings.cpp|#include <QSqlDatabase>|the announcer includes the database"
+    "announcer/callqueue.cpp|#include \"engine/journal/workjournal.h\"|the announcer includes the database"
     "announcer/ui/frmmain.cpp|#include \"engine/queue/halltables.h\"|the announcer includes an engine layer"
     # Project headers with quotes, in tests too.
     "engine/qman/engine.cpp|#include <engine/bus/busframe.h>|a project header included with angle brackets"
@@ -164,39 +175,39 @@ cases=(
     "engine/queue/reachability.h|namespace hall { void MarkDead(QObject &object); }|a bare QObject in namespace hall"
     "engine/qman/hubpolls.cpp|namespace hall::qman { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/queue/ringview.h|namespace hall@@{@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringview.h:4"
-    # SQL statement text outside engine/db, whole or built from literals.
-    "cfgprog/cfgdatabase.cpp|work.Exec(QStringLiteral(R\"(ALTER TABLE \"rData\" ADD COLUMN \"x\" TEXT)\"));|SQL statement outside engine/db"
-    "engine/vni/univni.cpp|query.exec(QStringLiteral(\"SELECT Uvowels, VNIvowels FROM UniVni\"));|SQL statement outside engine/db"
-    "setup/recordsmodel.cpp|const char *k = \"SELECT \"|SQL statement outside engine/db"
-    "ticket/reports/reportrows.cpp|return QStringLiteral(R\"(SELECT \"ServiceId\", \"TicketNo\",|SQL statement outside engine/db"
-    "ticket/reports/reportquery.cpp|run(\"INSERT INTO t VALUES (?)\");|SQL statement outside engine/db"
-    "mainapp/mainloop.cpp|run(\"UPDATE Queue SET q_Name = ?\");|SQL statement outside engine/db"
-    "engine/qman/renew.cpp|run(\"DELETE FROM rData\");|SQL statement outside engine/db"
-    "tools/orvdbtools/dbtools.cpp|run(\"CREATE TABLE t (a INTEGER)\");|SQL statement outside engine/db"
-    "setup/operators.cpp|run(\"INSERT OR REPLACE INTO \\\"Users\\\" VALUES (?, ?)\");|SQL statement outside engine/db"
-    "setup/operators.cpp|run(\"REPLACE INTO Users VALUES (?, ?)\");|SQL statement outside engine/db"
-    "ticket/reports/reportquery.cpp|run(\"CREATE UNIQUE INDEX i ON t (a)\");|SQL statement outside engine/db"
-    "ticket/reports/reportquery.cpp|run(\"CREATE TEMP TABLE r AS VALUES (1)\");|SQL statement outside engine/db"
-    "tools/orvdbtools/dbtools.cpp|run(\"PRAGMA journal_mode=DELETE\");|SQL statement outside engine/db"
-    "mainapp/mainloop.cpp|run(\"DELETE \" \"FROM rData\");|SQL statement outside engine/db"
-    "mainapp/mainloop.cpp|run(\"UPDATE \\\"Queue\\\" \"  // the queue@@    \"SET q_Name = ?\");|SQL statement outside engine/db"
-    "setup/queuesetup.cpp|const QString k = QStringLiteral(\"INSERT \") +@@    QStringLiteral(\"INTO t VALUES (?)\");|SQL statement outside engine/db"
+    # SQL statement text outside the database folders, whole or built from literals.
+    "cfgprog/cfgdatabase.cpp|work.Exec(QStringLiteral(R\"(ALTER TABLE \"rData\" ADD COLUMN \"x\" TEXT)\"));|SQL statement outside the database folders"
+    "engine/vni/univni.cpp|query.exec(QStringLiteral(\"SELECT Uvowels, VNIvowels FROM UniVni\"));|SQL statement outside the database folders"
+    "setup/recordsmodel.cpp|const char *k = \"SELECT \"|SQL statement outside the database folders"
+    "ticket/reports/reportrows.cpp|return QStringLiteral(R\"(SELECT \"ServiceId\", \"TicketNo\",|SQL statement outside the database folders"
+    "ticket/reports/reportquery.cpp|run(\"INSERT INTO t VALUES (?)\");|SQL statement outside the database folders"
+    "mainapp/mainloop.cpp|run(\"UPDATE Queue SET q_Name = ?\");|SQL statement outside the database folders"
+    "engine/qman/renew.cpp|run(\"DELETE FROM rData\");|SQL statement outside the database folders"
+    "tools/orvdbtools/dbtools.cpp|run(\"CREATE TABLE t (a INTEGER)\");|SQL statement outside the database folders"
+    "setup/operators.cpp|run(\"INSERT OR REPLACE INTO \\\"Users\\\" VALUES (?, ?)\");|SQL statement outside the database folders"
+    "setup/operators.cpp|run(\"REPLACE INTO Users VALUES (?, ?)\");|SQL statement outside the database folders"
+    "ticket/reports/reportquery.cpp|run(\"CREATE UNIQUE INDEX i ON t (a)\");|SQL statement outside the database folders"
+    "ticket/reports/reportquery.cpp|run(\"CREATE TEMP TABLE r AS VALUES (1)\");|SQL statement outside the database folders"
+    "tools/orvdbtools/dbtools.cpp|run(\"PRAGMA journal_mode=DELETE\");|SQL statement outside the database folders"
+    "mainapp/mainloop.cpp|run(\"DELETE \" \"FROM rData\");|SQL statement outside the database folders"
+    "mainapp/mainloop.cpp|run(\"UPDATE \\\"Queue\\\" \"  // the queue@@    \"SET q_Name = ?\");|SQL statement outside the database folders"
+    "setup/queuesetup.cpp|const QString k = QStringLiteral(\"INSERT \") +@@    QStringLiteral(\"INTO t VALUES (?)\");|SQL statement outside the database folders"
     # Transactions and the file's own statements, whole.
-    "setup/ui/frmqueue.cpp|run(\"BEGIN IMMEDIATE\");|SQL statement outside engine/db"
-    "setup/ui/frmqueue.cpp|run(\"COMMIT\");|SQL statement outside engine/db"
-    "ticket/ui/frmrptreview.cpp|run(\"ROLLBACK\");|SQL statement outside engine/db"
-    "ticket/ui/frmrptreview.cpp|run(\"SAVEPOINT grid\");|SQL statement outside engine/db"
-    "tools/orvdbtools/frmrestore.cpp|run(\"VACUUM\");|SQL statement outside engine/db"
-    "tools/orvdbtools/frmrestore.cpp|run(QStringLiteral(\"ATTACH DATABASE ? AS backup\"));|SQL statement outside engine/db"
-    "tools/orvdbtools/frmrestore.cpp|run(\"DETACH backup\");|SQL statement outside engine/db"
-    "cfgprog/ui/cfgwindows.cpp|run(\"TRUNCATE TABLE rData\");|SQL statement outside engine/db"
+    "setup/ui/frmqueue.cpp|run(\"BEGIN IMMEDIATE\");|SQL statement outside the database folders"
+    "setup/ui/frmqueue.cpp|run(\"COMMIT\");|SQL statement outside the database folders"
+    "ticket/ui/frmrptreview.cpp|run(\"ROLLBACK\");|SQL statement outside the database folders"
+    "ticket/ui/frmrptreview.cpp|run(\"SAVEPOINT grid\");|SQL statement outside the database folders"
+    "tools/orvdbtools/frmrestore.cpp|run(\"VACUUM\");|SQL statement outside the database folders"
+    "tools/orvdbtools/frmrestore.cpp|run(QStringLiteral(\"ATTACH DATABASE ? AS backup\"));|SQL statement outside the database folders"
+    "tools/orvdbtools/frmrestore.cpp|run(\"DETACH backup\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"TRUNCATE TABLE rData\");|SQL statement outside the database folders"
     # Statements in lower case.
-    "setup/ui/frmqueue.cpp|run(\"select q_Name from Queue where q_Id = ?\");|SQL statement outside engine/db"
-    "mainapp/ui/frmmain.cpp|run(\"delete from rData\");|SQL statement outside engine/db"
-    "ticket/ui/frmrptreview.cpp|run(\"insert into t values (?)\");|SQL statement outside engine/db"
-    "cfgprog/ui/cfgwindows.cpp|run(\"update Queue set q_Name = ?\");|SQL statement outside engine/db"
-    "setup/ui/frmqueue.cpp|run(\"begin\");|SQL statement outside engine/db"
-    "tools/orvdbtools/frmrestore.cpp|run(\"vacuum into ?\");|SQL statement outside engine/db"
+    "setup/ui/frmqueue.cpp|run(\"select q_Name from Queue where q_Id = ?\");|SQL statement outside the database folders"
+    "mainapp/ui/frmmain.cpp|run(\"delete from rData\");|SQL statement outside the database folders"
+    "ticket/ui/frmrptreview.cpp|run(\"insert into t values (?)\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"update Queue set q_Name = ?\");|SQL statement outside the database folders"
+    "setup/ui/frmqueue.cpp|run(\"begin\");|SQL statement outside the database folders"
+    "tools/orvdbtools/frmrestore.cpp|run(\"vacuum into ?\");|SQL statement outside the database folders"
 )
 # All cases are planted at once, each below a line of its own in its file (which also
 # ends a run of string literals before it), and the check runs once.

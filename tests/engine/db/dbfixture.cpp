@@ -2,7 +2,7 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/ticketprocs.h"
+#include "engine/journal/pendingwork.h"
 #include "tests/support/printers.h"
 
 #include <QDir>

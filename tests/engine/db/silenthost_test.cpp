@@ -10,10 +10,10 @@
 #include "tests/engine/db/silenthostfixture.h"
 
 #include "engine/db/dbwork.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/schema.h"
 #include "engine/db/statementdeadline.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/workjournal.h"
 
 #include <QElapsedTimer>
 #include <QFile>

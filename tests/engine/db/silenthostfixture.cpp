@@ -2,8 +2,8 @@
 // password.
 #include "tests/engine/db/silenthostfixture.h"
 
-#include "engine/db/pendingwork.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/workjournal.h"
 
 #include <QDir>
 

@@ -7,9 +7,9 @@
 #include "tests/engine/db/lockholder.h"
 
 #include "engine/db/dbwork.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/db/tickettables.h"
+#include "engine/journal/pendingwork.h"
 #include "tests/support/printers.h"
 #include "tests/support/testpaths.h"
 

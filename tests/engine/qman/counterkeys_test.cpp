@@ -1,6 +1,6 @@
 // Counter keys over the emulated bus on the seeded hall: calls, passes, calls by number,
 // transfers, routes, messages, and what each leaves in rData, LastInfo and the rings.
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 
 #include "engine/db/dbwork.h"

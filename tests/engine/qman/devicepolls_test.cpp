@@ -1,6 +1,6 @@
 // The polls of dispensers, asking dispensers and displays over the emulated bus: ticket
 // issue in two polls, the failure counting, status bytes, routes through a hub.
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/devicepolls.h"
 
 #include "engine/qman/ticketissue.h"

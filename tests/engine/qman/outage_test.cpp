@@ -9,9 +9,9 @@
 // damaged record and is kept aside; a journal name that is a FIFO never holds the start.
 #include "tests/engine/qman/enginefixture.h"
 
-#include "engine/db/pendingwork.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/qmaninit.h"

@@ -6,7 +6,7 @@
 // per service, and a series per service shared by routed services; on both engines. Also
 // days whose second part the database does not store, the program dropped at their end:
 // the next start writes the journal and must give back the same hall.
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/ticketissue.h"

@@ -1,11 +1,11 @@
 // The tables with the waiting ticket work on top of them.
-#include "engine/db/pendingview.h"
+#include "engine/journal/pendingview.h"
 
 #include "engine/db/database.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
-#include "engine/db/pendingwork.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/workjournal.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 // and read past; the file rewritten beside itself, its owner's alone, each damaged one kept
 // aside under a name of its own, a name that is no regular file left alone, and the space
 // it keeps reserved taking its work on a full disk.
-#include "engine/db/workjournal.h"
+#include "engine/journal/workjournal.h"
 
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"

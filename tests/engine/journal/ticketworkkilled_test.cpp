@@ -7,7 +7,7 @@
 // and every finish a run said it kept is on its ticket's row.
 #include "tests/engine/db/dbfixture.h"
 
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "tests/support/testpaths.h"
 
 #include <QDir>

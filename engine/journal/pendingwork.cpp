@@ -1,9 +1,9 @@
 // The ticket work waiting for the database: batches, the writer, the journal.
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
-#include "engine/db/ticketstore.h"
+#include "engine/journal/ticketstore.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The store of ticket events: the one work that writes journalled ticket events to the
-// tables, used by the ticket writer's thread (engine/db/ticketwriter.h) and by a start's or
-// a tool's write on the hall's own connection (engine/db/pendingwork.h).
+// tables, used by the ticket writer's thread (engine/journal/ticketwriter.h) and by a start's or
+// a tool's write on the hall's own connection (engine/journal/pendingwork.h).
 //
 // Every journalled event carries its work's key and number; the work that stores them
 // stores the highest number too (table AppliedWork), so a run of events read again (a
@@ -19,7 +19,7 @@
 #pragma once
 
 #include "engine/db/statementdeadline.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/workjournal.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 // How long the waiting ticket work has waited, and the late episodes of a database that
 // stores, but late.
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 
 #include "engine/db/database.h"
 #include "engine/shared/clock.h"

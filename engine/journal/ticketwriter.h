@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/db/database.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/workjournal.h"
 #include "engine/shared/logwriter.h"
 
 #include <QByteArray>

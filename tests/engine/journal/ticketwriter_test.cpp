@@ -9,9 +9,9 @@
 
 #include "engine/db/dbwork.h"
 #include "engine/db/livefiles.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/statementdeadline.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/workjournal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The store of ticket events: one work that applies a run of journalled events, the
 // work keys telling what the database holds already.
-#include "engine/db/ticketstore.h"
+#include "engine/journal/ticketstore.h"
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"

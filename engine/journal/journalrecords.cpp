@@ -1,5 +1,5 @@
 // Ticket event records: their layout, checksum, and the reader that survives damage.
-#include "engine/db/workjournal.h"
+#include "engine/journal/workjournal.h"
 
 #include <QtEndian>
 

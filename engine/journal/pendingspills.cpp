@@ -1,7 +1,7 @@
 // The spill files of pending ticket work: the work an earlier stop could keep in neither the
 // database nor the journal comes back at the next start, and its file is marked done once
 // that work is stored.
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 
 #include "engine/shared/logwriter.h"
 

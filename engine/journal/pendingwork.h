@@ -7,7 +7,7 @@
 // ticket or key. Once the journal
 // is in use (UseJournal), a batch gets its work key and numbers, is appended to the
 // journal file (flushed to the disk: what the unit's answer waits for) and handed to the
-// ticket writer (engine/db/ticketwriter.h), whose thread stores it, in order, on a
+// ticket writer (engine/journal/ticketwriter.h), whose thread stores it, in order, on a
 // connection of its own; its report comes back to this thread, the stored events leave
 // the waiting work, new rows' IDs go to the tickets in memory (SetWrittenHook) and the
 // journal is emptied once nothing waits. A batch with no event touches no file. A
@@ -48,10 +48,10 @@
 // written anew; one that is no regular file (a folder, a FIFO) is logged once and not used.
 #pragma once
 
-#include "engine/db/ticketstore.h"
-#include "engine/db/ticketwriter.h"
 #include "engine/db/waitingwork.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/ticketstore.h"
+#include "engine/journal/ticketwriter.h"
+#include "engine/journal/workjournal.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -111,7 +111,7 @@ public:
     // it when some parts were stored). Call it once, after the database opened and before the
     // restore. False when the file's work still waits: then the events the database holds
     // already are dropped from it (read, not written), and the restore puts the rest on
-    // top of what the tables say (engine/db/pendingview.h).
+    // top of what the tables say (engine/journal/pendingview.h).
     //
     // `spills` are the files of work that an earlier stop could keep in neither store
     // (Database::PendingSpillFiles): their events come back with the journal's, in the

@@ -8,8 +8,8 @@
 //   ticketworkchild <data folder> <sqlite|postgresql> <database> <first ticket number>
 // The PostgreSQL server is the test server of HALL_TEST_PG_HOST, _PORT and _USER.
 #include "engine/db/database.h"
-#include "engine/db/pendingwork.h"
-#include "engine/db/workjournal.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/workjournal.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 

@@ -1,6 +1,6 @@
 // The journal file of the work waiting for the database: read, appended, written anew
 // beside itself and renamed over, emptied, kept aside when damaged, its reserve kept.
-#include "engine/db/workjournal.h"
+#include "engine/journal/workjournal.h"
 
 #include "engine/shared/logwriter.h"
 

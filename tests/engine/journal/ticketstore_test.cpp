@@ -7,11 +7,11 @@
 #include "tests/engine/db/lockholder.h"
 
 #include "engine/db/dbwork.h"
-#include "engine/db/pendingwork.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/db/ticketprocs.h"
-#include "engine/db/ticketstore.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/ticketstore.h"
 
 #include <QDir>
 #include <QSqlDriver>

@@ -1,7 +1,7 @@
 // The ticket writer's thread, its connection and its reports.
-#include "engine/db/ticketwriter.h"
+#include "engine/journal/ticketwriter.h"
 
-#include "engine/db/pendingwork.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logsink.h"
 #include "engine/shared/logwriter.h"
