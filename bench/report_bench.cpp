@@ -21,7 +21,7 @@
 #include "engine/db/corbasefile.h"
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
-#include "engine/db/reportqueries.h"
+#include "engine/reports/reportqueries.h"
 #include "engine/shared/clock.h"
 
 #include <QCoreApplication>

@@ -17,8 +17,8 @@
 #     generated ui_*.h, no window's header;
 #   - engine/ includes nothing outside engine/, and each engine layer only the layers below
 #     it; the records (engine/queue/) include no wire (engine/bus/);
-#   - the announcer includes no database (engine/db/, engine/journal/, QtSql) and no engine
-#     layer but engine/shared/;
+#   - the announcer includes no database (engine/db/, engine/journal/, engine/reports/,
+#     QtSql) and no engine layer but engine/shared/;
 #   - every other folder includes only the folders its row of the document's folder table
 #     lists ("<folder> may not include <folder>");
 #   - a project header is included with quotes, never angle brackets (tests, benchmarks
@@ -26,7 +26,8 @@
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
 #   - inside namespace hall and hall::<name>, QObject is written hall::QObject (the queue
 #     object) or ::QObject (Qt's class), never bare;
-#   - SQL statement text stands only in the database folders (engine/db/, engine/journal/):
+#   - SQL statement text stands only in the database folders (engine/db/, engine/journal/,
+#     engine/reports/):
 #     a string literal (adjacent literals, and literals joined by + or % through
 #     QStringLiteral and its kind, read as one) that opens with SELECT or holds
 #     SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
@@ -91,10 +92,10 @@ done
 folders=(engine mainapp announcer setup ticket laterbuild cfgprog tools)
 test_folders=(tests bench fuzz)
 project_folders="engine|mainapp|announcer|setup|ticket|laterbuild|cfgprog|tools|tests|bench|fuzz"
-engine_layers="shared vni queue bus db journal qman voice ui"
-# The database folders: the connection and its work, the ticket journal and its writer.
-# Only they hold SQL; the announcer includes none of them.
-db_folders="db|journal"
+engine_layers="shared vni queue bus db journal reports qman voice ui"
+# The database folders: the connection and its work, the ticket journal and its writer,
+# the report queries. Only they hold SQL; the announcer includes none of them.
+db_folders="db|journal|reports"
 tools_with_row="orvdiag pimbrel orvdbtools"
 
 # A window's file (its path with or without the extension): a file of a windows' folder of
@@ -123,6 +124,7 @@ engine_layer() {
     engine/bus/*) layer=bus ;;
     engine/db/*) layer=db ;;
     engine/journal/*) layer=journal ;;
+    engine/reports/*) layer=reports ;;
     engine/qman/*) layer=qman ;;
     engine/voice/*) layer=voice ;;
     engine/ui/*) layer=ui ;;
@@ -138,9 +140,10 @@ declare -A allowed=(
     [bus]="shared bus"
     [db]="shared vni queue db"
     [journal]="shared vni queue db journal"
+    [reports]="shared vni queue db reports"
     [qman]="shared vni queue bus db journal qman"
     [voice]="shared queue qman voice"
-    [ui]="shared shared/ui vni queue bus db journal qman voice ui"
+    [ui]="shared shared/ui vni queue bus db journal reports qman voice ui"
 )
 
 # The folder table of the document: the unit of a path (a library's files, or a program's

@@ -31,6 +31,8 @@ plant engine/qman/devicepolls.cpp '#include "engine/bus/busframe.h"' '#include "
     '#include "engine/journal/pendingwork.h"'
 plant engine/journal/ticketstore.cpp '#include "engine/db/dbwork.h"' '#include "../db/database.h"' \
     '#include <QSqlQuery>' 'const char *k = "UPDATE \"rData\" SET \"Called\" = ? WHERE \"ID\" = ?";'
+plant engine/reports/reportqueries.cpp '#include "engine/db/dbnames.h"' '#include "engine/reports/reportrows.h"' \
+    'const char *k = "SELECT COUNT(*) FROM \"rData\" WHERE \"Issued\" >= ?";'
 plant engine/ui/frmtest.cpp '#include "engine/ui/frmtest.h"' '#include "ui_frmtest.h"' '#include <QWidget>'
 plant announcer/callqueue.cpp '#include "engine/shared/clock.h"'
 plant mainapp/main.cpp '#include "mainapp/ui/programmain.h"'
@@ -131,12 +133,20 @@ cases=(
     "engine/journal/ticketwriter.cpp|#include \"engine/bus/busframe.h\"|engine/journal includes a layer above it"
     "engine/voice/voiceserver.cpp|#include \"engine/journal/pendingwork.h\"|engine/voice includes a layer above it"
     "engine/queue/halltables.cpp|#include \"engine/journal/pendingview.h\"|engine/queue includes a layer above it"
+    "engine/db/dbwork.cpp|#include \"engine/reports/reportnative.h\"|engine/db includes a layer above it"
+    "engine/db/schema.cpp|%:include \"../reports/reportrows.h\"|engine/db includes a layer above it"
+    "engine/reports/reportqueries.cpp|#include \"engine/qman/engine.h\"|engine/reports includes a layer above it"
+    # The journal and the reports stand side by side: neither includes the other.
+    "engine/reports/reportdetail.cpp|#include \"engine/journal/pendingwork.h\"|engine/reports includes a layer above it"
+    "engine/journal/ticketstore.cpp|#include \"engine/reports/reportrows.h\"|engine/journal includes a layer above it"
+    "engine/qman/renew.cpp|#include \"engine/reports/reportqueries.h\"|engine/qman includes a layer above it"
     "engine/qman/engine.cpp|#include \"engine/voice/voiceserver.h\"|engine/qman includes a layer above it"
     "engine/voice/voiceserver.cpp|#include \"engine/db/database.h\"|engine/voice includes a layer above it"
     "engine/ui/frmtest.cpp|#include \"tests/support/fakeclock.h\"|engine includes a layer above it"
     "announcer/announcer.cpp|#include \"engine/db/database.h\"|the announcer includes the database"
     "announcer/voicesettings.cpp|#include <QSqlDatabase>|the announcer includes the database"
     "announcer/callqueue.cpp|#include \"engine/journal/workjournal.h\"|the announcer includes the database"
+    "announcer/ui/frmmain.cpp|#include \"engine/reports/reportrows.h\"|the announcer includes the database"
     "announcer/ui/frmmain.cpp|#include \"engine/queue/halltables.h\"|the announcer includes an engine layer"
     # Project headers with quotes, in tests too.
     "engine/qman/engine.cpp|#include <engine/bus/busframe.h>|a project header included with angle brackets"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/db/corbasefile.h"
-#include "engine/db/reportqueries.h"
+#include "engine/reports/reportqueries.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // cancelled.
 #include "ticket/reports/reportquery.h"
 
-#include "engine/db/reportnative.h"
 #include "engine/db/statementdeadline.h"
+#include "engine/reports/reportnative.h"
 
 #include <QCoreApplication>
 #include <QThread>

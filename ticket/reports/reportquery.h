@@ -9,8 +9,8 @@
 // Finished follows, and the worker ends on its own soon after.
 #pragma once
 
-#include "engine/db/reportconnection.h"
-#include "engine/db/reportrows.h"
+#include "engine/reports/reportconnection.h"
+#include "engine/reports/reportrows.h"
 
 #include <QDeadlineTimer>
 #include <QObject>

@@ -3,7 +3,7 @@
 // with their year, month and title.
 #pragma once
 
-#include "engine/db/reportqueries.h"
+#include "engine/reports/reportqueries.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/database.h"
-#include "engine/db/reportconnection.h"
-#include "engine/db/reportqueries.h"
+#include "engine/reports/reportconnection.h"
+#include "engine/reports/reportqueries.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
 #include "ticket/reports/dataenvironment.h"

@@ -3,7 +3,7 @@
 // layouts derive from it (tablelayouts.h, chartlayouts.h).
 #pragma once
 
-#include "engine/db/reportqueries.h"
+#include "engine/reports/reportqueries.h"
 
 #include <QFont>
 #include <QPageLayout>

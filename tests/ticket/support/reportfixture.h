@@ -2,7 +2,7 @@
 // own, made with the hall's schema, and the VNI <-> Unicode table the program loads.
 #pragma once
 
-#include "tests/engine/db/reportdata.h"
+#include "tests/engine/reports/reportdata.h"
 
 #include <QString>
 

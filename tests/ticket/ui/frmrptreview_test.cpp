@@ -5,7 +5,7 @@
 #include "ticket/ui/frmrptreview.h"
 
 #include "engine/db/database.h"
-#include "tests/engine/db/reportdata.h"
+#include "tests/engine/reports/reportdata.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/livedatabase.h"
 #include "tests/support/printers.h"

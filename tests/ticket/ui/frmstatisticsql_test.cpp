@@ -6,7 +6,7 @@
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/dbwork.h"
 #include "tests/engine/db/dbfixture.h"
-#include "tests/engine/db/reportdata.h"
+#include "tests/engine/reports/reportdata.h"
 #include "tests/support/printers.h"
 #include "tests/support/screenshot.h"
 #include "tests/ticket/support/reportfixture.h"

@@ -4,7 +4,7 @@
 #include "ticket/ui/reporttemplates.h"
 #include "ticket/ui/tablelayouts.h"
 
-#include "tests/engine/db/reportdata.h"
+#include "tests/engine/reports/reportdata.h"
 #include "tests/support/printers.h"
 #include "tests/ticket/support/reportfixture.h"
 

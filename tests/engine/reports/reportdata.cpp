@@ -1,7 +1,7 @@
 // The statistics tests' hall and tickets.
-#include "tests/engine/db/reportdata.h"
+#include "tests/engine/reports/reportdata.h"
 
-#include "engine/db/reportrows.h"
+#include "engine/reports/reportrows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -15,7 +15,7 @@
 // service or counter is not in "Queue" or "Display" is left out, as the joins of the
 // grouping form leave it out: the other unit's column is in the index, and the test of
 // it is marked (+) so that it filters the range and never picks the index instead.
-#include "engine/db/reportcounts.h"
+#include "engine/reports/reportcounts.h"
 
 #include "engine/db/dbnames.h"
 

@@ -3,8 +3,8 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
-#include "engine/db/reportqueries.h"
-#include "tests/engine/db/reportdata.h"
+#include "engine/reports/reportqueries.h"
+#include "tests/engine/reports/reportdata.h"
 #include "tests/support/printers.h"
 
 #include <QSqlError>

@@ -1,5 +1,5 @@
 // The compact row store of the report queries.
-#include "engine/db/reportrows.h"
+#include "engine/reports/reportrows.h"
 
 #include <QDateTime>
 

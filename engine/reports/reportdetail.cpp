@@ -19,9 +19,9 @@
 // left out as the inner joins leave it out, and every value keeps the type the driver gives
 // it there. A time that is not in the form the program writes cannot be ordered here as the
 // database orders it; the reader then gives up and the plain form is read instead.
-#include "engine/db/reportdetail.h"
+#include "engine/reports/reportdetail.h"
 
-#include "engine/db/reportnative.h"
+#include "engine/reports/reportnative.h"
 
 #include <QHash>
 #include <QSqlRecord>

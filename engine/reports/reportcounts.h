@@ -2,7 +2,7 @@
 // ranges instead of one grouping of the period's tickets. Used by reportqueries.cpp only.
 #pragma once
 
-#include "engine/db/reportqueries.h"
+#include "engine/reports/reportqueries.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -10,10 +10,10 @@
 //
 // On PostgreSQL the rows come one by one (single-row mode): the whole result of a year
 // held by libpq at once would be a quarter of a gigabyte beside the rows' own store.
-#include "engine/db/reportnative.h"
+#include "engine/reports/reportnative.h"
 
 #include "engine/db/dbnames.h"
-#include "engine/db/reportrows.h"
+#include "engine/reports/reportrows.h"
 
 #include <QLocale>
 #include <QSqlDriver>

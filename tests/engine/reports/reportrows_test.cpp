@@ -1,6 +1,6 @@
 // The report rows' compact store: every value comes back as it went in, type and all, and
 // a row still reads as a QVariantList.
-#include "engine/db/reportrows.h"
+#include "engine/reports/reportrows.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 // The report worker's own connection.
-#include "engine/db/reportconnection.h"
+#include "engine/reports/reportconnection.h"
 
 #include "engine/db/corbasefile.h"
 #include "engine/db/namedconnection.h"

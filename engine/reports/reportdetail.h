@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/db/database.h"
-#include "engine/db/reportrows.h"
+#include "engine/reports/reportrows.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

@@ -6,10 +6,10 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
-#include "engine/db/reportcounts.h"
-#include "engine/db/reportdetail.h"
-#include "engine/db/reportqueries.h"
-#include "tests/engine/db/reportdata.h"
+#include "engine/reports/reportcounts.h"
+#include "engine/reports/reportdetail.h"
+#include "engine/reports/reportqueries.h"
+#include "tests/engine/reports/reportdata.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

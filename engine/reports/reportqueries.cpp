@@ -2,12 +2,12 @@
 // whose dialects differ only in how a day or an hour is taken from a time; the fast forms
 // live in reportdetail.cpp and reportcounts.cpp. The monthly counts take a form of their
 // own on each engine.
-#include "engine/db/reportqueries.h"
+#include "engine/reports/reportqueries.h"
 
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
-#include "engine/db/reportcounts.h"
-#include "engine/db/reportdetail.h"
+#include "engine/reports/reportcounts.h"
+#include "engine/reports/reportdetail.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDate>

@@ -6,9 +6,9 @@
 // order is left to the plain form by both reads, and a failed statement is a failure.
 #include "tests/engine/db/dbfixture.h"
 
-#include "engine/db/reportdetail.h"
-#include "engine/db/reportqueries.h"
-#include "tests/engine/db/reportdata.h"
+#include "engine/reports/reportdetail.h"
+#include "engine/reports/reportqueries.h"
+#include "tests/engine/reports/reportdata.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
