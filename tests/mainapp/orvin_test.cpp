@@ -20,6 +20,7 @@
 #include "tests/mainapp/orvinprocess.h"
 #include "tests/support/printers.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/testdir.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unwritabledisk.h"
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -731,7 +733,8 @@ private:
 
 // The database refuses the ticket writes (another program holds its write lock), then the
 // journal refuses too and so does the Log folder, beside which the work that neither keeps
-// goes first; in the second case the whole data folder refuses, as a disk that failed. The
+// goes first (unwritable, or on a disk of its own that is full); in the last case the
+// whole data folder refuses, as a disk that failed. The
 // program stays up and refuses the dispenser new numbers, calls on; at the system's end the
 // work only memory held goes to the first place that takes it (beside the journal, or the
 // program's folder), and the start with everything writable again reads it from there:
@@ -740,11 +743,14 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
         GTEST_SKIP() << "no sqlite3 shell";
+    enum class Refusing { JournalAndLog, JournalAndFullLogDisk, WholeDisk };
     const struct
     {
         const char *name;
-        bool wholeDisk; // else the journal and the Log folder alone refuse
-    } cases[] = {{"journal and Log folder", false}, {"whole data folder", true}};
+        Refusing refusing;
+    } cases[] = {{"journal and Log folder", Refusing::JournalAndLog},
+                 {"journal, and the Log folder's disk full", Refusing::JournalAndFullLogDisk},
+                 {"whole data folder", Refusing::WholeDisk}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         HallOnDisk on;
@@ -757,6 +763,16 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
         const QString file = DatabaseFile(*hall);
         ASSERT_FALSE(file.isEmpty());
         const QDir data(hall->DataPath());
+        const QString logFolder = data.filePath(QStringLiteral("Log"));
+        // The Log folder on a small disk of its own, to be filled.
+        std::optional<hall::test::SmallFileSystem> logDisk;
+        if (c.refusing == Refusing::JournalAndFullLogDisk) {
+            logDisk.emplace(1024 * 1024);
+            if (!logDisk->Mounted())
+                GTEST_SKIP() << logDisk->Why().constData();
+            ASSERT_TRUE(!QFileInfo::exists(logFolder) || QDir().rmdir(logFolder));
+            ASSERT_TRUE(QFile::link(logDisk->Path(), logFolder));
+        }
 
         QProcess &orvin = hall->Start();
         ASSERT_TRUE(hall->WaitLogged("End initialize."));
@@ -775,8 +791,18 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
         // Then the journal and the Log folder, or the whole data folder.
         const QString journal = data.filePath(QLatin1String(hall::kPendingJournalName));
         ASSERT_TRUE(QFileInfo::exists(journal));
-        ASSERT_TRUE(c.wholeDisk ? disk.Refuse()
-                                : disk.Refuse({journal, data.filePath(QStringLiteral("Log"))}));
+        switch (c.refusing) {
+        case Refusing::JournalAndLog:
+            ASSERT_TRUE(disk.Refuse({journal, logFolder}));
+            break;
+        case Refusing::JournalAndFullLogDisk:
+            ASSERT_TRUE(disk.Refuse({journal}));
+            ASSERT_TRUE(logDisk->Fill());
+            break;
+        case Refusing::WholeDisk:
+            ASSERT_TRUE(disk.Refuse());
+            break;
+        }
         IssueTickets(*hall, 1, 5); // printed with the number offered before
         EXPECT_TRUE(QTest::qWaitFor([&] { return OfferedNumber(*hall) == -1; }, kOrvinWaitMs))
             << OfferedNumber(*hall);
@@ -790,7 +816,7 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
         EXPECT_EQ(orvin.exitStatus(), QProcess::NormalExit);
         // Where the work went: beside the journal, or the program's folder off the disk.
         const QDir place = [&] {
-            if (!c.wholeDisk)
+            if (c.refusing != Refusing::WholeDisk)
                 return data;
             const QStringList own = QDir(program.Path())
                                         .entryList({QStringLiteral("PendingWork-*")},
@@ -800,14 +826,20 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
         const QStringList kept =
             place.entryList({QStringLiteral("PendingWork-*.jnl")}, QDir::Files);
         EXPECT_EQ(kept.size(), 1) << place.path().toStdString();
-        EXPECT_TRUE(QDir(data.filePath(QStringLiteral("Log")))
-                        .entryList({QStringLiteral("PendingWork-*")}, QDir::Files)
-                        .isEmpty());
+        // The Log folder holds none of the work: a full disk took a file's name at most.
+        for (const QFileInfo &f :
+             QDir(logFolder).entryInfoList({QStringLiteral("PendingWork-*")}, QDir::Files))
+            EXPECT_EQ(f.size(), 0) << f.fileName().toStdString();
 
         ASSERT_TRUE(disk.Allow());
+        if (logDisk)
+            logDisk->Free();
         ASSERT_TRUE(lock.Release());
         StartAgainAndLook(*hall, 2, "00030002", "000300040005", 6);
         EXPECT_EQ(TicketRows(file), "1|1|1\n2|1|1\n3|1|0\n4|1|0\n5|1|0");
+        EXPECT_TRUE(QDir(logFolder)
+                        .entryList({QStringLiteral("PendingWork-*.jnl")}, QDir::Files)
+                        .isEmpty());
         EXPECT_TRUE(QFileInfo::exists(
             place.filePath(kept.value(0, QStringLiteral("none")) + QStringLiteral(".done"))));
     }

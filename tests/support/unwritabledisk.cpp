@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace hall::test {
 
 namespace {
@@ -74,7 +76,7 @@ bool UnwritableDisk::Refuse()
 
 bool UnwritableDisk::Refuse(const QStringList &paths)
 {
-    m_refused = true;
+    m_refused += paths;
     return Run(QStringLiteral("chattr"),
                QStringList{QStringLiteral("-R"), QStringLiteral("+i")} + paths)
         .isEmpty();
@@ -82,10 +84,11 @@ bool UnwritableDisk::Refuse(const QStringList &paths)
 
 bool UnwritableDisk::Allow()
 {
-    if (!m_refused)
+    if (m_refused.isEmpty())
         return true;
-    m_refused = false;
-    return Run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("-i"), Path()})
+    const QStringList refused = std::exchange(m_refused, {});
+    return Run(QStringLiteral("chattr"),
+               QStringList{QStringLiteral("-R"), QStringLiteral("-i")} + refused)
         .isEmpty();
 }
 

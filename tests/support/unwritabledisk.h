@@ -35,14 +35,13 @@ public:
     // when chattr failed.
     bool Refuse();
     bool Allow();
-    // Only `paths` on the disk (and what folders among them hold) immutable; Allow makes
-    // them writable again.
+    // Only `paths` on the disk (and what folders among them hold) immutable.
     bool Refuse(const QStringList &paths);
 
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
-    bool m_refused = false;
+    QStringList m_refused; // what Refuse made immutable
     QByteArray m_why;
 };
 
