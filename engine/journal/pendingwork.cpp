@@ -6,9 +6,7 @@
 #include "engine/journal/ticketstore.h"
 #include "engine/shared/logwriter.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -460,69 +458,6 @@ void PendingWork::TellInMemory()
                "journal cannot keep it; dispensers are refused new tickets until it is stored",
                LogStyle::Error);
     m_toldInMemory = inMemory;
-}
-
-int PendingWork::Stop(const QStringList &asides, QString *keptIn)
-{
-    if (keptIn)
-        keptIn->clear();
-    // The writer's last work is the database's one more try.
-    const bool hadWriter = HasWriter();
-    StopWriter();
-    if (!Waiting() || !m_journalFailing)
-        return 0;
-    // What the journal lacks: without the writer one more try at the database, then at the
-    // journal.
-    std::vector<std::pair<int32_t, int32_t>> written;
-    QByteArray error;
-    if (!hadWriter)
-        Flush(written);
-    if (InMemoryOnly() && m_journal && m_journal->Rewrite(m_waiting, error)) {
-        m_journalFailing = false;
-        m_journalRefused = false;
-        AddLog("Pending work journal written again: " +
-                   QByteArray::number(qsizetype(m_waiting.size())) + " records",
-               LogStyle::Information);
-    }
-    if (!InMemoryOnly())
-        return 0;
-    const int count = Count();
-    const qsizetype tickets = std::count_if(m_waiting.begin(), m_waiting.end(), [](const auto &e) {
-        return e.kind == Kind::AddTicket && e.ticket < 0;
-    });
-    // Each place in turn until one takes the whole work; a start reads every one of them,
-    // and the work keys pass over what a place that failed half way holds.
-    QString kept;
-    QByteArray refused; // the places that did not take it, with the reason
-    for (const QString &aside : asides) {
-        error.clear();
-        if (!QDir().mkpath(QFileInfo(aside).absolutePath()))
-            error = "its folder cannot be made";
-        else if (WorkJournal(aside).Append(m_waiting, error))
-            kept = aside;
-        else if (error.isEmpty())
-            error = "it cannot be written";
-        if (!kept.isEmpty())
-            break;
-        refused += (refused.isEmpty() ? "" : "; ") + QFile::encodeName(aside) + ": " + error;
-    }
-    AddLog("Pending work: " + QByteArray::number(count) + " ticket events (" +
-               QByteArray::number(tickets) +
-               " new tickets) could be kept neither in the database nor in the journal; " +
-               (!kept.isEmpty() ? "written to " + QFile::encodeName(kept) +
-                                      (refused.isEmpty() ? QByteArray() : " (" + refused + ")")
-                                : "lost, as no place takes them (" +
-                                      (refused.isEmpty() ? QByteArray("none") : refused) + ")"),
-           LogStyle::Error);
-    if (keptIn)
-        *keptIn = kept;
-    m_waiting.clear();
-    ResetAges();
-    m_uncertain = 0;
-    m_journalFailing = false;
-    m_toldInMemory = false;
-    Changed();
-    return count;
 }
 
 bool PendingWork::DropStored()
