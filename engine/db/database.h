@@ -320,9 +320,11 @@ inline constexpr int kReconnectTimeoutSeconds = 2;
 // thread also serves the bus, so never long.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{500};
 // How long the end of the program waits for a worker's connection to end its work (the
-// ticket writer's last work, a lookups read under way): one work of short statements
-// given up by the watchdog (3 s, kShortStatements, statementdeadline.h) and a reopen over a
-// server that answers (2 s, kReconnectTimeoutSeconds). A worker held longer is left.
+// ticket writer's last work, a lookups read under way): a short statement given up by the
+// watchdog at its answer's bound (3 s, kShortStatements, statementdeadline.h) and a reopen
+// over a server that answers (2 s, kReconnectTimeoutSeconds). A worker held longer (a
+// server that trickles its answers holds a call up to kAnswersInOneCall bounds) is left to
+// end by itself.
 inline constexpr std::chrono::milliseconds kWorkerStopWait{5000};
 
 } // namespace hall

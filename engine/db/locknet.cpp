@@ -131,13 +131,10 @@ void DatabaseLockNet::Mend(const QStringList &replaced)
     // checkpoint writes its pages into the database file, which is still the folder's.
     QSqlDatabase conn = m_db.Connection();
     QSqlQuery query(conn);
-    bool saved = false;
-    {
-        StatementDeadline deadline(conn, m_db.Dialect(), m_db.Limits(true).answer);
-        saved = query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.next() &&
-                query.value(0).toInt() == 0;
-        saved = !deadline.Expired() && saved;
-    }
+    const bool saved = RunBounded(conn, m_db.Dialect(), m_db.Limits(true).answer, [&] {
+        return query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.next() &&
+               query.value(0).toInt() == 0;
+    });
     const QByteArray why = query.lastError().text().toUtf8();
     query = QSqlQuery();
     const bool reopened = m_db.ReopenSqlite();

@@ -93,8 +93,10 @@ public:
     // connection anew rather than sending its statements down the old one.
     void DistrustConnection(const QByteArray &reason);
     // The writer tries once more to store what it holds, closes its connection and ends; the
-    // reports it sent are delivered before this returns. False when the thread did not end within
-    // `wait`: it is left to end by itself and its reports are dropped (its work is in the journal).
+    // reports it sent, and a last one with the lines it logged after them, are delivered
+    // before this returns. False when the thread did not end within `wait`: it is left to
+    // end by itself, its reports are taken no more (its work is in the journal), and the
+    // log lines they carry are written as they come, until it ends.
     bool Stop(std::chrono::milliseconds wait);
 
 private:
