@@ -1,6 +1,7 @@
 // The connection: driver choice, parameters through QSqlDatabase's setters, the login loop.
 #include "engine/db/database.h"
 
+#include "engine/db/connectionopener.h"
 #include "engine/db/datadisk.h"
 #include "engine/db/namedconnection.h"
 #include "engine/db/schema.h"
@@ -154,7 +155,9 @@ Database::Database(QString dataPath, const Clock &clock)
     : m_dataPath(std::move(dataPath)), m_clock(clock),
       m_connectionName(NewConnectionName("hall-db")),
       m_probe(
-          std::make_unique<ServerProbe>([this](const QString &address) { ServerBack(address); }))
+          std::make_unique<ServerProbe>([this](const QString &address) { ServerBack(address); })),
+      m_opener(std::make_unique<ConnectionOpener>(
+          [this](const QString &name) { ConnectionOpened(name); }))
 {
 }
 
@@ -367,6 +370,7 @@ void Database::CloseDatabase()
     m_outage = false;
     m_givenUp = false;
     m_probe->Stop();
+    m_opener->Stop();
     CloseConnection();
     m_fileLock.Unlock();
     m_filePath.clear();
@@ -380,8 +384,11 @@ int Database::KeepPendingWork(bool *keptAside, QString *keptIn)
     // next look would come after the program ended.
     if (Work().Waiting() && m_dialect == SqlDialect::Postgresql && m_reconnectable &&
         m_works.empty() && !Work().InBatch() && QSqlDatabase::contains(m_connectionName) &&
-        !IsOpen() && Reopen())
-        m_probe->Stop();
+        !IsOpen()) {
+        m_opener->Stop();
+        if (Reopen())
+            m_probe->Stop();
+    }
     QString kept;
     const int count = Work().Stop(PendingAsidePaths(), &kept);
     if (keptAside)
@@ -585,12 +592,17 @@ bool Database::Reopen()
         db.close();
         return false;
     }
+    Restored();
+    return true;
+}
+
+void Database::Restored()
+{
     m_outage = false;
     m_givenUp = false;
     // Waiting work says so itself once it is written, with how much there was.
     if (!Work().Stalled() && !m_worker)
         AddLog("Database connection restored", LogStyle::Information);
-    return true;
 }
 
 bool Database::ReopenSqlite()
@@ -616,7 +628,7 @@ WaitingWork &Database::Work() const
 
 bool Database::WaitingForServer() const
 {
-    return m_probe->Looking();
+    return m_probe->Looking() || m_opener->Opening();
 }
 
 void Database::LookForServer(bool later)
@@ -631,12 +643,41 @@ void Database::ServerBack(const QString &address)
     m_hostAddress = address;
     if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName) || IsOpen())
         return;
+    // The lost connection's own settings, to the address the probe reached.
+    const QSqlDatabase lost = QSqlDatabase::database(m_connectionName, false);
+    ConnectionSettings settings;
+    settings.dialect = m_dialect;
+    settings.driver = lost.driverName();
+    settings.database = lost.databaseName();
+    settings.host = lost.hostName();
+    settings.port = lost.port();
+    settings.user = lost.userName();
+    settings.password = lost.password();
+    settings.options = PostgresqlOptions(kReconnectTimeoutSeconds);
+    settings.shortLimits = m_shortLimits;
+    settings.longLimits = m_longLimits;
+    m_opener->Open(settings,
+                   [dialect = m_dialect, limits = m_shortLimits](const QSqlDatabase &conn) {
+                       return PrepareConnection(conn, dialect, limits);
+                   });
+}
+
+void Database::ConnectionOpened(const QString &name)
+{
     // A work or a batch open (a window's own event loop) leaves the open to the next probe,
     // so that nothing runs under them.
-    if (!m_works.empty() || Work().InBatch() || !Reopen()) {
-        LookForServer(true);
+    if (name.isEmpty() || !m_reconnectable || !QSqlDatabase::contains(m_connectionName) ||
+        IsOpen() || !m_works.empty() || Work().InBatch()) {
+        if (!name.isEmpty())
+            CloseNamedConnection(name);
+        if (m_reconnectable && QSqlDatabase::contains(m_connectionName) && !IsOpen())
+            LookForServer(true);
         return;
     }
+    CloseNamedConnection(m_connectionName);
+    m_connectionName = name;
+    ++m_reopens;
+    Restored();
     if (m_connectionBack) {
         m_connectionBack();
     } else {

@@ -8,10 +8,11 @@
 // connection is closed at its loss and not opened by any routine: while the server is away
 // every routine fails at once (ticket work waits in PendingWork's journal), a ServerProbe
 // on a worker thread tries a login of its own every half second, and only once it got in
-// is the connection opened again, on the hall's thread, and the waiting work written (or
-// at the program's end, whose last try opens it once more: KeepPendingWork). It opens by
-// the address the probe's login reached (libpq's hostaddr), so no host name is looked up
-// on the hall's thread.
+// is the connection opened again, on another worker that hands it over to the hall's
+// thread when it is open and prepared (ConnectionOpener), and the waiting work written.
+// The hall's thread never waits for that open; only the program's end, whose last try
+// opens it once more, does (KeepPendingWork). It opens by the address the probe's login
+// reached (libpq's hostaddr), so no host name is looked up on the hall's thread.
 //
 // No statement waits without a bound (statementdeadline.h): a PostgreSQL session has the
 // lock and statement time-outs of the hall's short work, work long by nature sets its own
@@ -51,6 +52,7 @@ public:
     virtual bool AskLogin(SqlLogin &login) = 0;
 };
 
+class ConnectionOpener;
 class DbWork;
 class PendingWork;
 class ServerProbe;
@@ -194,7 +196,8 @@ public:
     // open again: the owner writes the waiting ticket work (and gives the tickets in
     // memory their row IDs). Without one the waiting work is written here.
     void SetConnectionBackHook(std::function<void()> hook) { m_connectionBack = std::move(hook); }
-    // True while a PostgreSQL server is away and the probe looks for it.
+    // True while a PostgreSQL server is away and the probe looks for it, and while the
+    // connection is opened again once it got in.
     bool WaitingForServer() const;
     // Another connection of the program to the same server (the ticket writer's) found it
     // silent (`reason`): this one is trusted no more, as if it had lost it itself. The hall's
@@ -215,9 +218,9 @@ public:
     // connection, or while a work or a batch of ticket work is under way; false, logged,
     // when the open failed (the next routine then opens it as after a lost connection).
     bool ReopenSqlite();
-    // How often the hall's thread opened the connection of a running hall again (every
-    // open but OpenDatabase's and OpenFile's); on a worker's connection, how often its works
-    // opened it again.
+    // How often the connection of a running hall was opened again (every open but
+    // OpenDatabase's and OpenFile's, whichever thread made it); on a worker's connection, how
+    // often its works opened it again.
     int Reopens() const { return m_reopens; }
     // How many works began on this connection (nested ones too): a path that must leave
     // the hall's connection alone (the running hall's answers, a unit's reply) is seen to.
@@ -271,12 +274,20 @@ private:
     // again once the probe got in (ServerBack). False at once for a database the program
     // closed or never opened.
     bool Reconnect(const QByteArray &reason);
-    // Opens the lost connection again, logs its return (unless waiting work says so
-    // itself, with how much there was); true when it is back.
+    // Opens the lost connection again on this thread, logs its return (Restored); true when
+    // it is back.
     bool Reopen();
-    // The probe got in at `address` (empty over a local socket): opens the connection and
-    // has the waiting work written, or looks again a little later.
+    // The connection is open again: the outage is over, logged unless waiting work says so
+    // itself once it is written, with how much there was.
+    void Restored();
+    // The probe got in at `address` (empty over a local socket): the connection is opened
+    // on a worker (ConnectionOpener), ConnectionOpened follows.
     void ServerBack(const QString &address);
+    // The worker's open ended: the connection `name` (empty when the open failed) takes the
+    // lost one's place and the waiting work is written; when it cannot now (a work or a
+    // batch open under a window's own event loop) or the open failed, it is closed and the
+    // probe looks again a little later.
+    void ConnectionOpened(const QString &name);
     // The connect options of the PostgreSQL connection: time-outs, and the server's
     // address when known.
     QString PostgresqlOptions(int connectTimeoutSeconds) const;
@@ -300,6 +311,7 @@ private:
     QString m_hostAddress; // where the last login reached the server (hostaddr)
     mutable std::unique_ptr<WaitingWork> m_pending; // made by Pending
     std::unique_ptr<ServerProbe> m_probe;
+    std::unique_ptr<ConnectionOpener> m_opener;
     std::function<void()> m_connectionBack;
     int m_reopens = 0;
     quint64 m_worksBegun = 0;
@@ -313,8 +325,8 @@ private:
 
 // Seconds the PostgreSQL client waits for the server before the open fails.
 inline constexpr int kConnectTimeoutSeconds = 25;
-// The probe's, and the open on the hall's thread that follows a probe that got in (the
-// server answered a moment ago): libpq's shortest.
+// The probe's, and the open that follows a probe that got in (the server answered a moment
+// ago): libpq's shortest.
 inline constexpr int kReconnectTimeoutSeconds = 2;
 // How long a SQLite statement waits for another program's lock before it fails: the one
 // thread also serves the bus, so never long.

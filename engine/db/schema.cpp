@@ -148,10 +148,15 @@ bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
 
 bool PrepareConnection(Database &db)
 {
-    QSqlQuery query(db.Connection());
-    if (db.Dialect() == SqlDialect::Postgresql)
-        return RunBounded(db.Connection(), db.Dialect(), db.Limits(false).answer,
-                          [&] { return PreparePostgresqlSession(query, db.Limits(false)); });
+    return PrepareConnection(db.Connection(), db.Dialect(), db.Limits(false));
+}
+
+bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const StatementLimits &limits)
+{
+    QSqlQuery query(conn);
+    if (dialect == SqlDialect::Postgresql)
+        return RunBounded(conn, dialect, limits.answer,
+                          [&] { return PreparePostgresqlSession(query, limits); });
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!query.exec(QString::fromLatin1(pragma))) {

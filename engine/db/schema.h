@@ -8,11 +8,13 @@
 
 #include <chrono>
 
+class QSqlDatabase;
 class QSqlQuery;
 
 namespace hall {
 
 class Database;
+enum class SqlDialect;
 struct StatementLimits;
 
 // Connection settings every session needs (SQLite: write-ahead log with durable commits;
@@ -21,6 +23,9 @@ struct StatementLimits;
 // program's local time zone). Every connection of the program to the hall's database is
 // prepared here, whatever thread it lives on.
 bool PrepareConnection(Database &db);
+// The same for the open connection `conn` of `dialect`, whose session takes `limits`, on the
+// thread that holds it (a connection opened on a worker for another thread).
+bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const StatementLimits &limits);
 
 // A PostgreSQL session of the hall never idles inside a transaction (its works run their
 // statements back to back): the server ends one that does for this long, the ticket

@@ -1,9 +1,9 @@
 // The server probe: one worker thread per probe, a libpq login and nothing more.
 #include "engine/db/serverprobe.h"
 
+#include "engine/db/droppedthreads.h"
 #include "engine/shared/wait.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -15,31 +15,6 @@
 namespace hall {
 
 namespace {
-
-// Probes dropped while they ran. The owner's thread never waits for one: it ends within
-// its connect time-out and is deleted here once it has ended, at the next probe's start
-// or, at the latest, when the application object goes.
-std::vector<QThread *> &Orphans()
-{
-    static std::vector<QThread *> orphans;
-    return orphans;
-}
-
-void ReapOrphans(bool waitForRunning)
-{
-    std::erase_if(Orphans(), [waitForRunning](QThread *thread) {
-        if (!waitForRunning && !thread->isFinished())
-            return false;
-        thread->wait();
-        delete thread;
-        return true;
-    });
-}
-
-void ReapAllOrphans()
-{
-    ReapOrphans(true);
-}
 
 // Seconds of silence before the first keepalive, between keepalives, and how many
 // unanswered ones end the connection; milliseconds sent data may stay unacknowledged.
@@ -130,7 +105,7 @@ void ServerProbe::Start()
 {
     if (m_thread != nullptr)
         return;
-    ReapOrphans(false);
+    ReapDroppedThreads();
     auto result = std::make_shared<Result>();
     m_result = result;
     m_thread = QThread::create([login = m_login, address = m_address, timeout = m_timeoutSeconds,
@@ -154,15 +129,8 @@ void ServerProbe::Stop()
     if (m_thread == nullptr)
         return;
     ::QObject::disconnect(m_thread, nullptr, &m_context, nullptr);
-    static const bool reapAtExit = [] {
-        qAddPostRoutine(ReapAllOrphans);
-        return true;
-    }();
-    Q_UNUSED(reapAtExit);
-    Orphans().push_back(m_thread);
-    m_thread = nullptr;
+    DropThread(std::exchange(m_thread, nullptr));
     m_result.reset();
-    ReapOrphans(false);
 }
 
 void ServerProbe::OnFinished(unsigned run)

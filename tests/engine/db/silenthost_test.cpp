@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 using hall::test::Engine;
@@ -134,6 +135,50 @@ TEST_P(SilentHost, ASilentPeerHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
     EXPECT_EQ(TicketRows(), 4);
     EXPECT_EQ(QFile(JournalPath()).size(), 0);
+}
+
+// The server back after an outage at the end of a link whose every answer takes half a
+// second: the hall's own connection is opened again, a dozen answers and more, while the
+// hall's thread goes on with its timers (a bus scan, the clients' replies) without a pause
+// of seconds; the connection is the hall's once it is open and prepared, and the hall's
+// routines and ticket work run on it.
+TEST_P(SilentHost, TheConnectionOpenedAgainAtAFarServerHoldsNoneOfTheHallsTimers)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(IssueTicket(m_hall, 1));
+    ASSERT_TRUE(AllStored(m_hall));
+    m_proxy->SetDelay(500ms);
+    m_hall.DistrustConnection("the test distrusts it");
+    ASSERT_TRUE(m_hall.WaitingForServer());
+    ASSERT_FALSE(m_hall.IsOpen());
+
+    QElapsedTimer since;
+    since.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    const auto tick = [&] {
+        const qint64 now = since.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, tick);
+    timer.start(20);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !m_hall.WaitingForServer() && m_hall.IsOpen(); }, 60000))
+        << LogText().constData();
+    tick();
+    EXPECT_GE(since.elapsed(), 1000) << "the link held no answer";
+    EXPECT_LT(longest, 2000) << "the hall's thread waited " << longest
+                             << " ms in one go while the connection opened";
+    EXPECT_EQ(m_hall.Reopens(), 1);
+    EXPECT_EQ(LogLines("Database connection restored"), 1) << LogText().constData();
+
+    m_proxy->SetDelay(0ms);
+    EXPECT_TRUE(RunStatement(m_hall, "TheTest", QStringLiteral("SELECT 1")));
+    EXPECT_TRUE(IssueTicket(m_hall, 2));
+    ASSERT_TRUE(AllStored(m_hall));
+    EXPECT_EQ(TicketRows(), 2);
 }
 
 // The schema's version read from a host that never answers is a failure, not an empty
