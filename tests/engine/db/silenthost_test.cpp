@@ -137,17 +137,18 @@ TEST_P(SilentHost, ASilentPeerHoldsTheWriterAloneAndItsWorkWaitsInTheJournal)
     EXPECT_EQ(QFile(JournalPath()).size(), 0);
 }
 
-// The server back after an outage at the end of a link whose every answer takes half a
-// second: the hall's own connection is opened again, a dozen answers and more, while the
-// hall's thread goes on with its timers (a bus scan, the clients' replies) without a pause
-// of seconds; the connection is the hall's once it is open and prepared, and the hall's
-// routines and ticket work run on it.
+// The server back after an outage at the end of a link whose every answer takes 300 ms
+// (a login over it, four answers with TLS asked and a password, still fits libpq's
+// shortest connect time-out): the hall's own connection is opened again, a dozen answers
+// and more, while the hall's thread goes on with its timers (a bus scan, the clients'
+// replies) without a pause of seconds; the connection is the hall's once it is open and
+// prepared, and the hall's routines and ticket work run on it.
 TEST_P(SilentHost, TheConnectionOpenedAgainAtAFarServerHoldsNoneOfTheHallsTimers)
 {
     using namespace std::chrono_literals;
     ASSERT_TRUE(IssueTicket(m_hall, 1));
     ASSERT_TRUE(AllStored(m_hall));
-    m_proxy->SetDelay(500ms);
+    m_proxy->SetDelay(300ms);
     m_hall.DistrustConnection("the test distrusts it");
     ASSERT_TRUE(m_hall.WaitingForServer());
     ASSERT_FALSE(m_hall.IsOpen());
