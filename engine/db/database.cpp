@@ -303,11 +303,12 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     return true;
 }
 
-ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect)
+namespace {
+
+// The settings `conn` was set up with, open or not.
+ConnectionSettings SetUpSettings(const QSqlDatabase &conn, SqlDialect dialect)
 {
     ConnectionSettings settings;
-    if (!conn.isValid() || !conn.isOpen())
-        return settings;
     settings.dialect = dialect;
     settings.driver = conn.driverName();
     settings.database = conn.databaseName();
@@ -317,6 +318,15 @@ ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect)
     settings.password = conn.password();
     settings.options = conn.connectOptions();
     return settings;
+}
+
+} // namespace
+
+ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect)
+{
+    if (!conn.isValid() || !conn.isOpen())
+        return {};
+    return SetUpSettings(conn, dialect);
 }
 
 QSqlDatabase AddConnection(const ConnectionSettings &settings, const QString &name)
@@ -644,15 +654,8 @@ void Database::ServerBack(const QString &address)
     if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName) || IsOpen())
         return;
     // The lost connection's own settings, to the address the probe reached.
-    const QSqlDatabase lost = QSqlDatabase::database(m_connectionName, false);
-    ConnectionSettings settings;
-    settings.dialect = m_dialect;
-    settings.driver = lost.driverName();
-    settings.database = lost.databaseName();
-    settings.host = lost.hostName();
-    settings.port = lost.port();
-    settings.user = lost.userName();
-    settings.password = lost.password();
+    ConnectionSettings settings =
+        SetUpSettings(QSqlDatabase::database(m_connectionName, false), m_dialect);
     settings.options = PostgresqlOptions(kReconnectTimeoutSeconds);
     settings.shortLimits = m_shortLimits;
     settings.longLimits = m_longLimits;
