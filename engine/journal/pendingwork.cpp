@@ -338,6 +338,10 @@ int32_t PendingWork::WrittenId(int32_t placeholder) const
 bool PendingWork::Write(std::vector<TicketEvent> batch,
                         std::vector<std::pair<int32_t, int32_t>> &written)
 {
+    // The batch is stored with its work keys, the ones the journal keeps if the store
+    // fails: a commit cut off after the server stored it then leaves its AppliedWork row,
+    // and the next try finds its rows instead of adding them again.
+    GiveWorkKeys(batch);
     const bool wasWaiting = !m_waiting.empty();
     std::vector<TicketEvent> all = m_waiting;
     all.insert(all.end(), batch.begin(), batch.end());
@@ -403,10 +407,8 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     return true;
 }
 
-std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
+void PendingWork::GiveWorkKeys(std::vector<TicketEvent> &batch)
 {
-    const size_t before = m_waiting.size();
-    const bool wasJournalFailing = m_journalFailing;
     for (TicketEvent &event : batch) {
         if (event.workKey != 0)
             continue;
@@ -418,6 +420,13 @@ std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
         event.workKey = m_workKey;
         event.workSeq = ++m_workSeq;
     }
+}
+
+std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
+{
+    const size_t before = m_waiting.size();
+    const bool wasJournalFailing = m_journalFailing;
+    GiveWorkKeys(batch);
     m_waiting.insert(m_waiting.end(), batch.begin(), batch.end());
     NoteKept(batch.size());
     std::vector<TicketEvent> added(m_waiting.begin() + qsizetype(before), m_waiting.end());

@@ -23,10 +23,11 @@
 // event still says which ticket they are for. Only the IDs that waiting events
 // may still need are kept (WrittenId), not one per ticket ever issued.
 //
-// Every journalled event carries its work's key and number (TicketEvent::workKey); the
-// work that stores them stores the highest number too (table AppliedWork), so a journal
-// that is read again (it could not be emptied, the program stopped before it was, a
-// commit was cut off) applies no event a second time, whatever the ticket did since.
+// Every event carries its work's key and number (TicketEvent::workKey), given before its
+// first store, with the writer or without it; the work that stores them stores the
+// highest number too (table AppliedWork), so a journal that is read again (it could not be
+// emptied, the program stopped before it was) or a work tried again after its commit was
+// cut off applies no event a second time, whatever the ticket did since.
 // A new ticket's row is then found by what the row never changes (FindTicketRows).
 //
 // When the journal cannot be written, the work it misses is kept in memory only (logged,
@@ -206,6 +207,9 @@ private:
     void Take(WriterReport report);
     void Apply(WriterReport report);
     bool Write(std::vector<TicketEvent> batch, std::vector<std::pair<int32_t, int32_t>> &written);
+    // Gives the events of `batch` that have none their work key and numbers, going on
+    // with the current work's (a new key when there is none).
+    void GiveWorkKeys(std::vector<TicketEvent> &batch);
     // Gives `batch` its work numbers and appends it to the waiting work and the journal;
     // returns the events added.
     std::vector<TicketEvent> Keep(std::vector<TicketEvent> batch);

@@ -55,19 +55,22 @@ struct Held
 struct Pair
 {
     int client = -1;
-    int server = -1;       // -1 until the connection is forwarded
-    std::deque<Held> held; // the server's bytes not passed on yet, in order
+    int server = -1;          // -1 until the connection is forwarded
+    std::deque<Held> held;    // the server's bytes not passed on yet, in order
+    bool cutAtAnswer = false; // the client is reset when the server's next bytes come
 };
 
 // Moves what `from` has to `to`, at most `most` bytes; the bytes moved, or -1 when either
-// end is done.
-ssize_t Pass(int from, int to, std::int64_t most = -1)
+// end is done. `moved` (when given) gets a copy of them.
+ssize_t Pass(int from, int to, std::int64_t most = -1, std::string *moved = nullptr)
 {
     char buffer[16384];
     const size_t size = most < 0 ? sizeof buffer : std::min(sizeof buffer, size_t(most));
     const ssize_t n = read(from, buffer, size);
     if (n <= 0)
         return -1;
+    if (moved)
+        moved->assign(buffer, size_t(n));
     for (ssize_t sent = 0; sent < n;) {
         const ssize_t m = write(to, buffer + sent, size_t(n - sent));
         if (m <= 0)
@@ -163,6 +166,12 @@ void SilentProxy::SilentAfter(std::int64_t bytes)
     Poke(m_wake[1]);
 }
 
+void SilentProxy::CutAtAnswerTo(std::string clientBytes)
+{
+    std::lock_guard lock(m_cutMutex);
+    m_cutAt = std::move(clientBytes);
+}
+
 int SilentProxy::ConnectUpstream() const
 {
     if (m_upstreamSocket.empty()) {
@@ -240,6 +249,11 @@ void SilentProxy::Run()
         }
         if (!forward)
             continue;
+        std::string cutAt;
+        {
+            std::lock_guard lock(m_cutMutex);
+            cutAt = m_cutAt;
+        }
         for (size_t i = 0; i < pairs.size(); ++i) {
             Pair &pair = pairs[i];
             const short up = fds[2 + 2 * i].revents;
@@ -249,7 +263,21 @@ void SilentProxy::Run()
                 m_mode = Mode::Silent;
                 break;
             }
-            bool ok = up == 0 || Pass(pair.client, pair.server) >= 0;
+            std::string sent;
+            bool ok =
+                up == 0 || Pass(pair.client, pair.server, -1, cutAt.empty() ? nullptr : &sent) >= 0;
+            if (ok && !cutAt.empty() && sent.find(cutAt) != std::string::npos) {
+                pair.cutAtAnswer = true;
+                cutAt.clear();
+                std::lock_guard lock(m_cutMutex);
+                m_cutAt.clear();
+            }
+            if (ok && down != 0 && pair.cutAtAnswer) {
+                Reset(pair.client);
+                close(pair.server);
+                pair.client = -1;
+                continue;
+            }
             const std::chrono::milliseconds delay(m_delayMs.load());
             if (ok && down != 0 && (delay.count() > 0 || !pair.held.empty())) {
                 // Held from its arrival, behind what is held already.

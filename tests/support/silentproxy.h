@@ -40,6 +40,11 @@ public:
     // Forwards `bytes` more from the servers to the clients, then goes Silent (in the
     // middle of an answer when it is longer). Bytes held by SetDelay are not counted.
     void SilentAfter(std::int64_t bytes);
+    // Once a client's bytes holding `clientBytes` have gone to the server, that
+    // connection's next answer from the server is not passed on: the client is reset as it
+    // comes, so the server did what it was asked and the client never hears it (a commit
+    // stored whose answer the line lost). Once; other connections go on as before.
+    void CutAtAnswerTo(std::string clientBytes);
     // From now on holds each piece of the servers' bytes for `delay` after it came before
     // passing it on, in order (0: at once); the clients' bytes pass at once.
     void SetDelay(std::chrono::milliseconds delay);
@@ -60,6 +65,8 @@ private:
     std::atomic<std::int64_t> m_silentAfter{-1}; // bytes still to forward; -1: no limit
     std::atomic<std::int64_t> m_delayMs{0};
     std::atomic<int> m_accepted{0};
+    std::mutex m_cutMutex;
+    std::string m_cutAt; // CutAtAnswerTo's bytes, until a client sent them (empty: none)
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

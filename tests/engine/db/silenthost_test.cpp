@@ -321,6 +321,59 @@ TEST_P(SilentHost, ASessionWhoseClientVanishedHoldsTheTicketStoreForSecondsOnly)
     }
 }
 
+// Ticket work written with no writer running (a start's own work before it resumes the
+// writer, a tool that has no journal): the server stores a batch's commit and the line goes
+// before its answer reaches the hall. Whether it was stored cannot be known; the try after
+// the connection is back finds the batch's rows by its work key and adds none again, and
+// the ticket gets the row the first try stored.
+TEST_P(SilentHost, ABatchWithoutTheWriterWhoseCommitsAnswerIsLostIsStoredOnce)
+{
+    // PostgreSQL's simple query that commits the work.
+    static const std::string commit("Q\0\0\0\x0b"
+                                    "COMMIT",
+                                    12);
+    m_hall.Pending().StopWriter();
+    hall::Database tool(m_dir.Path(), m_clock);
+    hall::SqlLogin login = ProxyLogin();
+    ASSERT_TRUE(tool.OpenDatabase(login, nullptr)) << LogText().constData();
+    struct Case
+    {
+        const char *what;
+        hall::Database &db;
+        int16_t number;
+    };
+    for (const Case &c : {Case{"a start's work before the writer", m_hall, 1},
+                          Case{"a tool with no journal", tool, 2}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int32_t, int32_t>> given;
+        // As the engine takes the rows' IDs: from the writer's reports, or from the write
+        // once the connection is back.
+        c.db.Pending().SetWrittenHook([&given](const auto &written) {
+            given.insert(given.end(), written.begin(), written.end());
+        });
+        c.db.SetConnectionBackHook([&c, &given] { c.db.Pending().Flush(given); });
+        m_proxy->CutAtAnswerTo(commit);
+        int32_t placeholder = 0;
+        EXPECT_FALSE(IssueTicket(c.db, c.number, &placeholder));
+        EXPECT_EQ(LogLines("PendingWork: the connection was lost during the commit"), c.number)
+            << LogText().constData();
+        ASSERT_TRUE(AllStored(c.db)) << LogText().constData();
+        EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ?)"),
+                         {c.number})
+                      .toInt(),
+                  1)
+            << "stored twice";
+        const int row =
+            Scalar(QStringLiteral(R"(SELECT MIN("ID") FROM "rData" WHERE "TicketNo" = ?)"),
+                   {c.number})
+                .toInt();
+        EXPECT_EQ(given, (std::vector<std::pair<int32_t, int32_t>>{{placeholder, row}}));
+        c.db.Pending().SetWrittenHook({});
+        c.db.SetConnectionBackHook({});
+    }
+    EXPECT_EQ(TicketRows(), 2);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, SilentHost, ::testing::Values(Engine::Postgresql),

@@ -19,10 +19,7 @@ void SilentHost::SetUp()
     m_proxy =
         std::make_unique<SilentProxy>(uint16_t(qEnvironmentVariableIntValue("HALL_TEST_PG_PORT")));
     ASSERT_NE(m_proxy->Port(), 0);
-    SqlLogin login = GoodLogin();
-    login.SqlServer = "127.0.0.1," + QByteArray::number(m_proxy->Port());
-    login.SqlUser = m_role.toUtf8();
-    login.SqlPassword = "proxy";
+    SqlLogin login = ProxyLogin();
     ASSERT_TRUE(m_hall.OpenDatabase(login, nullptr)) << LogText().constData();
     ASSERT_TRUE(m_hall.Pending().UseJournal(JournalPath()));
 }
@@ -34,6 +31,15 @@ void SilentHost::TearDown()
     DbFixture::TearDown();
     if (!m_role.isEmpty())
         AdminExec(QStringLiteral(R"(DROP ROLE IF EXISTS "%1")").arg(m_role));
+}
+
+SqlLogin SilentHost::ProxyLogin() const
+{
+    SqlLogin login = GoodLogin();
+    login.SqlServer = "127.0.0.1," + QByteArray::number(m_proxy->Port());
+    login.SqlUser = m_role.toUtf8();
+    login.SqlPassword = "proxy";
+    return login;
 }
 
 QString SilentHost::JournalPath() const

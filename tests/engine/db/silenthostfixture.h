@@ -19,6 +19,8 @@ protected:
     void TearDown() override;
 
     QString JournalPath() const;
+    // The test's database through the proxy, as the hall opens it.
+    SqlLogin ProxyLogin() const;
 
     QString m_role;
     std::unique_ptr<SilentProxy> m_proxy;
