@@ -150,15 +150,42 @@ void DbFixture::Exec(const QString &sql, const QVariantList &values)
     ASSERT_TRUE(ran) << query.lastError().text().toStdString() << "\n" << sql.toStdString();
 }
 
+void DbFixture::ChangeSchema(const QStringList &statements)
+{
+    if (GetParam() != Engine::Postgresql) {
+        for (const QString &sql : statements)
+            Exec(sql);
+        return;
+    }
+    QSqlDatabase conn = m_db.Connection();
+    ASSERT_TRUE(conn.transaction()) << conn.lastError().text().toStdString();
+    QSqlQuery query(conn);
+    // For this transaction only: the hall's limits of the connection stay as they were.
+    bool ran = query.exec(QStringLiteral("SET LOCAL lock_timeout = '60s'")) &&
+               query.exec(QStringLiteral("SET LOCAL statement_timeout = '60s'"));
+    QString sql;
+    for (qsizetype i = 0; ran && i < statements.size(); ++i) {
+        sql = statements[i];
+        ran = query.exec(sql);
+    }
+    const QString error = query.lastError().text();
+    if (ran && conn.commit())
+        return;
+    conn.rollback();
+    FAIL() << error.toStdString() << conn.lastError().text().toStdString() << "\n"
+           << sql.toStdString();
+}
+
 void DbFixture::FailCommitsWritingTickets()
 {
     if (GetParam() == Engine::Postgresql) {
-        Exec(QStringLiteral(
-            R"(CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql
-                               AS $$ BEGIN RAISE EXCEPTION 'commit refused by the test'; END $$)"));
-        Exec(QStringLiteral(R"(CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE
+        ChangeSchema(
+            {QStringLiteral(
+                 R"(CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql
+                    AS $$ BEGIN RAISE EXCEPTION 'commit refused by the test'; END $$)"),
+             QStringLiteral(R"(CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE
                                ON "rData" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
-                               EXECUTE FUNCTION refuse_commit())"));
+                               EXECUTE FUNCTION refuse_commit())")});
         return;
     }
     // SQLite checks a deferred foreign key at COMMIT only; the row a trigger adds breaks it.
@@ -176,7 +203,7 @@ void DbFixture::FailCommitsWritingTickets()
 void DbFixture::LetCommitsThrough()
 {
     if (GetParam() == Engine::Postgresql) {
-        Exec(QStringLiteral(R"(DROP TRIGGER refuse_commit ON "rData")"));
+        ChangeSchema({QStringLiteral(R"(DROP TRIGGER refuse_commit ON "rData")")});
         return;
     }
     for (const char *event : {"INSERT", "UPDATE"})
@@ -274,19 +301,19 @@ void DbFixture::RefuseWrites(const char *table, const char *event, int rows)
     const QString what = QString::fromLatin1(event);
     const QString trigger = QStringLiteral("refuse_") + what.toLower();
     if (GetParam() == Engine::Postgresql) {
-        Exec(QStringLiteral(R"(CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql
-                               AS $$ BEGIN
-                                   IF (SELECT COUNT(*) FROM "%2") >= %3 THEN
-                                       RAISE EXCEPTION '%4 refused by the test';
-                                   END IF;
-                                   RETURN NEW;
-                               END $$)")
-                 .arg(trigger, name)
-                 .arg(rows)
-                 .arg(what));
-        Exec(QStringLiteral(R"(CREATE TRIGGER %1 BEFORE %2 ON "%3"
-                               FOR EACH ROW EXECUTE FUNCTION %1())")
-                 .arg(trigger, what, name));
+        ChangeSchema({QStringLiteral(R"(CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql
+                                        AS $$ BEGIN
+                                            IF (SELECT COUNT(*) FROM "%2") >= %3 THEN
+                                                RAISE EXCEPTION '%4 refused by the test';
+                                            END IF;
+                                            RETURN NEW;
+                                        END $$)")
+                          .arg(trigger, name)
+                          .arg(rows)
+                          .arg(what),
+                      QStringLiteral(R"(CREATE TRIGGER %1 BEFORE %2 ON "%3"
+                                        FOR EACH ROW EXECUTE FUNCTION %1())")
+                          .arg(trigger, what, name)});
         return;
     }
     Exec(QStringLiteral(R"(CREATE TRIGGER %1 BEFORE %2 ON "%3"
@@ -300,8 +327,9 @@ void DbFixture::LetWritesThrough(const char *table, const char *event)
 {
     const QString trigger = QStringLiteral("refuse_") + QString::fromLatin1(event).toLower();
     if (GetParam() == Engine::Postgresql) {
-        Exec(QStringLiteral(R"(DROP TRIGGER %1 ON "%2")").arg(trigger, QLatin1String(table)));
-        Exec(QStringLiteral("DROP FUNCTION %1()").arg(trigger));
+        ChangeSchema(
+            {QStringLiteral(R"(DROP TRIGGER %1 ON "%2")").arg(trigger, QLatin1String(table)),
+             QStringLiteral("DROP FUNCTION %1()").arg(trigger)});
         return;
     }
     Exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));

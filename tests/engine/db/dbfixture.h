@@ -11,6 +11,7 @@
 #include "tests/support/testdir.h"
 
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -35,6 +36,13 @@ protected:
     // Runs one statement on the open database for the test's own setup; fails the test
     // when it does not run.
     void Exec(const QString &sql, const QVariantList &values = {});
+    // Runs `statements`, which change the triggers or functions of the tables for the
+    // test's own setup, in one transaction; fails the test when they do not run. On
+    // PostgreSQL they wait up to a minute for the locks other sessions hold on the tables:
+    // a program the test killed keeps its sessions, and their locks, until the server has
+    // ended them, which a loaded machine may take longer to do than the hall's lock
+    // time-out on this connection allows.
+    void ChangeSchema(const QStringList &statements);
     // The first column of the first row of a query.
     QVariant Scalar(const QString &sql, const QVariantList &values = {});
     // The columns of `table` as the engine reports them, in order, each with its declared

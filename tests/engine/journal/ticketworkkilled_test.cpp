@@ -6,6 +6,7 @@
 // work in the journal alone; at the end every ticket a run said it kept has one row, none has two,
 // and every finish a run said it kept is on its ticket's row.
 #include "tests/engine/db/dbfixture.h"
+#include "tests/engine/db/lockholder.h"
 
 #include "engine/journal/pendingwork.h"
 #include "tests/support/testpaths.h"
@@ -18,10 +19,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 using hall::test::DbFixture;
 using hall::test::Engine;
+using hall::test::LockHolder;
 
 namespace {
 
@@ -116,6 +119,29 @@ TEST_P(TicketWorkKilled, EveryTicketARunKeptIsStoredOnceWhereverTheKillFalls)
         EXPECT_TRUE(rows.contains(number)) << "ticket " << number << " lost";
     for (const int number : std::as_const(m_finished))
         EXPECT_TRUE(finished.contains(number)) << "the finish of ticket " << number << " lost";
+}
+
+// A killed run's PostgreSQL sessions keep their locks until the server has ended them,
+// which a loaded machine may take longer to do than the hall's lock time-out: the test's
+// refusal of ticket writes, and its end, wait for such a session (here another session's
+// lock on rData, held for two seconds) rather than fail. A killed program's SQLite locks
+// end with it.
+TEST_P(TicketWorkKilled, TheRefusalOfTicketWritesWaitsForASessionNotEndedYet)
+{
+    using namespace std::chrono_literals;
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "a killed program's SQLite locks end with it";
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refused" : "let through");
+        LockHolder holder(m_db.Settings(), 2s);
+        ASSERT_TRUE(holder.Taken()) << holder.Error().toStdString();
+        if (refuse)
+            RefuseTicketWrites();
+        else
+            LetTicketWritesThrough();
+        ASSERT_FALSE(HasFailure());
+        EXPECT_FALSE(holder.Release()) << "the change did not wait for the session's lock";
+    }
 }
 
 } // namespace
