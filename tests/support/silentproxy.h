@@ -3,7 +3,8 @@
 // answering as a server host gone silent does: a proxy that accepts connections and never
 // answers, with or without cutting the open ones first; and a timer that makes it answer
 // again. While it forwards it can also hold every answer of the server for a while, as a
-// link that far away does. Loopback only.
+// link that far away does, or cut a connection at the server's answer to a given request
+// (the request done, its answer lost). Loopback only.
 #pragma once
 
 #include <atomic>
