@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -59,8 +60,13 @@ int main(int argc, char **argv)
     } else {
         login.SqlDriver = "sqlite";
     }
-    if (!db.OpenDatabase(login, nullptr))
+    if (!db.OpenDatabase(login, nullptr)) {
+        // The test says the run ended by itself; its log says why.
+        QFile lines(log.LogFilePath());
+        std::fprintf(stderr, "ticketworkchild: the database did not open:\n%s\n",
+                     lines.open(QIODevice::ReadOnly) ? lines.readAll().constData() : "");
         return 2;
+    }
     hall::PendingWork &pending = db.Pending();
     // The row IDs of new tickets, as the engine gives them to its tickets in memory.
     std::unordered_map<int32_t, int32_t> rows;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <string>
 
 using hall::test::DbFixture;
 using hall::test::Engine;
@@ -88,7 +89,11 @@ TEST_P(TicketWorkKilled, EveryTicketARunKeptIsStoredOnceWhereverTheKillFalls)
             },
             20000);
         EXPECT_TRUE(reached) << output.constData();
-        EXPECT_EQ(child.state(), QProcess::Running) << "the run ended by itself";
+        EXPECT_EQ(child.state(), QProcess::Running)
+            << "the run ended by itself: "
+            << (child.exitStatus() == QProcess::CrashExit
+                    ? std::string("crashed")
+                    : "exit code " + std::to_string(child.exitCode()));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(20000));
         output += child.readAllStandardOutput();
