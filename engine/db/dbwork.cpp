@@ -6,6 +6,7 @@
 #include "engine/db/dbnames.h"
 #include "engine/db/schema.h"
 #include "engine/db/statementdeadline.h"
+#include "engine/db/statementtext.h"
 #include "engine/shared/logwriter.h"
 
 namespace hall {
@@ -197,6 +198,11 @@ bool DbWork::Run(const QString &sql, const QVariantList &values)
         // A statement without values runs as it stands: PostgreSQL cannot prepare DDL.
         if (values.isEmpty())
             return m_query.exec(sql);
+        // PostgreSQL: the values in the text, one round trip (statementtext.h).
+        QString withValues;
+        if (m_db.Dialect() == SqlDialect::Postgresql && m_conn.driver() != nullptr &&
+            WithValues(*m_conn.driver(), sql, values, withValues))
+            return m_query.exec(withValues);
         if (!m_query.prepare(sql))
             return false;
         for (const QVariant &value : values)

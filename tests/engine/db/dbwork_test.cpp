@@ -1,11 +1,16 @@
-// How routines run on both engines: work nested in other work (savepoints), and the check
-// of every name a statement spells.
+// How routines run on both engines: work nested in other work (savepoints), the check of
+// every name a statement spells, and the values a statement carries.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/db/tickettables.h"
 #include "tests/support/printers.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+#include <limits>
 
 using hall::DbWork;
 using hall::test::DbFixture;
@@ -162,4 +167,71 @@ TEST_P(NameCheck, LiteralsCommentsAndSqlWordsAreNotNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NameCheck, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+// A statement's values written and read back as they were, whatever they hold: quotes,
+// backslashes, question marks, a NULL string, numbers at the ends of their ranges, a time,
+// a text that compares as a number; a question mark in the statement's own quoted text is
+// no placeholder. On PostgreSQL the values are in the statement's text, which the server
+// runs without preparing it.
+using StatementValues = DbFixture;
+
+TEST_P(StatementValues, WrittenAndReadBackAsTheyWere)
+{
+    const QDateTime when(QDate(2026, 12, 7), QTime(9, 30, 15, 250));
+    const QStringList texts = {
+        QStringLiteral("O'Brien"),     QStringLiteral("a \\ b \\' c"),
+        QStringLiteral("why? ?"),      QStringLiteral("\"quoted\""),
+        QStringLiteral("$1 $$ x"),     QStringLiteral("Ölçü €"),
+        QStringLiteral("'); DROP --"), QStringLiteral(""),
+    };
+    int id = 1;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        DbWork work(m_db, "Values");
+        ASSERT_TRUE(
+            work.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ?))"),
+                      {id, text}));
+        ASSERT_TRUE(work.Exec(QStringLiteral(R"(SELECT "MsgText", COUNT(*) FROM "Message"
+                                                WHERE "ID" = ? AND "MsgText" = ? AND 'is it?' <> ?
+                                                GROUP BY "MsgText")"),
+                              {QString::number(id), text, QStringLiteral("?")}));
+        ASSERT_TRUE(work.Query().next());
+        EXPECT_EQ(work.Query().value(0).toString(), text);
+        EXPECT_EQ(work.Query().value(1).toInt(), 1);
+        ASSERT_TRUE(work.Commit());
+        ++id;
+    }
+
+    DbWork work(m_db, "Values");
+    ASSERT_TRUE(
+        work.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ?))"),
+                  {std::numeric_limits<int>::max(), QVariant(QString())}));
+    ASSERT_TRUE(work.Exec(QStringLiteral(R"(SELECT COUNT(*) FROM "Message"
+                                            WHERE "ID" = ? AND "MsgText" IS NULL)"),
+                          {qint64(std::numeric_limits<int>::max())}));
+    ASSERT_TRUE(work.Query().next());
+    EXPECT_EQ(work.Query().value(0).toInt(), 1);
+    ASSERT_TRUE(work.Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId",
+                                            "DisplayId", "DateTime", "Action", "ticketChain")
+                                            VALUES (?, ?, ?, ?, ?, ?))"),
+                          {int16_t(-32768), 1, 0, when, 0, QStringLiteral(";01")}));
+    ASSERT_TRUE(work.Exec(
+        QStringLiteral(R"(SELECT "TicketNo", "DateTime" FROM "rData" WHERE "DateTime" = ?)"),
+        {when}));
+    ASSERT_TRUE(work.Query().next());
+    EXPECT_EQ(work.Query().value(0).toInt(), -32768);
+    EXPECT_EQ(work.Query().value(1).toDateTime(), when);
+    if (GetParam() == Engine::Postgresql) {
+        // Nothing prepared on the server for the statements with values.
+        QSqlQuery prepared(m_db.Connection());
+        ASSERT_TRUE(prepared.exec(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")));
+        ASSERT_TRUE(prepared.next());
+        EXPECT_EQ(prepared.value(0).toInt(), 0);
+    }
+    ASSERT_TRUE(work.Commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementValues,
+                         ::testing::Values(Engine::Sqlite, Engine::Postgresql),
                          hall::test::EngineName);
