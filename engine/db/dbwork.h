@@ -1,6 +1,7 @@
 // How every database routine runs: one transaction, bound values only, and on the first
 // failure a rollback and one log line naming the routine and the driver's text. No value
-// bound to a statement is ever logged.
+// bound to a statement is ever logged. On PostgreSQL a statement's values go in its text as
+// the driver's own literals (statementtext.h): one round trip a statement, not three.
 //
 // Work begun while another work is open on the same database (a routine called inside
 // another routine's transaction) joins it through a savepoint: its failure rolls back its

@@ -7,7 +7,7 @@
 // The end comes from one watchdog thread of the process. A StatementDeadline on the stack
 // of the thread that runs a statement arms it for that connection; the deadline bounds each
 // answer of the server, not their sum: a call into the driver waits for several (a
-// statement anew is DEALLOCATE, PREPARE and EXECUTE; a result comes in packets), and on a
+// statement prepared anew is DEALLOCATE, PREPARE and EXECUTE; a result comes in packets), and on a
 // TCP connection every answer that arrives within its bound gives the next one the whole
 // bound again (the kernel says when the socket last received data), up to
 // kAnswersInOneCall bounds for the whole call, so a distant server (150 ms a round trip)
@@ -70,8 +70,8 @@ inline constexpr StatementLimits kReportStatements{
     std::chrono::seconds(5), std::chrono::seconds(300), std::chrono::seconds(305)};
 
 // How many bounds of one answer a whole call into the driver may take on a TCP connection
-// whose answers each came in time: a statement anew is three answers (DEALLOCATE, PREPARE,
-// EXECUTE), a session's settings a few more; a call past this much is ended however its
+// whose answers each came in time: a statement prepared anew is three answers (DEALLOCATE,
+// PREPARE, EXECUTE), a session's settings a few more; a call past this much is ended however its
 // answers came.
 inline constexpr int kAnswersInOneCall = 4;
 
