@@ -148,6 +148,8 @@ public:
     // Opens a batch; batches nest, and only the outermost one writes.
     void Begin() { ++m_depth; }
     bool InBatch() const override { return m_depth > 0; }
+    // The writer's reports that came inside the open batch and wait for its end.
+    size_t HeldReports() const { return m_deferred.size(); }
     void Add(TicketEvent event);
     // Ends a batch. With the writer the outermost one journals its events and hands them
     // over; true when they are kept (journalled, or the database does not hold things up).

@@ -322,9 +322,9 @@ TEST_P(TicketWriter, WorkNamingANewTicketKeepsItsRowWhenTheRowsIdComesInsideABat
 
     hall::PendingWork &pending = m_db.Pending();
     pending.Begin();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return TicketRows() == 1; }, 20000));
-    EXPECT_FALSE(QTest::qWaitFor([&given] { return !given.empty(); }, 1000))
-        << "a report was taken inside a batch";
+    // The new row's report reached the hall inside the batch and is held there.
+    ASSERT_TRUE(QTest::qWaitFor([&pending] { return pending.HeldReports() > 0; }, 20000));
+    EXPECT_TRUE(given.empty()) << "a report was taken inside a batch";
     pending.Add(FinishEvent(placeholder));
     std::vector<std::pair<int32_t, int32_t>> written;
     ASSERT_TRUE(pending.End(written));
