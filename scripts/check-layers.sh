@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources.
-# The sources are every C++ file of the checkout (headers, sources and the files included
-# into them: .ipp, .inc, .inl and their kind) but hidden folders and the test command's two
-# build trees, build/ and build-asan/ (by name: another folder is read whatever its name).
-# Include directives are read as the compiler reads them (a comment is a blank, "%:" is "#",
-# a backslash-newline joins lines). Every quoted include is first resolved to a path from
-# the checkout's root as the compiler finds it (the including file's folder first, then the
-# root), so "../mainapp/x.h" is judged as mainapp/x.h; then:
+# The sources are every C++ file of the checkout by its name (headers, sources, .ipp, .inc,
+# .inl and their kind) but hidden folders and the test command's two build trees, build/
+# and build-asan/ (by name: another folder is read whatever its name), and every file one
+# of them includes, whatever its name (x.def, a file with no ending). A link is read as the
+# file it reaches, and a source that is a link out of the checkout fails. Include
+# directives are read as the compiler reads them (a comment is a blank, "%:" is "#", a
+# backslash-newline joins lines), and each is resolved as the compiler finds it (a quoted
+# one beside the including file first, then at the root; an angle one at the root) and
+# judged by the file it reaches, links resolved: "../mainapp/x.h" is mainapp/x.h, a link
+# engine/qman/x.h -> ../db/y.h is engine/db/y.h. A quoted include that names no file of the
+# checkout and no project path is judged as the angle include the compiler makes of it
+# ("QtWidgets/QMessageBox" is Qt's). Then:
 #   - every folder with sources has its row: a top-level folder, an engine layer and a tool
 #     folder the tables below do not know fail ("<folder>/: a folder with no row ...");
-#   - an include names its file: an include through a macro is refused, and so is a quoted
-#     include that leaves the checkout;
+#   - an include names its file: an include through a macro is refused, and so is one that
+#     reaches, or names, a file outside the checkout;
 #   - logic (a file outside the windows' ui/ folders of the tables below, that is no tool
 #     window and no program's main.cpp; a ui/ folder inside a logic folder is logic)
 #     includes no widget header: no QtWidgets, QtCharts or QtPrintSupport header, no
@@ -21,21 +26,23 @@
 #     QtSql) and no engine layer but engine/shared/;
 #   - every other folder includes only the folders its row of the document's folder table
 #     lists ("<folder> may not include <folder>");
-#   - a project header is included with quotes, never angle brackets (tests, benchmarks
-#     and fuzz targets too);
+#   - a project header (a project path, or a file of the checkout) is included with quotes,
+#     never angle brackets (tests, benchmarks and fuzz targets too);
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
-#   - inside namespace hall and hall::<name>, QObject is written hall::QObject (the queue
-#     object) or ::QObject (Qt's class), never bare;
+#   - inside namespace hall and hall::<name>::<name>..., QObject is written hall::QObject
+#     (the queue object) or ::QObject (Qt's class), never bare;
 #   - SQL statement text stands only in the database folders (engine/db/, engine/journal/,
 #     engine/reports/):
 #     a string literal (adjacent literals, and literals joined by + or % through
-#     QStringLiteral and its kind, read as one) that opens with SELECT or holds
-#     SELECT ... FROM, INSERT [OR ...] INTO, REPLACE INTO,
-#     UPDATE ... SET, DELETE FROM, PRAGMA, ALTER/CREATE/DROP [UNIQUE|TEMP|TEMPORARY]
-#     TABLE, INDEX, VIEW or TRIGGER, ATTACH/DETACH DATABASE, VACUUM INTO, TRUNCATE TABLE,
-#     ROLLBACK TO, RELEASE SAVEPOINT, or is a whole BEGIN, COMMIT, END TRANSACTION,
-#     ROLLBACK, SAVEPOINT, RELEASE, VACUUM, DETACH or TRUNCATE statement; in capitals, or
-#     with its keywords in lower case (but for the bare opening SELECT).
+#     QStringLiteral and its kind, read as one) that holds a statement of SQLite or
+#     PostgreSQL: a verb, any words of its own, its clause (SELECT ... FROM, INSERT ...
+#     INTO, UPDATE ... SET, DELETE ... FROM, CREATE/ALTER/DROP ... TABLE, SCHEMA, DATABASE
+#     and every other object, COPY ... FROM STDIN, LOCK TABLE, GRANT, WITH ... AS (, ...),
+#     or is a whole statement of its own (BEGIN, COMMIT, VACUUM, REINDEX, ANALYZE, SET x =
+#     ...); in capitals, with its keywords in lower case (but for a bare opening SELECT and
+#     the verbs that are everyday words: SET, SHOW, CALL and their kind), or in any other
+#     case when it has a statement's shape, a name where SQL has one ("Delete From rData",
+#     not "Delete from the list").
 # Prints one line per broken rule ("file:line: rule: text", or "folder/: rule: a file" for a
 # folder) and exits 1 when there is one.
 #   scripts/check-layers.sh [--root DIR] [--qt-headers DIR]
@@ -43,7 +50,8 @@
 # asks qmake6 or tries Debian's folder.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 qt_headers=""
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -215,54 +223,40 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The path of $1 with its "." and ".." steps taken (into `norm`); a path that leaves the
-# checkout keeps its leading "..".
-normalize() {
-    if [[ $1 != *./* && $1 != ./* && $1 != */. && $1 != *//* ]]; then
-        norm=$1
-        return
-    fi
-    local rest=$1/ seg
-    local -a out=()
-    while [ -n "$rest" ]; do
-        seg=${rest%%/*}
-        rest=${rest#*/}
-        case "$seg" in
-        '' | .) ;;
-        ..)
-            if [ ${#out[@]} -gt 0 ] && [ "${out[-1]}" != .. ]; then
-                unset 'out[-1]'
-            else
-                out+=(..)
-            fi
-            ;;
-        *) out+=("$seg") ;;
-        esac
-    done
-    local IFS=/
-    norm="${out[*]}"
-}
-
 cd "$root"
-# Every C++ source of the checkout (the files included into others, .ipp, .inc and their
-# kind, too) but hidden folders and the two build trees the test command makes, by name
-# (build/, build-asan/): any other folder is read, whatever its name or content.
+# The sources by name (links too: each is read as the file it reaches), but hidden folders
+# and the two build trees the test command makes, by name (build/, build-asan/): any other
+# folder is read, whatever its name or content. The files they include are added below,
+# whatever their names.
 prune=(-path './.*' -o -path ./build -o -path ./build-asan)
-mapfile -t all_files < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f \
+mapfile -t named_files < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -type f -o -type l \) \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.hxx' -o -name '*.cpp' \
     -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' -o -name '*.ipp' -o -name '*.inc' \
     -o -name '*.inl' -o -name '*.tpp' -o -name '*.txx' -o -name '*.ixx' -o -name '*.cppm' \) \
     -print | sed 's|^\./||' | sort)
-[ ${#all_files[@]} -gt 0 ] || {
+[ ${#named_files[@]} -gt 0 ] || {
     echo "check-layers: no sources under $root" >&2
     exit 2
 }
-declare -A in_tree=()
+
+# The include directives of the sources and of every file they include, each resolved as the
+# compiler finds it (scripts/check-layers-includes.pl says how, and what it prints).
+mapfile -t scan < <(perl "$here/check-layers-includes.pl" "${named_files[@]}")
+
+# The files read, and the folders with no row among them.
 files=()
 test_files=()
 declare -A no_row=()
-for f in "${all_files[@]}"; do
-    in_tree[$f]=1
+for entry in "${scan[@]}"; do
+    case "$entry" in
+    FILE$'\t'*) f=${entry#FILE$'\t'} ;;
+    OUT$'\t'*)
+        entry=${entry#OUT$'\t'}
+        fail "${entry%%$'\t'*}" "a link out of the checkout" "${entry#*$'\t'}"
+        continue
+        ;;
+    *) break ;;
+    esac
     top=.
     [[ $f == */* ]] && top=${f%%/*}
     if [[ " ${test_folders[*]} " == *" $top "* ]]; then
@@ -293,93 +287,33 @@ for f in "${all_files[@]}"; do
     fi
 done
 
-# The include directives of the sources, one line each ("file:line:#include ..."), read as
-# the compiler reads them: a backslash-newline joins two lines and a comment is one blank
-# (so "#/**/include" and a directive split over lines are found), "%:" is "#", and a
-# string, raw string or comment that holds "#include" is no directive.
-# shellcheck disable=SC2016 # Perl's own $ signs
-directive_scan='
-use strict;
-use warnings;
-for my $file (@ARGV) {
-    open(my $fh, "<", $file) or next;
-    my $src = do { local $/; <$fh> };
-    close $fh;
-    next unless $src =~ /include/;
-    # The logical lines as the compiler first reads them: a backslash-newline joins
-    # two lines, a comment is one blank; each line keeps the number of its first line.
-    my ($text, $line, $start) = ("", 1, 1);
-    my @logical;
-    pos($src) = 0;
-    while (pos($src) < length $src) {
-        my $at = pos($src);
-        if ($src =~ /\G\\\r?\n/gc) {
-        } elsif ($src =~ /\G\n/gc) {
-            push @logical, [$start, $text];
-            ($text, $start) = ("", $line + 1);
-        } elsif ($src =~ /\G\/\*.*?(?:\*\/|\z)/gcs) {
-            $text .= " ";
-        } elsif ($src =~ /\G\/\/(?:[^\n\\]|\\\r?\n|\\)*/gc) {
-        } elsif ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\\s]{0,16})\(.*?(?:\)\1"|\z)/gcs) {
-            $text .= q("");
-        } elsif ($src =~ /\G(?:[A-Za-z_][A-Za-z0-9_]*|[0-9][0-9A-Za-z_.\x27]*|"(?:\\.|[^"\\\n])*"?
-            |\x27(?:\\.|[^\x27\\\n])*\x27?|[^\\\n\/"\x27A-Za-z0-9_]+|.)/gcsx) {
-            $text .= substr($src, $at, pos($src) - $at);
-        }
-        $line += (substr($src, $at, pos($src) - $at) =~ tr/\n//);
-    }
-    push @logical, [$start, $text];
-    for my $l (@logical) {
-        my ($n, $t) = @$l;
-        print "$file:$n:#$1\n" if $t =~ /^\s*(?:#|%:)\s*(include.*)$/;
-    }
-}
-'
-
-include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*("([^"]*)"|<([^>]*)>)'
-while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    text=${rest#*:}
+# Each include, judged by the file it reaches.
+for entry in "${scan[@]}"; do
+    [[ $entry == INC$'\t'* ]] || continue
+    rest=${entry#INC$'\t'}
+    file=${rest%%$'\t'*} rest=${rest#*$'\t'}
+    line=${rest%%$'\t'*} rest=${rest#*$'\t'}
+    quote=${rest%%$'\t'*} rest=${rest#*$'\t'}
+    found=${rest%%$'\t'*} rest=${rest#*$'\t'}
+    target=${rest%%$'\t'*} rest=${rest#*$'\t'}
+    written=${rest%%$'\t'*} text=${rest#*$'\t'}
     where="$file:$line"
-    if ! [[ $text =~ $include_line ]]; then
-        fail "$where" "an include through a macro" "${text#"${text%%[![:space:]]*}"}"
+    if [ "$quote" = m ]; then
+        fail "$where" "an include through a macro" "$text"
         continue
     fi
-    if [[ ${BASH_REMATCH[1]} == \"* ]]; then
-        quote='"'
-        written=${BASH_REMATCH[2]}
-        # As the compiler looks: the including file's folder first, then the checkout's
-        # root (the one include folder of every target).
-        dir=.
-        [[ $file == */* ]] && dir=${file%/*}
-        if [[ $written == ./* || $written == ../* ]]; then
-            normalize "$dir/$written"
-        elif [[ $written == *./* ]]; then
-            normalize "$dir/$written"
-            [ -n "${in_tree[$norm]:-}" ] || normalize "$written"
-        elif [ -n "${in_tree[$dir/$written]:-}" ]; then
-            norm=$dir/$written
-        else
-            norm=$written
-        fi
-        target=$norm
-        shown="\"$written\""
-    else
-        quote='<'
-        written=${BASH_REMATCH[3]}
-        normalize "$written"
-        target=$norm
-        shown="<$written>"
-    fi
-
-    if [[ $quote == '<' && $target =~ ^($project_folders)/ ]]; then
-        fail "$where" "a project header included with angle brackets" "$shown"
-        continue
-    fi
-    if [[ $quote == '"' && $target == ../* ]]; then
+    if [ "$quote" = '"' ]; then shown="\"$written\""; else shown="<$written>"; fi
+    if [[ $found == 2 || ($quote == '"' && $target == ../*) ]]; then
         fail "$where" "an include outside the checkout" "$shown"
+        continue
+    fi
+    # A quoted include that names no file of the checkout (nor a project path) is found
+    # where an angle one is.
+    if [[ $quote == '"' && $found == 0 && ! $target =~ ^($project_folders)/ ]]; then
+        quote='<'
+    fi
+    if [[ $quote == '<' && ($found == 1 || $target =~ ^($project_folders)/) ]]; then
+        fail "$where" "a project header included with angle brackets" "$shown"
         continue
     fi
     [[ $file =~ ^(tests|bench|fuzz)/ ]] && continue
@@ -389,7 +323,9 @@ while IFS= read -r hit; do
     fi
 
     if ! is_window_file "$file"; then
-        if [ "$quote" = "<" ]; then
+        if [[ ${target##*/} == ui_*.h ]]; then
+            fail "$where" "logic includes a window" "$shown"
+        elif [ "$quote" = "<" ]; then
             name=${target##*/}
             module=${target%%/*}
             if [[ -n ${widget_header[$name]:-} && ($target != */* ||
@@ -397,7 +333,7 @@ while IFS= read -r hit; do
                 [[ $target == QtWidgets || $target == QtCharts || $target == QtPrintSupport ]]; then
                 fail "$where" "logic includes a widget header" "$shown"
             fi
-        elif [[ ${target##*/} == ui_*.h ]] || { [[ $target == */* ]] && is_window_file "$target"; }; then
+        elif [[ $target == */* ]] && is_window_file "$target"; then
             fail "$where" "logic includes a window" "$shown"
         fi
     fi
@@ -440,7 +376,7 @@ while IFS= read -r hit; do
             fail "$where" "$from may not include $to" "$shown"
         fi
     fi
-done < <(perl -e "$directive_scan" "${files[@]}" "${test_files[@]}")
+done
 
 # Qt SQL named without its header (a declaration, a use through another header).
 while IFS= read -r hit; do
@@ -450,23 +386,26 @@ while IFS= read -r hit; do
     text=${rest#*:}
     [[ $text =~ ^[[:space:]]*(//|#[[:space:]]*include) ]] && continue
     [[ $file =~ $below_db ]]
-    fail "$file:$line" "${BASH_REMATCH[0]%/} uses Qt SQL" "$(echo "$text" | sed 's/^[[:space:]]*//')"
-done < <(grep -Hn -E '\bQ(t)?Sql[A-Za-z]*' $(printf '%s\n' "${files[@]}" | grep -E "$below_db") \
-    /dev/null || true)
+    fail "$file:$line" "${BASH_REMATCH[0]%/} uses Qt SQL" "${text#"${text%%[![:space:]]*}"}"
+done < <(printf '%s\n' "${files[@]}" | grep -E "$below_db" |
+    xargs -r -d '\n' grep -Hn -E '\bQ(t)?Sql[A-Za-z]*' /dev/null || true)
 
 # Inside namespace hall (and hall::<name>, however its brace is placed) a bare QObject is
 # the queue object where its header is seen and Qt's class elsewhere: each is written out,
 # hall::QObject and ::QObject.
+# shellcheck disable=SC2016 # awk's own $ signs
 while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))
 done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
-    xargs -r awk '
+    xargs -r -d '\n' awk '
         FNR == 1 { inside = 0 }
         {
             opens = $0
             if (sub(/^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]+hall/, "", opens)) {
-                sub(/^([[:space:]]*::[[:space:]]*[A-Za-z_][A-Za-z0-9_]*)+/, "", opens)
+                # One name a round: mawk takes a repeated group once.
+                while (sub(/^[[:space:]]*::[[:space:]]*(inline[[:space:]]+)?[A-Za-z_][A-Za-z0-9_]*/, "", opens))
+                    continue
                 sub(/^[[:space:]]+/, "", opens)
                 if (opens == "" || opens ~ /^(\{|\/\/|\/\*)/)
                     inside++
@@ -488,80 +427,12 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
 # blanks, comments, parentheses, + or % and QStringLiteral and its kind between them is
 # read as one text, so a statement split across literals or lines is found. One line per
 # run, at its first literal.
-# shellcheck disable=SC2016 # Perl's own $ signs
-sql_scan='
-use strict;
-use warnings;
-# A statement anywhere in the text, in capitals.
-my $statement = qr/\bSELECT\b.*\bFROM\b|\bINSERT\s+(?:OR\s+[A-Z]+\s+)?INTO\b|
-    \bINSERT\s+OR\s+(?:REPLACE|IGNORE|ABORT|FAIL|ROLLBACK)\b|\bREPLACE\s+INTO\b|
-    \bUPDATE\s+(?:OR\s+[A-Z]+\s+)?\S+\s+SET\b|\bDELETE\s+FROM\b|\bPRAGMA\s+[A-Za-z_]|
-    \b(?:ALTER|CREATE|DROP)\s+(?:(?:UNIQUE|TEMP|TEMPORARY|VIRTUAL)\s+)*(?:TABLE|INDEX|VIEW|TRIGGER)\b|
-    \b(?:ATTACH|DETACH)\s+DATABASE\b|\bATTACH\s+(?:\x27|\?|:[A-Za-z_]|%[0-9])|\bVACUUM\s+INTO\b|
-    \bTRUNCATE\s+TABLE\b|\bROLLBACK\s+TO\b|\bRELEASE\s+SAVEPOINT\b|
-    ^\s*(?:BEGIN(?:\s+(?:DEFERRED|IMMEDIATE|EXCLUSIVE))?(?:\s+(?:TRANSACTION|WORK))?|
-        COMMIT(?:\s+(?:TRANSACTION|WORK))?|END\s+TRANSACTION|ROLLBACK(?:\s+(?:TRANSACTION|WORK))?|
-        SAVEPOINT\s+[A-Za-z_"]\S*|RELEASE\s+[A-Za-z_"]\S*|VACUUM(?:\s+[A-Za-z_"]\S*)?|
-        DETACH\s+[A-Za-z_"]\S*|TRUNCATE\s+[A-Za-z_"][^\s;]*)\s*;?\s*$/sx;
-# The same in lower case: its lower-case keywords raised to capitals. A text that only opens
-# with SELECT counts in capitals alone ("select a printer" is a caption).
-my $keyword = qr/\b(select|from|insert|or|replace|ignore|abort|fail|rollback|into|update|set|
-    delete|pragma|alter|create|drop|unique|temp|temporary|virtual|table|index|view|trigger|
-    attach|detach|database|vacuum|truncate|begin|deferred|immediate|exclusive|transaction|work|
-    commit|end|to|savepoint|release)\b/x;
-sub is_sql {
-    my ($text) = @_;
-    return 1 if $text =~ /^\s*\(?\s*SELECT\s/ || $text =~ $statement;
-    (my $raised = $text) =~ s/$keyword/\U$1/g;
-    return $raised ne $text && $raised =~ $statement;
-}
-my %joiner = map { $_ => 1 } qw(QStringLiteral QLatin1String QLatin1StringView QByteArrayLiteral
-    QString QByteArray QStringView QByteArrayView QT_TR_NOOP);
-for my $file (@ARGV) {
-    open(my $fh, "<", $file) or next;
-    my $src = do { local $/; <$fh> };
-    close $fh;
-    my @lines = split /\n/, $src, -1;
-    my $line = 1;
-    my ($text, $first) = (undef, 0);
-    my $flush = sub {
-        if (defined $text && is_sql($text)) {
-            (my $shown = $lines[$first - 1]) =~ s/^\s+//;
-            print "$file:$first: SQL statement outside the database folders: $shown\n";
-        }
-        $text = undef;
-    };
-    pos($src) = 0;
-    while (pos($src) < length $src) {
-        my $start = pos($src);
-        my $lit;
-        if ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\\s]{0,16})\((.*?)(?:\)\1"|\z)/gcs) {
-            $lit = $2;
-        } elsif ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?"((?:\\.|[^"\\\n])*)"?/gc) {
-            $lit = $1;
-            $lit =~ s/\\([ntr])/ /g;
-            $lit =~ s/\\(.)/$1/g;
-        } elsif ($src =~ /\G(?:\/\/[^\n]*|\/\*.*?(?:\*\/|\z)|\s+|[()+%])/gcs) {
-        } elsif ($src =~ /\G([A-Za-z_][A-Za-z0-9_]*)/gc) {
-            $flush->() unless $joiner{$1};
-        } elsif ($src =~ /\G(?:[0-9][0-9A-Za-z_.\x27]*|\x27(?:\\.|[^\x27\\\n])*\x27?|.)/gcs) {
-            $flush->();
-        }
-        my $taken = substr($src, $start, pos($src) - $start);
-        if (defined $lit) {
-            if (defined $text) { $text .= $lit } else { ($text, $first) = ($lit, $line) }
-        }
-        $line += ($taken =~ tr/\n//);
-    }
-    $flush->();
-}
-'
 while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))
 done < <(printf '%s\n' "${files[@]}" | grep -v -E "^engine/($db_folders)/" |
-    xargs -r grep -l -i -E '\b(SELECT|INSERT|REPLACE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP|ATTACH|DETACH|VACUUM|TRUNCATE|BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\b' |
-    xargs -r perl -e "$sql_scan")
+    xargs -r -d '\n' grep -l -i -E '\b(SELECT|INSERT|REPLACE|MERGE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP|ATTACH|DETACH|VACUUM|TRUNCATE|BEGIN|START|COMMIT|END|ABORT|ROLLBACK|SAVEPOINT|RELEASE|COPY|LOCK|GRANT|REVOKE|COMMENT|SECURITY|REFRESH|IMPORT|REASSIGN|EXPLAIN|WITH|DECLARE|PREPARE|SET|REINDEX|ANALY[SZ]E|CHECKPOINT|DISCARD|CLUSTER|(UN)?LISTEN|NOTIFY|LOAD|DEALLOCATE|EXECUTE|CALL|SHOW|RESET|TABLE)\b' |
+    xargs -r -d '\n' perl "$here/check-layers-sql.pl")
 
 if [ $failures -gt 0 ]; then
     echo "check-layers: $failures place(s) break the layers' rules" >&2

@@ -58,12 +58,20 @@ plant tests/engine/db/dbfixture.cpp '#include "engine/db/database.h"' 'const cha
 # Captions that share a word with a statement are no SQL.
 plant setup/ui/frmqueue.h '#pragma once' \
     'const char *kCaptions[] = {"Begin", "Commit the changes?", "Release 6.10", "Vacuum",' \
-    '    "end", "select the printer", "Attach the logo as a picture", "truncate the name?"};'
+    '    "end", "select the printer", "Attach the logo as a picture", "truncate the name?"};' \
+    'const char *kHints[] = {"Delete from the list", "Select one from the list", "Analyze",' \
+    '    "Copy the ticket from the designer", "Lock the table", "Update the set of units",' \
+    '    "Reindex", "Show the log", "set the speed to 9600", "Could not copy Corbase.mdb to %1",' \
+    '    "Create a new database", "Insert into the queue", "show all", "table view", "abort",' \
+    '    "Grant access to the operator", "Begin the day", "Drop the index card"};'
 # The test command's two build trees are passed over, whatever they hold; another folder
 # with a CMakeCache.txt is not one of them.
 plant build/mainapp/mainloop.cpp '#include "mainapp/ui/frmmain.h"' '#include <QWidget>'
 plant build-asan/gadgets/thing.cpp 'const char *k = "DELETE FROM Queue";'
 plant scratch/CMakeCache.txt '# This is the CMakeCache file.'
+# A link is judged by the file it reaches: a setup file may include the engine's.
+ln -s ../engine/shared/clock.h "$tree/setup/clocklink.h"
+plant setup/autostart.cpp '#include "clocklink.h"'
 
 if ! out=$(bash "$check" --root "$tree" "${qt_args[@]}" 2>&1); then
     echo "The clean tree was refused:"
@@ -180,10 +188,16 @@ cases=(
     "tools/orvdbtools/frmrestore.cpp|#include \"engine/ui/frmtest.h\"|tools/orvdbtools/ui may not include engine/ui"
     "announcer/announcer.cpp|#include \"setup/autostart.h\"|announcer may not include setup"
     "announcer/main.cpp|#include \"mainapp/ui/frmmain.h\"|announcer/ui may not include mainapp/ui"
+    # A quoted include that names no file of the checkout is found where an angle one is.
+    "setup/queuetiles.cpp|#include \"QtWidgets/QMessageBox\"|logic includes a widget header"
+    "announcer/callqueue.cpp|#include \"QtSql/QSqlQuery\"|the announcer includes the database"
+    "engine/bus/bus.cpp|#include \"QSqlDatabase\"|engine/bus uses Qt SQL"
     # QObject written out inside namespace hall.
     "engine/bus/busport.cpp|namespace hall { BusPort::BusPort(QObject *parent); }|a bare QObject in namespace hall"
     "engine/queue/reachability.h|namespace hall { void MarkDead(QObject &object); }|a bare QObject in namespace hall"
     "engine/qman/hubpolls.cpp|namespace hall::qman { void Poll(QObject &unit); }|a bare QObject in namespace hall"
+    "engine/qman/keypadpolls.cpp|namespace hall::qman::polls { void Poll(QObject &unit); }|a bare QObject in namespace hall"
+    "engine/qman/displaypolls.cpp|namespace hall::inline v1 { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/queue/ringview.h|namespace hall@@{@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringview.h:4"
     # SQL statement text outside the database folders, whole or built from literals.
     "cfgprog/cfgdatabase.cpp|work.Exec(QStringLiteral(R\"(ALTER TABLE \"rData\" ADD COLUMN \"x\" TEXT)\"));|SQL statement outside the database folders"
@@ -218,7 +232,49 @@ cases=(
     "cfgprog/ui/cfgwindows.cpp|run(\"update Queue set q_Name = ?\");|SQL statement outside the database folders"
     "setup/ui/frmqueue.cpp|run(\"begin\");|SQL statement outside the database folders"
     "tools/orvdbtools/frmrestore.cpp|run(\"vacuum into ?\");|SQL statement outside the database folders"
+    # Any words between a verb and its clause; any case, in the shape of a statement.
+    "mainapp/mainloop.cpp|run(\"UPDATE Queue AS q SET q_Name = ?\");|SQL statement outside the database folders"
+    "mainapp/mainloop.cpp|run(\"UPDATE ONLY Queue SET q_Name = ?\");|SQL statement outside the database folders"
+    "setup/ui/frmqueue.cpp|run(\"Delete From rData\");|SQL statement outside the database folders"
+    "setup/ui/frmqueue.cpp|run(\"Select q_Name From Queue Where q_Id = ?\");|SQL statement outside the database folders"
+    "ticket/ui/frmrptreview.cpp|run(\"Update Queue Set q_Name = ?\");|SQL statement outside the database folders"
+    "ticket/ui/frmrptreview.cpp|run(\"Create Table t (a INTEGER)\");|SQL statement outside the database folders"
+    # The statements of SQLite and PostgreSQL beyond the table's rows.
+    "tools/orvdbtools/dbtools.cpp|run(\"REINDEX\");|SQL statement outside the database folders"
+    "tools/orvdbtools/dbtools.cpp|run(\"ANALYZE\");|SQL statement outside the database folders"
+    "tools/orvdbtools/dbtools.cpp|run(\"reindex rData\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"COPY rData FROM STDIN\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"LOCK TABLE rData IN EXCLUSIVE MODE\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"lock table rData\");|SQL statement outside the database folders"
+    "mainapp/ui/frmmain.cpp|run(\"CREATE SCHEMA hall\");|SQL statement outside the database folders"
+    "mainapp/ui/frmmain.cpp|run(\"DROP DATABASE hall\");|SQL statement outside the database folders"
+    "mainapp/ui/frmmain.cpp|run(\"SET statement_timeout = 5000\");|SQL statement outside the database folders"
+    "setup/queuesetup.cpp|run(\"WITH t (a) AS (VALUES (1)) SELECT a FROM t\");|SQL statement outside the database folders"
 )
+# Files the cases reach by an include, whatever their names, and links, each judged by the
+# file it reaches (made after the clean tree's run: a file nobody includes is not compiled).
+outside=$(mktemp -d)
+trap 'rm -rf "$tree" "$outside"' EXIT
+plant setup/tiles.def '#include <QWidget>'
+plant engine/queue/ringtables '#include "engine/db/loaders.h"'
+plant setup/queries.def 'run("DELETE FROM rData");'
+plant hooks/extra.def '#include "engine/shared/clock.h"'
+ln -s ../db/univnidb.h "$tree/engine/queue/dblink.h"
+ln -s ../db "$tree/engine/bus/dbdir"
+printf '#include <QWidget>\n' >"$outside/widgets.h"
+ln -s "$outside/widgets.h" "$tree/setup/outside.h"
+ln -s "$outside/widgets.h" "$tree/ticket/linked.cpp"
+cases+=(
+    "setup/queuetiles.cpp|#include \"setup/tiles.def\"|logic includes a widget header|setup/tiles.def:1"
+    "engine/queue/halltables.cpp|#include \"ringtables\"|engine/queue includes a layer above it|engine/queue/ringtables:1"
+    "setup/queuesetup.cpp|#include \"queries.def\"|SQL statement outside the database folders|setup/queries.def:1"
+    "setup/queuegrids.cpp|#include \"hooks/extra.def\"|a folder with no row of the layers' tables|hooks/"
+    "engine/queue/halltables.cpp|#include \"engine/queue/dblink.h\"|engine/queue includes a layer above it"
+    "engine/bus/bus.cpp|#include \"dbdir/univnidb.h\"|engine/bus includes a layer above it"
+    "setup/queuegrids.cpp|#include \"outside.h\"|an include outside the checkout"
+    "ticket/forms/layout.cpp|// ticket/linked.cpp is a link out of the checkout|a link out of the checkout|ticket/linked.cpp"
+)
+
 # All cases are planted at once, each below a line of its own in its file (which also
 # ends a run of string literals before it), and the check runs once.
 declare -A expect=()
