@@ -23,8 +23,6 @@ constexpr int kResetSequenceBelow = 32; // ResetSequenceTable clears addresses 0
 constexpr qsizetype kRoutedLetterIndex = 5;
 // A reply's address character, counting STX as 0.
 constexpr qsizetype kAddressIndex = 1;
-// Bytes of a dropped frame shown in its log line.
-constexpr qsizetype kDroppedHeadBytes = 64;
 
 QByteArray AddressText(int address)
 {

@@ -77,7 +77,7 @@ QByteArray FrameReceiver::TakeFrame()
 void FrameReceiver::Report(qsizetype dropped, const char *reason)
 {
     if (m_reporter)
-        m_reporter(dropped, reason, m_buffer.left(64));
+        m_reporter(dropped, reason, m_buffer.left(kDroppedHeadBytes));
 }
 
 } // namespace hall

@@ -16,12 +16,15 @@ namespace hall {
 // Longest frame kept, STX to ETX. The longest frames on the bus carry 256 escaped bytes;
 // a frame that runs past this never ends and is dropped.
 inline constexpr qsizetype kMaxFrameBytes = 4096;
+// Bytes of a dropped frame shown in its log line (the head a Reporter is given).
+inline constexpr qsizetype kDroppedHeadBytes = 64;
 
 class FrameReceiver
 {
 public:
     // Told of every dropped piece of input that could have been a frame: a bad checksum or
-    // a frame past kMaxFrameBytes. Noise outside frames is not reported.
+    // a frame past kMaxFrameBytes, with its first kDroppedHeadBytes. Noise outside frames
+    // is not reported.
     using Reporter =
         std::function<void(qsizetype droppedBytes, const char *reason, const QByteArray &head)>;
 
