@@ -97,9 +97,9 @@ done
 # The top-level folders with a row: the product's (checked by every rule), and the tests',
 # benchmarks' and fuzz targets' (checked for the form of their includes only). The engine's
 # layers and the tools each have their own row too; a folder none of these know fails.
-folders=(engine mainapp announcer setup ticket laterbuild cfgprog tools)
+folders=(engine mainapp announcer setup ticket laterbuild cfgprog tools gen)
 test_folders=(tests bench fuzz)
-project_folders="engine|mainapp|announcer|setup|ticket|laterbuild|cfgprog|tools|tests|bench|fuzz"
+project_folders="engine|mainapp|announcer|setup|ticket|laterbuild|cfgprog|tools|gen|tests|bench|fuzz"
 engine_layers="shared vni queue bus db journal reports qman voice ui"
 # The database folders: the connection and its work, the ticket journal and its writer,
 # the report queries. Only they hold SQL; the announcer includes none of them.
@@ -126,7 +126,6 @@ engine_layer() {
     case "$1" in
     engine/shared/ui/*) layer=shared/ui ;;
     engine/shared/*) layer=shared ;;
-    engine/vni/gen/*) layer=vni/gen ;;
     engine/vni/*) layer=vni ;;
     engine/queue/*) layer=queue ;;
     engine/bus/*) layer=bus ;;
@@ -143,7 +142,6 @@ declare -A allowed=(
     [shared]="shared"
     [shared/ui]="shared shared/ui"
     [vni]="shared vni"
-    [vni/gen]="shared vni db vni/gen"
     [queue]="shared queue"
     [bus]="shared bus"
     [db]="shared vni queue db"
@@ -184,6 +182,7 @@ folder_unit() {
         unit=tools/${unit%%/*}
         if is_window_file "$p"; then unit=$unit/ui; fi
         ;;
+    gen/*) unit=gen ;;
     tests/* | bench/* | fuzz/*) unit=tests ;;
     *) unit=other ;;
     esac
@@ -213,6 +212,7 @@ declare -A may_include=(
     [tools/pimbrel/ui]="$eng engine/shared/ui ticket tools/pimbrel tools/pimbrel/ui"
     [tools/orvdbtools]="$eng setup tools/orvdbtools"
     [tools/orvdbtools/ui]="$eng setup tools/orvdbtools tools/orvdbtools/ui"
+    [gen]="$eng gen"
 )
 # The engine's layers below the database, which use no Qt SQL.
 below_db='^engine/(shared|queue|bus|vni)/'

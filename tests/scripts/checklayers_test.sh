@@ -40,7 +40,7 @@ plant mainapp/ui/frmmain.h '#pragma once'
 plant tools/orvdiag/frmdiag.cpp '#include <QMainWindow>'
 plant engine/db/univnidb.h '#pragma once' '#include "engine/vni/univni.h"' '#include <QSqlDatabase>'
 plant engine/db/tickettables.cpp 'const char *k = "SELECT \"q_Id\" FROM \"Queue\" ORDER BY 1";'
-plant engine/vni/gen/datafiles.cpp '#include "engine/db/univnidb.h"'
+plant gen/vnigen/datafiles.cpp '#include "engine/db/univnidb.h"' '#include "engine/vni/univni.h"'
 plant engine/vni/univni.cpp '// Parses the fields a QSqlQuery read (engine/db/univnidb.h).'
 plant mainapp/ui/frmmainmenus.cpp '#include "setup/ui/frmqueue.h"' '#include "ticket/ui/frmrptreview.h"'
 plant mainapp/ui/objectmapview.cpp '#include "mainapp/ui/unitpicturewidget.h"' '#include "mainapp/objectmap.h"'
@@ -129,7 +129,7 @@ cases=(
     "engine/shared/inifile.cpp|#include \"engine/queue/ticketring.h\"|engine/shared includes a layer above it"
     "engine/shared/ui/aboutbox.cpp|#include \"engine/ui/frmtest.h\"|engine/shared/ui includes a layer above it"
     "engine/vni/univni.cpp|#include \"engine/queue/ticketring.h\"|engine/vni includes a layer above it"
-    "engine/vni/gen/vnigen.cpp|#include \"engine/qman/engine.h\"|engine/vni/gen includes a layer above it"
+    "engine/vni/gen/datafiles.cpp|#include \"engine/db/univnidb.h\"|engine/vni includes a layer above it"
     "engine/queue/halltables.cpp|#include \"engine/db/loaders.h\"|engine/queue includes a layer above it"
     "engine/queue/ticketnumbers.cpp|#include \"engine/bus/busframe.h\"|a record includes the wire"
     "engine/bus/bus.cpp|#include \"engine/queue/halltables.h\"|engine/bus includes a layer above it"
@@ -188,6 +188,7 @@ cases=(
     "tools/orvdbtools/frmrestore.cpp|#include \"engine/ui/frmtest.h\"|tools/orvdbtools/ui may not include engine/ui"
     "announcer/announcer.cpp|#include \"setup/autostart.h\"|announcer may not include setup"
     "announcer/main.cpp|#include \"mainapp/ui/frmmain.h\"|announcer/ui may not include mainapp/ui"
+    "gen/vnigen/main.cpp|#include \"setup/queuesetup.h\"|gen may not include setup"
     # A quoted include that names no file of the checkout is found where an angle one is.
     "setup/queuetiles.cpp|#include \"QtWidgets/QMessageBox\"|logic includes a widget header"
     "announcer/callqueue.cpp|#include \"QtSql/QSqlQuery\"|the announcer includes the database"

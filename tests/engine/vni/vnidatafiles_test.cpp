@@ -1,6 +1,6 @@
 // The generated VNI data files: sizes and record layouts, agreement with the source
 // table, and the same bytes from two runs of the generator.
-#include "engine/vni/gen/datafiles.h"
+#include "gen/vnigen/datafiles.h"
 #include "engine/vni/vnitables.h"
 
 #include "tests/engine/vni/vnitestdata.h"

@@ -1,7 +1,7 @@
 // Glyph lookup, the printer commands of a glyph, and display codes.
 #include "engine/vni/vnilookup.h"
 
-#include "engine/vni/gen/datafiles.h"
+#include "gen/vnigen/datafiles.h"
 #include "tests/engine/vni/vnitestdata.h"
 #include "tests/support/printers.h"
 

@@ -2,7 +2,7 @@
 // the generated data files and the log capture come from the test support.
 #pragma once
 
-#include "engine/vni/gen/vniletters.h"
+#include "gen/vnigen/vniletters.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programfolder.h"

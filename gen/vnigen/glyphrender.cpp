@@ -1,7 +1,7 @@
 // The letters put together from dot patterns. A font drawn into 8 dots and sampled loses
 // the difference between marks (ă and â came out the same); patterns drawn for the grid
 // keep every letter distinct, and give the same bytes on every run by construction.
-#include "engine/vni/gen/glyphrender.h"
+#include "gen/vnigen/glyphrender.h"
 
 #include "engine/vni/vnitables.h"
 

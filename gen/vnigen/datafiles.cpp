@@ -1,5 +1,5 @@
 // Building the VNI data files; UniVni.zdb is written by the database layer.
-#include "engine/vni/gen/datafiles.h"
+#include "gen/vnigen/datafiles.h"
 
 #include "engine/db/univnidb.h"
 #include "engine/vni/vnitables.h"

@@ -1,5 +1,5 @@
 // Reading and checking letters.tsv.
-#include "engine/vni/gen/vniletters.h"
+#include "gen/vnigen/vniletters.h"
 
 #include "engine/vni/vnitables.h"
 

@@ -4,9 +4,9 @@
 //     vnigen <letters.tsv> <output folder> [--show]
 //
 // --show also prints every glyph as dots, for judging a pattern change.
-#include "engine/vni/gen/datafiles.h"
-#include "engine/vni/gen/glyphrender.h"
-#include "engine/vni/gen/vniletters.h"
+#include "gen/vnigen/datafiles.h"
+#include "gen/vnigen/glyphrender.h"
+#include "gen/vnigen/vniletters.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // and their glyph columns.
 #pragma once
 
-#include "engine/vni/gen/vniletters.h"
+#include "gen/vnigen/vniletters.h"
 
 #include <QByteArray>
 #include <QList>
