@@ -11,7 +11,6 @@
 # reaches in the checkout is read in its turn, whatever its name. Printed, tab-separated:
 #   FILE <path>                        a file read (each once)
 #   OUT <path> <reached>               a source that is a link out of the checkout
-# and after them, one a directive:
 #   INC <file> <line> <kind> <found> <target> <written> <text>
 # kind is ", < or m (a macro); found is 1 (a file of the checkout: target is its path from
 # the root), 2 (a file outside it: target is its absolute path) or 0 (no file: target is the
@@ -36,7 +35,7 @@ sub normalize {
     return join("/", @out);
 }
 sub folder { my ($p) = @_; return $p =~ m{^(.*)/[^/]*$} ? $1 : "." }
-my (@queue, %scanned, %listed, @includes);
+my (@queue, %scanned, %listed);
 for my $path (@ARGV) {
     if (-l $path) {
         my $real = realpath($path);
@@ -102,7 +101,7 @@ while (@queue) {
         } elsif ($directive =~ /^include\s*<([^>]*)>/) {
             ($kind, $written) = ("<", $1);
         } else {
-            push @includes, "INC\t$file\t$n\tm\t0\t\t\t#$directive\n";
+            print "INC\t$file\t$n\tm\t0\t\t\t#$directive\n";
             next;
         }
         my @found;
@@ -118,7 +117,6 @@ while (@queue) {
             my $from = ($kind eq q(") && $written =~ m{^\.\.?/}) ? "$dir/$written" : $written;
             @found = (0, normalize($from));
         }
-        push @includes, "INC\t$file\t$n\t$kind\t$found[0]\t$found[1]\t$written\t#$directive\n";
+        print "INC\t$file\t$n\t$kind\t$found[0]\t$found[1]\t$written\t#$directive\n";
     }
 }
-print @includes;

@@ -241,30 +241,18 @@ mapfile -t named_files < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -
 
 # The include directives of the sources and of every file they include, each resolved as the
 # compiler finds it (scripts/check-layers-includes.pl says how, and what it prints).
-mapfile -t scan < <(perl "$here/check-layers-includes.pl" "${named_files[@]}")
-
 # The files read, and the folders with no row among them.
 files=()
 test_files=()
 declare -A no_row=()
-for entry in "${scan[@]}"; do
-    case "$entry" in
-    FILE$'\t'*) f=${entry#FILE$'\t'} ;;
-    OUT$'\t'*)
-        entry=${entry#OUT$'\t'}
-        fail "${entry%%$'\t'*}" "a link out of the checkout" "${entry#*$'\t'}"
-        continue
-        ;;
-    *) break ;;
-    esac
-    top=.
+note_file() {
+    local f=$1 top=. folder="" rest known
     [[ $f == */* ]] && top=${f%%/*}
     if [[ " ${test_folders[*]} " == *" $top "* ]]; then
         test_files+=("$f")
-        continue
+        return
     fi
     files+=("$f")
-    folder=""
     if [[ " ${folders[*]} " != *" $top "* ]]; then
         folder=$top
     elif [[ $top == engine || $top == tools ]]; then
@@ -285,11 +273,27 @@ for entry in "${scan[@]}"; do
             fail "$folder/" "a folder with no row of the layers' tables" "$f"
         fi
     fi
-done
+}
 
-# Each include, judged by the file it reaches.
-for entry in "${scan[@]}"; do
-    [[ $entry == INC$'\t'* ]] || continue
+# Each file read is noted; each include is judged by the file it reaches. Read from a file:
+# bash reads a pipe a byte at a time.
+scan=$(mktemp)
+trap 'rm -f "$scan"' EXIT
+perl "$here/check-layers-includes.pl" "${named_files[@]}" >"$scan"
+while IFS= read -r entry; do
+    case "$entry" in
+    INC$'\t'*) ;;
+    FILE$'\t'*)
+        note_file "${entry#FILE$'\t'}"
+        continue
+        ;;
+    OUT$'\t'*)
+        entry=${entry#OUT$'\t'}
+        fail "${entry%%$'\t'*}" "a link out of the checkout" "${entry#*$'\t'}"
+        continue
+        ;;
+    *) continue ;;
+    esac
     rest=${entry#INC$'\t'}
     file=${rest%%$'\t'*} rest=${rest#*$'\t'}
     line=${rest%%$'\t'*} rest=${rest#*$'\t'}
@@ -376,7 +380,7 @@ for entry in "${scan[@]}"; do
             fail "$where" "$from may not include $to" "$shown"
         fi
     fi
-done
+done <"$scan"
 
 # Qt SQL named without its header (a declaration, a use through another header).
 while IFS= read -r hit; do
