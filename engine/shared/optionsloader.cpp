@@ -81,11 +81,9 @@ private:
     const IniFile &m_ini;
 };
 
-// The keys in the order of the start-up log: a line about a bad value of one key comes
-// before the lines of the keys read after it.
-void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o, OptionKeySet keys)
+// The main displays' lines: InfoNumLine and the character lines it makes.
+void ReadInfoNumLine(const OptionReader &ini, SystemOptions &o)
 {
-    const bool main = keys != OptionKeySet::ConfigProgram;
     QByteArray infoNumLine;
     if (ini.Read("System", "InfoNumLine", infoNumLine)) {
         // The seven-fold is the display's character-line count and must fit as well.
@@ -98,6 +96,57 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
             ini.Invalid("System", "InfoNumLine");
         }
     }
+}
+
+// The keys' and the calls' behaviour ([options] ActiveClients ... CmdRetry).
+void ReadKeyAndCallOptions(const OptionReader &ini, SystemOptions &o, OptionKeySet keys)
+{
+    const bool main = keys != OptionKeySet::ConfigProgram;
+    ini.Flag("options", "ActiveClients", o.ActiveClients);
+    ini.Number("options", "WakeupTime", o.WakeupTime);
+    ini.Flag("options", "SoftKeyDelay", o.SoftKeyDelay);
+    ini.Number("options", "KeyDelayTime", o.KeyDelayTime);
+    double msgDelay = 0;
+    if (keys != OptionKeySet::LaterMainProgram && ini.WholeValue("options", "MsgDelay", msgDelay)) {
+        if (std::fabs(msgDelay) <= FLT_MAX)
+            o.MsgDelay = static_cast<float>(msgDelay);
+        else
+            ini.Invalid("options", "MsgDelay");
+    }
+    ini.Flag("options", "PassNoNext", o.PassNoNext);
+    ini.Number("options", "PassPosition", o.PassPosition);
+    ini.Flag("options", "TransferNoNext", o.TransferNoNext);
+    if (main)
+        ini.Flag("options", "FinishNoNext", o.FinishNoNext);
+    ini.Number("options", "MaxTxFail", o.MaxTxFail);
+    ini.Number("options", "CmdRetry", o.CmdRetry);
+}
+
+// The archive's deletion of old years and the daily renew's moment.
+void ReadAutoDeleteAndReset(const OptionReader &ini, SystemOptions &o)
+{
+    ini.Flag("AutoDelete", "Enable", o.AutoDeleteEnable);
+    int16_t fromYear = 0;
+    QByteArray fromYearText;
+    if (ini.Read("AutoDelete", "FromYear", fromYearText)) {
+        if (RoundToInt16(LeadingNumber(fromYearText), fromYear))
+            o.FromYear = QByteArray::number(fromYear);
+        else
+            ini.Invalid("AutoDelete", "FromYear");
+    }
+
+    ini.Flag("AutoReset", "ResetNew", o.ResetNew);
+    int resetAt = 0;
+    if (ini.TimeOfDay("AutoReset", "ResetAt", resetAt))
+        o.ResetAt = FormatHhmmss(resetAt);
+}
+
+// The keys in the order of the start-up log: a line about a bad value of one key comes
+// before the lines of the keys read after it.
+void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o, OptionKeySet keys)
+{
+    const bool main = keys != OptionKeySet::ConfigProgram;
+    ReadInfoNumLine(ini, o);
 
     double interval = 0;
     if (ini.WholeValue("ReadData", "interval", interval) &&
@@ -117,39 +166,9 @@ void ReadOptions(const OptionReader &ini, const IniFile &voice, SystemOptions &o
     }
     ini.Number("Setup", "HourPerDay", o.HourPerDay);
 
-    ini.Flag("options", "ActiveClients", o.ActiveClients);
-    ini.Number("options", "WakeupTime", o.WakeupTime);
-    ini.Flag("options", "SoftKeyDelay", o.SoftKeyDelay);
-    ini.Number("options", "KeyDelayTime", o.KeyDelayTime);
-    double msgDelay = 0;
-    if (keys != OptionKeySet::LaterMainProgram && ini.WholeValue("options", "MsgDelay", msgDelay)) {
-        if (std::fabs(msgDelay) <= FLT_MAX)
-            o.MsgDelay = static_cast<float>(msgDelay);
-        else
-            ini.Invalid("options", "MsgDelay");
-    }
-    ini.Flag("options", "PassNoNext", o.PassNoNext);
-    ini.Number("options", "PassPosition", o.PassPosition);
-    ini.Flag("options", "TransferNoNext", o.TransferNoNext);
-    if (main)
-        ini.Flag("options", "FinishNoNext", o.FinishNoNext);
-    ini.Number("options", "MaxTxFail", o.MaxTxFail);
-    ini.Number("options", "CmdRetry", o.CmdRetry);
+    ReadKeyAndCallOptions(ini, o, keys);
 
-    ini.Flag("AutoDelete", "Enable", o.AutoDeleteEnable);
-    int16_t fromYear = 0;
-    QByteArray fromYearText;
-    if (ini.Read("AutoDelete", "FromYear", fromYearText)) {
-        if (RoundToInt16(LeadingNumber(fromYearText), fromYear))
-            o.FromYear = QByteArray::number(fromYear);
-        else
-            ini.Invalid("AutoDelete", "FromYear");
-    }
-
-    ini.Flag("AutoReset", "ResetNew", o.ResetNew);
-    int resetAt = 0;
-    if (ini.TimeOfDay("AutoReset", "ResetAt", resetAt))
-        o.ResetAt = FormatHhmmss(resetAt);
+    ReadAutoDeleteAndReset(ini, o);
 
     ini.Number("options", "MaxSilentTime", o.MaxSilentTime);
     ini.Number("options", "delayStartup", o.delayStartup);
