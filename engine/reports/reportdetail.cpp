@@ -277,6 +277,126 @@ std::vector<std::uint32_t> ReportOrder(std::vector<SortKey> &keys, std::uint32_t
     return order;
 }
 
+// The report's rows made from the tickets' rows as they come, then put in the report's order.
+class DetailRows
+{
+public:
+    DetailRows(ReportRows &rows, const Names &services, const Names &counters, SqlDialect dialect,
+               bool byService)
+        : m_rows(rows), m_store(rows.rows), m_services(services), m_counters(counters),
+          m_dialect(dialect), m_byService(byService)
+    {
+        Start();
+    }
+
+    // Empties the rows for a read from the first ticket.
+    void Start()
+    {
+        m_rows.clear();
+        m_keys.clear();
+        m_rows.columns =
+            QStringList{QStringLiteral("d_Number"),      QStringLiteral("d_name"),
+                        QStringLiteral("q_Name"),        QStringLiteral("DateTime"),
+                        QStringLiteral("DateTimeServ"),  QStringLiteral("DateTimeFinish"),
+                        QStringLiteral("TicketNo"),      QStringLiteral("Vote"),
+                        QStringLiteral("Action"),        QStringLiteral("Flags"),
+                        QStringLiteral("q_Description"), QStringLiteral("DisplayId"),
+                        QStringLiteral("ServiceId")};
+        if (!m_byService)
+            m_rows.columns.removeAll(QStringLiteral("TicketNo"));
+        m_store.SetWidth(int(m_rows.columns.size()));
+        m_serviceCells.emplace(m_store, m_services);
+        m_counterCells.emplace(m_store, m_counters);
+        m_votes.emplace(m_store);
+    }
+
+    // One row of the tickets' statement; false for a time the reader cannot order.
+    bool Take(const TicketValue *row)
+    {
+        qint64 service = 0;
+        qint64 counter = 0;
+        if (!UnitKey(row[kServiceId], service) || !UnitKey(row[kDisplayId], counter))
+            return true;
+        const UnitCells::Unit *serviceUnit = m_serviceCells->Find(service);
+        const UnitCells::Unit *counterUnit = m_counterCells->Find(counter);
+        if (!serviceUnit || !counterUnit)
+            return true;
+        const TicketValue &issued = row[kDateTime];
+        if (issued.kind != TicketValue::Kind::Time || issued.number == 0)
+            return false;
+        m_store.Append(counterUnit->names[0]);
+        m_store.Append(counterUnit->names[1]);
+        m_store.Append(serviceUnit->names[0]);
+        if (!AppendTime(issued) || !AppendTime(row[kDateTimeServ]) ||
+            !AppendTime(row[kDateTimeFinish]))
+            return false;
+        if (m_byService)
+            Append(row[kTicketNo]);
+        m_store.Append(m_votes->Of(row[kVote]));
+        Append(row[kAction]);
+        Append(row[kFlags]);
+        m_store.Append(serviceUnit->names[1]);
+        Append(row[kDisplayId]);
+        Append(row[kServiceId]);
+        m_keys.push_back(SortKey{m_byService ? serviceUnit->rank : counterUnit->rank,
+                                 std::uint32_t(m_keys.size()), issued.number, IdOf(row[kId])});
+        return true;
+    }
+
+    void PutInOrder()
+    {
+        m_store.Reorder(
+            ReportOrder(m_keys, m_byService ? m_serviceCells->Count() : m_counterCells->Count()));
+    }
+
+private:
+    // SQLite gives a time as the text it holds, PostgreSQL as a timestamp (a local
+    // QDateTime), null or not.
+    bool AppendTime(const TicketValue &value)
+    {
+        const bool sqlite = m_dialect == SqlDialect::Sqlite;
+        if (value.kind == TicketValue::Kind::Null) {
+            m_store.AppendNull(sqlite ? int(value.number) : QMetaType::QDateTime);
+            return true;
+        }
+        if (value.kind != TicketValue::Kind::Time)
+            return false;
+        m_store.AppendTime(value.number, sqlite ? ReportRowStore::TimeForm::IsoText
+                                                : ReportRowStore::TimeForm::LocalTime);
+        return true;
+    }
+
+    void Append(const TicketValue &value)
+    {
+        switch (value.kind) {
+        case TicketValue::Kind::Null:
+            m_store.AppendNull(int(value.number));
+            break;
+        case TicketValue::Kind::Int:
+            m_store.AppendInt(int(value.number));
+            break;
+        case TicketValue::Kind::LongLong:
+            m_store.AppendLongLong(value.number);
+            break;
+        case TicketValue::Kind::Time:
+        case TicketValue::Kind::Other:
+            m_store.Append(value.other);
+            break;
+        }
+    }
+
+    ReportRows &m_rows;
+    ReportRowStore &m_store;
+    const Names &m_services;
+    const Names &m_counters;
+    SqlDialect m_dialect;
+    bool m_byService;
+    std::optional<UnitCells> m_serviceCells;
+    std::optional<UnitCells> m_counterCells;
+    std::optional<VoteCells> m_votes;
+    std::vector<SortKey> m_keys;
+};
+
 } // namespace
 
 DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool byService,
@@ -292,94 +412,8 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
                    counters))
         return DetailRead::Failed;
 
-    const QStringList columns{QStringLiteral("d_Number"),      QStringLiteral("d_name"),
-                              QStringLiteral("q_Name"),        QStringLiteral("DateTime"),
-                              QStringLiteral("DateTimeServ"),  QStringLiteral("DateTimeFinish"),
-                              QStringLiteral("TicketNo"),      QStringLiteral("Vote"),
-                              QStringLiteral("Action"),        QStringLiteral("Flags"),
-                              QStringLiteral("q_Description"), QStringLiteral("DisplayId"),
-                              QStringLiteral("ServiceId")};
-    ReportRowStore &store = rows.rows;
-    std::optional<UnitCells> serviceCells;
-    std::optional<UnitCells> counterCells;
-    std::optional<VoteCells> votes;
-    std::vector<SortKey> keys;
-    const auto start = [&] {
-        rows.clear();
-        keys.clear();
-        rows.columns = columns;
-        if (!byService)
-            rows.columns.removeAll(QStringLiteral("TicketNo"));
-        store.SetWidth(int(rows.columns.size()));
-        serviceCells.emplace(store, services);
-        counterCells.emplace(store, counters);
-        votes.emplace(store);
-    };
-    // SQLite gives a time as the text it holds, PostgreSQL as a timestamp (a local
-    // QDateTime), null or not.
-    const auto form = dialect == SqlDialect::Sqlite ? ReportRowStore::TimeForm::IsoText
-                                                    : ReportRowStore::TimeForm::LocalTime;
-    const auto appendTime = [&](const TicketValue &value) {
-        if (value.kind == TicketValue::Kind::Null) {
-            store.AppendNull(dialect == SqlDialect::Sqlite ? int(value.number)
-                                                           : QMetaType::QDateTime);
-            return true;
-        }
-        if (value.kind != TicketValue::Kind::Time)
-            return false;
-        store.AppendTime(value.number, form);
-        return true;
-    };
-    const auto append = [&](const TicketValue &value) {
-        switch (value.kind) {
-        case TicketValue::Kind::Null:
-            store.AppendNull(int(value.number));
-            break;
-        case TicketValue::Kind::Int:
-            store.AppendInt(int(value.number));
-            break;
-        case TicketValue::Kind::LongLong:
-            store.AppendLongLong(value.number);
-            break;
-        case TicketValue::Kind::Time:
-        case TicketValue::Kind::Other:
-            store.Append(value.other);
-            break;
-        }
-    };
-    // One row of the tickets' statement; false for a time the reader cannot order.
-    const auto take = [&](const TicketValue *row) {
-        qint64 service = 0;
-        qint64 counter = 0;
-        if (!UnitKey(row[kServiceId], service) || !UnitKey(row[kDisplayId], counter))
-            return true;
-        const UnitCells::Unit *serviceUnit = serviceCells->Find(service);
-        const UnitCells::Unit *counterUnit = counterCells->Find(counter);
-        if (!serviceUnit || !counterUnit)
-            return true;
-        const TicketValue &issued = row[kDateTime];
-        if (issued.kind != TicketValue::Kind::Time || issued.number == 0)
-            return false;
-        store.Append(counterUnit->names[0]);
-        store.Append(counterUnit->names[1]);
-        store.Append(serviceUnit->names[0]);
-        if (!appendTime(issued) || !appendTime(row[kDateTimeServ]) ||
-            !appendTime(row[kDateTimeFinish]))
-            return false;
-        if (byService)
-            append(row[kTicketNo]);
-        store.Append(votes->Of(row[kVote]));
-        append(row[kAction]);
-        append(row[kFlags]);
-        store.Append(serviceUnit->names[1]);
-        append(row[kDisplayId]);
-        append(row[kServiceId]);
-        keys.push_back(SortKey{byService ? serviceUnit->rank : counterUnit->rank,
-                               std::uint32_t(keys.size()), issued.number, IdOf(row[kId])});
-        return true;
-    };
-
-    start();
+    DetailRows detail(rows, services, counters, dialect, byService);
+    const auto take = [&detail](const TicketValue *row) { return detail.Take(row); };
     QString nativeError;
     switch (ReadTicketsNative(native, dialect, after, before, take, nativeError)) {
     case NativeRead::Done:
@@ -393,7 +427,7 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
         rows.clear();
         return DetailRead::Unreadable;
     case NativeRead::Unavailable: {
-        start();
+        detail.Start();
         QSqlQuery *query = run(TicketsSql(dialect, true, false), {after, before});
         if (!query) {
             rows.clear();
@@ -411,7 +445,7 @@ DetailRead ReadDetail(const StatementRunner &run, SqlDialect dialect, bool bySer
         break;
     }
     }
-    store.Reorder(ReportOrder(keys, byService ? serviceCells->Count() : counterCells->Count()));
+    detail.PutInOrder();
     return DetailRead::Done;
 }
 
