@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 namespace hall {
 
@@ -30,6 +31,122 @@ double LineHeight(LineKind kind)
     }
     return 46;
 }
+
+// Paints a page's table into its body: the columns share the width by their shares.
+class TablePainter
+{
+public:
+    // Nothing when the columns have no width to share.
+    static std::optional<TablePainter>
+    Make(QPainter &painter, const std::vector<TableColumn> &columns, const QRectF &body)
+    {
+        double total = 0;
+        for (const TableColumn &column : columns)
+            total += column.share;
+        if (total <= 0)
+            return std::nullopt;
+        return TablePainter(painter, columns, body, total);
+    }
+
+    // The column heads at the body's top; the top of the first line below them.
+    double PaintHeads(const QStringList &heads)
+    {
+        const double y = m_body.top();
+        m_painter.fillRect(QRectF(m_body.left(), y, m_body.width(), kHeadHeight),
+                           QColor(0xdd, 0xe4, 0xee));
+        m_painter.setPen(m_strong);
+        Rule(y);
+        Rule(y + kHeadHeight);
+        m_painter.setPen(Qt::black);
+        DrawCells(heads, y, kHeadHeight, true);
+        return y + kHeadHeight;
+    }
+
+    void PaintGroupHeader(const QString &text, double y, double height)
+    {
+        m_painter.fillRect(QRectF(m_body.left(), y + 6, m_body.width(), height - 6),
+                           QColor(0xf0, 0xf0, 0xf0));
+        m_painter.setPen(Qt::black);
+        m_painter.setFont(m_bold);
+        const QRectF cell(m_body.left() + kCellPadding, y + 6, m_body.width() - 2 * kCellPadding,
+                          height - 6);
+        m_painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                           m_boldMetrics.elidedText(text, Qt::ElideRight, cell.width()));
+    }
+
+    void PaintRow(const QStringList &cells, double y, double height)
+    {
+        m_painter.setPen(Qt::black);
+        DrawCells(cells, y, height, false);
+        m_painter.setPen(QPen(QColor(0xd0, 0xd0, 0xd0), 1));
+        Rule(y + height);
+    }
+
+    // A group's total under a rule, or the grand total under two strong ones.
+    void PaintTotal(const QStringList &cells, bool grand, double y, double height)
+    {
+        m_painter.setPen(grand ? m_strong : m_rule);
+        Rule(y + 4);
+        if (grand)
+            Rule(y + 12);
+        m_painter.setPen(Qt::black);
+        const QRectF area(m_body.left(), y + 8, m_body.width(), height - 8);
+        if (cells.size() == 1) {
+            // One text: the sum, across the table and flush right.
+            m_painter.setFont(m_bold);
+            m_painter.drawText(area.adjusted(kCellPadding, 0, -kCellPadding, 0),
+                               Qt::AlignRight | Qt::AlignVCenter, cells[0]);
+        } else {
+            DrawCells(cells, area.top(), area.height(), true);
+        }
+    }
+
+private:
+    TablePainter(QPainter &painter, const std::vector<TableColumn> &columns, const QRectF &body,
+                 double total)
+        : m_painter(painter), m_columns(columns), m_body(body), m_plain(ReportFont(kTextFont)),
+          m_bold(ReportFont(kTextFont, true)), m_plainMetrics(m_plain), m_boldMetrics(m_bold)
+    {
+        double x = body.left();
+        for (const TableColumn &column : columns) {
+            const double width = body.width() * column.share / total;
+            m_lefts.push_back(x);
+            m_widths.push_back(width);
+            x += width;
+        }
+    }
+
+    // A line across the body at `y`, in the current pen.
+    void Rule(double y)
+    {
+        m_painter.drawLine(QPointF(m_body.left(), y), QPointF(m_body.right(), y));
+    }
+
+    // Each cell in its column's box, elided to it.
+    void DrawCells(const QStringList &cells, double top, double height, bool isBold)
+    {
+        m_painter.setFont(isBold ? m_bold : m_plain);
+        const QFontMetricsF &metrics = isBold ? m_boldMetrics : m_plainMetrics;
+        for (int c = 0; c < int(m_columns.size()) && c < cells.size(); ++c) {
+            const QRectF cell(m_lefts[c] + kCellPadding, top, m_widths[c] - 2 * kCellPadding,
+                              height);
+            m_painter.drawText(cell, int(m_columns[c].align | Qt::AlignVCenter),
+                               metrics.elidedText(cells[c], Qt::ElideRight, cell.width()));
+        }
+    }
+
+    QPainter &m_painter;
+    const std::vector<TableColumn> &m_columns;
+    QRectF m_body;
+    QFont m_plain;
+    QFont m_bold;
+    QFontMetricsF m_plainMetrics;
+    QFontMetricsF m_boldMetrics;
+    QPen m_rule{QColor(0x80, 0x80, 0x80), 1.5};
+    QPen m_strong{Qt::black, 3};
+    std::vector<double> m_lefts;
+    std::vector<double> m_widths;
+};
 
 } // namespace
 
@@ -127,93 +244,27 @@ QStringList TableLayout::LineCells(int line) const
 
 void TableLayout::PaintBody(QPainter &painter, int page, const QRectF &body) const
 {
-    double total = 0;
-    for (const TableColumn &column : m_columns)
-        total += column.share;
-    if (total <= 0)
+    std::optional<TablePainter> table = TablePainter::Make(painter, m_columns, body);
+    if (!table)
         return;
-    std::vector<double> lefts;
-    std::vector<double> widths;
-    double x = body.left();
-    for (const TableColumn &column : m_columns) {
-        const double width = body.width() * column.share / total;
-        lefts.push_back(x);
-        widths.push_back(width);
-        x += width;
-    }
-
-    const QFont plain = ReportFont(kTextFont);
-    const QFont bold = ReportFont(kTextFont, true);
-    const QFontMetricsF plainMetrics(plain);
-    const QFontMetricsF boldMetrics(bold);
-    const QPen rule(QColor(0x80, 0x80, 0x80), 1.5);
-    const QPen strong(Qt::black, 3);
-
-    auto drawCells = [&](const QStringList &cells, double top, double height, bool isBold) {
-        painter.setFont(isBold ? bold : plain);
-        const QFontMetricsF &metrics = isBold ? boldMetrics : plainMetrics;
-        for (int c = 0; c < int(m_columns.size()) && c < cells.size(); ++c) {
-            const QRectF cell(lefts[c] + kCellPadding, top, widths[c] - 2 * kCellPadding, height);
-            painter.drawText(cell, int(m_columns[c].align | Qt::AlignVCenter),
-                             metrics.elidedText(cells[c], Qt::ElideRight, cell.width()));
-        }
-    };
-
-    // Column heads.
-    double y = body.top();
-    painter.fillRect(QRectF(body.left(), y, body.width(), kHeadHeight), QColor(0xdd, 0xe4, 0xee));
-    painter.setPen(strong);
-    painter.drawLine(QPointF(body.left(), y), QPointF(body.right(), y));
-    painter.drawLine(QPointF(body.left(), y + kHeadHeight), QPointF(body.right(), y + kHeadHeight));
-    painter.setPen(Qt::black);
     QStringList heads;
     for (const TableColumn &column : m_columns)
         heads << column.header;
-    drawCells(heads, y, kHeadHeight, true);
-    y += kHeadHeight;
-
+    double y = table->PaintHeads(heads);
     for (int index : PageLines(page)) {
         const TableLine &line = m_lines[index];
         const double height = LineHeight(line.kind);
         switch (line.kind) {
-        case LineKind::GroupHeader: {
-            painter.fillRect(QRectF(body.left(), y + 6, body.width(), height - 6),
-                             QColor(0xf0, 0xf0, 0xf0));
-            painter.setPen(Qt::black);
-            painter.setFont(bold);
-            const QRectF cell(body.left() + kCellPadding, y + 6, body.width() - 2 * kCellPadding,
-                              height - 6);
-            painter.drawText(
-                cell, Qt::AlignLeft | Qt::AlignVCenter,
-                boldMetrics.elidedText(Cells(line).value(0), Qt::ElideRight, cell.width()));
+        case LineKind::GroupHeader:
+            table->PaintGroupHeader(Cells(line).value(0), y, height);
             break;
-        }
         case LineKind::Row:
-            painter.setPen(Qt::black);
-            drawCells(Cells(line), y, height, false);
-            painter.setPen(QPen(QColor(0xd0, 0xd0, 0xd0), 1));
-            painter.drawLine(QPointF(body.left(), y + height), QPointF(body.right(), y + height));
+            table->PaintRow(Cells(line), y, height);
             break;
         case LineKind::GroupFooter:
-        case LineKind::GrandTotal: {
-            const bool grand = line.kind == LineKind::GrandTotal;
-            painter.setPen(grand ? strong : rule);
-            painter.drawLine(QPointF(body.left(), y + 4), QPointF(body.right(), y + 4));
-            if (grand)
-                painter.drawLine(QPointF(body.left(), y + 12), QPointF(body.right(), y + 12));
-            painter.setPen(Qt::black);
-            const QStringList cells = Cells(line);
-            const QRectF area(body.left(), y + 8, body.width(), height - 8);
-            if (cells.size() == 1) {
-                // One text: the sum, across the table and flush right.
-                painter.setFont(bold);
-                painter.drawText(area.adjusted(kCellPadding, 0, -kCellPadding, 0),
-                                 Qt::AlignRight | Qt::AlignVCenter, cells[0]);
-            } else {
-                drawCells(cells, area.top(), area.height(), true);
-            }
+        case LineKind::GrandTotal:
+            table->PaintTotal(Cells(line), line.kind == LineKind::GrandTotal, y, height);
             break;
-        }
         case LineKind::Spacer:
             break;
         }
