@@ -209,18 +209,4 @@ bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool with
     return steps.Ok();
 }
 
-bool SendTicketFormToAllPrinters(QueueEngine &e, const TicketForm &form, bool withLogo,
-                                 const AskToContinue &ask, const UnitPauses &pauses)
-{
-    return UploadToAllDispensers(
-        e.tables, kSetTicketForm,
-        [&](int16_t i, QByteArray &problem) {
-            FormUploadError error = FormUploadError::None;
-            const bool ok = SendTicketForm(e, i, form, withLogo, true, pauses, &error);
-            problem = FormUploadErrorText(error);
-            return ok;
-        },
-        ask);
-}
-
 } // namespace hall

@@ -100,11 +100,4 @@ bool SendTicketForm(QueueEngine &e, int16_t i, const TicketForm &form, bool with
                     bool interactive, const UnitPauses &pauses = {},
                     FormUploadError *error = nullptr);
 
-// SendTicketForm(i, form, withLogo, true) to every dispenser (d_Type 1 or 5) in table
-// order; after a failure `ask` is asked "Set ticket form to printer #<d_name> error! Do you
-// want to continue?" with the failure's message, and No ends the loop. True when every
-// upload succeeded.
-bool SendTicketFormToAllPrinters(QueueEngine &e, const TicketForm &form, bool withLogo,
-                                 const AskToContinue &ask, const UnitPauses &pauses = {});
-
 } // namespace hall

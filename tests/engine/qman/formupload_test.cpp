@@ -1,6 +1,6 @@
 // The ticket form and logo upload: chunks and escaping, the dispenser's reassembled form,
-// the failures of a silent and an interactive upload, the logo block, and the upload to
-// every dispenser with its question.
+// the failures of a silent and an interactive upload, and the logo block. The upload to every
+// dispenser is the upload job's (formuploadjob_test.cpp).
 #include "engine/qman/formupload.h"
 
 #include "engine/shared/ticketform.h"
@@ -151,41 +151,6 @@ TEST_P(FormUpload, TheLogoBlockFollowsOnlyAnInteractiveUploadOfAFormWithLogos)
     EXPECT_FALSE(Upload(form, true, true, &error));
     EXPECT_EQ(hall::FormUploadErrorText(error), "Send Logo data error!");
     EXPECT_EQ(Received(kDispenser, 'Z').size(), 1);
-}
-
-TEST_P(FormUpload, EveryDispenserIsAskedAboutAfterAFailure)
-{
-    AddUnit(33, UnitKind::AskingDispenser).QueueAnswer(Answer::Silent());
-    emulator.Unit(33)->QueueAnswer(Answer::Silent());
-    hall::test::EmulatedUnit &hub = AddUnit(5, UnitKind::Hub);
-    hall::test::EmulatedUnit &behind = hub.AddMember(34, UnitKind::TicketDispenser);
-    QList<QByteArray> asked;
-    auto ask = [&asked](bool yes) {
-        return [&asked, yes](const QByteArray &problem, const QByteArray &question) {
-            asked.append(problem + " | " + question);
-            return yes;
-        };
-    };
-    const hall::TicketForm form = CountingForm(70);
-    EXPECT_FALSE(hall::SendTicketFormToAllPrinters(engine, form, false, ask(false),
-                                                   hall::UnitPauses::NoPauses()));
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], "Could'n start send ticket form! | Set ticket form to printer #Asking "
-                        "dispenser error! Do you want to continue?");
-    EXPECT_TRUE(behind.Received().isEmpty()); // "No" ended the loop
-    EXPECT_EQ(dispenser.Uploads().form, form.TicketFormBuffer);
-
-    emulator.Unit(33)->QueueAnswer(Answer::Silent());
-    emulator.Unit(33)->QueueAnswer(Answer::Silent());
-    EXPECT_FALSE(hall::SendTicketFormToAllPrinters(engine, form, false, ask(true),
-                                                   hall::UnitPauses::NoPauses()));
-    EXPECT_EQ(asked.size(), 2);
-    EXPECT_EQ(behind.Uploads().form, form.TicketFormBuffer); // through the hub
-    EXPECT_EQ(Received(5, 'N').first().data.left(2), "RL");  // address 34 is "R"
-
-    EXPECT_TRUE(hall::SendTicketFormToAllPrinters(engine, form, false, ask(false),
-                                                  hall::UnitPauses::NoPauses()));
-    EXPECT_EQ(asked.size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormUpload, ::testing::Values(hall::test::Engine::Sqlite),

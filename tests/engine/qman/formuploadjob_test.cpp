@@ -1,6 +1,6 @@
 // The form upload a step at a time: the hall is served between the steps while the
-// dispenser being loaded is left alone, and the question after a failed dispenser comes
-// from the event loop, between two uploads.
+// dispenser being loaded is left alone, every dispenser takes the form (through its hub),
+// and the question after a failed dispenser comes from the event loop, between two uploads.
 #include "engine/qman/formuploadjob.h"
 
 #include "engine/bus/busframe.h"
@@ -139,6 +139,25 @@ TEST_P(FormUploadJob, AFailedDispenserIsAskedAboutBetweenUploadsAndNoEndsThem)
         EXPECT_EQ(job.Uploaded(), c.uploaded);
         EXPECT_EQ(asking.Received().size() > askingHeard, c.answer);
     }
+}
+
+TEST_P(FormUploadJob, EveryDispenserTakesTheFormTheOneBehindAHubThroughIt)
+{
+    hall::test::EmulatedUnit &asking = AddUnit(33, UnitKind::AskingDispenser);
+    hall::test::EmulatedUnit &hub = AddUnit(5, UnitKind::Hub);
+    hall::test::EmulatedUnit &behind = hub.AddMember(34, UnitKind::TicketDispenser);
+    const hall::TicketForm form = FormOf(70);
+    hall::FormUploadJob job(engine, form, false, hall::UnitPauses::NoPauses());
+    bool asked = false;
+    ASSERT_TRUE(job.StartAll([&](const QByteArray &, const QByteArray &) { return asked = true; }));
+    EXPECT_TRUE(RunToEnd(job));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(job.Uploaded(),
+              (QList<int16_t>{seeded::Dispenser, seeded::AskingDispenser, seeded::HubDispenser}));
+    for (hall::test::EmulatedUnit *unit : {&dispenser, &asking, &behind})
+        EXPECT_EQ(unit->Uploads().form, form.TicketFormBuffer);
+    ASSERT_FALSE(Received(5, 'N').isEmpty());
+    EXPECT_EQ(Received(5, 'N').first().data.left(2), "RL"); // address 34 is "R"
 }
 
 TEST_P(FormUploadJob, WithNoDispenserTheJobEndsAtOnceWithoutFailing)
