@@ -90,51 +90,11 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     AddLog("----- Init Scrolling..");
 
     AddLog("----- Init COM..");
-    m_portPanel = new QLabel(this);
-    m_speedPanel = new QLabel(this);
-    m_linkPanel = new QLabel(this);
-    m_timePanel = new QLabel(this);
-    m_portPanel->setObjectName(QStringLiteral("CommStatus"));
-    m_speedPanel->setObjectName(QStringLiteral("Baudrate"));
-    m_linkPanel->setObjectName(QStringLiteral("Connected"));
-    m_timePanel->setObjectName(QStringLiteral("TimeConnect"));
-    for (QLabel *panel : {m_portPanel, m_speedPanel, m_linkPanel, m_timePanel}) {
-        panel->setMinimumWidth(kPanelWidth);
-        panel->setFrameShape(QFrame::StyledPanel);
-        m_ui->StatusBar->addWidget(panel);
-    }
-    // The time connected in full: "yyyy-MM-dd HH:mm:ss" and the panel's frame.
-    m_timePanel->setMinimumWidth(std::max(
-        kPanelWidth,
-        m_timePanel->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
-            2 * m_timePanel->frameWidth() + kPanelPadding));
-    m_linkPanel->setPixmap(LinkPixmap(false));
+    MakeStatusPanels();
     ShowStoreStatus();
     FillPortLists(m_ui->cboModems, m_ui->cboBaud, m_parts.comm);
 
-    m_ui->TabStrip1->addTab(QStringLiteral("System"));
-    m_ui->TabStrip1->setTabData(0, kViewSystem);
-    m_ui->TabStrip1->addTab(QStringLiteral("Status"));
-    m_ui->TabStrip1->setTabData(1, kViewQueue);
-    m_ui->TabStrip1->addTab(QStringLiteral("Management"));
-    m_ui->TabStrip1->setTabData(2, kViewCounter);
-    m_ui->TabStrip1->setExpanding(false);
-
-    m_queueGrid = new StatusGridModel(QueueGridColumns(), this);
-    m_counterGrid = new StatusGridModel(CounterGridColumns(), this);
-    m_linkGrid = new LinkGridModel(this);
-    m_ui->TDBGrid1->setModel(m_queueGrid);
-    m_ui->TDBGrid2->setModel(m_counterGrid);
-    m_ui->TDBGrid3->setModel(m_linkGrid);
-    for (QTableView *grid : {m_ui->TDBGrid1, m_ui->TDBGrid2, m_ui->TDBGrid3}) {
-        grid->setSelectionMode(QAbstractItemView::NoSelection);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    }
-    SizeGridColumns(m_ui->TDBGrid1, m_queueGrid->Columns());
-    SizeGridColumns(m_ui->TDBGrid2, m_counterGrid->Columns());
-    m_ui->Frame2->hide();
-    m_ui->Frame3->hide();
-    m_ui->fraMess->hide();
+    MakeViews();
 
     m_deviceTest =
         std::make_unique<DeviceTestWindows>(m_parts.engine, m_parts.comm, m_parts.uniVni, this);
@@ -162,6 +122,58 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     });
     m_viewKey = kViewSystem;
     AddLog("----- Load Done.");
+}
+
+// The status bar's panels: the port, its speed, the link and the time connected.
+void frmMain::MakeStatusPanels()
+{
+    m_portPanel = new QLabel(this);
+    m_speedPanel = new QLabel(this);
+    m_linkPanel = new QLabel(this);
+    m_timePanel = new QLabel(this);
+    m_portPanel->setObjectName(QStringLiteral("CommStatus"));
+    m_speedPanel->setObjectName(QStringLiteral("Baudrate"));
+    m_linkPanel->setObjectName(QStringLiteral("Connected"));
+    m_timePanel->setObjectName(QStringLiteral("TimeConnect"));
+    for (QLabel *panel : {m_portPanel, m_speedPanel, m_linkPanel, m_timePanel}) {
+        panel->setMinimumWidth(kPanelWidth);
+        panel->setFrameShape(QFrame::StyledPanel);
+        m_ui->StatusBar->addWidget(panel);
+    }
+    // The time connected in full: "yyyy-MM-dd HH:mm:ss" and the panel's frame.
+    m_timePanel->setMinimumWidth(std::max(
+        kPanelWidth,
+        m_timePanel->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
+            2 * m_timePanel->frameWidth() + kPanelPadding));
+    m_linkPanel->setPixmap(LinkPixmap(false));
+}
+
+// The tabs under the map and the grids of the status and management views.
+void frmMain::MakeViews()
+{
+    m_ui->TabStrip1->addTab(QStringLiteral("System"));
+    m_ui->TabStrip1->setTabData(0, kViewSystem);
+    m_ui->TabStrip1->addTab(QStringLiteral("Status"));
+    m_ui->TabStrip1->setTabData(1, kViewQueue);
+    m_ui->TabStrip1->addTab(QStringLiteral("Management"));
+    m_ui->TabStrip1->setTabData(2, kViewCounter);
+    m_ui->TabStrip1->setExpanding(false);
+
+    m_queueGrid = new StatusGridModel(QueueGridColumns(), this);
+    m_counterGrid = new StatusGridModel(CounterGridColumns(), this);
+    m_linkGrid = new LinkGridModel(this);
+    m_ui->TDBGrid1->setModel(m_queueGrid);
+    m_ui->TDBGrid2->setModel(m_counterGrid);
+    m_ui->TDBGrid3->setModel(m_linkGrid);
+    for (QTableView *grid : {m_ui->TDBGrid1, m_ui->TDBGrid2, m_ui->TDBGrid3}) {
+        grid->setSelectionMode(QAbstractItemView::NoSelection);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    SizeGridColumns(m_ui->TDBGrid1, m_queueGrid->Columns());
+    SizeGridColumns(m_ui->TDBGrid2, m_counterGrid->Columns());
+    m_ui->Frame2->hide();
+    m_ui->Frame3->hide();
+    m_ui->fraMess->hide();
 }
 
 frmMain::~frmMain()

@@ -162,6 +162,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The constructor's steps.
+    void MakeStatusPanels();
+    void MakeViews();
     void ConnectMenus();
     void ConnectControls();
     void LoadSysTray();
