@@ -60,13 +60,22 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     m_ui->txtLog1->hide();
     m_ui->cmdTestConnect->hide();
     m_ui->txtLog1->viewport()->installEventFilter(this);
-    m_servicesProxy = new GridProxy(uniVni, this);
-    m_devicesProxy = new GridProxy(uniVni, this);
-    m_linksProxy = new GridProxy(uniVni, this);
-    m_countersProxy = new GridProxy(uniVni, this);
-    m_counterServicesProxy = new GridProxy(uniVni, this);
-    m_planProxy = new GridProxy(uniVni, this);
-    m_deviceListProxy = new GridProxy(uniVni, this);
+    MakeModels();
+    SetUpGrids();
+    ConnectControls();
+    NoDefaultButtons(this);
+}
+
+// The grids' proxies and the models of the tabs that read the database as they show.
+void frmQueue::MakeModels()
+{
+    m_servicesProxy = new GridProxy(m_uniVni, this);
+    m_devicesProxy = new GridProxy(m_uniVni, this);
+    m_linksProxy = new GridProxy(m_uniVni, this);
+    m_countersProxy = new GridProxy(m_uniVni, this);
+    m_counterServicesProxy = new GridProxy(m_uniVni, this);
+    m_planProxy = new GridProxy(m_uniVni, this);
+    m_deviceListProxy = new GridProxy(m_uniVni, this);
 
     m_links = MakeLinksModel(this);
     m_counters = MakeCounterListModel(this);
@@ -83,6 +92,10 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     m_counterServicesProxy->setSourceModel(m_counterServices);
     m_planProxy->setSourceModel(m_plan);
     m_deviceListProxy->setSourceModel(m_deviceList);
+}
+
+void frmQueue::SetUpGrids()
+{
     ShownColumns shown = DescribeLinksGrid(*m_linksProxy, *m_links, m_rules.configColumns);
 
     SetUpGrid(m_ui->TDBGridQueue, m_servicesProxy);
@@ -107,7 +120,10 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     m_ui->TDBGridDisplay->setToolTip(QStringLiteral("Insert: new device, Delete: remove device"));
     AddRowActions(m_ui->TDBGridQueue, &frmQueue::m_services, m_ui->cmdNewService);
     AddRowActions(m_ui->TDBGridDisplay, &frmQueue::m_devices, m_ui->cmdNewDevice);
+}
 
+void frmQueue::ConnectControls()
+{
     connect(m_ui->TDBGridQueue->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &frmQueue::OnServiceRowChanged);
     connect(m_ui->TDBGridDisplay->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -132,7 +148,6 @@ frmQueue::frmQueue(Database &db, const UniVniTable &uniVni, const SystemOptions 
     });
     connect(m_ui->cmdRefreshHub, &QPushButton::clicked, this, &frmQueue::OnRefreshHub);
     connect(m_ui->cmdTestConnect, &QPushButton::clicked, this, &frmQueue::OnTestConnect);
-    NoDefaultButtons(this);
 }
 
 frmQueue::~frmQueue()

@@ -102,6 +102,10 @@ private:
     void InstallPage(QBoxLayout *layout, SetupTabPage *page);
     void LoadDirectionGrid();
     void LoadHubCounter();
+    // The constructor's steps.
+    void MakeModels();
+    void SetUpGrids();
+    void ConnectControls();
     void SetUpGrid(QTableView *view, GridProxy *proxy);
     // Insert, Delete and Undo on a grid, in its context menu too; `newButton` under the
     // grid adds a row as Insert does.
