@@ -1,7 +1,7 @@
 // The generated VNI data files: sizes and record layouts, agreement with the source
 // table, and the same bytes from two runs of the generator.
-#include "gen/vnigen/datafiles.h"
 #include "engine/vni/vnitables.h"
+#include "gen/vnigen/datafiles.h"
 
 #include "tests/engine/vni/vnitestdata.h"
 #include "tests/support/printers.h"
