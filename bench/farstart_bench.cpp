@@ -37,6 +37,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -132,10 +133,14 @@ std::vector<Step> RunStart(const QString &folder, hall::SqlLogin login,
     if (hall::LoadHall(e, next, why) != hall::HallLoad::Loaded)
         std::fprintf(stderr, "the hall was not loaded: %s\n", why.constData());
     done("hall");
+    // As the units' initialisation does (InitQObjects).
+    std::map<int32_t, QByteArray> lastInfos;
+    const bool lastInfosRead = hall::ReadLastInfos(e, lastInfos);
     for (int16_t q = 0; q < tables->QObjectCount; ++q) {
         const hall::DeviceType type = tables->QObjects[q].d_Type;
         if (type == hall::DeviceType::BusCounter || type == hall::DeviceType::NetCounter)
-            tables->QObjects[q].CurTicket = hall::RestoreCounterTicket(e, tables->QObjects[q].d_id);
+            tables->QObjects[q].CurTicket = hall::RestoreCounterTicket(
+                e, tables->QObjects[q].d_id, lastInfosRead ? &lastInfos : nullptr);
     }
     done("counters");
     db.Pending().StopWriter();

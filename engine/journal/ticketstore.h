@@ -6,8 +6,8 @@
 // stores the highest number too (table AppliedWork), so a run of events read again (a
 // journal that could not be emptied, a commit cut off) applies nothing a second time, and
 // a new ticket that AppliedWork says is stored has its row found by what the row never
-// changes (FindTicketRows). A work AppliedWork does not hold stored none of its rows, so
-// its new tickets are never looked for; only an event of no work key (a journal of an
+// changes (FindTicketRowsOf, many to a statement). A work AppliedWork does not hold stored none of
+// its rows, so its new tickets are never looked for; only an event of no work key (a journal of an
 // earlier layout) among the first `uncertain` is.
 //
 // A store costs a few statements whatever it holds: the new rows go many to a statement
