@@ -7,10 +7,13 @@
 //   replay  the journal holds 2,000 records of 500 tickets (a row, a call, a finish and the
 //           counter's LastInfo each), of which the database stored the first 1,978 before
 //           the program was killed (the journal as the writer left it, not yet emptied).
-// Prints each step's time and round trips through the proxy, and the start's whole.
+// Prints each step's time and round trips through the proxy, and the start's whole; then the
+// hall runs a minute against it, a ticket every 250 ms (a row, a call, a finish and a LastInfo),
+// and the journal's largest size meanwhile is printed beside the work that waited.
 //   eval "$(scripts/pg-test-server.sh start)"; bench_far_start [--delay MS]
 //   scripts/pg-test-server.sh stop
-// Goals at 150 ms a round trip: the replay's journal step under 3 s; the empty start under 5 s.
+// Goals at 150 ms a round trip: the replay's journal step under 3 s; the empty start under 5 s;
+// the journal's size bounded by what waits (a few hundred records, not the minute's).
 #include "bench/benchdb.h"
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
@@ -33,8 +36,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -161,6 +168,59 @@ void Print(const char *name, const std::vector<Step> &steps)
     std::printf("  | start %lld ms, %d round trips\n", static_cast<long long>(ms), trips);
 }
 
+// The hall running against the far database: a ticket (its row, call, finish and LastInfo) every
+// `everyMs` for `seconds`, stored by the writer; the journal's largest size meanwhile, in
+// records and bytes, and the events still waiting then.
+void RunPace(const QString &folder, hall::SqlLogin login, int everyMs, int seconds)
+{
+    QTemporaryDir own(folder + QStringLiteral("/pace-XXXXXX"));
+    hall::Database db(own.path(), hall::DefaultClock());
+    if (!db.OpenDatabase(login, nullptr)) {
+        std::fprintf(stderr, "the database did not open\n");
+        return;
+    }
+    const QString path = QDir(own.path()).filePath(QLatin1String(hall::kPendingJournalName));
+    hall::PendingWork &pending = db.Pending();
+    pending.UseJournal(path);
+    std::vector<hall::TicketEvent> events = JournalEvents();
+    size_t next = 0;
+    qsizetype mostRecords = 0;
+    qint64 mostBytes = 0;
+    int mostWaiting = 0;
+    QElapsedTimer took;
+    took.start();
+    QEventLoop loop;
+    QTimer ticket;
+    QObject::connect(&ticket, &QTimer::timeout, [&] {
+        std::vector<std::pair<int32_t, int32_t>> written;
+        pending.Begin();
+        for (int k = 0; k < 4 && next < events.size(); ++k) {
+            hall::TicketEvent e = events[next++];
+            e.workKey = 0; // given by the pending work, as the engine's events are
+            e.workSeq = 0;
+            e.ticket = e.ticket < 0 ? -(int32_t(next + 3) / 4) - 1000 : e.ticket;
+            e.when = QDateTime::currentDateTime();
+            pending.Add(e);
+        }
+        pending.End(written);
+        mostRecords =
+            std::max<qsizetype>(mostRecords, qsizetype(hall::WorkJournal(path).Load().size()));
+        mostBytes = std::max<qint64>(mostBytes, QFileInfo(path).size());
+        mostWaiting = std::max(mostWaiting, pending.Count());
+        if (took.elapsed() >= seconds * 1000LL || next >= events.size())
+            loop.quit();
+    });
+    ticket.start(everyMs);
+    loop.exec();
+    std::printf(
+        "pace     a ticket every %d ms for %lld s: %zu events kept; the journal at most %lld "
+        "records (%lld bytes), at most %d events waiting\n",
+        everyMs, static_cast<long long>(took.elapsed() / 1000), next,
+        static_cast<long long>(mostRecords), static_cast<long long>(mostBytes), mostWaiting);
+    pending.StopWriter();
+    db.CloseDatabase();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -246,6 +306,7 @@ int main(int argc, char **argv)
     }
     proxy.SetDelay(std::chrono::milliseconds(delay));
     Print("replay", RunStart(dir.path(), login, &proxy));
+    RunPace(dir.path(), login, 250, 60);
     std::printf("(%d ms a round trip; replay: %d records, %d of them stored)\n", delay, kRecords,
                 kStored);
     hall::SetLogWriter(nullptr);
