@@ -18,6 +18,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <map>
 
 namespace hall {
 
@@ -25,13 +26,14 @@ namespace {
 
 constexpr char kResetLetter = 'R';
 
-void InitObject(QueueEngine &e, int16_t i, const QString &dataPath, const InitPauses &pauses)
+void InitObject(QueueEngine &e, int16_t i, const QString &dataPath, const InitPauses &pauses,
+                const std::map<int32_t, QByteArray> *lastInfos)
 {
     hall::QObject &object = e.tables.QObjects[i];
     switch (object.d_Type) {
     case DeviceType::BusCounter:
     case DeviceType::NetCounter: {
-        const TicketItem item = RestoreCounterTicket(e, object.d_id);
+        const TicketItem item = RestoreCounterTicket(e, object.d_id, lastInfos);
         InitCounterDisplay(e, i, item.TicketNo);
         e.tables.QObjects[i].CurTicket = item;
         // The later build also shows it as its service's number now called: the last
@@ -86,8 +88,11 @@ InitResult InitQObjects(QueueEngine &e, const QString &dataPath, const InitPause
         result.hubOnBus = true;
         LoadHubConfig(e, i);
     }
+    // Every counter's last ticket from one read, not a read a counter (a server far away).
+    std::map<int32_t, QByteArray> lastInfos;
+    const bool lastInfosRead = ReadLastInfos(e, lastInfos);
     for (int16_t i = 0; i < count; ++i) {
-        InitObject(e, i, dataPath, pauses);
+        InitObject(e, i, dataPath, pauses, lastInfosRead ? &lastInfos : nullptr);
         if (e.run.InitCancelled)
             break;
         if (progress)

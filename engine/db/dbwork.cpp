@@ -71,6 +71,10 @@ DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
         Fail("the enclosing work has already failed");
         return;
     }
+    if (Nested() && db.CurrentWork()->m_whole) {
+        m_joined = db.CurrentWork();
+        m_whole = true;
+    }
     if (!Begin())
         return;
     m_open = true;
@@ -134,6 +138,8 @@ bool DbWork::Lost(const QSqlError &error) const
 
 bool DbWork::Begin()
 {
+    if (m_joined != nullptr)
+        return true;
     if (Nested()) {
         if (Bounded([&] { return m_query.exec(QStringLiteral("SAVEPOINT ") + Savepoint()); }))
             return true;
@@ -244,6 +250,10 @@ void DbWork::Fail(const QByteArray &reason)
     if (m_ok)
         m_failure = reason;
     m_ok = false;
+    // Without a savepoint of its own the enclosing work's transaction failed with it (on
+    // PostgreSQL its COMMIT would end in a rollback that reports no error).
+    if (m_joined != nullptr && m_joined->m_ok)
+        m_joined->Fail(m_routine + ": " + reason);
 }
 
 bool DbWork::Commit()
@@ -254,6 +264,10 @@ bool DbWork::Commit()
     if (!m_ok) {
         RollBack();
         return false;
+    }
+    if (m_joined != nullptr) {
+        End();
+        return true;
     }
     if (Nested()) {
         if (Bounded([this] {
@@ -302,7 +316,10 @@ void DbWork::RollBack()
     if (!m_open)
         return;
     m_query.finish();
-    if (Nested()) {
+    if (m_joined != nullptr) {
+        // Nothing of its own to undo: a failure failed the enclosing work (Fail), which
+        // rolls back; reads that end without their commit changed nothing.
+    } else if (Nested()) {
         Bounded([this] {
             m_query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Savepoint());
             return m_query.exec(QStringLiteral("RELEASE SAVEPOINT ") + Savepoint());

@@ -6,7 +6,9 @@
 // Work begun while another work is open on the same database (a routine called inside
 // another routine's transaction) joins it through a savepoint: its failure rolls back its
 // own part only and is reported to its caller; the outer work decides what to do, and its
-// rollback undoes everything, the inner parts included. Works end innermost first (each
+// rollback undoes everything, the inner parts included (or, inside a work that asked so,
+// JoinWhole, it joins with no savepoint and its failure fails the outer work too). Works
+// end innermost first (each
 // is a scope inside the one that encloses it); a work begun inside a work that has
 // already failed fails at once.
 //
@@ -75,6 +77,12 @@ public:
     bool Ok() const { return m_ok; }
     // No failure line: the caller reports the failure itself (FailureText) once.
     void Quiet() { m_quiet = true; }
+    // Works begun inside this one from now on join it without a savepoint of their own (a
+    // round trip each way, seconds over a far link for a start's dozen reads): their
+    // first failure fails this work too, so it stands or falls whole (a start's read of
+    // the hall, tried again whole). For reads: a work inside that ends without its commit
+    // undoes nothing of its own.
+    void JoinWhole() { m_whole = true; }
     // The reason of the first failure; empty while none.
     const QByteArray &FailureText() const { return m_failure; }
     // The connection went during the commit: the work may or may not be stored.
@@ -119,7 +127,9 @@ private:
     bool m_lost = false; // the connection went before the commit
     GiveUp m_gaveUp = GiveUp::None;
     bool m_long = false;
-    bool m_noAnswer = false; // the client's deadline ended the connection
+    bool m_whole = false;       // works inside join it without a savepoint (JoinWhole)
+    DbWork *m_joined = nullptr; // the work this one joined without a savepoint
+    bool m_noAnswer = false;    // the client's deadline ended the connection
     QByteArray m_failure;
 };
 

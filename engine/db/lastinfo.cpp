@@ -36,4 +36,18 @@ bool GetDisplayLastInfo(Database &db, int32_t dId, QByteArray &text)
     return true;
 }
 
+bool GetDisplayLastInfos(Database &db, std::map<int32_t, QByteArray> &texts)
+{
+    texts.clear();
+    DbWork work(db, "GetDisplayLastInfo");
+    if (work.Exec(QStringLiteral(R"(SELECT "d_Id", "LastInfo" FROM "Display")")))
+        while (work.Query().next())
+            texts[ValueInt(work.Query().value(0), 0)] = ValueBytes(work.Query().value(1));
+    if (!work.Commit()) {
+        texts.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace hall

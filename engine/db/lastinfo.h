@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <map>
 
 namespace hall {
 
@@ -24,5 +25,9 @@ int WriteLastInfo(DbWork &work, int32_t dId, const QByteArray &text);
 // (logged, `text` emptied) when it could not be read, so a restore can tell a failure
 // from a unit that showed nothing.
 bool GetDisplayLastInfo(Database &db, int32_t dId, QByteArray &text);
+
+// LastInfo of every Display row in one read, by d_Id (a null column as empty text). False
+// (logged, `texts` emptied) when it could not be read.
+bool GetDisplayLastInfos(Database &db, std::map<int32_t, QByteArray> &texts);
 
 } // namespace hall

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <map>
 
 namespace hall {
@@ -91,13 +92,14 @@ int CurrentVersion(Database &db)
 
 bool SetStatementTimeouts(QSqlQuery &query, const StatementLimits &limits, bool transactionOnly)
 {
-    query.prepare(QStringLiteral(
-        "SELECT set_config('lock_timeout', ?, ?), set_config('statement_timeout', ?, ?)"));
-    query.addBindValue(QString::number(limits.lock.count()));
-    query.addBindValue(transactionOnly);
-    query.addBindValue(QString::number(limits.statement.count()));
-    query.addBindValue(transactionOnly);
-    return query.exec();
+    // The program's own numbers, written in: one round trip (prepared it would be three,
+    // PREPARE, EXECUTE and a DEALLOCATE with the next).
+    const QString local = transactionOnly ? QStringLiteral("true") : QStringLiteral("false");
+    return query.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', %3), "
+                                     "set_config('statement_timeout', '%2', %3)")
+                          .arg(limits.lock.count())
+                          .arg(limits.statement.count())
+                          .arg(local));
 }
 
 namespace {
@@ -115,17 +117,18 @@ bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
     // The hall's sessions never wait inside a transaction: one whose client went without
     // a word (a NAT or firewall that lost its state, a cable, a PC's power) is ended by the
     // server within seconds, with the locks it holds, instead of the system's two hours.
-    query.prepare(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', ?, "
-                                 "false), set_config('tcp_keepalives_idle', ?, false), "
-                                 "set_config('tcp_keepalives_interval', ?, false), "
-                                 "set_config('tcp_keepalives_count', ?, false), "
-                                 "set_config('tcp_user_timeout', ?, false)"));
+    // The program's own numbers, written in: one round trip, not three.
+    QString keep = QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', "
+                                  "'%1', false), set_config('tcp_keepalives_idle', '%2', false), "
+                                  "set_config('tcp_keepalives_interval', '%3', false), "
+                                  "set_config('tcp_keepalives_count', '%4', false), "
+                                  "set_config('tcp_user_timeout', '%5', false)");
     for (const qint64 value :
          {qint64(kIdleInTransactionTimeout.count()), qint64(kServerKeepaliveIdle.count()),
           qint64(kServerKeepaliveInterval.count()), qint64(kServerKeepaliveCount),
           qint64(kServerUserTimeout.count())})
-        query.addBindValue(QString::number(value));
-    if (!query.exec())
+        keep = keep.arg(value);
+    if (!query.exec(keep))
         AddLog("OpenDatabase: the server keeps a session whose client vanished for its own "
                "time: " +
                    query.lastError().text().toUtf8(),
@@ -135,9 +138,13 @@ bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
     // time: the session must keep the program's zone, or every stored time shifts by
     // the difference between the two machines' zones.
     const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
-    query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-    query.addBindValue(zone);
-    if (!query.exec())
+    // Written in, one round trip: a zone's name (IANA) is letters, digits and "/_+-"; any
+    // other is no name the server knows.
+    const bool plain = std::all_of(zone.begin(), zone.end(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || QStringLiteral("/_+-").contains(c);
+    });
+    if (!plain || zone.isEmpty() ||
+        !query.exec(QStringLiteral("SELECT set_config('TimeZone', '%1', false)").arg(zone)))
         AddLog("OpenDatabase: the server does not know the time zone \"" + zone.toUtf8().left(64) +
                    "\"; stored times may be shifted.",
                LogStyle::Warning);

@@ -124,6 +124,52 @@ bool FindTicketRows(DbWork &work, const QDateTime &when, int16_t ticketNo, int16
     return true;
 }
 
+bool FindTicketRowsOf(DbWork &work, const std::vector<TicketRowValues> &rows,
+                      std::vector<std::vector<int32_t>> &ids)
+{
+    ids.assign(rows.size(), {});
+    // PostgreSQL gives a list of values no types of its own: its first row says them. (On
+    // SQLite a cast to a time would make the text of one a number.)
+    const QSqlDriver *driver = work.Query().driver();
+    const bool typed = driver != nullptr && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    constexpr size_t kValuesARow = 6; // the row's index, then the five values compared
+    const size_t rowsAStatement = RowsAStatement(work, kValuesARow, 300);
+    for (size_t first = 0; first < rows.size(); first += rowsAStatement) {
+        const size_t end = std::min(rows.size(), first + rowsAStatement);
+        QString sql = QStringLiteral(R"(SELECT v.column1, "rData"."ID", "rData"."ticketChain"
+                                        FROM (VALUES )");
+        QVariantList values;
+        values.reserve(qsizetype((end - first) * kValuesARow));
+        for (size_t i = first; i < end; ++i) {
+            const TicketRowValues &r = rows[i];
+            sql += i > first ? QStringLiteral(", (?, ?, ?, ?, ?, ?)")
+                   : typed   ? QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                                "CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                                "CAST(? AS TIMESTAMP), CAST(? AS INTEGER))")
+                             : QStringLiteral("(?, ?, ?, ?, ?, ?)");
+            values << int(i) << int(r.ticketNo) << int(r.serviceId) << int(r.flags) << r.when
+                   << (r.emergency ? 1 : 0);
+        }
+        sql += QStringLiteral(R"() AS v JOIN "rData" ON "rData"."TicketNo" = v.column2
+                                     AND "rData"."ServiceId" = v.column3
+                                     AND "rData"."Flags" = v.column4
+                                     AND "rData"."DateTime" = v.column5
+                                     AND "rData"."ticketFlag" = v.column6
+                                 ORDER BY v.column1, "rData"."ID")");
+        if (!work.Exec(sql, values))
+            return false;
+        while (work.Query().next()) {
+            const int32_t i = ValueInt(work.Query().value(0), -1);
+            if (i < int32_t(first) || i >= int32_t(end))
+                continue;
+            // An empty chain may be stored as null: the chains are compared here.
+            if (ValueBytes(work.Query().value(2)) == StoredChain(rows[size_t(i)].chain, false))
+                ids[size_t(i)].push_back(ValueInt(work.Query().value(1), 0));
+        }
+    }
+    return true;
+}
+
 int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,
                         int16_t callState)
 {

@@ -87,6 +87,11 @@ bool InsertTicketRows(DbWork &work, const std::vector<TicketRowValues> &rows,
 bool FindTicketRows(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
                     const QByteArray &ticketChain, int16_t flags, bool emergency,
                     std::vector<int32_t> &ids);
+// FindTicketRows of many rows at once, a bounded number of them to a statement: `ids[i]`
+// gets the IDs of the rows added with the values of `rows[i]` (its counter and mark are not
+// compared), oldest first. False on failure (the work is spoilt).
+bool FindTicketRowsOf(DbWork &work, const std::vector<TicketRowValues> &rows,
+                      std::vector<std::vector<int32_t>> &ids);
 int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,
                         int16_t callState);
 int MarkTicketFinished(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t act);

@@ -113,6 +113,7 @@ int PendingWork::Stop(const QStringList &asides, QString *keptIn)
     if (!hadWriter)
         Flush(written);
     if (InMemoryOnly() && m_journal && m_journal->Rewrite(m_waiting, error)) {
+        m_journalRecords = m_waiting.size();
         m_journalFailing = false;
         m_journalRefused = false;
         AddLog("Pending work journal written again: " +

@@ -163,6 +163,7 @@ void PendingWork::Apply(WriterReport report)
     const bool wasFailing = m_writerFailing;
     const bool wasJournalFailing = m_journalFailing;
     m_writerFailing = false;
+    DropStoredHead();
     if (m_waiting.empty()) {
         ClearJournal();
         m_journalFailing = false;
@@ -194,11 +195,38 @@ void PendingWork::Apply(WriterReport report)
 void PendingWork::ClearJournal()
 {
     QByteArray error;
-    if (m_journal && !m_journal->Clear(error) && !(m_toldNotAFile && m_journal->NotAFile()))
+    const bool cleared = m_journal && m_journal->Clear(error);
+    if (cleared)
+        m_journalRecords = 0;
+    if (m_journal && !cleared && !(m_toldNotAFile && m_journal->NotAFile()))
         // A start then finds the work again and looks for its rows before adding any.
         AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
                    " cannot be emptied: " + error,
                LogStyle::Error);
+}
+
+void PendingWork::DropStoredHead()
+{
+    // The journal is the stored head and then all of the waiting work; what is stored goes
+    // when it is long and the waiting work is not longer (the rewrite writes that).
+    if (!m_journal || m_journalFailing || m_waiting.empty() ||
+        m_journalRecords < m_waiting.size() + kJournalStoredMost ||
+        m_journalRecords < 2 * m_waiting.size())
+        return;
+    // The waiting events name the stored rows (NameRows), so they say their tickets alone;
+    // a rewrite goes beside the journal and is renamed over it: a failed one leaves it whole.
+    QByteArray error;
+    if (m_journal->Rewrite(m_waiting, error)) {
+        m_journalRecords = m_waiting.size();
+        m_headRefused = false;
+        return;
+    }
+    if (!m_headRefused)
+        AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
+                   " cannot be written anew without its stored work: " + error +
+                   "; it is emptied once nothing waits",
+               LogStyle::Warning);
+    m_headRefused = true;
 }
 
 bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
@@ -206,6 +234,7 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     m_journal = std::make_unique<WorkJournal>(path);
     JournalFound found;
     std::vector<TicketEvent> events = m_journal->Load(&found);
+    m_journalRecords = events.size();
     const bool spilled = TakeSpills(spills, events);
     // A name that is no regular file is logged once (by the load), not at every outage.
     m_toldNotAFile = found.unusable && m_journal->NotAFile();
@@ -237,6 +266,7 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
         if (rewrite && !m_journal->Clear(error))
             AddLog("Pending work journal " + name + " cannot be emptied: " + error,
                    LogStyle::Error);
+        m_journalRecords = 0;
         SpillsStored();
         return true;
     }
@@ -276,6 +306,8 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
                LogStyle::Warning);
         m_journalFailing = lacking;
         m_journalRefused = true;
+    } else if (rewrite || lacking || dropped) {
+        m_journalRecords = m_waiting.size();
     }
     if (m_waiting.empty())
         SpillsStored();
@@ -433,8 +465,11 @@ std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
     // Nothing new, nothing written: the file is not touched.
     if (m_journal && !added.empty()) {
         QByteArray error;
-        const bool ok = m_journalFailing ? m_journal->Rewrite(m_waiting, error)
-                                         : m_journal->Append(added, error);
+        const bool rewrite = m_journalFailing;
+        const bool ok =
+            rewrite ? m_journal->Rewrite(m_waiting, error) : m_journal->Append(added, error);
+        if (ok)
+            m_journalRecords = rewrite ? m_waiting.size() : m_journalRecords + added.size();
         // A name the start said is no file is not logged again; a journal that fails is
         // logged once, until it is written again.
         const bool told = m_journalRefused || (m_toldNotAFile && m_journal->NotAFile());
@@ -480,17 +515,23 @@ bool PendingWork::DropStored()
         std::unordered_set<int32_t> taken;
         if (!ReadApplied(work, m_waiting, applied))
             return false;
+        // The new tickets stored already have their rows looked for all together.
+        std::vector<const TicketEvent *> adds;
         for (size_t i = 0; i < m_waiting.size(); ++i) {
             const TicketEvent &e = m_waiting[i];
             if (!IsApplied(e, applied)) {
                 uncertain += i < m_uncertain ? 1 : 0;
                 left.push_back(e);
             } else if (e.kind == Kind::AddTicket && e.ticket < 0) {
-                const int32_t id = StoredRow(work, e, taken);
-                if (id > 0)
-                    m_written[e.ticket] = id;
+                adds.push_back(&e);
             }
         }
+        std::vector<int32_t> rows;
+        if (!StoredRows(work, adds, taken, rows))
+            return false;
+        for (size_t k = 0; k < adds.size(); ++k)
+            if (rows[k] > 0)
+                m_written[adds[k]->ticket] = rows[k];
         // Nothing was written: the reads alone end.
         if (!work.Commit())
             return false;

@@ -10,12 +10,12 @@
 // ticket writer (engine/journal/ticketwriter.h), whose thread stores it, in order, on a
 // connection of its own; its report comes back to this thread, the stored events leave
 // the waiting work, new rows' IDs go to the tickets in memory (SetWrittenHook) and the
-// journal is emptied once nothing waits. A batch with no event touches no file. A
-// writer that cannot store (a server stopped, silent, locked) keeps the work and tries
-// again; the hall goes on meanwhile, its work in the journal. Without a journal (tools,
-// tests of the routines) a batch is written on the calling thread together with whatever
-// waits before it, kWriteStoreMost events to a work, and what a failed work leaves joins
-// the waiting work.
+// journal is emptied once nothing waits, or written anew with the waiting work alone once
+// the stored records at its head pass kJournalStoredMost while work waits. A batch with no event
+// touches no file. A writer that cannot store (a server stopped, silent, locked) keeps the work and
+// tries again; the hall goes on meanwhile, its work in the journal. Without a journal (tools, tests
+// of the routines) a batch is written on the calling thread together with whatever waits before it,
+// kWriteStoreMost events to a work, and what a failed work leaves joins the waiting work.
 //
 // A new ticket carries a placeholder ID below 0 until its row is written; events that
 // name the placeholder are written with the row's ID, and once the row is stored the
@@ -92,6 +92,12 @@ signals:
 // holds SQLite's write lock or a server's transaction for the whole of it, and what was
 // stored stays stored when a later part fails.
 inline constexpr size_t kWriteStoreMost = 2000;
+
+// The stored records the journal may keep at its head while work still waits behind them (a
+// writer that never finds nothing waiting: a server far away, a ticket every second). Past
+// this many, and past as many as wait (so a rewrite costs a bounded share of the appends),
+// the journal is written anew with the waiting work alone: its size follows what waits.
+inline constexpr size_t kJournalStoredMost = 256;
 
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
@@ -217,6 +223,8 @@ private:
     std::vector<TicketEvent> Keep(std::vector<TicketEvent> batch);
     // Empties the journal once nothing waits.
     void ClearJournal();
+    // Writes the journal anew without its stored head once that passes kJournalStoredMost.
+    void DropStoredHead();
     // Drops the waiting events the database holds already (after a start whose write
     // failed); their new rows' IDs go to m_written. True when some were dropped.
     bool DropStored();
@@ -254,8 +262,12 @@ private:
     // that stopped after its write, a commit cut off): their rows are looked for first.
     size_t m_uncertain = 0;
     bool m_journalFailing = false; // the journal misses some of m_waiting
-    int64_t m_workKey = 0;         // the key of the journalled work
-    int32_t m_workSeq = 0;         // its last event's number
+    // The records the journal file holds: stored ones first, then all of m_waiting (while
+    // the journal does not fail).
+    size_t m_journalRecords = 0;
+    bool m_headRefused = false; // the last rewrite without the stored head failed (logged)
+    int64_t m_workKey = 0;      // the key of the journalled work
+    int32_t m_workSeq = 0;      // its last event's number
     // placeholder -> row ID, for the waiting events that may name it
     std::unordered_map<int32_t, int32_t> m_written;
     std::function<void()> m_changed;

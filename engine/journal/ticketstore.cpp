@@ -307,13 +307,25 @@ void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent 
 bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied)
 {
     applied.clear();
-    for (const TicketEvent &e : events) {
-        if (e.workKey == 0 || applied.count(e.workKey) != 0)
-            continue;
-        if (!work.Exec(QStringLiteral(R"(SELECT "WorkSeq" FROM "AppliedWork" WHERE "WorkKey" = ?)"),
-                       {qlonglong(e.workKey)}))
+    std::vector<int64_t> keys;
+    for (const TicketEvent &e : events)
+        if (e.workKey != 0 && applied.emplace(e.workKey, 0).second)
+            keys.push_back(e.workKey);
+    // Many keys to a statement: a journal of many works is asked about in a few.
+    const size_t keysAStatement = RowsAStatement(work, 1, kMostRowsAStatement);
+    for (size_t first = 0; first < keys.size(); first += keysAStatement) {
+        const size_t end = std::min(keys.size(), first + keysAStatement);
+        QString sql = QStringLiteral(
+            R"(SELECT "WorkKey", "WorkSeq" FROM "AppliedWork" WHERE "WorkKey" IN ()");
+        QVariantList values;
+        for (size_t i = first; i < end; ++i) {
+            sql += i > first ? QStringLiteral(", ?") : QStringLiteral("?");
+            values << qlonglong(keys[i]);
+        }
+        if (!work.Exec(sql + QLatin1Char(')'), values))
             return false;
-        applied[e.workKey] = work.Query().next() ? ValueInt(work.Query().value(0), 0) : 0;
+        while (work.Query().next())
+            applied[work.Query().value(0).toLongLong()] = ValueInt(work.Query().value(1), 0);
     }
     return true;
 }
@@ -326,16 +338,25 @@ bool IsApplied(const TicketEvent &e, const Applied &applied)
     return found != applied.end() && e.workSeq <= found->second;
 }
 
-int32_t StoredRow(DbWork &work, const TicketEvent &e, std::unordered_set<int32_t> &taken)
+bool StoredRows(DbWork &work, const std::vector<const TicketEvent *> &adds,
+                std::unordered_set<int32_t> &taken, std::vector<int32_t> &rows)
 {
-    std::vector<int32_t> ids;
-    if (!FindTicketRows(work, e.when, e.ticketNo, int16_t(e.serviceId), e.text, e.flags,
-                        e.emergency, ids))
-        return -1;
-    for (const int32_t id : ids)
-        if (taken.insert(id).second)
-            return id;
-    return 0;
+    rows.assign(adds.size(), 0);
+    std::vector<TicketRowValues> values;
+    values.reserve(adds.size());
+    for (const TicketEvent *e : adds)
+        values.push_back({e->when, e->ticketNo, int16_t(e->serviceId), int16_t(e->counterId),
+                          e->text, e->flags, e->emergency, e->mark});
+    std::vector<std::vector<int32_t>> found;
+    if (!FindTicketRowsOf(work, values, found))
+        return false;
+    for (size_t i = 0; i < adds.size(); ++i)
+        for (const int32_t id : found[i])
+            if (taken.insert(id).second) {
+                rows[i] = id;
+                break;
+            }
+    return true;
 }
 
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
@@ -366,20 +387,40 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     Applied applied;
     std::unordered_set<int32_t> taken; // rows of new tickets found or added here
     ReadApplied(work, events, applied);
+    // The rows of new tickets that may be stored already, looked for all together: one stored
+    // by an earlier write (only its ID is wanted), and, as a work the database does not hold
+    // stored none of its rows (AppliedWork is written with them), only an event of no work
+    // (a journal of an earlier layout) whose commit may have been cut off.
+    std::vector<const TicketEvent *> lookFor;
+    std::vector<size_t> lookedAt; // the index in `events` of each of lookFor
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TicketEvent &e = events[i];
+        if (e.kind != Kind::AddTicket)
+            continue;
+        if (IsApplied(e, applied) ? e.ticket < 0 : i < uncertain && e.workKey == 0) {
+            lookFor.push_back(&e);
+            lookedAt.push_back(i);
+        }
+    }
+    std::vector<int32_t> found;
+    if (work.Ok() && !StoredRows(work, lookFor, taken, found))
+        found.clear();
+    std::unordered_map<size_t, int32_t> storedRow; // index in `events` -> its row found
+    for (size_t k = 0; k < found.size(); ++k)
+        storedRow[lookedAt[k]] = found[k];
     // The new rows first, all of them together; then every other event, folded by row.
     std::vector<TicketRowValues> rows;
     std::vector<int32_t> placeholders; // of `rows`, in order
     std::vector<const TicketEvent *> changes;
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const TicketEvent &e = events[i];
+        const auto stored = storedRow.find(i);
+        const int32_t id = stored == storedRow.end() ? 0 : stored->second;
         if (IsApplied(e, applied)) {
             ++outcome.already;
             // Stored by an earlier write: only a new row's ID is wanted from it.
-            if (e.kind == Kind::AddTicket && e.ticket < 0) {
-                const int32_t id = StoredRow(work, e, taken);
-                if (id > 0)
-                    ids[e.ticket] = id;
-            }
+            if (id > 0)
+                ids[e.ticket] = id;
             continue;
         }
         ++outcome.written;
@@ -387,12 +428,8 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
             changes.push_back(&e);
             continue;
         }
-        // A work the database does not hold stored none of its rows (AppliedWork is written
-        // with them): only an event of no work (a journal of an earlier layout) whose commit
-        // may have been cut off has its row looked for.
-        const int32_t id = i < uncertain && e.workKey == 0 ? StoredRow(work, e, taken) : 0;
         if (id != 0) {
-            if (id > 0 && e.ticket < 0)
+            if (e.ticket < 0)
                 ids[e.ticket] = id;
             continue;
         }

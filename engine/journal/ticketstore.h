@@ -6,8 +6,8 @@
 // stores the highest number too (table AppliedWork), so a run of events read again (a
 // journal that could not be emptied, a commit cut off) applies nothing a second time, and
 // a new ticket that AppliedWork says is stored has its row found by what the row never
-// changes (FindTicketRows). A work AppliedWork does not hold stored none of its rows, so
-// its new tickets are never looked for; only an event of no work key (a journal of an
+// changes (FindTicketRowsOf, many to a statement). A work AppliedWork does not hold stored none of
+// its rows, so its new tickets are never looked for; only an event of no work key (a journal of an
 // earlier layout) among the first `uncertain` is.
 //
 // A store costs a few statements whatever it holds: the new rows go many to a statement
@@ -70,12 +70,15 @@ size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, si
 
 // Work key -> the highest of its numbers that the database holds.
 using Applied = std::unordered_map<int64_t, int32_t>;
-// Reads the highest number the database holds of each work key `events` carry (0: none).
+// Reads the highest number the database holds of each work key `events` carry (0: none),
+// many keys to a statement.
 bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied);
 // The database holds `e` already.
 bool IsApplied(const TicketEvent &e, const Applied &applied);
-// The row of new ticket `e` the database holds already: the oldest with its values that no
-// other event took (`taken`); 0 when there is none, -1 on failure.
-int32_t StoredRow(DbWork &work, const TicketEvent &e, std::unordered_set<int32_t> &taken);
+// The rows of new tickets `adds` the database holds already, looked for many to a statement:
+// `rows[i]` is the oldest row with the values of adds[i] that no other event took (`taken`,
+// in the order of `adds`), 0 when there is none. False on failure (the work is spoilt).
+bool StoredRows(DbWork &work, const std::vector<const TicketEvent *> &adds,
+                std::unordered_set<int32_t> &taken, std::vector<int32_t> &rows);
 
 } // namespace hall

@@ -342,14 +342,23 @@ void InitNextTicketNo(HallTables &tables, const SystemOptions &options,
 
 void RestoreDisplayInfo(QueueEngine &e)
 {
+    // Every display's in one read, not a read a display.
+    std::map<int32_t, QByteArray> stored;
+    bool read = false;
     for (int16_t q = 0; q < e.tables.QObjectCount && q < kQObjectSlots; ++q) {
         hall::QObject &object = e.tables.QObjects[q];
         if (!HasInfoTable(object))
             continue;
         QByteArray text;
-        if (WaitingLastInfo(e.db.Pending(), object.d_id, text) ||
-            GetDisplayLastInfo(e.db, object.d_id, text))
-            object.InfTbl->AddStringItems(text);
+        if (!WaitingLastInfo(e.db.Pending(), object.d_id, text)) {
+            if (!read && !GetDisplayLastInfos(e.db, stored))
+                return;
+            read = true;
+            const auto found = stored.find(object.d_id);
+            if (found != stored.end())
+                text = found->second;
+        }
+        object.InfTbl->AddStringItems(text);
     }
 }
 
@@ -396,6 +405,8 @@ HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why)
         // Quiet: each read that failed said why, and the caller says what it does about it.
         DbWork work(e.db, "LoadHall", WorkLength::Long);
         work.Quiet();
+        // Its reads stand or fall together: none needs a savepoint of its own.
+        work.JoinWhole();
         int16_t next = 0;
         loaded = work.Ok() && InitQman(e) && RestoreTickets(e, next) && work.Commit();
         if (loaded)
@@ -407,13 +418,33 @@ HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why)
     return why.isEmpty() ? HallLoad::Failed : HallLoad::Refused;
 }
 
-TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId)
+bool ReadLastInfos(QueueEngine &e, std::map<int32_t, QByteArray> &texts)
+{
+    if (!GetDisplayLastInfos(e.db, texts))
+        return false;
+    for (int16_t q = 0; q < e.tables.QObjectCount && q < kQObjectSlots; ++q) {
+        const int32_t dId = e.tables.QObjects[q].d_id;
+        QByteArray text;
+        if (WaitingLastInfo(e.db.Pending(), dId, text))
+            texts[dId] = text;
+    }
+    return true;
+}
+
+TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
+                                const std::map<int32_t, QByteArray> *lastInfos)
 {
     TicketItem item;
     item.SvcIdx = kUnknownServiceIdx;
     QByteArray text;
-    if (!WaitingLastInfo(e.db.Pending(), dId, text) && !GetDisplayLastInfo(e.db, dId, text))
+    if (lastInfos != nullptr) {
+        const auto found = lastInfos->find(dId);
+        if (found != lastInfos->end())
+            text = found->second;
+    } else if (!WaitingLastInfo(e.db.Pending(), dId, text) &&
+               !GetDisplayLastInfo(e.db, dId, text)) {
         return item;
+    }
     // A row that waits for the database is named by its placeholder (below 0).
     bool ok = false;
     const int32_t id = text.trimmed().toInt(&ok);

@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <map>
 
 namespace hall {
 
@@ -84,6 +85,14 @@ HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why);
 // Display.LastInfo names (both as the waiting work leaves them). No ticket (TicketNo 0, TicketDBID
 // 0, service 63) when LastInfo is empty or "0", names no row, cannot be read, or names a
 // ticket of a day before today's renew (once it ran: it belongs to its day's archive).
-TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId);
+// `lastInfos` (when given): every unit's LastInfo read at once (ReadLastInfos), not read
+// again here.
+TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
+                                const std::map<int32_t, QByteArray> *lastInfos = nullptr);
+
+// Display.LastInfo of every loaded unit as the waiting work leaves it, by d_Id, in one read
+// (a start restores every counter's ticket from it, not with a read a counter). False when
+// it could not be read.
+bool ReadLastInfos(QueueEngine &e, std::map<int32_t, QByteArray> &texts);
 
 } // namespace hall

@@ -58,6 +58,7 @@ struct Pair
     int server = -1;          // -1 until the connection is forwarded
     std::deque<Held> held;    // the server's bytes not passed on yet, in order
     bool cutAtAnswer = false; // the client is reset when the server's next bytes come
+    bool answered = true;     // the server's bytes came after the client's last (a new turn)
 };
 
 // Moves what `from` has to `to`, at most `most` bytes; the bytes moved, or -1 when either
@@ -266,6 +267,12 @@ void SilentProxy::Run()
             std::string sent;
             bool ok =
                 up == 0 || Pass(pair.client, pair.server, -1, cutAt.empty() ? nullptr : &sent) >= 0;
+            if (ok && up != 0 && pair.answered) {
+                ++m_roundTrips;
+                pair.answered = false;
+            }
+            if (ok && down != 0)
+                pair.answered = true;
             if (ok && !cutAt.empty() && sent.find(cutAt) != std::string::npos) {
                 pair.cutAtAnswer = true;
                 cutAt.clear();

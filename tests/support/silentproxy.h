@@ -4,7 +4,7 @@
 // answers, with or without cutting the open ones first; and a timer that makes it answer
 // again. While it forwards it can also hold every answer of the server for a while, as a
 // link that far away does, or cut a connection at the server's answer to a given request
-// (the request done, its answer lost). Loopback only.
+// (the request done, its answer lost). It counts the clients' round trips. Loopback only.
 #pragma once
 
 #include <atomic>
@@ -51,6 +51,9 @@ public:
     void SetDelay(std::chrono::milliseconds delay);
     // Connections accepted so far.
     int Accepted() const { return m_accepted.load(); }
+    // The clients' turns so far: bytes of a client that follow an answer of the server
+    // (or open its connection), each a round trip over a link far away.
+    int RoundTrips() const { return m_roundTrips.load(); }
 
 private:
     void Run();
@@ -66,6 +69,7 @@ private:
     std::atomic<std::int64_t> m_silentAfter{-1}; // bytes still to forward; -1: no limit
     std::atomic<std::int64_t> m_delayMs{0};
     std::atomic<int> m_accepted{0};
+    std::atomic<int> m_roundTrips{0};
     std::mutex m_cutMutex;
     std::string m_cutAt; // CutAtAnswerTo's bytes, until a client sent them (empty: none)
     std::atomic<bool> m_stop{false};

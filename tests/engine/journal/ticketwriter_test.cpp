@@ -375,6 +375,42 @@ TEST_P(TicketWriter, AWritersSqliteFileIsLiveWhileItsConnectionIs)
     EXPECT_FALSE(hall::LiveDatabaseFiles().contains(file));
 }
 
+// A writer that never finds nothing waiting (the next batch comes before each report, as a
+// ticket a second does with a server far away): the journal drops what was stored all the
+// same, so it holds about what waits, however many tickets the day brings.
+TEST_P(TicketWriter, TheJournalDropsTheStoredWorkWhileWorkStillWaits)
+{
+    constexpr int kRounds = 12;
+    constexpr int kBatch = 100;
+    hall::PendingWork &pending = m_db.Pending();
+    ASSERT_TRUE(pending.UseJournal(JournalPath()));
+    ASSERT_TRUE(IssueTicket(m_db, 1));
+    ASSERT_TRUE(AllStored(m_db));
+    const int32_t row = Scalar(QStringLiteral(R"(SELECT MAX("ID") FROM "rData")")).toInt();
+    std::vector<std::pair<int32_t, int32_t>> written;
+    const auto addBatch = [&] {
+        for (int i = 0; i < kBatch; ++i)
+            pending.Add(FinishEvent(row));
+    };
+    pending.Begin();
+    addBatch();
+    ASSERT_TRUE(pending.End(written));
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        pending.Begin();
+        // The writer's report of the work before comes inside this batch and waits for its end.
+        ASSERT_TRUE(QTest::qWaitFor([&pending] { return pending.HeldReports() > 0; }, 20000));
+        addBatch();
+        ASSERT_TRUE(pending.End(written));
+        ASSERT_EQ(pending.Count(), kBatch) << "the work before is stored, this batch waits";
+        EXPECT_LE(hall::WorkJournal(JournalPath()).Load().size(),
+                  hall::kJournalStoredMost + 2 * kBatch);
+    }
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(QFile(JournalPath()).size(), 0);
+    EXPECT_EQ(LogLines("cannot be written anew"), 0) << LogText().constData();
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, TicketWriter,

@@ -1,0 +1,144 @@
+// A start against a server far away costs round trips, not statements a ticket: through the
+// tests' proxy, which counts the round trips, the replay of a journal whose work the
+// database stored already asks about its tickets many at a time, the hall's tables are read
+// without a savepoint a read, and every counter's last ticket comes from one read.
+#include "tests/engine/db/silenthostfixture.h"
+
+#include "engine/bus/bus.h"
+#include "engine/bus/busport.h"
+#include "engine/db/dbwork.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/ticketstore.h"
+#include "engine/qman/engine.h"
+#include "engine/qman/qmaninit.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/runstate.h"
+#include "engine/shared/systemoptions.h"
+#include "tests/engine/db/seededhall.h"
+#include "tests/support/testdir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+using hall::test::Engine;
+using hall::test::SilentHost;
+
+namespace {
+
+using Kind = hall::TicketEvent::Kind;
+
+class FarStart : public SilentHost
+{
+protected:
+    void SetUp() override
+    {
+        SilentHost::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Only the hall's own round trips go through the proxy from here on.
+        m_hall.Pending().StopWriter();
+    }
+
+    // `tickets` new tickets, each with its call and its finish, as one work.
+    std::vector<hall::TicketEvent> Tickets(int tickets) const
+    {
+        std::vector<hall::TicketEvent> events;
+        int32_t seq = 0;
+        for (int i = 0; i < tickets; ++i) {
+            hall::TicketEvent e;
+            e.when = m_clock.Now().addMSecs(i);
+            e.ticket = -(i + 1);
+            e.ticketNo = int16_t(i + 1);
+            e.serviceId = 1;
+            e.text = ";01";
+            e.workKey = 77;
+            for (const Kind kind : {Kind::AddTicket, Kind::Announced, Kind::Finish}) {
+                e.kind = kind;
+                e.counterId = kind == Kind::AddTicket ? 0 : 1;
+                e.workSeq = ++seq;
+                events.push_back(e);
+            }
+        }
+        return events;
+    }
+};
+
+// A killed program's journal whose work is stored but for its last tickets: its replay asks
+// about the stored tickets in a few statements, whatever their number, and stores the rest
+// once.
+TEST_P(FarStart, AReplayAsksAboutTheStoredTicketsManyAtATime)
+{
+    constexpr int kTickets = 120;
+    constexpr int kLeft = 2; // the tickets whose events were not stored
+    const std::vector<hall::TicketEvent> events = Tickets(kTickets);
+    {
+        const std::vector<hall::TicketEvent> stored(events.begin(), events.end() - kLeft * 3);
+        std::unordered_map<int32_t, int32_t> ids;
+        hall::StoreOutcome outcome;
+        ASSERT_TRUE(hall::StoreTicketEvents(m_db, stored, 0, {}, ids, outcome));
+    }
+    hall::test::TestDir folder;
+    const QString path = QDir(folder.Path()).filePath(QLatin1String(hall::kPendingJournalName));
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(path).Append(events, error)) << error.constData();
+
+    hall::Database far(folder.Path(), m_clock);
+    hall::SqlLogin login = ProxyLogin();
+    ASSERT_TRUE(far.OpenDatabase(login, nullptr));
+    const int before = m_proxy->RoundTrips();
+    EXPECT_TRUE(far.Pending().UseJournal(path, {}, hall::PendingWork::Writer::Later))
+        << LogText().constData();
+    // The lock, the work keys, the stored tickets' rows, the new rows, their changes, the
+    // keys' numbers: a statement each, with the transaction's two ends.
+    EXPECT_LE(m_proxy->RoundTrips() - before, 12);
+    EXPECT_EQ(TicketRows(), kTickets);
+    EXPECT_TRUE(LogText().contains(QByteArray::number((kTickets - kLeft) * 3) + " already stored"))
+        << LogText().constData();
+    far.CloseDatabase();
+}
+
+// The hall's tables as a start reads them (LoadHall), then every counter's current ticket as
+// the units' initialisation restores it: round trips by the reads, none by the counters.
+TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
+{
+    hall::test::SeedHall(
+        [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
+    hall::BusPort port; // never opened
+    hall::Bus bus{port};
+    hall::SystemOptions options;
+    auto tables = std::make_unique<hall::HallTables>();
+    hall::RunState run;
+    hall::QueueEngine e{*tables, run, options, bus, m_hall, m_clock, nullptr, {}};
+    int before = m_proxy->RoundTrips();
+    int16_t next = 0;
+    QByteArray why;
+    ASSERT_EQ(hall::LoadHall(e, next, why), hall::HallLoad::Loaded) << why.constData();
+    // A dozen reads and the driver's look-up of each table's name, no savepoint of a
+    // routine's own (before: each routine's SAVEPOINT and RELEASE, and a read a main display).
+    EXPECT_LE(m_proxy->RoundTrips() - before, 30);
+
+    before = m_proxy->RoundTrips();
+    std::map<int32_t, QByteArray> lastInfos;
+    ASSERT_TRUE(hall::ReadLastInfos(e, lastInfos));
+    int counters = 0;
+    for (int16_t q = 0; q < tables->QObjectCount; ++q) {
+        const hall::DeviceType type = tables->QObjects[q].d_Type;
+        if (type != hall::DeviceType::BusCounter && type != hall::DeviceType::NetCounter)
+            continue;
+        ++counters;
+        hall::RestoreCounterTicket(e, tables->QObjects[q].d_id, &lastInfos);
+    }
+    ASSERT_GE(counters, 3);
+    EXPECT_LE(m_proxy->RoundTrips() - before, 3) << "one read, with its transaction's two ends";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, FarStart, ::testing::Values(Engine::Postgresql),
+                         hall::test::EngineName);
