@@ -550,6 +550,12 @@ void Database::DistrustConnection(const QByteArray &reason)
     NoteConnectionLost(reason);
 }
 
+void Database::SessionEndedElsewhere(const QByteArray &reason)
+{
+    if (m_dialect == SqlDialect::Postgresql && IsOpen() && SessionEndedByServer(Connection()))
+        DistrustConnection(reason);
+}
+
 void Database::NoteServerSilent(const QByteArray &reason)
 {
     ++m_silences;

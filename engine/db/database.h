@@ -207,6 +207,12 @@ public:
     // file (no server to lose). A statement of the hall's own that a PostgreSQL server
     // never answered tells the writer the same way (PendingWork::DistrustWriter).
     void DistrustConnection(const QByteArray &reason);
+    // Another connection of the program to the same server (the ticket writer's) found its
+    // session ended under it (`reason`: a server restarted, an administrator ended it): when
+    // the server ended this one's too, which its socket tells without a wait, it is trusted
+    // no more (DistrustConnection), so it is opened again off the hall's thread before a
+    // routine meets the dead session.
+    void SessionEndedElsewhere(const QByteArray &reason);
     // How often a statement on this connection got no answer within its deadline (the
     // server silent): a worker tells its owner.
     quint64 Silences() const { return m_silences; }
