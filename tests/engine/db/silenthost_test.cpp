@@ -57,7 +57,10 @@ TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
 
     m_proxy->SetMode(SilentProxy::Mode::Forward);
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
-    EXPECT_EQ(m_hall.Reopens(), 0);
+    // The hall's own connection, reset with the writer's, was opened again off its thread
+    // once the writer found its own reset.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_hall.WaitingForServer(); }, 20000));
+    EXPECT_EQ(m_hall.Reopens(), 1);
     EXPECT_EQ(TicketRows(), 6);
     // The last ticket may have come while the writer was inside its work: then it goes
     // in the next one.
