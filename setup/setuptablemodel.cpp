@@ -7,24 +7,39 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlRecord>
+
+#include <algorithm>
+#include <memory>
 
 namespace hall {
 
 namespace {
 
 // Runs `call` on the model's connection within the deadline of `db`'s short work
-// (statementdeadline.h): a server that never answers ends the call and fails it.
-template <typename Call> bool Bounded(const Database &db, const QSqlDatabase &conn, Call call)
+// (statementdeadline.h): a server that never answers ends the call and fails it. A call
+// that found the connection broken (a session the server ended, whose last words may
+// still wait unread; a silent server's socket shut) has a work begun on it, which finds it
+// lost as a routine's does: it is opened again off the hall's thread, and the model made
+// again on it by its window.
+template <typename Call> bool Bounded(Database &db, const QSqlDatabase &conn, Call call)
 {
-    return RunBounded(conn, db.Dialect(), db.Limits(false).answer, call);
+    if (RunBounded(conn, db.Dialect(), db.Limits(false).answer, call))
+        return true;
+    if (db.Dialect() == SqlDialect::Postgresql &&
+        (!conn.isOpen() || ConnectionBroken(conn) || SessionEndedByServer(conn))) {
+        const DbWork look(db, "SetupTableModel");
+    }
+    return false;
 }
 
 } // namespace
 
-SetupTableModel::SetupTableModel(const Database &db, const QString &table, QString orderBy,
+SetupTableModel::SetupTableModel(Database &db, const QString &table, QString orderBy,
                                  ::QObject *parent)
-    : QSqlTableModel(parent, db.Connection()), m_db(db), m_orderBy(std::move(orderBy))
+    : QSqlTableModel(parent, db.Connection()), m_db(db), m_table(table),
+      m_orderBy(std::move(orderBy))
 {
     setEditStrategy(QSqlTableModel::OnManualSubmit);
     // The driver reads the table's columns and key from the server's catalog.
@@ -67,6 +82,52 @@ void SetupTableModel::RevertUntouchedNewRows()
     // From the last row, so that the rows still to revert keep their numbers.
     while (!m_untouchedNewRows.empty())
         revertRow(*m_untouchedNewRows.rbegin());
+}
+
+bool SetupTableModel::Orphaned() const
+{
+    return database().connectionName() != m_db.Connection().connectionName();
+}
+
+bool SetupTableModel::Edited(int row) const
+{
+    for (int column = 0; column < columnCount(); ++column) {
+        if (isDirty(index(row, column)))
+            return true;
+    }
+    return false;
+}
+
+SetupTableModel *SetupTableModel::Remade(::QObject *parent, std::vector<int> &rows) const
+{
+    auto fresh = std::make_unique<SetupTableModel>(m_db, m_table, m_orderBy);
+    fresh->m_newRowValues = m_newRowValues;
+    if (!fresh->select())
+        return nullptr;
+    const QSqlIndex key = primaryKey();
+    rows.assign(size_t(std::max(rowCount(), 0)), -1);
+    for (int row = 0; row < rowCount(); ++row) {
+        // The key as the table held it (empty for a new row); the values with the edits,
+        // each edited field marked generated.
+        const QSqlRecord keys = primaryValues(row);
+        const QSqlRecord values = record(row);
+        int target = -1;
+        if (key.count() == 1 && !keys.isEmpty() && !keys.isNull(0)) {
+            target = fresh->FindRow(key.fieldName(0), ValueInt(keys.value(0), 0));
+        } else if (fresh->insertRows(fresh->rowCount(), 1)) {
+            target = fresh->rowCount() - 1;
+        }
+        rows[size_t(row)] = target;
+        // A row read and not edited takes what the table holds now.
+        if (target < 0 || !Edited(row))
+            continue;
+        for (int field = 0; field < values.count(); ++field) {
+            if (values.isGenerated(field))
+                fresh->setData(fresh->index(target, field), values.value(field));
+        }
+    }
+    fresh->setParent(parent);
+    return fresh.release();
 }
 
 bool SetupTableModel::insertRows(int row, int count, const QModelIndex &parent)

@@ -4,7 +4,10 @@
 // table. Rows are written only by submitAll (the window calls it when the user leaves a
 // row), so a row is written whole. It works on the hall's connection, and every call into
 // the driver (the catalog read of the table's columns and key, the reads, the writes) has
-// the deadline of the database's short work.
+// the deadline of the database's short work. A call that finds the connection broken (a
+// session the server ended) has it opened again off the hall's thread, as a routine's does;
+// handed over under a new name, it leaves a model on the old one dead: its window has it
+// made again on the new one with its edits not yet written (Remade).
 #pragma once
 
 #include <QSqlTableModel>
@@ -27,7 +30,7 @@ class SetupTableModel : public QSqlTableModel
 public:
     // `orderBy` is the ORDER BY clause of the table's rows, keyword included.
     // `db` outlives the model. A catalog read the deadline cut off fails every select.
-    SetupTableModel(const Database &db, const QString &table, QString orderBy,
+    SetupTableModel(Database &db, const QString &table, QString orderBy,
                     ::QObject *parent = nullptr);
 
     // Values every new row starts with (field name, value).
@@ -38,6 +41,24 @@ public:
     int FindRow(const QString &name, int32_t key) const;
     // Drops the new rows nobody typed into, so that leaving one writes no empty row.
     void RevertUntouchedNewRows();
+
+    // Whether row `row` holds edits not yet written (a new row always does).
+    bool Edited(int row) const;
+
+    // The database whose connection the model works on.
+    const Database &Db() const { return m_db; }
+    // True when the model was made on a connection the database uses no more (handed over
+    // under a new name): every read and write of it fails.
+    bool Orphaned() const;
+    // A model of the same table, order and new-row values made on the database's
+    // connection now, its rows read, with the edits of this one not yet written carried
+    // over: each edited field of a row onto the row of the same key, each new row added
+    // after the rows read, with what was typed into it. `rows` gets, for each row of this
+    // model, its row in the new one (-1: its row was not read again, deleted meanwhile;
+    // its edits are gone with it). Null when the rows could not be read; this model then
+    // keeps its edits. Rows are never left deleted in a model (the windows delete by
+    // statement at once), so there is no pending delete to carry.
+    SetupTableModel *Remade(::QObject *parent, std::vector<int> &rows) const;
 
     bool insertRows(int row, int count, const QModelIndex &parent = {}) override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -56,7 +77,8 @@ protected:
 private:
     void OnPrimeInsert(int row, QSqlRecord &record);
 
-    const Database &m_db;
+    Database &m_db;
+    QString m_table; // as given, before the driver quotes it
     QString m_orderBy;
     bool m_catalogRead = false;
     std::vector<std::pair<QString, QVariant>> m_newRowValues;

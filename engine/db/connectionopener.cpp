@@ -89,6 +89,17 @@ void ConnectionOpener::Stop()
         CloseNamedConnection(handover->name);
 }
 
+void ConnectionOpener::Retire(const QString &name)
+{
+    m_retired.push_back(name);
+}
+
+void ConnectionOpener::CloseRetired()
+{
+    for (const QString &name : std::exchange(m_retired, {}))
+        CloseNamedConnection(name);
+}
+
 void ConnectionOpener::OnFinished(unsigned run)
 {
     if (m_thread == nullptr || run != m_run)

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -50,6 +51,14 @@ public:
     // Drops the open under way: its connection is closed and `opened` never comes.
     void Stop();
 
+    // The owner's connection `name`, closed, that a connection handed over replaced: kept
+    // until CloseRetired, so that what a model made on it read stays readable (a removed
+    // connection's driver takes the rows its models read with it, and a view that paints
+    // them then reads freed memory); its reads and writes fail meanwhile. Owner's thread.
+    void Retire(const QString &name);
+    // Removes the connections retired.
+    void CloseRetired();
+
 private:
     struct Handover;
     void OnFinished(unsigned run);
@@ -61,6 +70,7 @@ private:
     unsigned m_run = 0; // counts the opens started: a dropped one's end is passed over
     std::shared_ptr<Handover> m_handover; // the open under way or whose end is held
     bool m_held = false;
+    std::vector<QString> m_retired;
 };
 
 } // namespace hall

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <utility>
+
 namespace hall {
 
 namespace {
@@ -479,6 +481,7 @@ QStringList Database::PendingSpillFiles() const
 void Database::CloseConnection()
 {
     CloseNamedConnection(m_connectionName);
+    m_opener->CloseRetired();
 }
 
 bool Database::InOutage() const
@@ -548,6 +551,12 @@ void Database::DistrustConnection(const QByteArray &reason)
         (m_dialect != SqlDialect::Postgresql && !m_worker))
         return;
     NoteConnectionLost(reason);
+}
+
+void Database::SessionEndedElsewhere(const QByteArray &reason)
+{
+    if (m_dialect == SqlDialect::Postgresql && IsOpen() && SessionEndedByServer(Connection()))
+        DistrustConnection(reason);
 }
 
 void Database::NoteServerSilent(const QByteArray &reason)
@@ -677,8 +686,11 @@ void Database::ConnectionOpened(const QString &name)
             LookForServer(true);
         return;
     }
-    CloseNamedConnection(m_connectionName);
-    m_connectionName = name;
+    // The lost connection stays, closed, until the database is closed: a window's model
+    // made on it (SetupTableModel) still shows the rows it read, which a removed
+    // connection's driver would take with it, and fails its reads and writes until it is
+    // made again on this one (Replaced).
+    m_opener->Retire(std::exchange(m_connectionName, name));
     ++m_reopens;
     Restored();
     if (m_connectionBack) {
@@ -687,6 +699,8 @@ void Database::ConnectionOpened(const QString &name)
         std::vector<std::pair<int32_t, int32_t>> written;
         Work().Flush(written);
     }
+    // Then the windows' models made on the old connection are made again on this one.
+    emit m_notices.Replaced();
 }
 
 } // namespace hall

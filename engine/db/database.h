@@ -26,6 +26,7 @@
 #include "engine/db/statementdeadline.h"
 #include "engine/db/waitingwork.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,19 @@ struct ConnectionSettings
 ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect);
 // Adds the connection `name` on the calling thread with `settings`, not opened yet.
 QSqlDatabase AddConnection(const ConnectionSettings &settings, const QString &name);
+
+// What the holders of a handle on a Database's connection hear of it, on the hall's thread.
+class ConnectionNotices : public ::QObject
+{
+    Q_OBJECT
+
+signals:
+    // The connection was handed over under a new name (a PostgreSQL connection opened again
+    // after an outage, ConnectionOpener): a handle made on the old one, kept closed until
+    // the database is closed (ConnectionOpener::Retire), fails every read and write, so its
+    // holder (a grid's table model) makes its own again on Connection().
+    void Replaced();
+};
 
 class Database
 {
@@ -207,6 +221,14 @@ public:
     // file (no server to lose). A statement of the hall's own that a PostgreSQL server
     // never answered tells the writer the same way (PendingWork::DistrustWriter).
     void DistrustConnection(const QByteArray &reason);
+    // Another connection of the program to the same server (the ticket writer's) found its
+    // session ended under it (`reason`: a server restarted, an administrator ended it): when
+    // the server ended this one's too, which its socket tells without a wait, it is trusted
+    // no more (DistrustConnection), so it is opened again off the hall's thread before a
+    // routine meets the dead session.
+    void SessionEndedElsewhere(const QByteArray &reason);
+    // Where the hand-over of the connection under a new name is told.
+    const ConnectionNotices &Notices() const { return m_notices; }
     // How often a statement on this connection got no answer within its deadline (the
     // server silent): a worker tells its owner.
     quint64 Silences() const { return m_silences; }
@@ -313,6 +335,7 @@ private:
     std::unique_ptr<ServerProbe> m_probe;
     std::unique_ptr<ConnectionOpener> m_opener;
     std::function<void()> m_connectionBack;
+    ConnectionNotices m_notices;
     int m_reopens = 0;
     quint64 m_worksBegun = 0;
     quint64 m_silences = 0;

@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -194,6 +195,20 @@ bool ConnectionBroken(const QSqlDatabase &conn)
 {
     PGconn *pg = PostgresqlHandle(conn);
     return pg != nullptr && PQstatus(pg) == CONNECTION_BAD;
+}
+
+bool SessionEndedByServer(const QSqlDatabase &conn)
+{
+    PGconn *pg = PostgresqlHandle(conn);
+    if (pg == nullptr)
+        return false;
+    const int socket = PQsocket(pg);
+    if (PQstatus(pg) == CONNECTION_BAD || socket < 0)
+        return true;
+    // The server's last words (a FATAL notice) may wait unread before its end of the
+    // stream: the hang-up shows all the same, and nothing is read here.
+    pollfd watched{socket, POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,

@@ -94,6 +94,10 @@ QString ServerAddressOf(const QSqlDatabase &conn);
 // True when the PostgreSQL connection under `conn` is broken (its socket ended, by the
 // watchdog or the peer), which QtSql still calls open.
 bool ConnectionBroken(const QSqlDatabase &conn);
+// True when the server has ended the session of the open PostgreSQL connection `conn` (a
+// restart, an administrator): its socket was closed from the server's end, which shows
+// before any statement is sent. Asked of the socket without a wait; false on SQLite.
+bool SessionEndedByServer(const QSqlDatabase &conn);
 
 // Arms the watchdog for the statements run on `conn` (whose engine is `dialect`) while this
 // lives: past `limit` without an answer (on TCP, since the last answer, and past

@@ -132,13 +132,18 @@ void PendingWork::Apply(WriterReport report)
     } told{m_notices};
     for (const WriterReport::Line &line : report.lines)
         AddLog(line.message, line.style, line.fileNo);
-    if (!report.tried)
-        return;
     // The server that left the writer without an answer is the hall's too: its connection
-    // is not used meanwhile, and the probe looks for the server at once.
+    // is not used meanwhile, and the probe looks for the server at once. One that ended the
+    // writer's session (a restart) ended the hall's too, if its socket says so: it is
+    // opened again the same way before a routine meets it.
     if (report.silent)
         m_db.DistrustConnection("the server did not answer the ticket writer: " +
                                 report.failure.simplified());
+    else if (!report.sessionEnded.isEmpty())
+        m_db.SessionEndedElsewhere("the server ended the ticket writer's session: " +
+                                   report.sessionEnded.simplified());
+    if (!report.tried)
+        return;
     if (!report.failure.isEmpty()) {
         EpisodeFailed(report.gaveUp, report.lost);
         if (m_writerFailing)

@@ -135,6 +135,10 @@ private:
         WriterReport report;
         const quint64 silences = m_db->Silences();
         const int reopens = m_db->Reopens();
+        // A connection open before the work and made anew within it was found ended there
+        // (its BEGIN opens it again at once); one closed before (distrusted, a first open
+        // that failed) was not.
+        const bool wasOpen = m_db->IsOpen();
         if (StoreTicketEvents(*m_db, events, std::min(m_uncertain, count), m_ids, ids, outcome)) {
             report.stored = int(count);
             report.written = outcome.written;
@@ -161,6 +165,11 @@ private:
             const bool silent = m_db->Silences() != silences;
             if (outcome.lost && !m_lostOnce && !silent) {
                 m_lostOnce = true;
+                // The hall hears of it now, not once the work ran again.
+                WriterReport ended;
+                ended.tried = false;
+                ended.sessionEnded = outcome.reason;
+                Send(std::move(ended));
                 m_soon->start();
                 return;
             }
@@ -174,6 +183,10 @@ private:
             m_retry->start();
         }
         report.lost = outcome.lost || outcome.cutOff || report.silent || m_db->Reopens() != reopens;
+        if (!report.silent &&
+            (outcome.lost || outcome.cutOff || (wasOpen && m_db->Reopens() != reopens)))
+            report.sessionEnded =
+                outcome.reason.isEmpty() ? QByteArray("its session was ended") : outcome.reason;
         report.gaveUp = outcome.gaveUp;
         Send(std::move(report));
     }

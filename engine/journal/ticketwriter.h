@@ -42,6 +42,9 @@ struct WriterReport
     // an episode of failures ends with "connection restored" only when one of its works
     // says so.
     bool lost = false;
+    // The writer found the session it held ended under it (a server restarted, an
+    // administrator ended it): the hall's own session may be ended too. Empty: not found.
+    QByteArray sessionEnded;
     GiveUp gaveUp = GiveUp::None;                 // why a statement of the work was given up
     std::vector<std::pair<int32_t, int32_t>> ids; // placeholder -> row ID of new rows
     // The writer's own log lines since its last report ("no ticket row", "statement given

@@ -1,6 +1,7 @@
 // The grid of a small configuration window.
 #include "setup/ui/editedgrid.h"
 
+#include "engine/db/database.h"
 #include "setup/gridproxy.h"
 #include "setup/setuptablemodel.h"
 #include "setup/ui/griddelegate.h"
@@ -48,6 +49,9 @@ bool EditedGrid::Load(SetupTableModel *model, const Describe &describe, const QS
     m_model = model;
     m_proxy->setSourceModel(model);
     delete old;
+    m_describe = describe;
+    connect(&model->Db().Notices(), &ConnectionNotices::Replaced, this,
+            &EditedGrid::OnConnectionReplaced, Qt::UniqueConnection);
     const ShownColumns shown = describe(*m_proxy, *model);
     const bool read = model->select();
     if (!read)
@@ -96,6 +100,15 @@ void EditedGrid::OnRowChanged(const QModelIndex &current, const QModelIndex &pre
     const int target = current.row();
     if (Submit())
         SelectRow(m_view, target);
+}
+
+void EditedGrid::OnConnectionReplaced()
+{
+    // A hidden window reads its rows afresh when it is shown next.
+    if (!m_window->isVisible() || !m_describe)
+        return;
+    RemakeShownModel(m_view, m_proxy, m_model,
+                     [this](SetupTableModel &model) { return m_describe(*m_proxy, model); });
 }
 
 void EditedGrid::OnFocusChanged(QWidget *old, QWidget *now)

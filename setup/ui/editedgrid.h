@@ -3,7 +3,8 @@
 // its edited rows written at the moments a bound grid would: when the user moves to
 // another row, when the focus leaves the grid for another control of the window, and when
 // the window asks (a button, closing). A refused write is shown with the driver's text
-// and the edits stay in the grid.
+// and the edits stay in the grid. The hall's connection handed over under a new name after
+// an outage has the model made again on it, the edits not yet written kept.
 #pragma once
 
 #include "setup/queuegrids.h"
@@ -49,11 +50,13 @@ private:
     bool Submit();
     void OnRowChanged(const QModelIndex &current, const QModelIndex &previous);
     void OnFocusChanged(QWidget *old, QWidget *now);
+    void OnConnectionReplaced();
 
     QTableView *m_view;
     QWidget *m_window;
     GridProxy *m_proxy = nullptr;
     SetupTableModel *m_model = nullptr;
+    Describe m_describe;
     bool m_submitting = false;
 };
 

@@ -148,6 +148,7 @@ void frmQueue::ConnectControls()
     });
     connect(m_ui->cmdRefreshHub, &QPushButton::clicked, this, &frmQueue::OnRefreshHub);
     connect(m_ui->cmdTestConnect, &QPushButton::clicked, this, &frmQueue::OnTestConnect);
+    connect(&m_db.Notices(), &ConnectionNotices::Replaced, this, &frmQueue::OnConnectionReplaced);
 }
 
 frmQueue::~frmQueue()
@@ -230,8 +231,7 @@ void frmQueue::LoadQueue()
     m_services = MakeServicesModel(m_db, this);
     m_servicesProxy->setSourceModel(m_services);
     delete old;
-    const ShownColumns shown = DescribeServicesGrid(
-        *m_servicesProxy, *m_services, m_options.MultiTicketSeries, m_rules.configColumns);
+    const ShownColumns shown = DescribeServices(*m_services);
     if (!m_services->select())
         ReadFailed();
     ShowColumns(m_ui->TDBGridQueue, shown);
@@ -244,13 +244,34 @@ void frmQueue::LoadDisplay()
     m_devices = MakeDevicesModel(m_db, this);
     m_devicesProxy->setSourceModel(m_devices);
     delete old;
-    const ShownColumns shown =
-        DescribeDevicesGrid(*m_devicesProxy, *m_devices, m_rules.configColumns);
-    m_devicesProxy->SetDragSource(DeviceMimeType(), m_devices->fieldIndex(Field(col::d_Id)));
+    const ShownColumns shown = DescribeDevices(*m_devices);
     if (!m_devices->select())
         ReadFailed();
     ShowColumns(m_ui->TDBGridDisplay, shown);
     SelectRow(m_ui->TDBGridDisplay, 0);
+}
+
+ShownColumns frmQueue::DescribeServices(SetupTableModel &model)
+{
+    return DescribeServicesGrid(*m_servicesProxy, model, m_options.MultiTicketSeries,
+                                m_rules.configColumns);
+}
+
+ShownColumns frmQueue::DescribeDevices(SetupTableModel &model)
+{
+    m_devicesProxy->SetDragSource(DeviceMimeType(), model.fieldIndex(Field(col::d_Id)));
+    return DescribeDevicesGrid(*m_devicesProxy, model, m_rules.configColumns);
+}
+
+void frmQueue::OnConnectionReplaced()
+{
+    // A hidden window reads its lists afresh when it is shown next.
+    if (!isVisible())
+        return;
+    RemakeShownModel(m_ui->TDBGridQueue, m_servicesProxy, m_services,
+                     [this](SetupTableModel &model) { return DescribeServices(model); });
+    RemakeShownModel(m_ui->TDBGridDisplay, m_devicesProxy, m_devices,
+                     [this](SetupTableModel &model) { return DescribeDevices(model); });
 }
 
 void frmQueue::LoadQueueDisplay(const QString &serviceName, int32_t serviceId)

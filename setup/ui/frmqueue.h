@@ -4,6 +4,7 @@
 // Every statement runs in the database routines or the grids' models, never here.
 #pragma once
 
+#include "setup/queuegrids.h"
 #include "setup/queuesetup.h"
 
 #include <QDialog>
@@ -107,6 +108,11 @@ private:
     void SetUpGrids();
     void ConnectControls();
     void SetUpGrid(QTableView *view, GridProxy *proxy);
+    ShownColumns DescribeServices(SetupTableModel &model);
+    ShownColumns DescribeDevices(SetupTableModel &model);
+    // The hall's connection was handed over under a new name: the services and devices
+    // grids' models are made again on it, their edits not yet written kept.
+    void OnConnectionReplaced();
     // Insert, Delete and Undo on a grid, in its context menu too; `newButton` under the
     // grid adds a row as Insert does.
     void AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model, QPushButton *newButton);

@@ -1,12 +1,15 @@
 // Helpers over the configuration windows' table views.
 #include "setup/ui/gridview.h"
 
+#include "setup/gridproxy.h"
 #include "setup/setuptablemodel.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 
 namespace hall {
 
@@ -43,11 +46,32 @@ void SelectRow(QTableView *view, int row)
 
 bool RowDirty(const SetupTableModel &model, int row)
 {
-    for (int c = 0; c < model.columnCount(); ++c) {
-        if (model.isDirty(model.index(row, c)))
-            return true;
-    }
-    return false;
+    return model.Edited(row);
+}
+
+void RemakeShownModel(QTableView *view, GridProxy *proxy, SetupTableModel *&model,
+                      const DescribeModel &describe)
+{
+    if (model == nullptr || !model->Orphaned())
+        return;
+    if (QWidget *editor = view->indexWidget(view->currentIndex()))
+        emit view->itemDelegate()->commitData(editor);
+    const QModelIndex current = view->currentIndex();
+    std::vector<int> rows;
+    SetupTableModel *fresh = model->Remade(model->parent(), rows);
+    if (fresh == nullptr)
+        return;
+    // The owner's pointer is the new model before anything (a changed current row) asks it.
+    SetupTableModel *old = std::exchange(model, fresh);
+    proxy->setSourceModel(fresh);
+    delete old;
+    ShowColumns(view, describe(*fresh));
+    const int row =
+        current.isValid() && size_t(current.row()) < rows.size() ? rows[size_t(current.row())] : -1;
+    if (row >= 0)
+        view->setCurrentIndex(proxy->index(row, current.column()));
+    else
+        SelectRow(view, 0);
 }
 
 } // namespace hall

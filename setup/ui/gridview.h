@@ -4,10 +4,13 @@
 
 #include "setup/queuegrids.h"
 
+#include <functional>
+
 class QTableView;
 
 namespace hall {
 
+class GridProxy;
 class SetupTableModel;
 
 // The current row of `view`, -1 when none.
@@ -18,5 +21,16 @@ void ShowColumns(QTableView *view, const ShownColumns &shown);
 void SelectRow(QTableView *view, int row);
 // Whether row `row` holds edits not yet written (a new row always does).
 bool RowDirty(const SetupTableModel &model, int row);
+
+// After the hall's connection was handed over under a new name: `model`, shown in `view`
+// through `proxy`, made again on the new one with its edits not yet written
+// (SetupTableModel::Remade; an open editor gives its text first), shown with the columns
+// `describe` gives, with the same cell current. `model`, the owner's pointer, becomes the
+// new one, parented as the old, which is deleted; it stays when it is on the database's
+// connection already or the new one could not read its rows (a later hand-over tries
+// again).
+using DescribeModel = std::function<ShownColumns(SetupTableModel &)>;
+void RemakeShownModel(QTableView *view, GridProxy *proxy, SetupTableModel *&model,
+                      const DescribeModel &describe);
 
 } // namespace hall

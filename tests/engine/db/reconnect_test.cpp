@@ -10,6 +10,7 @@
 #include "tests/support/printers.h"
 
 #include <QDir>
+#include <QTest>
 
 #include <utility>
 #include <vector>
@@ -179,6 +180,42 @@ TEST_P(ServerSession, AWriterWorkWhoseSessionEndsRunsAgainWholeWithItsRowIdsDeri
     EXPECT_FALSE(Scalar(QStringLiteral(R"(SELECT "DateTimeFinish" FROM "rData")")).isNull());
     EXPECT_EQ(given, (std::vector<std::pair<int32_t, int32_t>>{{add.ticket, row}}));
     EXPECT_FALSE(LogText().contains("no ticket row")) << LogText().constData();
+}
+
+// The server ends every session of the database under the running hall, as a restart
+// does, and only the ticket writer works on: the writer finds its session ended and
+// stores on a new one, and the hall's connection, ended too, is opened again off the
+// hall's thread before its next routine, which runs without meeting the dead session.
+// A session of the writer's ended alone leaves the hall's as it is.
+TEST_P(ServerSession, AWriterThatFindsItsSessionEndedHasTheHallsOpenedAgainWhenEndedToo)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(
+        QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName))));
+    const int hallPid = Scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    ASSERT_TRUE(IssueTicket(m_db, 101));
+    ASSERT_TRUE(AllStored(m_db));
+    const QString others = QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM "
+                                          "pg_stat_activity WHERE datname = '%1' AND pid <> "
+                                          "pg_backend_pid()%2")
+                               .arg(PgDatabase());
+
+    AdminExec(others.arg(QStringLiteral(" AND pid <> %1").arg(hallPid)));
+    ASSERT_TRUE(IssueTicket(m_db, 102));
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_FALSE(m_db.WaitingForServer());
+    EXPECT_EQ(m_db.Reopens(), 0);
+    EXPECT_EQ(Lines("Database connection lost: "), 0) << LogText().constData();
+
+    AdminExec(others.arg(QString()));
+    ASSERT_TRUE(IssueTicket(m_db, 103));
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_db.WaitingForServer(); }, 20000));
+    EXPECT_EQ(m_db.Reopens(), 1) << "the hall's connection was not opened again";
+    EXPECT_TRUE(hall::RunStatement(m_db, "NextUser", QStringLiteral("SELECT 1")))
+        << LogText().constData();
+    EXPECT_FALSE(LogText().contains("NextUser:")) << LogText().constData();
+    EXPECT_EQ(Lines("Database connection lost: "), 1) << LogText().constData();
+    EXPECT_EQ(Tickets(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerSession, ::testing::Values(Engine::Postgresql),

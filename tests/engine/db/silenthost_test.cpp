@@ -17,11 +17,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using hall::test::Engine;
 using hall::test::ForwardLater;
@@ -53,7 +57,10 @@ TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
 
     m_proxy->SetMode(SilentProxy::Mode::Forward);
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
-    EXPECT_EQ(m_hall.Reopens(), 0);
+    // The hall's own connection, reset with the writer's, was opened again off its thread
+    // once the writer found its own reset.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_hall.WaitingForServer(); }, 20000));
+    EXPECT_EQ(m_hall.Reopens(), 1);
     EXPECT_EQ(TicketRows(), 6);
     // The last ticket may have come while the writer was inside its work: then it goes
     // in the next one.
@@ -180,6 +187,51 @@ TEST_P(SilentHost, TheConnectionOpenedAgainAtAFarServerHoldsNoneOfTheHallsTimers
     EXPECT_TRUE(IssueTicket(m_hall, 2));
     ASSERT_TRUE(AllStored(m_hall));
     EXPECT_EQ(TicketRows(), 2);
+}
+
+// The server back while a work or a batch of ticket work is open on the hall's thread (a
+// window's own event loop runs under it): the connection opened again is not handed over
+// under them, where the work's own handle would die and the waiting work would run inside
+// the batch; the probe looks again, and once they ended the connection is the hall's.
+TEST_P(SilentHost, AConnectionOpenedAgainIsNotHandedOverWhileAWorkOrABatchIsOpen)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "a batch" : "a work");
+        const int reopens = m_hall.Reopens();
+        {
+            std::optional<hall::DbWork> work;
+            if (batch) {
+                m_hall.DistrustConnection("the test distrusts it");
+                m_hall.Pending().Begin();
+            } else {
+                QSqlQuery query(m_hall.Connection());
+                ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
+                const int pid = query.value(0).toInt();
+                query = QSqlQuery();
+                work.emplace(m_hall, "HeldOpen");
+                ASSERT_TRUE(work->Exec(QStringLiteral("SELECT 1")));
+                AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
+                EXPECT_FALSE(work->Exec(QStringLiteral("SELECT 1")));
+            }
+            ASSERT_TRUE(m_hall.WaitingForServer());
+            // A probe, the open it started, and a second probe got in: the second probe
+            // looks only once the first open's end came and was not taken.
+            const int accepted = m_proxy->Accepted();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return m_proxy->Accepted() >= accepted + 3; }, 20000));
+            EXPECT_FALSE(m_hall.IsOpen());
+            EXPECT_EQ(m_hall.Reopens(), reopens);
+            if (batch) {
+                std::vector<std::pair<int32_t, int32_t>> written;
+                EXPECT_TRUE(m_hall.Pending().End(written));
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_hall.WaitingForServer(); }, 20000));
+        EXPECT_TRUE(m_hall.IsOpen());
+        EXPECT_EQ(m_hall.Reopens(), reopens + 1);
+        EXPECT_TRUE(RunStatement(m_hall, "TheTest", QStringLiteral("SELECT 1")))
+            << LogText().constData();
+    }
 }
 
 // The schema's version read from a host that never answers is a failure, not an empty
