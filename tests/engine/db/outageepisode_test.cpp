@@ -58,10 +58,12 @@ TEST_P(OutageEpisode, EachNewReasonIsToldOnceAndTheStatusBarSaysTheCurrentOne)
     ASSERT_TRUE(ReasonSays("password authentication failed")) << LogText().constData();
     AlterRole("NOLOGIN PASSWORD 'proxy'");
     ASSERT_TRUE(ReasonSays("not permitted to log in")) << LogText().constData();
-    AlterRole("LOGIN PASSWORD 'changed'");
-    ASSERT_TRUE(ReasonSays("password authentication failed"));
-    AlterRole("NOLOGIN PASSWORD 'proxy'");
-    ASSERT_TRUE(ReasonSays("not permitted to log in"));
+    // Never let in on the way: the server checks the password before the right to log in,
+    // and a login may read the one before a change and the other after it.
+    AlterRole("PASSWORD 'changed'");
+    ASSERT_TRUE(ReasonSays("password authentication failed")) << LogText().constData();
+    AlterRole("PASSWORD 'proxy'");
+    ASSERT_TRUE(ReasonSays("not permitted to log in")) << LogText().constData();
     EXPECT_TRUE(m_hall.Pending().Stalled());
 
     AlterRole("LOGIN");
