@@ -32,7 +32,7 @@ bool HubOnBusLoaded(const HallTables &tables)
     return false;
 }
 
-QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull)
+QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull, const QString &reason)
 {
     if (waiting <= 0)
         return {};
@@ -41,6 +41,8 @@ QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull)
         text += QStringLiteral(", journal's disk full (in memory only, no new tickets)");
     else if (inMemoryOnly)
         text += QStringLiteral(", journal not writable (in memory only, no new tickets)");
+    if (!reason.isEmpty())
+        text += QStringLiteral("; ") + reason;
     return text;
 }
 

@@ -26,8 +26,10 @@ bool InfoCountdownTick(int16_t &countdown, bool frameShown);
 // The status bar's word while ticket work waits for the database: empty when none waits;
 // where it is kept when the journal cannot keep it (`inMemoryOnly`: the journal refused a
 // write, `journalFull`: its disk is full and its reserve spent). Work that memory alone
-// holds refuses the dispensers new tickets, and the word says so.
-QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull = false);
+// holds refuses the dispensers new tickets, and the word says so; then why the database
+// does not store (`reason`, the last failure's words), when known.
+QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull = false,
+                        const QString &reason = {});
 // The status bar's word while the database stores, but late: how many records wait and how
 // long the oldest has (whole seconds); empty when none waits.
 QString StoreLateText(int waiting, qint64 oldestMs);

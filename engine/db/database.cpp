@@ -381,6 +381,8 @@ void Database::CloseDatabase()
     m_reconnectable = false;
     m_outage = false;
     m_givenUp = false;
+    m_openFailure.clear();
+    m_outageLog.Reset();
     m_probe->Stop();
     m_opener->Stop();
     CloseConnection();
@@ -571,8 +573,10 @@ void Database::NoteServerSilent(const QByteArray &reason)
 void Database::NoteConnectionLost(const QByteArray &reason)
 {
     m_refusal = "the connection was lost: " + reason.simplified();
+    // Inside an episode the ticket work told already (a server silent or gone for the
+    // writer), the loss of the hall's connection is no news.
     if (!m_outage && !m_worker)
-        AddLog("Database connection lost: " + reason.simplified(), LogStyle::Error);
+        m_outageLog.Failed("Database connection lost: " + reason.simplified(), reason, true);
     m_outage = true;
     if (m_worker) {
         // A worker opens it again itself, at its next work.
@@ -608,6 +612,7 @@ bool Database::Reopen()
         db.setConnectOptions(PostgresqlOptions(kReconnectTimeoutSeconds));
     ++m_reopens;
     if (!db.open() || !PrepareConnection(*this)) {
+        m_openFailure = ErrorText(db.lastError());
         db.close();
         return false;
     }
@@ -619,9 +624,10 @@ void Database::Restored()
 {
     m_outage = false;
     m_givenUp = false;
+    m_openFailure.clear();
     // Waiting work says so itself once it is written, with how much there was.
     if (!Work().Stalled() && !m_worker)
-        AddLog("Database connection restored", LogStyle::Information);
+        m_outageLog.End("Database connection restored");
 }
 
 bool Database::ReopenSqlite()

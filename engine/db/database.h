@@ -22,6 +22,7 @@
 
 #include "engine/db/dbfile.h"
 #include "engine/db/livefiles.h"
+#include "engine/db/outagelog.h"
 #include "engine/db/sqllogin.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/db/waitingwork.h"
@@ -198,6 +199,11 @@ public:
     // failed then failed on its own (a missing table, a bad row), not for the moment.
     QByteArray Refusal() const;
 
+    // The log lines of the outages of this connection and of its ticket work: one when an
+    // episode begins, one per new reason, one when it ends (outagelog.h).
+    OutageLog &Outage() { return m_outageLog; }
+    const OutageLog &Outage() const { return m_outageLog; }
+
     // The ticket work waiting for this database (engine/journal/pendingwork.h), made at its first
     // use. Defined with PendingWork, in the journal's layer above this one: the connection
     // itself sees that work only as WaitingWork, and before its first use as none at all.
@@ -244,6 +250,9 @@ public:
     // OpenDatabase's and OpenFile's, whichever thread made it); on a worker's connection, how
     // often its works opened it again.
     int Reopens() const { return m_reopens; }
+    // Why the last open of the lost connection on this thread failed, in the driver's words
+    // (a login refused, too many sessions, a server starting up); empty once one succeeded.
+    const QByteArray &OpenFailure() const { return m_openFailure; }
     // How many works began on this connection (nested ones too): a path that must leave
     // the hall's connection alone (the running hall's answers, a unit's reply) is seen to.
     quint64 WorksBegun() const { return m_worksBegun; }
@@ -337,6 +346,8 @@ private:
     std::function<void()> m_connectionBack;
     ConnectionNotices m_notices;
     int m_reopens = 0;
+    QByteArray m_openFailure; // why the last reopen failed (OpenFailure)
+    OutageLog m_outageLog;
     quint64 m_worksBegun = 0;
     quint64 m_silences = 0;
     quint64 m_giveUps = 0;

@@ -56,6 +56,45 @@ GiveUp ServerTimeout(SqlDialect dialect, const QSqlError &error, const Statement
     return GiveUp::LockTimeout;
 }
 
+// The database refuses the data itself, not the moment (dbwork.h, Refused). SQLite's
+// extended result codes: 18 SQLITE_TOOBIG, 20 SQLITE_MISMATCH, and of 19 SQLITE_CONSTRAINT
+// the CHECK (275), NOT NULL (1299), PRIMARY KEY (1555), UNIQUE (2067), ROWID (2579) and
+// DATATYPE (3091) kinds.
+bool RefusesData(SqlDialect dialect, const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (dialect == SqlDialect::Postgresql)
+        return code.size() == 5 &&
+               (code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")));
+    bool ok = false;
+    const int extended = code.toInt(&ok);
+    if (!ok)
+        return false;
+    switch (extended) {
+    case 18:
+    case 20:
+    case 275:
+    case 1299:
+    case 1555:
+    case 2067:
+    case 2579:
+    case 3091:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text value PostgreSQL cannot hold: it stores no NUL byte in a text, and the driver,
+// which hands the statement over as a C string, would cut the statement there.
+bool HoldsNulText(const QVariantList &values)
+{
+    for (const QVariant &value : values)
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
@@ -161,7 +200,10 @@ bool DbWork::Begin()
     // A database the program closed stays closed; one lost under it comes back.
     if (!m_conn.isOpen()) {
         if (!m_db.Reconnect("the connection is closed")) {
-            Fail("the database is not open");
+            // Why it did not open again is the reason, in the words a failed BEGIN's
+            // reopen gives too, not that it is closed.
+            const QByteArray why = m_db.OpenFailure().simplified();
+            Fail(why.isEmpty() ? QByteArray("the database is not open") : why);
             return false;
         }
         NewQuery();
@@ -226,6 +268,11 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
         Fail(problem);
         return false;
     }
+    if (m_db.Dialect() == SqlDialect::Postgresql && HoldsNulText(values)) {
+        m_refused = true;
+        Fail("a text value holds a NUL byte, which PostgreSQL does not store");
+        return false;
+    }
     if (Run(sql, values))
         return true;
     const QSqlError error = m_query.lastError();
@@ -237,9 +284,18 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
     if (ConnectionLost(m_conn, error)) {
         m_lost = true;
         m_db.NoteConnectionLost(Text(error));
+        Fail(Text(error));
+        return false;
     }
-    Fail(Text(error));
+    FailWith(error);
     return false;
+}
+
+void DbWork::FailWith(const QSqlError &error)
+{
+    if (m_ok)
+        m_refused = RefusesData(m_db.Dialect(), error);
+    Fail(Text(error));
 }
 
 void DbWork::Fail(const QByteArray &reason)
@@ -306,8 +362,9 @@ bool DbWork::Commit()
         return false;
     }
     RollBack();
+    // A deferred constraint refuses the data only at the commit.
     if (!GivenUp(error))
-        Fail(Text(error));
+        FailWith(error);
     return false;
 }
 

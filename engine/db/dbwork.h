@@ -29,6 +29,11 @@
 // ends a connection whose server never answers, which then counts as lost (never run
 // again on the spot). A statement given up for a lock, a statement time-out or no answer
 // fails its work with that reason, in one log line for the whole episode (Database).
+//
+// A failure is either of the moment (a lock, a time-out, a lost, full or read-only server,
+// too many sessions: the same work may pass later) or a refusal of the work's data for good
+// (Refused): a value the database cannot hold or a constraint of its tables, which the same
+// work meets however often it runs. Only a failure known to be the data's counts as refused.
 #pragma once
 
 #include "engine/db/statementdeadline.h"
@@ -91,6 +96,13 @@ public:
     bool ConnectionLostBeforeCommit() const { return m_lost; }
     // Why a statement of the work was given up (None: none was).
     GiveUp GaveUp() const { return m_gaveUp; }
+    // The database refused the work's data for good: PostgreSQL's SQLSTATE classes 22 (a
+    // value) and 23 (a constraint); SQLite's value too big, datatype mismatch, and CHECK, NOT
+    // NULL, UNIQUE and key constraints (a trigger's RAISE and a foreign key, which the hall's
+    // own tables do not have, may be rules of the moment); and on PostgreSQL a text value that
+    // holds a NUL byte, which it never stores (not sent: the driver would cut the statement's
+    // text there).
+    bool Refused() const { return m_refused; }
 
     // Commits (or releases the savepoint) when every statement succeeded, else rolls back;
     // true when committed.
@@ -105,6 +117,8 @@ private:
     bool GivenUp(const QSqlError &error);
     // The failure means the connection is gone: the driver's word or the client's deadline.
     bool Lost(const QSqlError &error) const;
+    // Fails the work with the driver's `error`, noting whether it refuses the data for good.
+    void FailWith(const QSqlError &error);
     // A fresh query on the connection, after it was opened again.
     void NewQuery();
     // Has the query read each result whole within its statement's call.
@@ -124,7 +138,8 @@ private:
     bool m_open = false; // the transaction or savepoint is open
     bool m_quiet = false;
     bool m_cutOff = false;
-    bool m_lost = false; // the connection went before the commit
+    bool m_lost = false;    // the connection went before the commit
+    bool m_refused = false; // the first failure refused the work's data for good
     GiveUp m_gaveUp = GiveUp::None;
     bool m_long = false;
     bool m_whole = false;       // works inside join it without a savepoint (JoinWhole)

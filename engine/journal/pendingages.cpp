@@ -87,6 +87,14 @@ QByteArray PendingWork::EpisodeEnded(bool lost)
     return after;
 }
 
+void PendingWork::EndEpisode(const QByteArray &line)
+{
+    // The outage's one end, whichever side opened it; said all the same when the other side
+    // ended it already, since this line says what the waiting work became.
+    if (!m_db.Outage().End(line))
+        AddLog(line, LogStyle::Information);
+}
+
 void PendingWork::CheckLate()
 {
     const std::chrono::milliseconds oldest = OldestWait();

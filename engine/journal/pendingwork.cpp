@@ -77,6 +77,7 @@ void PendingWork::StartWriter()
     m_writer =
         std::make_unique<TicketWriter>(m_db.Settings(), m_waiting, m_uncertain, m_written,
                                        [this](WriterReport report) { Take(std::move(report)); });
+    m_writer->RefuseTickets({m_refusedTickets.begin(), m_refusedTickets.end()});
     // While work waits, a look every second whether the database stores late.
     m_lateTimer = std::make_unique<QTimer>();
     m_lateTimer->setInterval(1000);
@@ -132,26 +133,32 @@ void PendingWork::Apply(WriterReport report)
     } told{m_notices};
     for (const WriterReport::Line &line : report.lines)
         AddLog(line.message, line.style, line.fileNo);
-    // The server that left the writer without an answer is the hall's too: its connection
-    // is not used meanwhile, and the probe looks for the server at once. One that ended the
-    // writer's session (a restart) ended the hall's too, if its socket says so: it is
-    // opened again the same way before a routine meets it.
-    if (report.silent)
-        m_db.DistrustConnection("the server did not answer the ticket writer: " +
-                                report.failure.simplified());
-    else if (!report.sessionEnded.isEmpty())
+    // One that ended the writer's session (a restart) ended the hall's too, if its socket
+    // says so: that is opened again off this thread before a routine meets it. (A silent
+    // server is the failure's, below.)
+    if (!report.silent && !report.sessionEnded.isEmpty())
         m_db.SessionEndedElsewhere("the server ended the ticket writer's session: " +
                                    report.sessionEnded.simplified());
     if (!report.tried)
         return;
     if (!report.failure.isEmpty()) {
         EpisodeFailed(report.gaveUp, report.lost);
-        if (m_writerFailing)
+        // The episode's first line, or its new reason; the status bar's word follows it.
+        const QByteArray reason = report.failure.simplified();
+        m_db.Outage().Failed("Database not storing: " + reason +
+                                 "; ticket work waits until it can be written",
+                             reason);
+        const bool newReason = reason != std::exchange(m_stallReason, reason);
+        // The server that left the writer without an answer is the hall's too: its
+        // connection is not used meanwhile, and the probe looks for the server at once.
+        if (report.silent)
+            m_db.DistrustConnection("the server did not answer the ticket writer: " + reason);
+        if (m_writerFailing) {
+            if (newReason)
+                Changed();
             return;
+        }
         m_writerFailing = true;
-        AddLog("Database not storing: " + report.failure.simplified() +
-                   "; ticket work waits until it can be written",
-               LogStyle::Error);
         TellInMemory();
         if (m_writtenHook)
             m_writtenHook({});
@@ -159,6 +166,7 @@ void PendingWork::Apply(WriterReport report)
         return;
     }
     const size_t stored = std::min(size_t(std::max(report.stored, 0)), m_waiting.size());
+    SetAside(m_waiting, report.refused);
     m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(stored));
     NoteStored(stored);
     m_uncertain = m_uncertain > stored ? m_uncertain - stored : 0;
@@ -181,12 +189,16 @@ void PendingWork::Apply(WriterReport report)
         m_written.clear();
         if (m_writer)
             m_writer->Forget(std::move(given));
+    } else if (!report.refused.empty() && m_journal && !m_journalFailing) {
+        // A start after a crash would find the refused events there again.
+        QByteArray error;
+        m_journal->Rewrite(m_waiting, error);
     }
     TellInMemory();
+    m_stallReason.clear();
     if (wasFailing)
-        AddLog(EpisodeEnded(report.lost) + ": " + QByteArray::number(report.written) +
-                   " written, " + QByteArray::number(report.already) + " already stored",
-               LogStyle::Information);
+        EndEpisode(EpisodeEnded(report.lost) + ": " + QByteArray::number(report.written) +
+                   " written, " + QByteArray::number(report.already) + " already stored");
     else
         m_episode = false;
     // The engine's tickets get their rows, and the dispensers' state follows.
@@ -385,16 +397,19 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     // The new rows stored, for their tickets and the events that name them.
     std::vector<std::pair<int32_t, int32_t>> given;
     StoreOutcome outcome;
-    const size_t stored =
-        StoreTicketParts(m_db, all, kWriteStoreMost, m_uncertain, m_written, given, outcome);
+    std::vector<RefusedEvent> refused;
+    const size_t stored = StoreTicketParts(m_db, all, kWriteStoreMost, m_uncertain, m_written,
+                                           given, m_refusedTickets, refused, outcome);
+    SetAside(all, refused);
     written.insert(written.end(), given.begin(), given.end());
     if (stored < all.size()) {
         EpisodeFailed(outcome.gaveUp, outcome.lost || outcome.cutOff);
         // The first failure of an outage says why, unless the lost connection said so.
+        m_stallReason = outcome.reason.simplified();
         if (!wasWaiting && !m_db.InOutage())
-            AddLog("Database not storing: " + outcome.reason.simplified() +
-                       "; ticket work waits until it can be written",
-                   LogStyle::Error);
+            m_db.Outage().Failed("Database not storing: " + m_stallReason +
+                                     "; ticket work waits until it can be written",
+                                 m_stallReason);
         // The parts stored leave the waiting work; what is left names their rows.
         for (const auto &[placeholder, id] : given)
             m_written[placeholder] = id;
@@ -435,11 +450,14 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     TellInMemory();
     SpillsStored();
     // A start's journal says what became of it; an outage's end says what ended.
-    const QByteArray what = m_starting ? QByteArray("Pending work journal") : EpisodeEnded(false);
+    m_stallReason.clear();
+    const QByteArray counts = ": " + QByteArray::number(waited - outcome.already) + " written, " +
+                              QByteArray::number(outcome.already) + " already stored";
+    if (m_starting)
+        AddLog("Pending work journal" + counts, LogStyle::Information);
+    else
+        EndEpisode(EpisodeEnded(false) + counts);
     m_episode = false;
-    AddLog(what + ": " + QByteArray::number(waited - outcome.already) + " written, " +
-               QByteArray::number(outcome.already) + " already stored",
-           LogStyle::Information);
     Changed();
     return true;
 }

@@ -33,7 +33,10 @@
 // When the journal cannot be written, the work it misses is kept in memory only (logged,
 // and CanTakeTickets is false from that refusal until the database stored that work, so
 // dispensers are refused new numbers). One line is logged when the database stops
-// storing, one when it stores again ("N written, M already stored"); one when the journal
+// storing, one each time the reason changes to one not told in that outage, one when it
+// stores again ("N written, M already stored"): the outage's lines are the database's
+// (Database::Outage), so a loss of the hall's connection in the same outage adds none, and
+// the status bar says the last reason (StallReason); one when the journal
 // refuses a write, not again until it is written again, and one per outage whose work only
 // memory holds. A database that stores, but late (a server far away or loaded), is logged
 // once when the oldest waiting work passes kStoreLateAfter and once when it is back under
@@ -43,6 +46,12 @@
 // what neither keeps is written to a second file in the journal's layout (beside the day's
 // log, or in the next place that takes it) and counted in the log, never dropped without a
 // word.
+//
+// An event the database refuses for good (a value it cannot hold, a constraint) is set
+// aside, logged once with the ticket, the event and the database's words, and leaves the
+// waiting work: the rest is stored in order, and nothing waits for it (the renew neither).
+// It is appended to "PendingWork.jnl.refused" beside the journal, in its layout, for a
+// person; no start reads it (refusedwork.h says how it is found and what goes with it).
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -174,6 +183,9 @@ public:
     // The database does not store: the writer's last work failed (without the writer:
     // work waits). The status bar's word and the outage's log lines follow this.
     bool Stalled() const override { return m_writer ? m_writerFailing && Waiting() : Waiting(); }
+    // Why the database does not store now: the last failed store's words (empty while it
+    // stores). Changed follows each new reason.
+    const QByteArray &StallReason() const { return m_stallReason; }
     // The journal could not be written and the database has not stored all of the work it
     // misses: that work is in memory only, from the journal's refusal on, whether the
     // database has failed yet or not (a disk that refuses the journal may take the database
@@ -199,8 +211,8 @@ public:
     // keeps (0: none); `keptIn` (when given) gets the file that holds them (empty: lost).
     int Stop(const QStringList &asides, QString *keptIn = nullptr) override;
 
-    // Called after every change of Stalled, of Count while stalled, of InMemoryOnly or of
-    // Late, and once a second while late (the status bar).
+    // Called after every change of Stalled, of Count while stalled, of StallReason while
+    // stalled, of InMemoryOnly or of Late, and once a second while late (the status bar).
     void SetChangedHook(std::function<void()> hook) { m_changed = std::move(hook); }
     // Called on this thread with the placeholders the writer's work gave row IDs (the
     // engine gives them to its tickets; none when only Stalled or InMemoryOnly changed),
@@ -233,6 +245,11 @@ private:
     bool TakeSpills(const QStringList &spills, std::vector<TicketEvent> &events);
     // Renames the spill files taken once their work is stored.
     void SpillsStored();
+    // Sets the `refused` of `events` aside in the refused work's file (its path: RefusedPath)
+    // and logs each the database refused with its words, before they leave the waiting work.
+    void SetAside(const std::vector<TicketEvent> &events, const std::vector<RefusedEvent> &refused);
+    // Beside the journal; without one, in the Log folder.
+    QString RefusedPath() const;
     void Changed();
     // Logs the start of an outage whose work only memory holds.
     void TellInMemory();
@@ -251,6 +268,8 @@ private:
     // named for another failure).
     void EpisodeFailed(GiveUp why, bool lost);
     QByteArray EpisodeEnded(bool lost);
+    // Logs the line that ends the outage (Database::Outage).
+    void EndEpisode(const QByteArray &line);
 
     Database &m_db;
     std::unique_ptr<WorkJournal> m_journal;
@@ -271,13 +290,15 @@ private:
     // placeholder -> row ID, for the waiting events that may name it
     std::unordered_map<int32_t, int32_t> m_written;
     std::function<void()> m_changed;
-    QStringList m_spills;          // spill files taken whose work is not stored yet
-    bool m_toldNotAFile = false;   // the start logged that the journal's name is no file
-    bool m_journalRefused = false; // its last write failed (logged)
-    bool m_toldInMemory = false;   // the outage's work in memory only was logged
+    QStringList m_spills;            // spill files taken whose work is not stored yet
+    RefusedTickets m_refusedTickets; // new tickets whose row the database refused
+    bool m_toldNotAFile = false;     // the start logged that the journal's name is no file
+    bool m_journalRefused = false;   // its last write failed (logged)
+    bool m_toldInMemory = false;     // the outage's work in memory only was logged
     WrittenHook m_writtenHook;
     std::unique_ptr<TicketWriter> m_writer;
     bool m_writerFailing = false;         // its last work did not commit
+    QByteArray m_stallReason;             // why the last store failed (StallReason)
     bool m_starting = false;              // the start writes the journal it found
     std::vector<WriterReport> m_deferred; // reports that came inside a batch
     // The waiting events by the moment they were kept (the clock's Elapsed), oldest first:

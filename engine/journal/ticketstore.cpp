@@ -7,6 +7,7 @@
 #include "engine/db/lastinfo.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/ticketprocs.h"
+#include "engine/journal/refusedwork.h"
 #include "engine/shared/logwriter.h"
 
 #include <QSqlQuery>
@@ -304,6 +305,11 @@ void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent 
 
 } // namespace
 
+const char *TicketRoutine(Kind kind)
+{
+    return RoutineOf(kind);
+}
+
 bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied)
 {
     applied.clear();
@@ -456,13 +462,15 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
         outcome.reason += LockHolder(db);
     outcome.cutOff = work.CommitCutOff();
     outcome.lost = work.ConnectionLostBeforeCommit();
+    outcome.refused = work.Refused();
     outcome.gaveUp = work.GaveUp();
     return false;
 }
 
 size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, size_t most,
                         size_t uncertain, const std::unordered_map<int32_t, int32_t> &known,
-                        std::vector<std::pair<int32_t, int32_t>> &added, StoreOutcome &outcome)
+                        std::vector<std::pair<int32_t, int32_t>> &added, RefusedTickets &tickets,
+                        std::vector<RefusedEvent> &refused, StoreOutcome &outcome)
 {
     // The rows an event may name: earlier stores' and those of the parts before its own.
     std::unordered_map<int32_t, int32_t> rows = known;
@@ -473,19 +481,26 @@ size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, si
         const std::vector<TicketEvent> part(events.begin() + qsizetype(done),
                                             events.begin() + qsizetype(done + count));
         std::unordered_map<int32_t, int32_t> ids;
-        if (!StoreTicketEvents(db, part, uncertain > done ? uncertain - done : 0, rows, ids,
-                               outcome))
-            break;
+        std::vector<RefusedEvent> aside;
+        const size_t partDone = StoreSettingAside(db, part, uncertain > done ? uncertain - done : 0,
+                                                  rows, ids, tickets, aside, outcome);
         stored.written += outcome.written;
         stored.already += outcome.already;
-        for (const TicketEvent &e : part) {
+        for (RefusedEvent &r : aside) {
+            r.index += done;
+            refused.push_back(std::move(r));
+        }
+        for (size_t i = 0; i < partDone; ++i) {
+            const TicketEvent &e = part[i];
             const auto found = e.kind == Kind::AddTicket ? ids.find(e.ticket) : ids.end();
             if (e.ticket < 0 && found != ids.end()) {
                 rows[e.ticket] = found->second;
                 added.emplace_back(e.ticket, found->second);
             }
         }
-        done += count;
+        done += partDone;
+        if (partDone < count)
+            break;
     }
     outcome.written = stored.written;
     outcome.already = stored.already;

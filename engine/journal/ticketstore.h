@@ -39,6 +39,9 @@ class DbWork;
 // at a time on a server. A store that cannot take it in time says which session holds it.
 inline constexpr int64_t kTicketStoreLock = 0x68616c6c5469636b; // "hallTick"
 
+// The routine whose work an event of `kind` is, as the log names it ("AddTicket").
+const char *TicketRoutine(TicketEvent::Kind kind);
+
 // What one store of ticket events did.
 struct StoreOutcome
 {
@@ -47,8 +50,21 @@ struct StoreOutcome
     QByteArray reason;            // why the work did not commit
     bool cutOff = false;          // the connection went during the commit: it may be stored
     bool lost = false;            // the connection went before the commit: nothing is stored
+    bool refused = false;         // the database refuses the work's data for good
     GiveUp gaveUp = GiveUp::None; // why a statement of the work was given up
 };
+
+// An event the database refuses for good, set aside (refusedwork.h): its place among the
+// events handed over and the database's words; an empty reason for a later event of a ticket
+// whose new row was refused.
+struct RefusedEvent
+{
+    size_t index = 0;
+    QByteArray reason;
+};
+
+// The placeholders of new tickets whose row the database refused.
+using RefusedTickets = std::unordered_set<int32_t>;
 
 // Stores `events` in order in one work on `db`, the work keys' numbers with them (the
 // replay's rules: an event AppliedWork holds is passed over, the first `uncertain` new rows
@@ -60,13 +76,15 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
                        std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome);
 
 // Stores `events` as StoreTicketEvents does, at most `most` to a work, each work committed,
-// until one fails; returns how many of the first events are stored. `added` gets the
-// placeholders of the new tickets stored with their rows' IDs, in the events' order (events
-// of a later work may name those of an earlier one); `outcome` counts the events of every
-// work that committed and says why the one that failed did not.
+// until one fails for the moment; returns how many of the first events are done (stored, or
+// refused for good and set aside: `refused`, with `tickets`, as StoreSettingAside). `added`
+// gets the placeholders of the new tickets stored with their rows' IDs, in the events' order
+// (events of a later work may name those of an earlier one); `outcome` counts the events of
+// every work that committed and says why the one that failed did not.
 size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, size_t most,
                         size_t uncertain, const std::unordered_map<int32_t, int32_t> &known,
-                        std::vector<std::pair<int32_t, int32_t>> &added, StoreOutcome &outcome);
+                        std::vector<std::pair<int32_t, int32_t>> &added, RefusedTickets &tickets,
+                        std::vector<RefusedEvent> &refused, StoreOutcome &outcome);
 
 // Work key -> the highest of its numbers that the database holds.
 using Applied = std::unordered_map<int64_t, int32_t>;

@@ -2,6 +2,7 @@
 #include "engine/journal/ticketwriter.h"
 
 #include "engine/journal/pendingwork.h"
+#include "engine/journal/refusedwork.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logsink.h"
 #include "engine/shared/logwriter.h"
@@ -84,6 +85,11 @@ public:
             m_ids.erase(placeholder);
     }
 
+    void RefuseTickets(const std::vector<int32_t> &placeholders)
+    {
+        m_refusedTickets.insert(placeholders.begin(), placeholders.end());
+    }
+
     void Distrust(const QByteArray &reason)
     {
         if (m_db)
@@ -139,11 +145,16 @@ private:
         // (its BEGIN opens it again at once); one closed before (distrusted, a first open
         // that failed) was not.
         const bool wasOpen = m_db->IsOpen();
-        if (StoreTicketEvents(*m_db, events, std::min(m_uncertain, count), m_ids, ids, outcome)) {
-            report.stored = int(count);
+        // What the database refuses for good is set aside, the rest stored; a store that
+        // fails for the moment after some of them leaves the rest for a try at once.
+        const size_t done = StoreSettingAside(*m_db, events, std::min(m_uncertain, count), m_ids,
+                                              ids, m_refusedTickets, report.refused, outcome);
+        if (done > 0) {
+            report.stored = int(done);
             report.written = outcome.written;
             report.already = outcome.already;
-            for (const TicketEvent &e : events) {
+            for (size_t i = 0; i < done; ++i) {
+                const TicketEvent &e = events[i];
                 if (e.kind != TicketEvent::Kind::AddTicket || e.ticket >= 0)
                     continue;
                 const auto found = ids.find(e.ticket);
@@ -152,8 +163,11 @@ private:
                     m_ids[e.ticket] = found->second;
                 }
             }
-            m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(count));
-            m_uncertain = m_uncertain > count ? m_uncertain - count : 0;
+            m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(done));
+            m_uncertain = m_uncertain > done ? m_uncertain - done : 0;
+            // A later store of the work whose commit was cut off may have stored it.
+            if (outcome.cutOff)
+                m_uncertain = std::max(m_uncertain, count - done);
             m_lostOnce = false;
             if (!m_queue.empty())
                 m_soon->start();
@@ -221,7 +235,8 @@ private:
     QTimer *m_retry = nullptr;
     LogSink m_sink;                          // this thread's log lines go to m_lines
     std::vector<WriterReport::Line> m_lines; // logged since the last report
-    bool m_lostOnce = false; // the last work lost its connection and runs again at once
+    bool m_lostOnce = false;         // the last work lost its connection and runs again at once
+    RefusedTickets m_refusedTickets; // new tickets whose row the database refused
 };
 
 TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
@@ -265,6 +280,18 @@ void TicketWriter::Forget(std::vector<int32_t> placeholders)
         m_worker,
         [worker = m_worker, placeholders = std::move(placeholders)] {
             worker->Forget(placeholders);
+        },
+        Qt::QueuedConnection);
+}
+
+void TicketWriter::RefuseTickets(std::vector<int32_t> placeholders)
+{
+    if (m_worker == nullptr || placeholders.empty())
+        return;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, placeholders = std::move(placeholders)] {
+            worker->RefuseTickets(placeholders);
         },
         Qt::QueuedConnection);
 }

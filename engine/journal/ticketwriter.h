@@ -5,13 +5,16 @@
 // it goes), on its own connection (Database::OpenForWorker, made, used and closed on its
 // thread), with the work keys and AppliedWork as a journal's replay does
 // (StoreTicketEvents). A work that does not commit keeps its events; the writer tries again
-// a little later, and at once when the hall asks (a server found again). It touches no
+// a little later, and at once when the hall asks (a server found again). An event the
+// database refuses for good (a value, a constraint) is found and set aside, never tried
+// again, and what follows it is stored (StoreSettingAside). It touches no
 // engine table, bus or widget: what a work did goes back to the hall's thread as a
 // WriterReport, in order, with the log lines the writer's thread wrote (they reach the log
 // with their report, never after the end).
 #pragma once
 
 #include "engine/db/database.h"
+#include "engine/journal/ticketstore.h"
 #include "engine/journal/workjournal.h"
 #include "engine/shared/logwriter.h"
 
@@ -47,6 +50,8 @@ struct WriterReport
     QByteArray sessionEnded;
     GiveUp gaveUp = GiveUp::None;                 // why a statement of the work was given up
     std::vector<std::pair<int32_t, int32_t>> ids; // placeholder -> row ID of new rows
+    // Of the `stored` events, those the database refuses for good, set aside (refusedwork.h).
+    std::vector<RefusedEvent> refused;
     // The writer's own log lines since its last report ("no ticket row", "statement given
     // up", ...), in order, for the hall's thread to log before it takes the report.
     struct Line
@@ -90,6 +95,9 @@ public:
     void Take(std::vector<TicketEvent> events);
     // Placeholders the hall has given their row IDs: no event it hands over names them.
     void Forget(std::vector<int32_t> placeholders);
+    // New tickets whose row the database refused (a start's store found them): events that
+    // change their rows are set aside, not stored.
+    void RefuseTickets(std::vector<int32_t> placeholders);
     // Tries at once what waits (a server found again).
     void TryNow();
     // Another connection found the server silent: the writer's next work opens its

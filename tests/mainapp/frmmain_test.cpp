@@ -471,8 +471,8 @@ TEST_P(MainWindow, PortPanelAndStatusBar)
     hall::test::SaveScreenshot(window.get(), u"frmMain_portpanel_narrowest"_s);
 }
 
-// While ticket work waits for the database the status bar says so, with the count; the
-// word goes once it is written.
+// While ticket work waits for the database the status bar says so, with the count and the
+// reason; the word goes once it is written.
 TEST_P(MainWindow, StatusBarSaysWhileTheDatabaseIsNotStoring)
 {
     auto *panel = Child<QLabel>(u"DbStatus"_s);
@@ -481,7 +481,8 @@ TEST_P(MainWindow, StatusBarSaysWhileTheDatabaseIsNotStoring)
     hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 1, false);
     hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 2, false);
     EXPECT_FALSE(panel->isHidden());
-    EXPECT_EQ(panel->text(), u"Database not storing: 2 records waiting"_s);
+    EXPECT_EQ(panel->text(),
+              u"Database not storing: 2 records waiting; the database is not open"_s);
     hall::test::SaveScreenshot(window.get(), u"frmMain-notstoring"_s);
     // Its longest words widen the window no more than its shortest (with the other panels
     // full, they would push it past a 1024x768 screen); the tooltip has them whole.

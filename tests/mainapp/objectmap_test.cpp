@@ -283,6 +283,8 @@ TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)
     EXPECT_EQ(hall::StoreStatusText(3, true, true),
               QStringLiteral("Database not storing: 3 records waiting, journal's disk full "
                              "(in memory only, no new tickets)"));
+    EXPECT_EQ(hall::StoreStatusText(4, false, false, QStringLiteral("too many clients already")),
+              QStringLiteral("Database not storing: 4 records waiting; too many clients already"));
 }
 
 TEST(MainWindowRules, StoreLateTextSaysHowFarBehindTheDatabaseIs)

@@ -95,13 +95,11 @@ TEST_P(SilentHost, AStatementTheHostNeverAnswersIsGivenUpAndTheWriterTriesAgain)
         EXPECT_GT(QFile(JournalPath()).size(), hall::kJournalMagicSize);
         EXPECT_TRUE(m_hall.WaitingForServer());
         EXPECT_FALSE(m_hall.IsOpen());
-        EXPECT_EQ(LogLines("Database connection lost: the server did not answer the ticket "
-                           "writer: no answer within 1 s"),
-                  1)
-            << LogText().constData();
-        // One line for the episode's start: the writer's report says why.
+        // One line for the episode's start: the writer's report says why, and the hall's
+        // connection closed for it is no news.
         EXPECT_EQ(LogLines("Database not storing: no answer within 1 s"), 1)
             << LogText().constData();
+        EXPECT_EQ(LogLines("Database connection lost: "), 0) << LogText().constData();
         EXPECT_EQ(LogLines("statement given up"), 0);
         forward.Now();
     }

@@ -1,0 +1,129 @@
+// An outage of the database is told in one line when it begins, one line each time its
+// reason changes to one it has not told yet, and one when it ends, whoever of the hall's
+// connection and the ticket writer meets it first; the status bar's word says the reason
+// of the moment. Shown with the hall's login role of the silent host's fixture, which the
+// test refuses in several ways (a password changed under it, logins taken away) and lets
+// in again.
+#include "tests/engine/db/silenthostfixture.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/db/outagelog.h"
+#include "engine/journal/pendingwork.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
+
+#include <QTest>
+
+using hall::test::Engine;
+using hall::test::SilentHost;
+
+namespace {
+
+class OutageEpisode : public SilentHost
+{
+protected:
+    // The server ends every session of the hall's role, as a restart does.
+    void EndRoleSessions()
+    {
+        AdminExec(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM "
+                                 "pg_stat_activity WHERE usename = '%1'")
+                      .arg(m_role));
+    }
+    void AlterRole(const char *change)
+    {
+        AdminExec(QStringLiteral(R"(ALTER ROLE "%1" %2)").arg(m_role, QLatin1String(change)));
+    }
+    // True once the writer's last failure says `words`.
+    bool ReasonSays(const char *words)
+    {
+        return QTest::qWaitFor([&] { return m_hall.Pending().StallReason().contains(words); },
+                               20000);
+    }
+    qsizetype Openings() const
+    {
+        return LogLines("Database not storing: ") + LogLines("Database connection lost: ");
+    }
+};
+
+// The server restarts with the hall's password changed, then takes logins away from its role,
+// then the one and the other again: each reason is told once, in the order met, and the
+// status bar's word follows each; the outage ends with one line once logins are let in.
+TEST_P(OutageEpisode, EachNewReasonIsToldOnceAndTheStatusBarSaysTheCurrentOne)
+{
+    ASSERT_TRUE(IssueTicket(m_hall, 1));
+    ASSERT_TRUE(AllStored(m_hall));
+    AlterRole("PASSWORD 'changed'");
+    EndRoleSessions();
+    ASSERT_TRUE(IssueTicket(m_hall, 2));
+    ASSERT_TRUE(ReasonSays("password authentication failed")) << LogText().constData();
+    AlterRole("NOLOGIN PASSWORD 'proxy'");
+    ASSERT_TRUE(ReasonSays("not permitted to log in")) << LogText().constData();
+    // Never let in on the way: the server checks the password before the right to log in,
+    // and a login may read the one before a change and the other after it.
+    AlterRole("PASSWORD 'changed'");
+    ASSERT_TRUE(ReasonSays("password authentication failed")) << LogText().constData();
+    AlterRole("PASSWORD 'proxy'");
+    ASSERT_TRUE(ReasonSays("not permitted to log in")) << LogText().constData();
+    EXPECT_TRUE(m_hall.Pending().Stalled());
+
+    AlterRole("LOGIN");
+    ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
+    EXPECT_EQ(TicketRows(), 2);
+    EXPECT_EQ(Openings(), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("password authentication failed"), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("not permitted to log in"), 1);
+    EXPECT_EQ(LogLines("Database connection restored"), 1);
+    EXPECT_TRUE(m_hall.Pending().StallReason().isEmpty());
+}
+
+// A stopped server: the writer finds it first, then a routine of the hall's thread finds its
+// own connection ended. One line opens the outage; the hall's loss is no news in it.
+TEST_P(OutageEpisode, AStoppedServersOutageOpensWithOneLine)
+{
+    ASSERT_TRUE(IssueTicket(m_hall, 1));
+    ASSERT_TRUE(AllStored(m_hall));
+    AlterRole("NOLOGIN");
+    EndRoleSessions();
+    ASSERT_TRUE(IssueTicket(m_hall, 2));
+    ASSERT_TRUE(Stalled(m_hall)) << LogText().constData();
+    EXPECT_FALSE(hall::RunStatement(m_hall, "Probe", QStringLiteral("SELECT 1")));
+    EXPECT_TRUE(m_hall.WaitingForServer());
+    EXPECT_EQ(Openings(), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("Database connection lost: "), 0);
+
+    AlterRole("LOGIN");
+    ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_hall.WaitingForServer(); }, 20000));
+    EXPECT_EQ(TicketRows(), 2);
+    EXPECT_EQ(Openings(), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("Database connection restored"), 1) << LogText().constData();
+}
+
+// The lines of an outage whose reasons alternate: its first line, each reason once (a
+// number in it makes no other reason), nothing for a failure that follows from the
+// outage's own, its end once, and a new outage's first line after it.
+TEST(OutageLog, EachReasonIsToldOnceAndTheEndOnce)
+{
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::OutageLog outage;
+    outage.Failed("Database not storing: A", "A: session 4242 for 3 s");
+    outage.Failed("Database connection lost: B", "B", true);
+    outage.Failed("Database not storing: A", "A: session 4343 for 12 s");
+    outage.Failed("Database not storing: C", "C");
+    outage.Failed("Database not storing: A", "A: session 1 for 1 s");
+    outage.Failed("Database not storing: C", "C");
+    EXPECT_EQ(outage.Reason(), "C");
+    EXPECT_TRUE(outage.End("Database connection restored"));
+    EXPECT_FALSE(outage.End("Database connection restored"));
+    EXPECT_TRUE(outage.Reason().isEmpty());
+    outage.Failed("Database not storing: A", "A");
+    EXPECT_EQ(log.Lines(),
+              QList<QByteArray>({"Database not storing: A", "Database still unavailable: C",
+                                 "Database connection restored", "Database not storing: A"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OutageEpisode, ::testing::Values(Engine::Postgresql),
+                         hall::test::EngineName);
+
+} // namespace

@@ -1,0 +1,271 @@
+// Ticket work the database refuses for good (a value it cannot hold, a constraint) holds up
+// nothing: the event it refuses is found among the work's events in a few stores, set aside
+// beside the journal in the journal's layout with one log line naming it and the database's
+// words, and everything else is stored in order; nothing waits afterwards. A new ticket's
+// refused row takes the events that change it along. Work refused for the moment waits.
+#include "tests/engine/db/dbfixture.h"
+
+#include "engine/db/dbwork.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/refusedwork.h"
+#include "engine/journal/workjournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+using hall::test::DbFixture;
+using hall::test::Engine;
+using Kind = hall::TicketEvent::Kind;
+
+namespace {
+
+class RefusedWork : public DbFixture
+{
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        for (int d = 1; d <= 3; ++d)
+            Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
+                                   VALUES (?, ?, ?))"),
+                 {d, d, QStringLiteral("Display %1").arg(d)});
+    }
+
+    // A rule of the tables that a ticket number given twice breaks, on either engine.
+    void OneRowANumber()
+    {
+        Exec(QStringLiteral(R"(CREATE UNIQUE INDEX "OneRowANumber" ON "rData" ("TicketNo"))"));
+    }
+
+    QString JournalPath() const
+    {
+        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
+    }
+    QString RefusedPath() const { return JournalPath() + QLatin1String(hall::kRefusedSuffix); }
+
+    hall::TicketEvent Event(Kind kind, int32_t ticket) const
+    {
+        hall::TicketEvent e;
+        e.kind = kind;
+        e.when = m_clock.Now().addMSecs(++m_ms);
+        e.ticket = ticket;
+        return e;
+    }
+    hall::TicketEvent Add(int32_t placeholder, int16_t number) const
+    {
+        hall::TicketEvent e = Event(Kind::AddTicket, placeholder);
+        e.ticketNo = number;
+        e.serviceId = 1;
+        e.text = ";01";
+        return e;
+    }
+    hall::TicketEvent Finish(int32_t ticket, int16_t action) const
+    {
+        hall::TicketEvent e = Event(Kind::Finish, ticket);
+        e.value = action;
+        return e;
+    }
+    hall::TicketEvent Text(int32_t display, const QByteArray &text) const
+    {
+        hall::TicketEvent e = Event(Kind::DisplayText, 0);
+        e.display = display;
+        e.text = text;
+        return e;
+    }
+    hall::TicketEvent CounterTicket(int32_t display, int32_t ticket) const
+    {
+        hall::TicketEvent e = Event(Kind::CounterTicket, ticket);
+        e.display = display;
+        return e;
+    }
+
+    // Hands `events` to the pending work as the engine does, each a batch of its own.
+    void Record(const std::vector<hall::TicketEvent> &events)
+    {
+        for (const hall::TicketEvent &e : events) {
+            m_db.Pending().Begin();
+            m_db.Pending().Add(e);
+            std::vector<std::pair<int32_t, int32_t>> written;
+            EXPECT_TRUE(m_db.Pending().End(written));
+        }
+    }
+
+    // The stored rows as "number:action", in the order they were added.
+    QStringList Tickets()
+    {
+        QStringList rows;
+        QSqlQuery query(m_db.Connection());
+        EXPECT_TRUE(query.exec(
+            QStringLiteral(R"(SELECT "TicketNo", "Action" FROM "rData" ORDER BY "ID")")));
+        while (query.next())
+            rows << query.value(0).toString() + QLatin1Char(':') + query.value(1).toString();
+        return rows;
+    }
+    QByteArray LastInfo(int display)
+    {
+        return hall::ValueBytes(Scalar(
+            QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = ?)"), {display}));
+    }
+
+    mutable int m_ms = 0;
+};
+
+// Work that waited (the database refused it for the moment) holds a new ticket that a rule
+// of the tables refuses and a finish of that ticket among tickets it does store: once the
+// database takes work again, the refused ticket and its finish are set aside together and
+// every other event is stored in order, the counter that called it holding no stored
+// ticket; one line names the ticket and the database's words, and nothing waits.
+TEST_P(RefusedWork, ARefusedNewTicketIsSetAsideWithItsEventsAndTheRestIsStored)
+{
+    OneRowANumber();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    StopDatabase();
+    std::vector<hall::TicketEvent> events;
+    for (int16_t n = 1; n <= 40; ++n)
+        events.push_back(Add(-n, n == 23 ? 7 : n));
+    for (int16_t n = 1; n <= 40; ++n)
+        events.push_back(Finish(-n, n % 3));
+    events.push_back(CounterTicket(2, -23));
+    events.push_back(Text(1, "0001011"));
+    Record(events);
+    ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
+    EXPECT_EQ(LogLines("the database refuses"), 0) << "a refusal of the moment set work aside";
+
+    StartDatabase();
+    ASSERT_TRUE(ConnectionBack());
+    std::vector<std::pair<int32_t, int32_t>> written;
+    m_db.Pending().Flush(written);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_FALSE(m_db.Pending().Stalled());
+    EXPECT_TRUE(m_db.Pending().StallReason().isEmpty());
+
+    QStringList expected;
+    for (int n = 1; n <= 40; ++n)
+        if (n != 23)
+            expected << QStringLiteral("%1:%2").arg(n).arg(n % 3);
+    EXPECT_EQ(Tickets(), expected);
+    EXPECT_EQ(LastInfo(2), "0");
+    EXPECT_EQ(LastInfo(1), "0001011");
+    const std::vector<hall::TicketEvent> aside = hall::WorkJournal(RefusedPath()).Load();
+    ASSERT_EQ(aside.size(), 2U);
+    EXPECT_EQ(aside[0].kind, Kind::AddTicket);
+    EXPECT_EQ(aside[0].ticket, -23);
+    EXPECT_EQ(aside[1].kind, Kind::Finish);
+    EXPECT_EQ(aside[1].ticket, -23);
+    EXPECT_EQ(LogLines("Pending work: the database refuses "), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("the database refuses AddTicket of ticket 7 of service 1 at "), 1);
+    EXPECT_EQ(LogLines(GetParam() == Engine::Postgresql ? "violates unique constraint"
+                                                        : "UNIQUE constraint failed"),
+              1)
+        << LogText().constData();
+    EXPECT_EQ(QFile(JournalPath()).size(), 0);
+
+    // Later work naming the refused ticket goes the same way, without a line of its own.
+    Record({Finish(-23, 2), Add(-41, 41)});
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(hall::WorkJournal(RefusedPath()).Load().size(), 3U);
+    EXPECT_EQ(Tickets().size(), 40);
+    EXPECT_EQ(LogLines("Pending work: the database refuses "), 1);
+}
+
+// The refused event is found in a few stores, each run that stores committed: never one
+// store per event.
+TEST_P(RefusedWork, TheRefusedEventIsFoundInAFewStores)
+{
+    OneRowANumber();
+    std::vector<hall::TicketEvent> events;
+    for (int16_t n = 1; n <= 200; ++n)
+        events.push_back(Add(-n, n == 137 ? 5 : n));
+    std::unordered_map<int32_t, int32_t> ids;
+    hall::RefusedTickets tickets;
+    std::vector<hall::RefusedEvent> refused;
+    hall::StoreOutcome outcome;
+    const quint64 before = m_db.WorksBegun();
+    EXPECT_EQ(hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome), 200U);
+    const quint64 works = m_db.WorksBegun() - before;
+    ASSERT_EQ(refused.size(), 1U);
+    EXPECT_EQ(refused[0].index, 136U);
+    EXPECT_FALSE(refused[0].reason.isEmpty());
+    EXPECT_EQ(tickets, hall::RefusedTickets{-137});
+    EXPECT_EQ(ids.size(), 199U);
+    EXPECT_EQ(TicketRows(), 199);
+    EXPECT_LE(works, 20U) << "stores";
+}
+
+// A journal of an earlier run holding work the database refuses (here a main display's text
+// with a NUL byte, which PostgreSQL never stores and SQLite does): the start stores the
+// rest and sets that aside, and nothing waits.
+TEST_P(RefusedWork, AStartSetsAsideWhatItsJournalHoldsThatTheDatabaseRefuses)
+{
+    const QByteArray nul("00\0"
+                         "1011",
+                         7);
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(JournalPath())
+                    .Append({Add(-1, 1), Text(3, nul), Finish(-1, 1), Text(1, "0002011")}, error))
+        << error.constData();
+    EXPECT_TRUE(m_db.Pending().UseJournal(JournalPath())) << LogText().constData();
+    EXPECT_FALSE(m_db.Pending().Waiting());
+    EXPECT_EQ(Tickets(), QStringList{QStringLiteral("1:1")});
+    EXPECT_EQ(LastInfo(1), "0002011");
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_EQ(LastInfo(3), nul);
+        EXPECT_FALSE(QFile::exists(RefusedPath()));
+        return;
+    }
+    const std::vector<hall::TicketEvent> aside = hall::WorkJournal(RefusedPath()).Load();
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(aside[0].text, nul);
+    EXPECT_EQ(LogLines("Pending work: the database refuses SetDisplayLastInfo of display 3 at "), 1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("NUL byte"), 1);
+    EXPECT_TRUE(LastInfo(3).isEmpty());
+}
+
+// With the writer: a text with a NUL byte among a run of tickets is set aside, PostgreSQL's
+// words logged once, the run stored in order, and the database is not taken for one that
+// does not store (the status bar's word).
+TEST_P(RefusedWork, ATextWithANulByteHoldsUpNothing)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    const QByteArray nul("0003\0"
+                         "11",
+                         7);
+    std::vector<hall::TicketEvent> events;
+    for (int16_t n = 1; n <= 5; ++n) {
+        events.insert(events.end(), {Add(-n, n), Text(3, "000" + QByteArray::number(n) + "011")});
+        if (n == 3)
+            events.push_back(Text(2, nul));
+    }
+    events.push_back(Finish(-5, 1));
+    Record(events);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_FALSE(m_db.Pending().Stalled());
+    EXPECT_EQ(LogLines("Database not storing"), 0);
+    EXPECT_EQ(Tickets(),
+              QStringList({QStringLiteral("1:0"), QStringLiteral("2:0"), QStringLiteral("3:0"),
+                           QStringLiteral("4:0"), QStringLiteral("5:1")}));
+    EXPECT_EQ(LastInfo(3), "0005011");
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_EQ(LastInfo(2), nul);
+        return;
+    }
+    EXPECT_TRUE(LastInfo(2).isEmpty());
+    const std::vector<hall::TicketEvent> aside = hall::WorkJournal(RefusedPath()).Load();
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(aside[0].display, 2);
+    EXPECT_EQ(aside[0].text, nul);
+    EXPECT_EQ(LogLines("Pending work: the database refuses SetDisplayLastInfo of display 2 at "), 1)
+        << LogText().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RefusedWork,
+                         ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+} // namespace
