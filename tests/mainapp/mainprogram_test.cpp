@@ -374,6 +374,17 @@ private:
     bool m_created = false;
 };
 
+// Corsys.ini's login to the test server's database `name`; false when a key is not written.
+bool WritePgLogin(const hall::IniFile &corsys, const QString &name)
+{
+    return corsys.WriteIni("SQLLogin", "Driver", "postgresql") &&
+           corsys.WriteIni("SQLLogin", "Server",
+                           qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT")) &&
+           corsys.WriteIni("SQLLogin", "Mode", "1") &&
+           corsys.WriteIni("SQLLogin", "User", qgetenv("HALL_TEST_PG_USER")) &&
+           corsys.WriteIni("SQLLogin", "Database", name.toUtf8());
+}
+
 } // namespace
 
 // PostgreSQL: another session holds rData with ACCESS EXCLUSIVE (what a VACUUM FULL or an
@@ -390,12 +401,7 @@ TEST_F(MainProgramTest, AStartWhoseReadsALockRefusesWaitsForItAndThenLoadsTheWho
     PgDatabase pg;
     ASSERT_TRUE(pg.Created());
     const hall::IniFile corsys = Corsys();
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Driver", "postgresql"));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Server",
-                                qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT")));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Mode", "1"));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "User", qgetenv("HALL_TEST_PG_USER")));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Database", pg.Name().toUtf8()));
+    ASSERT_TRUE(WritePgLogin(corsys, pg.Name()));
     // The first start makes the tables; the hall and two waiting tickets of A go in.
     ASSERT_TRUE(Program().Main());
     program->Shutdown();
@@ -493,12 +499,7 @@ TEST_F(MainProgramTest, AStartOnARenewDayWhoseArchiveALockHoldsUpServesTheNewDay
     PgDatabase pg;
     ASSERT_TRUE(pg.Created());
     const hall::IniFile corsys = Corsys();
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Driver", "postgresql"));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Server",
-                                qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT")));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Mode", "1"));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "User", qgetenv("HALL_TEST_PG_USER")));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Database", pg.Name().toUtf8()));
+    ASSERT_TRUE(WritePgLogin(corsys, pg.Name()));
     ASSERT_TRUE(Program().Main());
     program->Shutdown();
     program.reset();
