@@ -33,7 +33,10 @@ void InitObject(QueueEngine &e, int16_t i, const QString &dataPath, const InitPa
     switch (object.d_Type) {
     case DeviceType::BusCounter:
     case DeviceType::NetCounter: {
-        const TicketItem item = RestoreCounterTicket(e, object.d_id, lastInfos);
+        // After a renew the new day's tickets are in memory already.
+        const TicketItem item = e.run.CountersInMemory
+                                    ? object.CurTicket
+                                    : RestoreCounterTicket(e, object.d_id, lastInfos);
         InitCounterDisplay(e, i, item.TicketNo);
         e.tables.QObjects[i].CurTicket = item;
         // The later build also shows it as its service's number now called: the last

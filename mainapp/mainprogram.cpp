@@ -232,11 +232,18 @@ bool MainProgram::LoadTheHall()
         const bool flushed = first || (m_db->Pending().Waiting() && FlushTicketRecords(*m_engine));
         if (first)
             AddLog("before Check Renew..");
-        const bool renewDue = first || m_run.RenewDue.isValid();
-        const bool renewed = renewDue && CheckRenew(*m_engine, *m_corsys, true, {});
-        if (!renewed && m_run.RenewDue.isValid())
-            waits(m_db->Refusal());
-        // A spill of an earlier day stored by this start after today's renew goes to its day.
+        // Decided again at every try, so a start whose wait outlasts ResetAt renews the day
+        // that ended there; a renew date that cannot be read decides nothing and is read again.
+        const bool renewed = CheckRenew(*m_engine, *m_corsys, true, {});
+        if (m_run.RenewDateUnread) {
+            waits(m_db->Refusal().isEmpty() ? QByteArray("the date of the last renew")
+                                            : m_db->Refusal());
+            WaitFor(QDeadlineTimer(kStartLoadRetry));
+            if (m_closeAsked)
+                return false;
+            continue;
+        }
+        // A spill of an earlier day stored by this start after its day's renew goes to its day.
         if ((flushed || renewed) && !ArchiveEarlierDays(*m_engine)) {
             if (first)
                 AddLog("Renew: tickets of earlier days are not archived now; the next renew "
@@ -252,6 +259,9 @@ bool MainProgram::LoadTheHall()
         const HallLoad load = LoadHall(*m_engine, next, why);
         if (load == HallLoad::Loaded) {
             m_run.GlobalTicketNo = next;
+            // The renew fell due while the hall was read: it is read again with the renew.
+            if (CheckRenew(*m_engine, *m_corsys, true, {}))
+                continue;
             break;
         }
         if (load == HallLoad::Failed) {

@@ -20,7 +20,13 @@ namespace hall {
 class Database;
 struct HallTables;
 struct ProgramProfile;
+struct QService;
 struct SystemOptions;
+
+// The first number of a day that issued none yet for `service`: q_Series + 1, or 1 for a
+// routed service where the program's series of routed services start at 1.
+int32_t FirstTicketNo(const QService &service, const SystemOptions &options,
+                      const ProgramProfile &profile);
 
 // Fills QServices 0.. with the enabled Queue rows, with today's counts and next numbers
 // (the highest number issued today + 1, or q_Series + 1) and empty rings. The main

@@ -87,12 +87,12 @@ void MoveToArchive(DbWork &work, const QDateTime &before, int &moved)
 
 } // namespace
 
-bool ArchiveTickets(Database &db, const QDateTime &through)
+bool ArchiveTickets(Database &db, const QDateTime &before)
 {
     DbWork work(db, "ArchiveTickets", WorkLength::Long);
     int moved = 0;
-    MoveToArchive(work, through.isValid() ? through.addMSecs(1) : QDateTime(), moved);
-    if (through.isValid())
+    MoveToArchive(work, before, moved);
+    if (before.isValid())
         work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '' WHERE "LastInfo" IS NULL
                                     OR "LastInfo" NOT IN (SELECT CAST("ID" AS TEXT) FROM "rData"))"));
     else
@@ -101,11 +101,11 @@ bool ArchiveTickets(Database &db, const QDateTime &through)
     return work.Commit();
 }
 
-bool ArchiveTicketsBefore(Database &db, const QDate &day, int &moved)
+bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved)
 {
     moved = 0;
     DbWork work(db, "ArchiveTicketsBefore", WorkLength::Long);
-    MoveToArchive(work, day.startOfDay(), moved);
+    MoveToArchive(work, before, moved);
     if (work.Commit())
         return true;
     moved = 0;
@@ -153,6 +153,21 @@ bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRo
             rows.push_back(TicketRow(work.Query()));
     }
     return work.Commit();
+}
+
+bool ReadTicketsFrom(Database &db, const QDateTime &from, std::vector<RDataRow> &rows)
+{
+    rows.clear();
+    DbWork work(db, "ReadTicketsFrom");
+    if (work.Exec(kTicketRowSql + QStringLiteral(R"( WHERE "DateTime" >= ? ORDER BY "ID")"),
+                  {from})) {
+        while (work.Query().next())
+            rows.push_back(TicketRow(work.Query()));
+    }
+    if (work.Commit())
+        return true;
+    rows.clear();
+    return false;
 }
 
 bool ReadTicketRow(Database &db, int32_t id, RDataRow &row)

@@ -41,16 +41,16 @@ struct RDataRow
 
 // Moves every rData row to qData, empties rData, clears every Display LastInfo and lets
 // every service issue again, all in one transaction: on failure nothing has changed
-// (logged), and a later run moves each row exactly once. With `through` valid (a renew
-// that ran later than it fell due) only the rows issued up to that moment move, and a
-// counter's LastInfo that names a row left in rData (a ticket of the new day it serves)
-// stays.
-bool ArchiveTickets(Database &db, const QDateTime &through = {});
+// (logged), and a later run moves each row exactly once. With `before` valid (the end of
+// the day renewed) only the rows issued before that moment move, and a counter's LastInfo
+// that names a row left in rData (a ticket of the new day it serves) stays: run again with
+// the same moment it moves nothing more.
+bool ArchiveTickets(Database &db, const QDateTime &before = {});
 
-// Moves the rData rows issued before `day` into qData in one transaction; `moved` how many.
-// Work of an earlier day stored after today's renew (a stop's spill that a later start
-// took) joins its day's archive, as the renew would have moved it.
-bool ArchiveTicketsBefore(Database &db, const QDate &day, int &moved);
+// Moves the rData rows issued before `before` into qData in one transaction; `moved` how
+// many. Work of an earlier day stored after the renew that ended it (a stop's spill that a
+// later start took) joins its day's archive, as the renew would have moved it.
+bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved);
 
 // Empties rData and every Display LastInfo without archiving (system reset).
 bool ClearTickets(Database &db);
@@ -66,6 +66,9 @@ QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)
 // in ID order (the order they were recorded); those with counter `displayId` only, or all
 // with -1. False (logged) on failure.
 bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRow> &rows);
+
+// Every rData row issued at or after `from`, in ID order. False (logged) on failure.
+bool ReadTicketsFrom(Database &db, const QDateTime &from, std::vector<RDataRow> &rows);
 
 // The rData row with this ID into `row`; row.ID is 0 when there is none. False (logged,
 // `row` reset) when it could not be read.

@@ -54,7 +54,7 @@ template <typename T> T Take(const QByteArray &in, qsizetype &pos)
 bool KnownKind(uint8_t kind)
 {
     return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::UnitStatus);
+           kind <= uint8_t(TicketEvent::Kind::Renew);
 }
 
 } // namespace
@@ -143,8 +143,9 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
             if (e.workKey < 0 || e.workSeq < 0 || (e.workKey == 0) != (e.workSeq == 0))
                 return false;
         }
-    } else if (e.kind == TicketEvent::Kind::Place || e.kind == TicketEvent::Kind::UnitStatus) {
-        return false; // places and statuses came with the longer layouts
+    } else if (e.kind == TicketEvent::Kind::Place || e.kind == TicketEvent::Kind::UnitStatus ||
+               e.kind == TicketEvent::Kind::Renew) {
+        return false; // places, statuses and renews came with the longer layouts
     }
     event = e;
     return true;

@@ -253,4 +253,55 @@ bool ReadWaitingRow(Database &db, int32_t ticket, RDataRow &row)
     return true;
 }
 
+QDateTime WaitingRenew(const PendingWork &pending)
+{
+    const std::vector<TicketEvent> &events = pending.Events();
+    for (auto e = events.rbegin(); e != events.rend(); ++e)
+        if (e->kind == Kind::Renew)
+            return e->when;
+    return {};
+}
+
+void FoldDayRows(const std::vector<TicketEvent> &events,
+                 const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
+                 std::vector<RDataRow> &rows)
+{
+    std::map<int32_t, ViewRow> view;
+    std::vector<int32_t> order;
+    for (const RDataRow &row : rows) {
+        view[row.ID] = {row, row.Announced == 0};
+        order.push_back(row.ID);
+    }
+    for (const TicketEvent &e : events) {
+        const int32_t key = keyOf(e.ticket);
+        if (e.kind == Kind::AddTicket) {
+            if (e.when.isValid() && e.when >= dayStart && view.count(key) == 0) {
+                view[key] = {NewRow(e, key), true, true};
+                order.push_back(key);
+            }
+            continue;
+        }
+        if (!NamesARow(e.kind) || key == 0)
+            continue;
+        if (const auto found = view.find(key); found != view.end())
+            Apply(e, found->second);
+    }
+    std::vector<RDataRow> result;
+    result.reserve(order.size());
+    for (const int32_t key : order)
+        result.push_back(view[key].row);
+    rows.swap(result);
+}
+
+bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows)
+{
+    if (!ReadTicketsFrom(db, dayStart, rows))
+        return false;
+    const PendingWork &pending = db.Pending();
+    FoldDayRows(
+        pending.Events(), [&pending](int32_t ticket) { return RowKey(pending, ticket); }, dayStart,
+        rows);
+    return true;
+}
+
 } // namespace hall

@@ -17,6 +17,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace hall {
 
 class Database;
 class PendingWork;
+struct TicketEvent;
 
 // Puts the waiting work on the waiting rows `rows` (OpenUnannouncedTickets, in ID order)
 // and the highest issued number `highest` (GetMaxTicket of every service): the rows the
@@ -65,5 +67,23 @@ bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text);
 // Row `ticket` (a row ID, or a placeholder) as the waiting work leaves it into `row`;
 // row.ID is 0 when there is none. False (logged) when it could not be read.
 bool ReadWaitingRow(Database &db, int32_t ticket, RDataRow &row);
+
+// The end of the day that the last renew waiting in the work ended (its event's moment);
+// invalid when no renew waits.
+QDateTime WaitingRenew(const PendingWork &pending);
+
+// The rows of the day that began at `dayStart`, as `events` leave them, on top of `rows` (the
+// stored rows issued at or after it, or none): each new ticket issued at or after it is
+// added, each event that names one of these rows changes it, and the rest (the rows of the
+// day that ended, which go to the archive) is passed over. `keyOf` gives the row an event
+// names (its ID, or its placeholder while it has none).
+void FoldDayRows(const std::vector<TicketEvent> &events,
+                 const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
+                 std::vector<RDataRow> &rows);
+
+// The stored rows issued at or after `dayStart` with the waiting work on top (FoldDayRows):
+// the day a waiting renew began, read while the tables still hold the day it ended. False
+// (logged) when they could not be read.
+bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows);
 
 } // namespace hall

@@ -8,6 +8,7 @@
 #include "engine/db/queueplaces.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/journal/refusedwork.h"
+#include "engine/db/tickettables.h"
 #include "engine/shared/logwriter.h"
 
 #include <QSqlQuery>
@@ -40,6 +41,8 @@ const char *RoutineOf(Kind kind)
         return "TicketSetPlace";
     case Kind::UnitStatus:
         return "DisplaySetInfo";
+    case Kind::Renew:
+        return "Renew";
     }
     return "PendingWork";
 }
@@ -303,6 +306,32 @@ void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent 
                    LogStyle::Error);
 }
 
+// The events of a store between two renews: the new rows, all together, then every other
+// event, folded by row.
+struct StorePart
+{
+    std::vector<TicketRowValues> rows;
+    std::vector<int32_t> placeholders; // of `rows`, in order
+    std::vector<const TicketEvent *> changes;
+
+    // Stores them, the new rows' IDs into `ids`, and starts an empty part.
+    void Store(DbWork &work, bool typed, std::unordered_map<int32_t, int32_t> &ids,
+               const std::function<int32_t(int32_t)> &rowOf)
+    {
+        std::vector<int32_t> added;
+        if (work.Ok() && InsertTicketRows(work, rows, added)) {
+            for (size_t i = 0; i < added.size(); ++i)
+                if (placeholders[i] < 0)
+                    ids[placeholders[i]] = added[i];
+        }
+        if (work.Ok())
+            ApplyChanges(work, typed, changes, rowOf);
+        rows.clear();
+        placeholders.clear();
+        changes.clear();
+    }
+};
+
 } // namespace
 
 const char *TicketRoutine(Kind kind)
@@ -414,10 +443,11 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     std::unordered_map<size_t, int32_t> storedRow; // index in `events` -> its row found
     for (size_t k = 0; k < found.size(); ++k)
         storedRow[lookedAt[k]] = found[k];
-    // The new rows first, all of them together; then every other event, folded by row.
-    std::vector<TicketRowValues> rows;
-    std::vector<int32_t> placeholders; // of `rows`, in order
-    std::vector<const TicketEvent *> changes;
+    // The new rows first, all of them together; then every other event, folded by row. A
+    // renew splits the events: what came before it is stored before its archive, what came
+    // after it after, so the archive moves the old day's rows as their last events left them.
+    StorePart part;
+    const bool typed = db.Dialect() == SqlDialect::Postgresql;
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const TicketEvent &e = events[i];
         const auto stored = storedRow.find(i);
@@ -430,8 +460,15 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
             continue;
         }
         ++outcome.written;
+        if (e.kind == Kind::Renew) {
+            part.Store(work, typed, ids, rowOf);
+            // The day's archive and its date are one piece of work with the events around.
+            if (work.Ok() && (!ArchiveTickets(db, e.when) || !WriteRenewDate(db, e.when.date())))
+                work.Fail("the day could not be archived");
+            continue;
+        }
         if (e.kind != Kind::AddTicket) {
-            changes.push_back(&e);
+            part.changes.push_back(&e);
             continue;
         }
         if (id != 0) {
@@ -439,18 +476,11 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
                 ids[e.ticket] = id;
             continue;
         }
-        rows.push_back({e.when, e.ticketNo, int16_t(e.serviceId), int16_t(e.counterId), e.text,
-                        e.flags, e.emergency, e.mark});
-        placeholders.push_back(e.ticket);
+        part.rows.push_back({e.when, e.ticketNo, int16_t(e.serviceId), int16_t(e.counterId), e.text,
+                             e.flags, e.emergency, e.mark});
+        part.placeholders.push_back(e.ticket);
     }
-    std::vector<int32_t> added;
-    if (work.Ok() && InsertTicketRows(work, rows, added)) {
-        for (size_t i = 0; i < added.size(); ++i)
-            if (placeholders[i] < 0)
-                ids[placeholders[i]] = added[i];
-    }
-    if (work.Ok())
-        ApplyChanges(work, db.Dialect() == SqlDialect::Postgresql, changes, rowOf);
+    part.Store(work, typed, ids, rowOf);
     if (work.Ok())
         WriteApplied(work, events, applied);
     if (work.Commit())

@@ -54,6 +54,11 @@ struct TicketEvent
         UnitStatus = 8,    // the last status unit `display` (d_Id) reported, kept in
                            // DisplayStatus: value (its status), serviceId and counterId
                            // (the row's two values)
+        Renew = 9,         // the daily renew: `when` the moment the old day ended (its
+                           // ResetAt); rows issued before it go to the archive with the
+                           // LastInfo that names none of the rows left, issuing is let on
+                           // again, and the renew date becomes the date of `when`, in the
+                           // same work
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond

@@ -5,13 +5,16 @@
 #pragma once
 
 #include "engine/db/halllookups.h"
+#include "engine/journal/workjournal.h"
 #include "engine/qman/seams.h"
 #include "engine/shared/programprofile.h"
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <unordered_map>
 
 namespace hall {
 
@@ -45,6 +48,11 @@ struct QueueEngine
     // the tables by InitQman and ReloadQObjects, and again after the edits that change
     // them): the running hall reads nothing from the database on its thread.
     HallLookups lookups{};
+    // The ticket events this run recorded in the last day (kDayEventsKept), oldest first,
+    // and the row IDs their new tickets got once stored: the renew builds the new day's hall
+    // from them (what was issued since the day ended) without asking the database.
+    std::deque<TicketEvent> dayEvents{};
+    std::unordered_map<int32_t, int32_t> dayIds{};
 
     // The seams, each doing nothing when nobody is there.
     void UpdateQObjectView(int16_t index, int16_t ticket, const QByteArray &text);

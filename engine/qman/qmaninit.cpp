@@ -11,7 +11,9 @@
 #include "engine/journal/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/engine.h"
+#include "engine/qman/newday.h"
 #include "engine/qman/queueplaces.h"
+#include "engine/qman/renew.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
@@ -228,16 +230,17 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
         AddLog("Lost Ticket, no buffer!", LogStyle::Error);
 }
 
-// Where today's tickets begin: the start of today once today's renew ran (what was issued
-// before belongs to an earlier day's archive); none otherwise, since until the renew the
-// tables hold the days not renewed yet as one, nor when the renew's date cannot be read.
+// Where the day's tickets begin: the end of the day the last renew archived, a renew that
+// waits for the database included (what was issued before belongs to an earlier day's
+// archive); none while no renew ran, nor when the renew's date cannot be read.
 QDateTime DayStart(QueueEngine &e)
 {
-    const QDate today = e.clock.Today();
+    if (const QDateTime waiting = WaitingRenew(e.db.Pending()); waiting.isValid())
+        return waiting;
     QDate renewed = e.run.RenewedOn;
-    if (renewed != today && !ReadRenewDate(e.db, renewed))
+    if (!renewed.isValid() && !ReadRenewDate(e.db, renewed))
         return {};
-    return renewed == today ? today.startOfDay() : QDateTime();
+    return renewed.isValid() ? DayEnd(e.options, renewed) : QDateTime();
 }
 
 // Where today's tickets of the waiting work begin (DayStart); none while nothing waits.
@@ -408,7 +411,19 @@ HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why)
         // Its reads stand or fall together: none needs a savepoint of its own.
         work.JoinWhole();
         int16_t next = 0;
-        loaded = work.Ok() && InitQman(e) && RestoreTickets(e, next) && work.Commit();
+        loaded = work.Ok() && InitQman(e) && RestoreTickets(e, next);
+        // A renew that waits for the database: the new day's hall is the tables' without
+        // what it archives.
+        std::vector<RDataRow> dayRows;
+        const QDateTime renew = WaitingRenew(e.db.Pending());
+        if (loaded && renew.isValid()) {
+            loaded = WaitingDayRows(e.db, renew, dayRows);
+            if (loaded) {
+                StartNewDay(e, dayRows);
+                next = e.run.GlobalTicketNo;
+            }
+        }
+        loaded = loaded && work.Commit();
         if (loaded)
             nextTicketNo = next;
     }

@@ -2,23 +2,20 @@
 #include "engine/qman/renew.h"
 
 #include "engine/bus/bus.h"
+#include "engine/db/database.h"
 #include "engine/db/lookups.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
-#include "engine/journal/pendingwork.h"
+#include "engine/journal/pendingview.h"
 #include "engine/qman/engine.h"
-#include "engine/qman/qmaninit.h"
+#include "engine/qman/newday.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/runstate.h"
-#include "engine/queue/ticketnumbers.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/convert.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
-#include "engine/shared/wait.h"
-
-#include <QDeadlineTimer>
 
 namespace hall {
 
@@ -29,37 +26,50 @@ QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date)
                                      : FormatShortDate(date);
 }
 
-namespace {
-
-// How long the renew waits for the writer's word on the day's last ticket work (a key
-// pressed a moment before the check): its round trip, with room for a database far away.
-constexpr std::chrono::milliseconds kWriterWordWait{3000};
-// How soon the renew reads the new day's tables again after the database refused them.
-constexpr std::chrono::milliseconds kReloadRetry{250};
-
-// The day's ticket work is stored: written now, or, with the writer, reported stored within
-// its round trip. False when work still waits.
-bool DayWorkStored(QueueEngine &e)
+QDateTime DayEnd(const SystemOptions &options, const QDate &date)
 {
-    if (FlushTicketRecords(e))
-        return true;
-    const PendingWork &pending = e.db.Pending();
-    if (!pending.HasWriter() || pending.Stalled())
-        return false;
-    WaitUntil([&pending] { return !pending.Waiting() || pending.Stalled(); },
-              QDeadlineTimer(kWriterWordWait), &pending.Notices(), &PendingNotices::ReportTaken);
-    return !pending.Waiting();
+    int seconds = 0;
+    if (!ParseHhmmss(options.ResetAt, seconds))
+        seconds = 0;
+    return QDateTime(date, QTime(0, 0).addSecs(seconds));
 }
 
-// The renew waits (for the database, or for its archive): said once, when it begins.
-void RenewWaits(QueueEngine &e, const QByteArray &what, LogStyle style)
+namespace {
+
+// The database's renew date, kept for the run: read by the start until a read succeeds (a
+// failed read is not known: false, said once until a read succeeds); while the hall runs
+// the one kept. `iniToday`: Corsys.ini names today, which is enough to know today's renew
+// ran.
+bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
 {
-    if (e.run.RenewWaiting)
-        return;
-    e.run.RenewWaiting = true;
-    AddLog("Renew: " + what + "; the renew of " + FormatGeneralDate(e.run.RenewDue) +
-               " is tried again until it runs",
-           style);
+    if (e.run.RenewDateKnown)
+        return true;
+    if (!atStart) {
+        // Never read on the hall's thread (an engine no start read it for: none is kept).
+        e.run.RenewDateKnown = true;
+        return true;
+    }
+    QDate read;
+    if (ReadRenewDate(e.db, read)) {
+        if (e.run.RenewDateUnread)
+            AddLog("Renew: the date of the last renew is read", LogStyle::Information);
+        // A renew that waits for the database is the last one.
+        const QDateTime waiting = WaitingRenew(e.db.Pending());
+        e.run.RenewDateKept =
+            waiting.isValid() && (!read.isValid() || waiting.date() > read) ? waiting.date() : read;
+        e.run.RenewDateKnown = true;
+        e.run.RenewDateUnread = false;
+        return true;
+    }
+    if (iniToday)
+        return true;
+    if (!e.run.RenewDateUnread)
+        AddLog("Renew: the date of the last renew cannot be read; nothing is decided until "
+               "it is read",
+               LogStyle::Warning);
+    e.run.RenewDateUnread = true;
+    e.run.RenewDateKnown = false;
+    return false;
 }
 
 } // namespace
@@ -67,119 +77,81 @@ void RenewWaits(QueueEngine &e, const QByteArray &what, LogStyle style)
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects)
 {
-    if (!e.run.RenewDue.isValid()) {
-        // One reading of the clock decides, and it is the moment the renew fell due.
-        const QDateTime now = e.clock.Now();
-        const QDate today = now.date();
-        if (e.run.RenewedOn == today)
-            return false;
-        // The date is kept in Corsys.ini and in the database: either one saying today is
-        // enough, so a Corsys.ini that cannot be written or read does not renew again (and
-        // archive the waiting queue) at every start that day.
-        QByteArray stored;
-        const bool inIni = corsys.ReadIni("System", "Renew", stored);
-        QDate last;
-        if (inIni && ParseDate(stored, last) && last == today)
-            return false;
-        // Read at the start; while the hall runs, the date the start read or the renew wrote.
-        if (atStart) {
-            QDate read;
-            e.run.RenewDateKept = ReadRenewDate(e.db, read) ? read : QDate();
-        }
-        const QDate kept = e.run.RenewDateKept;
-        const bool inDb = kept.isValid();
-        if (inDb && kept == today)
-            return false;
-        if ((inIni || inDb) &&
-            FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) <= e.options.ResetAt)
-            return false;
-        AddLog("Try to renew on " + FormatGeneralDate(now));
-        e.run.RenewDue = now;
-    }
-    // Due once, the renew runs when the database lets it, whatever the time is by then.
-    const QDateTime due = e.run.RenewDue;
-    if (!Renew(e, atStart, initQObjects, due))
+    // One reading of the clock decides.
+    const QDateTime now = e.clock.Now();
+    const QDate today = now.date();
+    if (e.run.RenewedOn == today)
         return false;
-    if (e.run.RenewWaiting)
-        AddLog("Renew: the renew of " + FormatGeneralDate(due) + " ran at " +
-                   FormatGeneralDate(e.clock.Now()) + "; what was issued since stays in its queues",
-               LogStyle::Information);
-    e.run.RenewDue = QDateTime();
-    e.run.RenewWaiting = false;
-    e.run.RenewedOn = due.date();
-    if (WriteRenewDate(e.db, due.date()))
-        e.run.RenewDateKept = due.date();
-    else
-        AddLog("CheckRenew: the date of the renew could not be stored in the database",
+    // The date is kept in Corsys.ini and in the database: either one saying today is
+    // enough, so a Corsys.ini that cannot be written or read does not renew again (and
+    // archive the waiting queue) at every start that day.
+    QByteArray stored;
+    const bool inIni = corsys.ReadIni("System", "Renew", stored);
+    QDate last;
+    const bool iniToday = inIni && ParseDate(stored, last) && last == today;
+    if (!KnownRenewDate(e, atStart, iniToday) || iniToday)
+        return false;
+    const QDate kept = e.run.RenewDateKept;
+    const bool inDb = kept.isValid();
+    if (inDb && kept == today)
+        return false;
+    const bool pastResetAt =
+        FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) > e.options.ResetAt;
+    if ((inIni || inDb) && !pastResetAt)
+        return false;
+    // The day ends at its ResetAt, computed: what was issued since belongs to the next day
+    // however late a check noticed it. With no date anywhere, the day that ended last.
+    const QDateTime dayEnd = DayEnd(e.options, pastResetAt ? today : today.addDays(-1));
+    if ((inDb && kept >= dayEnd.date()) || e.run.RenewedOn == dayEnd.date())
+        return false;
+    AddLog("Try to renew on " + FormatGeneralDate(now));
+    const bool journalled = Renew(e, atStart, initQObjects, dayEnd);
+    e.run.RenewedOn = dayEnd.date();
+    e.run.RenewDateKept = dayEnd.date();
+    e.run.RenewDateKnown = true;
+    if (!journalled)
+        AddLog("CheckRenew: the renew is kept in memory only; the next start renews again",
                LogStyle::Error);
-    if (!corsys.WriteIni("System", "Renew", RenewDateText(e.profile, due.date())))
+    else if (!corsys.WriteIni("System", "Renew", RenewDateText(e.profile, dayEnd.date())))
         AddLog("CheckRenew: the date of the renew could not be written to Corsys.ini",
                LogStyle::Error);
     return true;
 }
 
-bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects, const QDateTime &due)
+bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
+           const QDateTime &dayEnd)
 {
-    Bus::Hold hold(e.bus);
-    // The day's ticket work still waiting for the database belongs to the day archived.
-    if (!DayWorkStored(e)) {
-        if (e.db.Pending().Stalled())
-            RenewWaits(e, "ticket work still waits for the database", LogStyle::Error);
-        else
-            RenewWaits(e, "ticket work is still on its way to the database", LogStyle::Information);
-        return false;
-    }
-    if (!ArchiveTickets(e.db, due)) {
-        RenewWaits(e, "the day's tickets could not be archived", LogStyle::Error);
-        return false;
-    }
+    // The archive and its date, in the order of the ticket work.
+    const bool kept = RecordRenew(e, dayEnd);
     if (atStart)
-        return true;
-    // The hall of the new day, as a start would build it: what was issued after the
-    // renew fell due waits in its queues, and the series goes on past it.
-    // A database that refuses the reads for the moment is waited for, the bus held: the
-    // hall is not served on tables half read.
-    int16_t next = 0;
-    QByteArray why;
-    QByteArray waited;
-    HallLoad load = HallLoad::Refused;
-    while ((load = LoadHall(e, next, why)) == HallLoad::Refused && !e.run.Terminate) {
-        if (waited.isEmpty()) {
-            waited = why.simplified();
-            AddLog("Renew: the new day's tables wait for the database (" + waited + ")",
-                   LogStyle::Warning);
-        }
-        WaitFor(QDeadlineTimer(kReloadRetry));
-    }
-    if (load == HallLoad::Loaded) {
-        e.run.GlobalTicketNo = next;
-        if (!waited.isEmpty())
-            AddLog("Renew: the new day's tables are read", LogStyle::Information);
-    } else {
-        AddLog("Renew: the tables could not be read again" +
-                   (why.isEmpty() ? QByteArray() : ": " + why),
-               LogStyle::Error);
-    }
+        return kept;
+    // The new day's hall, from what the hall holds, then the units' set-up; the bus held
+    // (no wait on the database in it), so a key posted meanwhile (Bus::RunWhenFree) runs on
+    // the new day's tables once the units know them.
+    Bus::Hold hold(e.bus);
+    StartNewDay(e, RecordedDayRows(e, dayEnd));
     e.bus.ResetSequenceTable();
-    if (initQObjects)
+    if (initQObjects) {
+        e.run.CountersInMemory = true;
         initQObjects();
-    return true;
+        e.run.CountersInMemory = false;
+    }
+    return kept;
 }
 
 bool ArchiveEarlierDays(QueueEngine &e)
 {
     QDate renewed;
-    const QDate today = e.clock.Today();
     if (!ReadRenewDate(e.db, renewed))
         return false;
-    if (renewed != today)
+    if (!renewed.isValid())
         return true;
     int moved = 0;
-    if (!ArchiveTicketsBefore(e.db, today, moved))
+    if (!ArchiveTicketsBefore(e.db, DayEnd(e.options, renewed), moved))
         return false;
     if (moved > 0)
         AddLog("Renew: " + QByteArray::number(moved) +
-                   " tickets of earlier days stored after today's renew are archived",
+                   " tickets of earlier days stored after their day's renew are archived",
                LogStyle::Information);
     return true;
 }

@@ -49,11 +49,31 @@ TicketEvent Event(QueueEngine &e, TicketEvent::Kind kind, int32_t ticket)
     return event;
 }
 
+// Keeps a copy of `event` with the day's events, dropping those older than a day.
+void KeepForTheDay(QueueEngine &e, const TicketEvent &event)
+{
+    const QDateTime oldest = event.when.addMSecs(-kDayEventsKept.count());
+    while (!e.dayEvents.empty() && e.dayEvents.front().when < oldest) {
+        e.dayIds.erase(e.dayEvents.front().ticket);
+        e.dayEvents.pop_front();
+    }
+    e.dayEvents.push_back(event);
+}
+
 void Record(QueueEngine &e, TicketEvent event)
 {
+    KeepForTheDay(e, event);
     TicketRecordBatch batch(e);
     e.db.Pending().Add(std::move(event));
     batch.Commit();
+}
+
+// The tickets of the tables and the day's events get the rows' IDs.
+void GiveIds(QueueEngine &e, const Written &written)
+{
+    GiveRowIds(e.tables, written);
+    for (const auto &[placeholder, id] : written)
+        e.dayIds[placeholder] = id;
 }
 
 } // namespace
@@ -68,7 +88,7 @@ void TakeWrittenIds(QueueEngine &e)
             // The database may report after the engine is gone (its writer's last reports).
             if (alive.expired())
                 return;
-            GiveRowIds(e.tables, written);
+            GiveIds(e, written);
             UpdateStoreState(e);
         });
 }
@@ -91,7 +111,7 @@ bool TicketRecordBatch::Commit()
     m_open = false;
     Written written;
     const bool stored = m_e.db.Pending().End(written);
-    GiveRowIds(m_e.tables, written);
+    GiveIds(m_e, written);
     UpdateStoreState(m_e);
     return stored;
 }
@@ -180,12 +200,32 @@ void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value
     Record(e, std::move(event));
 }
 
+bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::Renew, 0);
+    event.when = dayEnd;
+    TicketRecordBatch batch(e);
+    e.db.Pending().Add(std::move(event));
+    batch.Commit();
+    return !e.db.Pending().InMemoryOnly();
+}
+
+int32_t DayRowKey(const QueueEngine &e, int32_t ticket)
+{
+    if (ticket >= 0)
+        return ticket;
+    if (const auto found = e.dayIds.find(ticket); found != e.dayIds.end())
+        return found->second;
+    const int32_t id = e.db.Pending().WrittenId(ticket);
+    return id != 0 ? id : ticket;
+}
+
 bool FlushTicketRecords(QueueEngine &e)
 {
     TakeWrittenIds(e);
     Written written;
     const bool stored = e.db.Pending().Flush(written);
-    GiveRowIds(e.tables, written);
+    GiveIds(e, written);
     UpdateStoreState(e);
     return stored;
 }

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 
+#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,6 +18,10 @@ namespace hall {
 
 struct HallTables;
 struct QueueEngine;
+
+// How long the engine keeps the events it recorded (QueueEngine::dayEvents): a day, with
+// room for a renew that runs a while after the day's end.
+inline constexpr std::chrono::hours kDayEventsKept{25};
 
 // One batch of events (a ticket's issue, a key): written in one work when it ends, with
 // whatever waits before it. Batches nest; the outermost writes. `e` must outlive it.
@@ -63,6 +69,15 @@ bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text);
 // The status unit `dId` reported (DisplaySetInfo's values: its status and two values),
 // kept in DisplayStatus as each unit's last, at the moment of the call.
 void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value1, int32_t value2);
+
+// The daily renew of the day that ended at `dayEnd` (its archive and its date), in the
+// order of the ticket work: after the old day's, before the new day's. True when it is kept
+// (stored, or journalled until the database takes it).
+bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd);
+
+// The row an event of the day's (QueueEngine::dayEvents) names: its ID once known, else its
+// placeholder, as the tickets in the tables carry it.
+int32_t DayRowKey(const QueueEngine &e, int32_t ticket);
 
 // From now on the writer's row IDs go to the tickets of `e` (every batch and InitQman
 // say so; `e` must outlive it or another engine's call).

@@ -54,18 +54,21 @@ struct RunState
     // Never cleared in a run, so a program started after the day's time waits for the next.
     bool ShutdownArmed = false;
 
-    // The day the last renew ran in this run. The date in Corsys.ini says the same; this one
-    // stands when the file could not be written, so the day is never renewed twice.
+    // The date of the day the last renew of this run ended (its ResetAt). The date in
+    // Corsys.ini says the same; this one stands when the file could not be written, so the
+    // day is never renewed twice.
     QDate RenewedOn;
     // The renew date the database keeps, as the start read it (ReadRenewDate) or the renew
-    // wrote it: a check while the hall runs takes it from here and never reads the database
-    // on the hall's thread. Invalid when none is kept or it could not be read.
+    // recorded it: a check while the hall runs takes it from here and never reads the
+    // database on the hall's thread. Invalid when none is kept. RenewDateKnown: it was read
+    // (or a renew recorded it); until then a check decides nothing (a failed read is not
+    // known, never "no date").
     QDate RenewDateKept;
-    // The moment the renew fell due, while it has not run (invalid otherwise): the renew
-    // runs when the database lets it, but the day it ends is the one of this moment, so what
-    // was issued since belongs to the new day. RenewWaiting: the log said it waits.
-    QDateTime RenewDue;
-    bool RenewWaiting = false;
+    bool RenewDateKnown = false;
+    bool RenewDateUnread = false; // a read failed (logged once until one succeeds)
+    // The counters' current tickets are those in memory (a renew built the new day's hall
+    // there): the units' set-up shows them and reads nothing from the database.
+    bool CountersInMemory = false;
 
     // One-second ticks until the date and time broadcast may go out again; 0 at start,
     // so the first walk broadcasts.

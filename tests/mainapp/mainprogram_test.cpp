@@ -374,6 +374,17 @@ private:
     bool m_created = false;
 };
 
+// Corsys.ini's login to the test server's database `name`; false when a key is not written.
+bool WritePgLogin(const hall::IniFile &corsys, const QString &name)
+{
+    return corsys.WriteIni("SQLLogin", "Driver", "postgresql") &&
+           corsys.WriteIni("SQLLogin", "Server",
+                           qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT")) &&
+           corsys.WriteIni("SQLLogin", "Mode", "1") &&
+           corsys.WriteIni("SQLLogin", "User", qgetenv("HALL_TEST_PG_USER")) &&
+           corsys.WriteIni("SQLLogin", "Database", name.toUtf8());
+}
+
 } // namespace
 
 // PostgreSQL: another session holds rData with ACCESS EXCLUSIVE (what a VACUUM FULL or an
@@ -390,12 +401,7 @@ TEST_F(MainProgramTest, AStartWhoseReadsALockRefusesWaitsForItAndThenLoadsTheWho
     PgDatabase pg;
     ASSERT_TRUE(pg.Created());
     const hall::IniFile corsys = Corsys();
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Driver", "postgresql"));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Server",
-                                qgetenv("HALL_TEST_PG_HOST") + ',' + qgetenv("HALL_TEST_PG_PORT")));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Mode", "1"));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "User", qgetenv("HALL_TEST_PG_USER")));
-    ASSERT_TRUE(corsys.WriteIni("SQLLogin", "Database", pg.Name().toUtf8()));
+    ASSERT_TRUE(WritePgLogin(corsys, pg.Name()));
     // The first start makes the tables; the hall and two waiting tickets of A go in.
     ASSERT_TRUE(Program().Main());
     program->Shutdown();
@@ -476,6 +482,90 @@ TEST_F(MainProgramTest, AStartWhoseReadsALockRefusesWaitsForItAndThenLoadsTheWho
     EXPECT_EQ(t.QServices[hall::test::seeded::A].NormalQ.Count, 2);
     EXPECT_EQ(t.QServices[hall::test::seeded::A].NextTicketNo, 3);
     EXPECT_EQ(program->Run().GlobalTicketNo, 3);
+    program->Shutdown();
+    program.reset();
+}
+
+// A start on a renew day whose archive another session's lock holds up (a SHARE lock on
+// rData: the reads go on, the writes wait): the start serves the new day at once, none of
+// the earlier day's waiting tickets, and the archive is stored once the lock goes.
+TEST_F(MainProgramTest, AStartOnARenewDayWhoseArchiveALockHoldsUpServesTheNewDay)
+{
+    if (qEnvironmentVariableIsEmpty("HALL_TEST_PG_HOST")) {
+        if (qEnvironmentVariableIntValue("HALL_TEST_PG_REQUIRED") != 0)
+            FAIL() << "no PostgreSQL test server (scripts/pg-test-server.sh)";
+        GTEST_SKIP() << "no PostgreSQL test server (scripts/pg-test-server.sh)";
+    }
+    PgDatabase pg;
+    ASSERT_TRUE(pg.Created());
+    const hall::IniFile corsys = Corsys();
+    ASSERT_TRUE(WritePgLogin(corsys, pg.Name()));
+    ASSERT_TRUE(Program().Main());
+    program->Shutdown();
+    program.reset();
+    // Yesterday's renew ran; two of yesterday's tickets of A still wait.
+    const QDate yesterday = clock.Today().addDays(-1);
+    ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+    const QString setup = hall::test::UniqueName(QStringLiteral("setup"));
+    const auto exec = [&setup](const QString &sql, const QVariantList &values) {
+        QSqlQuery query(QSqlDatabase::database(setup));
+        query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    };
+    {
+        QSqlDatabase db = PgDatabase::Connect(setup, pg.Name());
+        ASSERT_TRUE(db.isOpen());
+        hall::test::SeedHall(exec);
+        exec(QStringLiteral(R"(UPDATE "SystemRenew" SET "RenewDate" = '2026-04-04')"), {});
+        for (int n = 1; n <= 2; ++n)
+            exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId", "DisplayId",
+                "DateTime", "Announced", "Action", "Call", "Flags", "ticketFlag", "ticketChain")
+                VALUES (?, 1, 0, ?, 0, 0, 0, 0, 0, ';01'))"),
+                 {n, QDateTime(yesterday, QTime(16, 0, n))});
+    }
+    QSqlDatabase::removeDatabase(setup);
+
+    std::promise<bool> taken;
+    std::atomic<bool> started{false};
+    std::thread holder([&] {
+        const QString name = hall::test::UniqueName(QStringLiteral("holder"));
+        {
+            QSqlDatabase db = PgDatabase::Connect(name, pg.Name());
+            QSqlQuery query(db);
+            const bool locked = db.isOpen() && query.exec(QStringLiteral("BEGIN")) &&
+                                query.exec(QStringLiteral(R"(LOCK TABLE "rData" IN SHARE MODE)"));
+            taken.set_value(locked);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (locked && !started && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            query.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    ASSERT_TRUE(taken.get_future().get());
+    const bool ran = Program().Main();
+    started = true;
+    holder.join();
+    ASSERT_TRUE(ran);
+    hall::HallTables &t = program->Tables();
+    EXPECT_EQ(t.QServices[hall::test::seeded::A].NormalQ.Count, 0);
+    EXPECT_EQ(t.QServices[hall::test::seeded::A].NextTicketNo,
+              t.QServices[hall::test::seeded::A].q_Series + 1);
+    EXPECT_EQ(program->Run().GlobalTicketNo, 1);
+    // The archive is stored by the writer once the lock is gone.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !program->Db().Pending().Waiting(); }, 20000));
+    {
+        QSqlDatabase db = PgDatabase::Connect(setup, pg.Name());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral(R"(SELECT (SELECT COUNT(*) FROM "rData"),
+                                                  (SELECT COUNT(*) FROM "qData"))")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 0);
+        EXPECT_EQ(query.value(1).toInt(), 2);
+    }
+    QSqlDatabase::removeDatabase(setup);
     program->Shutdown();
     program.reset();
 }

@@ -129,7 +129,7 @@ TEST_P(ServerTimeout, TheMoveOfEarlierDaysToTheArchiveIsLongWork)
                            FOR EACH STATEMENT EXECUTE FUNCTION slow_archive())"));
     ASSERT_TRUE(IssueTicket(m_db, 1));
     int moved = 0;
-    EXPECT_TRUE(hall::ArchiveTicketsBefore(m_db, m_clock.Today().addDays(1), moved))
+    EXPECT_TRUE(hall::ArchiveTicketsBefore(m_db, m_clock.Today().addDays(1).startOfDay(), moved))
         << LogText().constData();
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(LogLines("statement given up"), 0);

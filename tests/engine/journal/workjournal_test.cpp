@@ -281,7 +281,7 @@ TEST(WorkJournal, APayloadThatIsNoEventIsDropped)
 {
     QByteArray payload;
     ASSERT_TRUE(hall::EncodeTicketEvent(Sample()[1], payload));
-    payload[0] = '\x09';
+    payload[0] = '\x7f';
     QByteArray record;
     const auto put = [&record](uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -326,6 +326,23 @@ TEST(WorkJournal, QueuePlacesAreKeptAndARecordWithoutThemReadsAsBefore)
     TicketEvent nowhere = place;
     nowhere.order = std::nan("");
     EXPECT_FALSE(hall::EncodeTicketEvent(nowhere, payload));
+}
+
+// A renew (the end of the day it archives) is read back as written, with its work's key; it
+// came with the longest layout, so a record of it cut to an earlier one is no event.
+TEST(WorkJournal, ARenewIsKeptWithTheEndOfItsDay)
+{
+    TicketEvent renew;
+    renew.kind = TicketEvent::Kind::Renew;
+    renew.when = QDateTime(QDate(2026, 4, 5), QTime(6, 30));
+    renew.workKey = 77;
+    renew.workSeq = 3;
+    const std::vector<TicketEvent> events{Sample()[0], renew, Sample()[1]};
+    EXPECT_EQ(hall::ReadJournal(Journal(events), {}), events);
+    QByteArray payload;
+    ASSERT_TRUE(hall::EncodeTicketEvent(renew, payload));
+    TicketEvent read;
+    EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - 16 - 12), read));
 }
 
 // The key of the journalled work and the event's number there are read back as written; a

@@ -813,7 +813,7 @@ TEST_P(Outage, ASpillOfAnEarlierDayGoesToItsDaysArchive)
         EXPECT_EQ(query.value(2).isNull(), query.value(0).toInt() == 3);
     }
     EXPECT_EQ(archived, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Lines("tickets of earlier days stored after today's renew are archived"), 1)
+    EXPECT_EQ(Lines("tickets of earlier days stored after their day's renew are archived"), 1)
         << LogText().constData();
     restarted.reset();
     reader = nullptr;
@@ -866,7 +866,8 @@ TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
 }
 
 // A key pressed a moment before the renew's check, its work still on its way to a database
-// that takes it: the renew waits for the writer's word and runs, with no error.
+// that takes it: the renew runs at once, with no error, and the call is archived with its
+// day.
 TEST_P(Outage, AKeyJustBeforeTheRenewsCheckDoesNotHoldTheRenewUp)
 {
     options.ResetAt = "063000";
@@ -880,6 +881,7 @@ TEST_P(Outage, AKeyJustBeforeTheRenewsCheckDoesNotHoldTheRenewUp)
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
     ASSERT_TRUE(m_db.Pending().Waiting());
     EXPECT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
     EXPECT_EQ(Lines("Renew:"), 0) << LogText().constData();
     EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
     EXPECT_EQ(
@@ -1362,11 +1364,13 @@ TEST_P(Outage, ALockOnTheTicketsEndsTheHallsReadsAtTheFirstRefusal)
     EXPECT_EQ(Service(seeded::B).NextTicketNo, 2);
 }
 
-// The database is away across the renew time, with tickets issued before and after it: the
-// renew waits for the day's work (said once), and once the database is back it archives the
-// old day's tickets with their dates and none of the new day's, which wait in order and are
-// called, and the series goes on past them, so no number of the new day is given twice.
-TEST_P(Outage, ARenewThatRunsLateKeepsTheNewDaysTickets)
+// The database is away across the renew time, with tickets issued before ResetAt and
+// between it and the check: the renew runs at once (the hall is never held for the
+// database), the old day ends at ResetAt, and once the database is back the archive is
+// stored in its order: the old day's tickets with their dates, none of the new day's, which
+// wait in order and are called, and the series goes on past them, so no number of the new
+// day is given twice.
+TEST_P(Outage, ARenewWhileTheDatabaseIsAwayEndsTheDayAtResetAt)
 {
     options.ResetAt = "063000";
     const hall::IniFile corsys(m_dir.File(QStringLiteral("Corsys.ini")));
@@ -1387,29 +1391,31 @@ TEST_P(Outage, ARenewThatRunsLateKeepsTheNewDaysTickets)
     at(QTime(6, 20));
     Print(seeded::A, 3);
     ASSERT_TRUE(Stalled(m_db));
-    at(QTime(6, 30, 5));
-    EXPECT_FALSE(check());
-    // Issued after the renew fell due: the new day's.
-    at(QTime(6, 30, 10));
+    // Issued after ResetAt, before the check noticed it: the new day's.
+    at(QTime(6, 30, 2));
     Print(seeded::A, 4);
     Print(seeded::A, 5);
     Print(seeded::B, 1);
+    at(QTime(6, 30, 5));
+    const quint64 works = m_db.WorksBegun();
+    ASSERT_TRUE(check());
+    EXPECT_EQ(m_db.WorksBegun(), works);
+    EXPECT_EQ(initQObjects, 1);
+    EXPECT_EQ(Lines("Try to renew on"), 1);
+    QByteArray stored;
+    ASSERT_TRUE(corsys.ReadIni("System", "Renew", stored));
+    EXPECT_EQ(stored, "2026-04-05");
+    EXPECT_EQ(TicketNumbers(*tables)[2 * seeded::A], (std::vector<int>{4, 5}));
+    EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 0);
+    EXPECT_EQ(Service(seeded::A).NextTicketNo, 6);
+    EXPECT_EQ(Service(seeded::B).NextTicketNo, 2);
+    EXPECT_EQ(Service(seeded::A).IssuedCount, 2);
     at(QTime(6, 30, 21));
     EXPECT_FALSE(check());
 
     StartDatabase();
     ASSERT_TRUE(ConnectionBack());
     ASSERT_TRUE(AllStored(m_db));
-    at(QTime(6, 30, 37));
-    ASSERT_TRUE(check());
-    EXPECT_EQ(initQObjects, 1);
-    EXPECT_EQ(Lines("Try to renew on"), 1);
-    EXPECT_EQ(Lines("Renew: ticket work still waits for the database"), 1) << LogText().constData();
-    EXPECT_EQ(Lines("Renew: the renew of 2026-04-05 06:30:05 ran at"), 1);
-    QByteArray stored;
-    ASSERT_TRUE(corsys.ReadIni("System", "Renew", stored));
-    EXPECT_EQ(stored, "2026-04-05");
-
     // The old day's tickets, with their dates, archived; the new day's left.
     const QVariant archived =
         Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData" WHERE "DateTime" <= ?)"),
@@ -1418,15 +1424,18 @@ TEST_P(Outage, ARenewThatRunsLateKeepsTheNewDaysTickets)
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData")")).toInt(), 3);
     EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 3);
     EXPECT_EQ(
-        Rows(QStringLiteral(R"("DateTime" > ?)"), {QDateTime(m_clock.Today(), QTime(6, 30, 5))}),
-        3);
+        Rows(QStringLiteral(R"("DateTime" >= ?)"), {QDateTime(m_clock.Today(), QTime(6, 30))}), 3);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "RenewDate" FROM "SystemRenew")")).toString(),
+              QStringLiteral("2026-04-05"));
     // They wait in order, are called, and the series goes on past them.
-    EXPECT_EQ(TicketNumbers(*tables)[2 * seeded::A], (std::vector<int>{4, 5}));
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 4);
     EXPECT_EQ(Key(seeded::Counter1, 'e'), 5);
     EXPECT_EQ(Service(seeded::A).NextTicketNo, 6);
-    EXPECT_EQ(Service(seeded::B).NextTicketNo, 2);
-    EXPECT_EQ(Service(seeded::A).IssuedCount, 2);
+    // A start now builds the same day from the tables.
+    hall::QueueEngine &after = Restart();
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, 6);
+    EXPECT_EQ(after.tables.QServices[seeded::B].NextTicketNo, 2);
+    EXPECT_EQ(TicketNumbers(after.tables)[2 * seeded::B], (std::vector<int>{1}));
 }
 
 // The database holds the journal's work already (the program stopped between the write and

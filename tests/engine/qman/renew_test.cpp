@@ -5,6 +5,7 @@
 #include "engine/db/queueplaces.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
 #include "tests/engine/qman/enginefixture.h"
@@ -44,6 +45,13 @@ protected:
     }
     // These cases are about Corsys.ini alone: the database keeps no date.
     void ForgetStoredDate() { Exec(QStringLiteral(R"(DELETE FROM "SystemRenew")")); }
+    // The run's memory of the renew gone, as at a new start.
+    void Restarted()
+    {
+        run.RenewedOn = QDate();
+        run.RenewDateKept = QDate();
+        run.RenewDateKnown = false;
+    }
     bool Check(const hall::IniFile &ini, bool atStart)
     {
         return hall::CheckRenew(engine, ini, atStart, [this] { ++initQObjects; });
@@ -63,9 +71,12 @@ TEST_P(Renew, IsDueOnceADayAtTheFirstCheckAfterResetAt)
         const char *stored; // [System] Renew; nullptr: no key
         QTime time;
         bool renews;
+        const char *renewed = "2026-04-05"; // the day it ends, at its ResetAt
     };
     const Case cases[] = {
-        {"first start", nullptr, QTime(6, 0), true},
+        // With no date anywhere the day that ended last: yesterday's, before ResetAt.
+        {"first start, before ResetAt", nullptr, QTime(6, 0), true, "2026-04-04"},
+        {"first start, after ResetAt", nullptr, QTime(6, 31), true},
         {"yesterday, before", "2026-04-04", QTime(6, 29, 59), false},
         {"yesterday, at ResetAt", "2026-04-04", QTime(6, 30, 0), false},
         {"yesterday, after", "2026-04-04", QTime(6, 30, 1), true},
@@ -82,9 +93,12 @@ TEST_P(Renew, IsDueOnceADayAtTheFirstCheckAfterResetAt)
         if (c.stored) {
             ASSERT_TRUE(ini.WriteIni("System", "Renew", c.stored));
         }
-        run.RenewedOn = QDate();
+        Restarted();
         ForgetStoredDate();
+        // Issued yesterday: every renew archives it.
         AddRow(100 + file, 5, 1, 0, 0, false, ";01", 0, QTime(0, 30));
+        Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTime" = ?)"),
+             {QDateTime(kToday.addDays(-1), QTime(0, 30))});
         At(c.time);
         const QByteArray logged =
             "Try to renew on 2026-04-05 " + c.time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
@@ -92,7 +106,7 @@ TEST_P(Renew, IsDueOnceADayAtTheFirstCheckAfterResetAt)
         EXPECT_EQ(Check(ini, true), c.renews);
         EXPECT_EQ(LogText().contains(logged), c.renews);
         EXPECT_EQ(Count("rData"), c.renews ? 0 : 1);
-        EXPECT_EQ(StoredDate(ini), c.renews ? QByteArray("2026-04-05") : QByteArray(c.stored));
+        EXPECT_EQ(StoredDate(ini), c.renews ? QByteArray(c.renewed) : QByteArray(c.stored));
         Exec(QStringLiteral(R"(DELETE FROM "rData")"));
     }
     // At start the renew only archives: the start routine builds the rest next.
@@ -108,9 +122,10 @@ TEST_P(Renew, TheLaterBuildKeepsTheDateDayFirstAndReadsTheOtherForm)
         const char *stored; // [System] Renew; nullptr: no key
         QTime time;
         bool renews;
+        const char *renewed = "05-04-2026";
     };
     const Case cases[] = {
-        {"no key: at once", nullptr, QTime(1, 0), true},
+        {"no key: at once, yesterday's", nullptr, QTime(1, 0), true, "04-04-2026"},
         {"yesterday, at ResetAt", "04-04-2026", QTime(6, 30, 0), false},
         {"yesterday, a second later", "04-04-2026", QTime(6, 30, 1), true},
         {"today in the main program's form", "2026-04-05", QTime(23, 0), false},
@@ -124,11 +139,11 @@ TEST_P(Renew, TheLaterBuildKeepsTheDateDayFirstAndReadsTheOtherForm)
         if (c.stored) {
             ASSERT_TRUE(ini.WriteIni("System", "Renew", c.stored));
         }
-        run.RenewedOn = QDate();
+        Restarted();
         ForgetStoredDate();
         At(c.time);
         EXPECT_EQ(Check(ini, true), c.renews);
-        EXPECT_EQ(StoredDate(ini), c.renews ? QByteArray("05-04-2026") : QByteArray(c.stored));
+        EXPECT_EQ(StoredDate(ini), c.renews ? QByteArray(c.renewed) : QByteArray(c.stored));
     }
     EXPECT_TRUE(LogText().contains("Try to renew on 2026-04-05 01:00:00"));
     EXPECT_EQ(hall::RenewDateText(engine.profile, QDate(2026, 12, 1)), "01-12-2026");
@@ -192,7 +207,9 @@ TEST_P(Renew, DuringTheRunArchivesTheDayRebuildsAndHoldsKeysUntilItEnds)
     EXPECT_EQ(initQObjects, 1);
 }
 
-TEST_P(Renew, AFailedArchiveChangesNothingAndIsTriedAgainAtTheNextCheck)
+// The database refuses the archive: the hall starts the new day at once all the same, and
+// the archive with its date is stored, in its order, once the database takes it.
+TEST_P(Renew, ARefusedArchiveDelaysOnlyItsStoring)
 {
     At(QTime(6, 0));
     Issue(seeded::A, 105, 100);
@@ -204,25 +221,31 @@ TEST_P(Renew, AFailedArchiveChangesNothingAndIsTriedAgainAtTheNextCheck)
     ::QObject::connect(&engine.seams.tablesRebuilt, &hall::TablesRebuiltHook::Rebuilt,
                        [&] { ++rebuilt; });
 
-    EXPECT_FALSE(Check(corsys, false));
-    EXPECT_TRUE(LogText().contains("Renew: the day's tickets could not be archived"));
-    EXPECT_EQ(StoredDate(corsys), "2026-04-04");
+    EXPECT_TRUE(Check(corsys, false));
+    EXPECT_EQ(StoredDate(corsys), "2026-04-05");
+    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 0);
+    EXPECT_EQ(initQObjects, 1);
+    EXPECT_EQ(rebuilt, 1);
     EXPECT_EQ(Count("rData"), 1);
     EXPECT_EQ(Count("qData"), 0);
-    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 1);
-    EXPECT_EQ(initQObjects + rebuilt, 0);
+    QDate stored;
+    ASSERT_TRUE(hall::ReadRenewDate(m_db, stored));
+    EXPECT_NE(stored, kToday);
 
     Exec(QStringLiteral("DROP TRIGGER refuse_archive"));
-    At(QTime(6, 30, 17));
-    EXPECT_TRUE(Check(corsys, false));
+    EXPECT_TRUE(hall::FlushTicketRecords(engine));
     EXPECT_EQ(Count("qData"), 1);
-    EXPECT_EQ(StoredDate(corsys), "2026-04-05");
+    EXPECT_EQ(Count("rData"), 0);
+    ASSERT_TRUE(hall::ReadRenewDate(m_db, stored));
+    EXPECT_EQ(stored, kToday);
+    At(QTime(6, 30, 17));
+    EXPECT_FALSE(Check(corsys, false));
     EXPECT_EQ(initQObjects, 1);
     EXPECT_EQ(rebuilt, 1);
 }
 
-// Ticket work still waiting for the database belongs to the day being archived: the renew
-// waits until it is written, then archives it with the rest.
+// Ticket work still waiting for the database belongs to the day being archived: the archive
+// is stored after it, in its order.
 TEST_P(Renew, TicketWorkWaitingForTheDatabaseIsStoredBeforeTheDayIsArchived)
 {
     ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
@@ -232,18 +255,16 @@ TEST_P(Renew, TicketWorkWaitingForTheDatabaseIsStoredBeforeTheDayIsArchived)
     Object(seeded::Dispenser).TDTicketNo = 7;
     hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 7, false);
     At(QTime(6, 30, 1));
-    EXPECT_FALSE(Check(corsys, false));
-    EXPECT_TRUE(LogText().contains("Renew: ticket work still waits for the database"));
+    EXPECT_TRUE(Check(corsys, false));
+    EXPECT_EQ(Service(seeded::A).NormalQ.Count, 0);
     EXPECT_EQ(Count("rData"), 0);
     EXPECT_EQ(Count("qData"), 0);
-    EXPECT_EQ(StoredDate(corsys), "2026-04-04");
+    EXPECT_EQ(StoredDate(corsys), "2026-04-05");
 
     LetCommitsThrough();
-    At(QTime(6, 30, 17));
-    EXPECT_TRUE(Check(corsys, false));
+    EXPECT_TRUE(hall::FlushTicketRecords(engine));
     EXPECT_EQ(Count("rData"), 0);
     EXPECT_EQ(Count("qData"), 1);
-    EXPECT_EQ(StoredDate(corsys), "2026-04-05");
 }
 
 // A Corsys.ini that cannot be written (here a folder stands in its place) or holds garbage:
@@ -267,13 +288,13 @@ TEST_P(Renew, ADateThatCannotBeWrittenStillRenewsOnlyOnceADay)
     garbage.close();
     const hall::IniFile unreadable(m_dir.File(QStringLiteral("Garbage.ini")));
     for (const hall::IniFile *ini : {&locked, &unreadable}) {
-        run.RenewedOn = QDate();
+        Restarted();
         EXPECT_FALSE(Check(*ini, true));
         EXPECT_EQ(Count("rData"), 1);
     }
     EXPECT_EQ(LogText().count("Try to renew on"), 1);
     // The next day: not before ResetAt, although no Corsys.ini names a date.
-    run.RenewedOn = QDate();
+    Restarted();
     At(QTime(6, 29), kToday.addDays(1));
     EXPECT_FALSE(Check(locked, true));
     At(QTime(6, 31), kToday.addDays(1));
