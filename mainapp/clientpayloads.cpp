@@ -220,11 +220,11 @@ QByteArray BuildTicketItemsPacket(const std::vector<PrinterItemRow> &rows)
     return out;
 }
 
-bool BuildTicketDispensePacket(const HallTables &tables, const RunState &run, int16_t s,
-                               QByteArray &out)
+bool BuildTicketDispensePacket(const HallTables &tables, const RunState &run,
+                               const SystemOptions &options, int16_t s, QByteArray &out)
 {
     const QService &service = tables.QServices[s];
-    int64_t offered = service.NextTicketNo;
+    int64_t offered = PeekNextTicketNo(tables, run, options, s);
     if (run.IssuingInhibited || run.TicketsNotStorable || service.IssuedCount >= service.q_Limit)
         offered = -1;
     int64_t waiting = Waiting(service);

@@ -280,7 +280,7 @@ void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
         if (s < 0)
             return;
         QByteArray packet;
-        if (!BuildTicketDispensePacket(t, e.run, s, packet)) {
+        if (!BuildTicketDispensePacket(t, e.run, e.options, s, packet)) {
             AddLog("Winsock Data Err,SendTDTTicketdispense: a value of service " +
                        QByteArray::number(serviceNumber) + " does not fit 16 bits",
                    LogStyle::Error);

@@ -170,21 +170,17 @@ QString ServicesSql(const ProgramProfile &profile)
                                 : QStringLiteral(R"("q_Number" NULLS FIRST, "q_Id")"));
 }
 
-// Today's figures of every service in one grouped read: tickets not finished otherwise
-// (Action 0) and how many of them were called; tickets issued (Flags 0, as GetTicketCount
-// counts them) and their highest number (as GetMaxTicket).
+// Today's figures of every service in one grouped read, per service and kind of row
+// (Flags): the tickets and how many of them were called, counted where CountingService
+// says; the issued ones (Flags 0, as GetTicketCount counts them) and their highest number
+// (as GetMaxTicket).
 const QString kServiceDaySql = QStringLiteral(
-    R"(SELECT "ServiceId",
-              COUNT(CASE WHEN "Action" = 0 THEN "TicketNo" END),
-              SUM(CASE WHEN "Action" = 0 AND "DateTimeServ" IS NOT NULL THEN 1 ELSE 0 END),
-              COUNT(CASE WHEN "Flags" = 0 THEN "TicketNo" END),
-              MAX(CASE WHEN "Flags" = 0 THEN "TicketNo" END)
-       FROM "rData" GROUP BY "ServiceId")");
+    R"(SELECT "ServiceId", "Flags", COUNT("TicketNo"),
+              SUM(CASE WHEN "DateTimeServ" IS NOT NULL THEN 1 ELSE 0 END), MAX("TicketNo")
+       FROM "rData" GROUP BY "ServiceId", "Flags")");
 
 struct ServiceDay
 {
-    int32_t waiting = 0; // CountTicket
-    int32_t called = 0;  // CountTicketServ
     int32_t issued = 0;  // IssuedCount
     int32_t highest = 0; // 0 when none was issued
 };
@@ -211,10 +207,12 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
         if (!work.Commit())
             return false;
     }
+    constexpr int16_t kFlagsIssued = 0;
     std::map<int32_t, ServiceDay> today; // by ServiceId
     for (const Row &row : days)
-        today[ValueInt(row.value(0), 0)] = {ValueInt(row.value(1), 0), ValueInt(row.value(2), 0),
-                                            ValueInt(row.value(3), 0), ValueInt(row.value(4), 0)};
+        if (!row.value(1).isNull() && ValueInt(row.value(1), -1) == kFlagsIssued)
+            today[ValueInt(row.value(0), 0)] = {ValueInt(row.value(2), 0),
+                                                ValueInt(row.value(4), 0)};
 
     const int16_t slotCount = profile.ServiceSlots();
     int16_t n = 0;
@@ -237,8 +235,8 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
         service.q_Id = *qId;
         FillServiceSettings(service, row);
         service.IssuedCount = day.issued;
-        service.CountTicket = static_cast<int16_t>(day.waiting);
-        service.CountTicketServ = static_cast<int16_t>(day.called);
+        service.CountTicket = 0;
+        service.CountTicketServ = 0;
         service.IssueEnabled = !Col(row, "q_disablenewticket").isNull() &&
                                ValueInt(Col(row, "q_disablenewticket"), 1) == 0;
         service.SeriesIdx = 0;
@@ -253,6 +251,20 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
         }
     }
     count = n;
+    // The rows count in the services whose queues they joined, which the routes of every
+    // loaded service tell.
+    tables.ServiceCount = n;
+    for (const Row &row : days) {
+        const int16_t s =
+            CountingService(tables, FindServiceById(tables, ValueInt(row.value(0), 0)),
+                            static_cast<int16_t>(ValueInt(row.value(1), -1)));
+        if (s < 0)
+            continue;
+        QService &service = tables.QServices[s];
+        service.CountTicket = static_cast<int16_t>(service.CountTicket + ValueInt(row.value(2), 0));
+        service.CountTicketServ =
+            static_cast<int16_t>(service.CountTicketServ + ValueInt(row.value(3), 0));
+    }
     return true;
 }
 

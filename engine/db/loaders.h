@@ -29,7 +29,8 @@ int32_t FirstTicketNo(const QService &service, const SystemOptions &options,
                       const ProgramProfile &profile);
 
 // Fills QServices 0.. with the enabled Queue rows, with today's counts and next numbers
-// (the highest number issued today + 1, or q_Series + 1) and empty rings. The main
+// (the highest number issued today + 1, or q_Series + 1) and empty rings; each row counts
+// in the service whose queue it joined (CountingService), so ServiceCount is stored. The main
 // programs stop at 63 services, so slot 63 keeps the pseudo-service, and write "Load
 // database:Invalid Service Count." when more are enabled; the configuration program
 // writes it once its 64 slots are full, whether more rows follow or not.

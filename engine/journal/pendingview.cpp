@@ -197,12 +197,12 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
     }
     if (!work.Commit())
         return false;
-    // As the loaders count a row: not finished otherwise (Action 0) and called; issued;
-    // called at its counter (marked called, or passed there).
+    // As the loaders count a row: by its service and kind, and called; issued; called at
+    // its counter (marked called, or passed there).
     const auto count = [&counts](const RDataRow &row, int sign) {
-        const bool open = row.Action == 0;
-        counts.tickets[row.ServiceId] += sign * open;
-        counts.called[row.ServiceId] += sign * (open && row.DateTimeServ.isValid());
+        const WaitingCounts::RowKind kind{row.ServiceId, row.Flags};
+        counts.tickets[kind] += sign;
+        counts.called[kind] += sign * row.DateTimeServ.isValid();
         counts.issued[row.ServiceId] += sign * (row.Flags == 0);
         if (row.Announced == 1 || row.Action == 2 || row.Action == 6)
             counts.served[row.DisplayId] += sign;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace hall {
@@ -41,15 +42,17 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
                     const QDateTime &dayStart = {});
 
 // What the waiting work changes in today's counts once it is stored, as the loaders read
-// them from rData (LoadServices, LoadCounters): per service (ServiceId) the tickets not
-// finished otherwise (CountTicket), those of them called (CountTicketServ), the issued ones
-// (IssuedCount) and the highest issued number; per counter (DisplayId) the tickets called
-// there (CountServed). A start adds them to what the tables say, so the waiting counts
-// match the queues, and the write of the work changes no count.
+// them from rData (LoadServices, LoadCounters): per service and kind of row (ServiceId,
+// Flags) the tickets (CountTicket of the service CountingService names) and those of them
+// called (CountTicketServ); per service the issued ones (IssuedCount) and the highest
+// issued number; per counter (DisplayId) the tickets called there (CountServed). A start
+// adds them to what the tables say, so the waiting counts match the queues, and the write
+// of the work changes no count.
 struct WaitingCounts
 {
-    std::map<int32_t, int32_t> tickets; // by ServiceId
-    std::map<int32_t, int32_t> called;  // by ServiceId
+    using RowKind = std::pair<int32_t, int16_t>; // ServiceId, Flags
+    std::map<RowKind, int32_t> tickets;
+    std::map<RowKind, int32_t> called;
     std::map<int32_t, int32_t> issued;  // by ServiceId
     std::map<int32_t, int32_t> highest; // by ServiceId; absent when none was issued
     std::map<int32_t, int32_t> served;  // by DisplayId

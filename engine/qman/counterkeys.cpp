@@ -57,6 +57,35 @@ QService &ServiceOf(QueueEngine &e, const TicketItem &t)
         .QServices[t.SvcIdx >= 0 && t.SvcIdx < kServiceSlots ? t.SvcIdx : kUnknownServiceIdx];
 }
 
+// A ticket joins the queue of a service with a new row: it counts there (CountingService
+// of the row), as a start counts the rows.
+void CountJoined(QueueEngine &e, TicketItem &t, int16_t s, int16_t flags)
+{
+    t.CountedIn = CountingService(e.tables, s, flags);
+    if (t.CountedIn >= 0)
+        ++e.tables.QServices[t.CountedIn].CountTicket;
+}
+
+// A ticket's first call counts in the service it counts in; a passed one was counted
+// when it was called first.
+void CountCalled(QueueEngine &e, const TicketItem &t)
+{
+    if (t.Passes == 0 && t.CountedIn >= 0)
+        ++e.tables.QServices[t.CountedIn].CountTicketServ;
+}
+
+// A ticket counts once among those called at a counter: at the last counter that called
+// it (its row's DisplayId). A passed ticket called again elsewhere moves there.
+void CountServedAt(QueueEngine &e, TicketItem &t, int16_t q)
+{
+    if (t.Passes > 0 && t.CalledAt == q)
+        return;
+    if (t.Passes > 0 && t.CalledAt >= 0 && t.CalledAt < e.tables.QObjectCount)
+        --e.tables.QObjects[t.CalledAt].CountServed;
+    ++e.tables.QObjects[q].CountServed;
+    t.CalledAt = q;
+}
+
 void Announce(QueueEngine &e, int16_t ticketNo, int16_t q, bool emergency)
 {
     if (!RingEnqueue(MakeAnnounceItem(ticketNo, q, emergency), e.tables.AnnounceRing))
@@ -153,9 +182,12 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
     TicketItem u = TakeTicketByNumber(e.tables, q, number);
     if (u.TicketNo != -1) {
         u.ByNumber = 1;
+        CountCalled(e, u);
+        CountServedAt(e, u, q);
         counter.CurTicket = u;
         ServiceOf(e, u).CurTicket = u;
     } else {
+        // In no queue, its row names no service: it counts in none.
         u = EmptyTicketItem();
         u.TicketNo = number;
         u.SvcIdx = counter.ServiceIdx >= 0 && counter.ServiceIdx < kServiceSlots
@@ -163,13 +195,12 @@ KeyOutcome VoiceKey(QueueEngine &e, int16_t q, int32_t n)
                        : kUnknownServiceIdx;
         u.ByNumber = 2;
         u.TicketDBID = RecordAddTicket(e, number, 0, 0, 0, {}, kFlagsNumberInNoQueue, false);
+        CountServedAt(e, u, q);
         counter.CurTicket = u;
     }
     if (u.TicketDBID != 0)
         RecordAnnounced(e, u.TicketDBID, DbId16(counter.d_id, "d_Id"),
                         DbId16(counter.UserDbId, "DbId"), ServiceOf(e, u).q_Id, kCalledByNumber);
-    ++counter.CountServed;
-    ++ServiceOf(e, u).CountTicketServ;
     LastInfo(e, q, u, number);
     counter.KeyDelay = e.options.KeyDelayTime;
     return {number, true};
@@ -328,10 +359,10 @@ TicketItem CallNext(QueueEngine &e, int16_t q)
     if (t.TicketDBID != 0)
         RecordAnnounced(e, t.TicketDBID, DbId16(counter.d_id, "d_Id"),
                         DbId16(counter.UserDbId, "DbId"), service.q_Id, kCalledAsNext);
+    CountCalled(e, t);
+    CountServedAt(e, t, q);
     counter.CurTicket = t;
     service.CurTicket = t;
-    ++counter.CountServed;
-    ++service.CountTicketServ;
     return t;
 }
 
@@ -367,6 +398,7 @@ bool RouteTicket(QueueEngine &e, TicketItem &t)
     t.TicketDBID = RecordAddTicket(e, t.TicketNo, DbId16(service.q_Id, "q_Id"), 0, 0, t.Chain,
                                    kFlagsRouted, t.Emergency);
     t.SvcIdx = s;
+    CountJoined(e, t, s, kFlagsRouted);
     t.Chain = t.Chain.mid(1 + kHopDigits);
     if (!RingEnqueue(t, ServiceRing(e.tables, s, t.Emergency))) {
         AddLog("Lost Ticket, no buffer!", LogStyle::Error);
@@ -393,6 +425,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
                 RecordAddTicket(e, t.TicketNo, DbId16(ServiceOf(e, t).q_Id, "q_Id"),
                                 DbId16(other.d_id, "d_Id"), UserDbIdOf(e.lookups, other.UserId),
                                 hop + t.Chain, kFlagsTransferred, emergency, OwnMark(t, emergency));
+            CountJoined(e, t, t.SvcIdx, kFlagsTransferred);
             if (RingEnqueue(t, emergency ? other.EmergencyQ : other.NormalQ))
                 return 0;
             AddLog("Lost Ticket, no buffer!", LogStyle::Error);
@@ -401,7 +434,8 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
     } else {
         found = FindServiceByNumberRouted(e.tables, n);
         if (found >= 0 && found < e.tables.ServiceCount && found != t.SvcIdx) {
-            const QService &keyed = e.tables.QServices[ServiceIndexByNumber(e.tables, n)];
+            const int16_t keyedIdx = ServiceIndexByNumber(e.tables, n);
+            const QService &keyed = e.tables.QServices[keyedIdx];
             QByteArray chain = hop;
             t.SvcIdx = found;
             t.IssueTime = e.SecondsOfDay();
@@ -414,6 +448,7 @@ int16_t TransferTicket(QueueEngine &e, TicketItem &t, int16_t q, int16_t n, bool
             }
             t.TicketDBID = RecordAddTicket(e, t.TicketNo, DbId16(keyed.q_Id, "q_Id"), 0, 0, chain,
                                            kFlagsTransferred, emergency, OwnMark(t, emergency));
+            CountJoined(e, t, keyedIdx, kFlagsTransferred); // in `found`, where it waits
             if (RingEnqueue(t, ServiceRing(e.tables, found, emergency)))
                 return 0;
             AddLog("Lost Ticket, no buffer!", LogStyle::Error);

@@ -154,11 +154,13 @@ Placed PlaceRow(HallTables &tables, const RDataRow &row)
     Placed p;
     p.item = RowItem(row);
     TicketItem &item = p.item;
+    item.CountedIn = CountingService(tables, FindServiceById(tables, row.ServiceId), row.Flags);
     if (IsPassed(row)) {
         // Back in the normal queue its pass put it in (QueueId).
         item.ByNumber = row.Action == kPassed ? 0 : row.Flags == kFlagsNumberInNoQueue ? 2 : 1;
         item.SvcIdx = CalledRowService(tables, row, row.DisplayId);
         item.Passes = std::max<uint8_t>(item.Passes, 1);
+        item.CalledAt = FindQObjectById(tables, row.DisplayId);
         p.ring = &tables.QServices[item.SvcIdx].NormalQ;
         return p;
     }
@@ -249,6 +251,22 @@ QDateTime WaitingDayStart(QueueEngine &e)
     return e.db.Pending().Waiting() ? DayStart(e) : QDateTime();
 }
 
+// The waiting work's tickets in the counts of the services they count in, as LoadServices
+// counts the stored rows.
+void AddWaitingCounts(HallTables &t, const WaitingCounts &waiting)
+{
+    const auto add = [&t](const std::map<WaitingCounts::RowKind, int32_t> &counts,
+                          int16_t QService::*field) {
+        for (const auto &[kind, n] : counts) {
+            const int16_t s = CountingService(t, FindServiceById(t, kind.first), kind.second);
+            if (s >= 0)
+                t.QServices[s].*field = static_cast<int16_t>(t.QServices[s].*field + n);
+        }
+    };
+    add(waiting.tickets, &QService::CountTicket);
+    add(waiting.called, &QService::CountTicketServ);
+}
+
 } // namespace
 
 bool InitQman(QueueEngine &e)
@@ -287,11 +305,8 @@ bool InitQman(QueueEngine &e)
                                            ? highest + 1
                                            : std::max<int32_t>(service.NextTicketNo, highest + 1);
             service.IssuedCount += waitingOf(waiting.issued, id);
-            service.CountTicket =
-                static_cast<int16_t>(service.CountTicket + waitingOf(waiting.tickets, id));
-            service.CountTicketServ =
-                static_cast<int16_t>(service.CountTicketServ + waitingOf(waiting.called, id));
         }
+        AddWaitingCounts(t, waiting);
         InitNextTicketNo(t, e.options, profile);
         AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
     } else {
@@ -473,6 +488,7 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);
+    item.CalledAt = FindQObjectById(e.tables, dId);
     // How it came to the counter, so its finish is recorded as a call by number again.
     // (A number called from no queue that was passed and then called as the next ticket was
     // not called by its number that time.)

@@ -15,6 +15,7 @@ namespace hall {
 namespace {
 
 constexpr int kHopDigits = 2;
+constexpr int16_t kFlagsIssued = 0;
 
 bool IsLoadedService(const QueueEngine &e, int16_t s)
 {
@@ -42,8 +43,10 @@ void QueueIssuedTicket(QueueEngine &e, int16_t s, int16_t n, bool emergency)
     const QByteArray chain = ';' + LastDigits(service.q_Number, kHopDigits) + service.q_Next;
     // A row the database cannot take now waits (journalled) under a placeholder ID.
     item.TicketDBID =
-        RecordAddTicket(e, n, DbId16(service.q_Id, "q_Id"), 0, 0, chain, 0, emergency);
-    const int16_t t = service.q_route != 0 ? ServiceIndexByNumber(e.tables, service.q_route) : s;
+        RecordAddTicket(e, n, DbId16(service.q_Id, "q_Id"), 0, 0, chain, kFlagsIssued, emergency);
+    // It waits, and counts, in its route target's queue when its service is routed.
+    const int16_t t = CountingService(e.tables, s, kFlagsIssued);
+    item.CountedIn = t;
     QService &queue = e.tables.QServices[t];
     if (!RingEnqueue(item, emergency ? queue.EmergencyQ : queue.NormalQ))
         AddLog("Lost Ticket, no buffer!", LogStyle::Error);

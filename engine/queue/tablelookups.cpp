@@ -130,6 +130,17 @@ int16_t FindServiceByNumberRouted(const HallTables &tables, int16_t number)
     return ServiceIndexByNumber(tables, tables.QServices[s].q_route);
 }
 
+int16_t CountingService(const HallTables &tables, int16_t s, int16_t flags)
+{
+    constexpr int16_t kIssued = 0, kTransferred = 1, kRoutedOn = 3;
+    if (s < 0 || s >= tables.ServiceCount || s >= kUnknownServiceIdx)
+        return -1;
+    if (flags != kIssued && flags != kTransferred)
+        return flags == kRoutedOn ? s : int16_t{-1};
+    const int16_t route = tables.QServices[s].q_route;
+    return route != 0 ? ServiceIndexByNumber(tables, route) : s;
+}
+
 int16_t FindServiceById(const HallTables &tables, int32_t id)
 {
     return FirstService(tables, [id](const QService &s) { return s.q_Id == id; });

@@ -45,6 +45,14 @@ int16_t ServiceIndexByNumber(const HallTables &tables, int16_t number, int16_t i
 // when it is routed (q_route not 0), its route target (63 when no loaded service has the
 // route number); -1 when no service has the number.
 int16_t FindServiceByNumberRouted(const HallTables &tables, int16_t number);
+// The service whose waiting counts (CountTicket, and CountTicketServ once it is called) hold
+// a ticket whose row names loaded service `s` and was made with `flags`: the service whose
+// queue the ticket joined with that row. An issued ticket (0) and a transferred one (1: its
+// row names the service keyed, or for a transfer to a counter the ticket's own) count in
+// the route target of a routed service, one routed on along its chain (3) in the service
+// itself; a number called from no queue (2), and a row of no loaded service, nowhere: -1.
+// The running engine and a start's count of the rows both count by it.
+int16_t CountingService(const HallTables &tables, int16_t s, int16_t flags);
 // The service with this q_Id: -1 (FindServiceById) or 63 (ServiceIndexById) when none.
 int16_t FindServiceById(const HallTables &tables, int32_t id);
 int16_t ServiceIndexById(const HallTables &tables, int32_t id);

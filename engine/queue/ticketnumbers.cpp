@@ -40,6 +40,14 @@ int16_t SeriesService(const HallTables &tables, const SystemOptions &options, in
     return s;
 }
 
+int16_t PeekNextTicketNo(const HallTables &tables, const RunState &run,
+                         const SystemOptions &options, int16_t s)
+{
+    if (!options.MultiTicketSeries)
+        return run.GlobalTicketNo;
+    return SeriesTicketNo(tables.QServices[SeriesService(tables, options, s)].NextTicketNo);
+}
+
 int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s)
 {
     if (!options.MultiTicketSeries) {
@@ -87,10 +95,7 @@ QByteArray PrinterNumberSections(const HallTables &tables, const RunState &run,
             continue;
         const bool refused = run.IssuingInhibited || run.TicketsNotStorable ||
                              service.IssuedCount >= service.q_Limit || !service.IssueEnabled;
-        const int32_t offered =
-            refused ? -1
-                    : (options.MultiTicketSeries ? SeriesTicketNo(service.NextTicketNo)
-                                                 : run.GlobalTicketNo);
+        const int32_t offered = refused ? -1 : PeekNextTicketNo(tables, run, options, s);
         AppendWord(numbers, offered);
         AppendWord(current, GetServiceCurTicket(tables, s));
         const int32_t left = service.CountTicket - service.CountTicketServ;
@@ -110,14 +115,8 @@ QByteArray TicketDataSection(const HallTables &tables, const RunState &run,
     const QService &service = tables.QServices[s];
     const bool refused =
         run.IssuingInhibited || run.TicketsNotStorable || service.IssuedCount >= service.q_Limit;
-    // The number TakeNextTicketNo will reserve: a routed service's own field never moves
-    // when its target's series is shared.
-    const int32_t offered =
-        refused ? -1
-                : (options.MultiTicketSeries
-                       ? SeriesTicketNo(
-                             tables.QServices[SeriesService(tables, options, s)].NextTicketNo)
-                       : run.GlobalTicketNo);
+    // A routed service's own field never moves when its target's series is shared.
+    const int32_t offered = refused ? -1 : PeekNextTicketNo(tables, run, options, s);
     QByteArray section;
     AppendWord(section, offered);
     AppendWord(section, GetServiceCurTicket(tables, s));

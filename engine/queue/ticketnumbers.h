@@ -29,6 +29,11 @@ int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions 
 // RoutedSeries its route target (63 when no loaded service has the route number).
 int16_t SeriesService(const HallTables &tables, const SystemOptions &options, int16_t s);
 
+// The number TakeNextTicketNo(s) would take now, without taking it: what every dispenser
+// and kiosk is offered for service `s`, so that the number printed is the one reserved.
+int16_t PeekNextTicketNo(const HallTables &tables, const RunState &run,
+                         const SystemOptions &options, int16_t s);
+
 // A dispenser reported ticket `n` of service `s`: the series it came from moves past it, so
 // the number is never offered again that day. It matters after a restart, which begins each
 // series after the highest number stored: a ticket printed just before the program stopped

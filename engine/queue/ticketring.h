@@ -9,8 +9,9 @@
 
 namespace hall {
 
-// One ticket. A default item is all zero, which in a counter's current-ticket slot means
-// "no ticket"; ring operations that have nothing return EmptyTicketItem() instead.
+// One ticket. A default item is all zero (but counted nowhere), which in a counter's
+// current-ticket slot means "no ticket"; ring operations that have nothing return
+// EmptyTicketItem() instead.
 struct TicketItem
 {
     int16_t TicketNo = 0;   // number shown and announced; -1 in the empty item
@@ -24,6 +25,12 @@ struct TicketItem
     // Its place in its queue as rData keeps it for a restart (QueueOrder): 0 while that is
     // its TicketDBID, the place of every ticket that joined the end with a new row.
     double QueueOrder = 0;
+    // The service whose waiting counts hold it (CountingService of its row): its first call
+    // is counted there. -1: none.
+    int16_t CountedIn = -1;
+    // The QObjects index of the counter that called it last, whose count of tickets called
+    // (CountServed) holds it, as its row's DisplayId does. -1: none.
+    int16_t CalledAt = -1;
 
     friend bool operator==(const TicketItem &, const TicketItem &) = default;
 };

@@ -5,6 +5,7 @@
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/systemoptions.h"
 #include "engine/vni/univni.h"
 #include "tests/support/printers.h"
 
@@ -175,6 +176,8 @@ TEST_F(ClientPayloadsTest, TicketRequestAnswer)
     s.CurTicket.TicketNo = 17;
     s.q_Limit = 100;
     Enqueue(s.NormalQ, {5, 6, 7});
+    hall::SystemOptions options;
+    options.MultiTicketSeries = true; // the service's own series
     struct Case
     {
         const char *name;
@@ -195,14 +198,15 @@ TEST_F(ClientPayloadsTest, TicketRequestAnswer)
         s.IssuedCount = c.issued;
         s.CountTicket = c.countTicket;
         QByteArray u;
-        ASSERT_TRUE(hall::BuildTicketDispensePacket(*m_tables, m_run, 0, u));
+        ASSERT_TRUE(hall::BuildTicketDispensePacket(*m_tables, m_run, options, 0, u));
         EXPECT_EQ(u, c.expected);
     }
     m_run.IssuingInhibited = false;
     s.IssuedCount = 0;
-    s.NextTicketNo = 40000;
+    s.CountTicket = 32767;
+    s.CountTicketServ = -1;
     QByteArray u = "untouched";
-    EXPECT_FALSE(hall::BuildTicketDispensePacket(*m_tables, m_run, 0, u));
+    EXPECT_FALSE(hall::BuildTicketDispensePacket(*m_tables, m_run, options, 0, u));
     EXPECT_EQ(u, "untouched");
 }
 

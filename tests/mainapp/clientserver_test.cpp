@@ -624,11 +624,11 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
                                         "1\x10"
                                         "30\x11"));
 
-    // Service A offers its own next number (101); the single series reserves 1.
+    // One series for the hall: service A is offered the hall's next number, and reserves it.
     run.GlobalTicketNo = 1;
     kiosk->Send("U01||");
     EXPECT_EQ(kiosk->Next(), "u"
-                             "0065"
+                             "0001"
                              "0000"
                              "0000");
     EXPECT_TRUE(PostedWorkDone());
@@ -648,6 +648,52 @@ TEST_P(ClientServerDbTest, AKioskReservesAndIssuesATicket)
     kiosk->Send("U77||V7700020||");
     EXPECT_TRUE(kiosk->NothingElse());
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 1);
+}
+
+// Whatever series a service draws on (the hall's, its own, its route target's), the
+// number a kiosk is offered is the one its reservation takes, so the ticket it prints and
+// reports is stored with that number and matches the reservation.
+TEST_P(ClientServerDbTest, AKioskIsOfferedTheNumberItsTicketIsStoredWith)
+{
+    struct Case
+    {
+        const char *name;
+        bool multiSeries;
+        bool routedSeries;
+        int16_t service; // q_Number; 4 (D) is routed to 1 (A)
+    };
+    const Case cases[] = {
+        {"one series for the hall", false, false, 1},
+        {"one series for the hall, a routed service", false, false, 4},
+        {"a series per service", true, false, 1},
+        {"a series per service, a routed service keeps its own", true, false, 4},
+        {"routed series, the route target", true, true, 1},
+        {"routed series, a routed service draws on its target's", true, true, 4},
+    };
+    run.GlobalTicketNo = 7; // apart from every service's own next number
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        options.MultiTicketSeries = c.multiSeries;
+        options.RoutedSeries = c.routedSeries;
+        const QByteArray number = QByteArray::number(c.service).rightJustified(2, '0');
+        kiosk->Send("U" + number + "||");
+        const QByteArray u = kiosk->Next();
+        ASSERT_EQ(u.size(), 13);
+        bool ok = false;
+        const int offered = u.mid(1, 4).toInt(&ok, 16);
+        ASSERT_TRUE(ok);
+        kiosk->Send("V" + number + QByteArray::number(offered).rightJustified(4, '0') + "0||");
+        EXPECT_EQ(kiosk->Next(), "v");
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ? AND
+                                   "ServiceId" = ?)",
+                         {offered, c.service})
+                      .toInt(),
+                  1);
+        EXPECT_FALSE(LogText().contains("TD mismatch")) << LogText().constData();
+    }
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 6);
 }
 
 // A kiosk sends its reservation and its ticket in one write and closes at once, and a

@@ -95,6 +95,13 @@ protected:
 TEST_P(Loaders, ServicesLoadInNumberOrderWithTodaysCounts)
 {
     IssueTickets();
+    // Cards is routed to Savings: its issued ticket waits, and counts, in Savings' queue;
+    // one routed on to Cards along a chain waits in Cards' own; a number called from no
+    // queue counts nowhere.
+    hall::AddTicket(m_db, 301, 3, 0, 0, ";03", 0, false);
+    hall::AddTicket(m_db, 150, 3, 0, 0, ";03", 3, false);
+    const int32_t byNumber = hall::AddTicket(m_db, 99, 0, 0, 0, "", 2, false);
+    hall::TicketSetAnnounced(m_db, byNumber, 1, 0, 1, 1);
     LoadAll();
     ASSERT_EQ(tables->ServiceCount, 3);
     const hall::QService &savings = tables->QServices[0];
@@ -105,8 +112,9 @@ TEST_P(Loaders, ServicesLoadInNumberOrderWithTodaysCounts)
     EXPECT_EQ(savings.q_Next, ";01;12");
     EXPECT_EQ(savings.NextTicketNo, 131);
     EXPECT_EQ(savings.IssuedCount, 30);
-    EXPECT_EQ(savings.CountTicket, 29);    // 31 rows, 2 passed (Action 2)
-    EXPECT_EQ(savings.CountTicketServ, 3); // called and not passed
+    // Every ticket that joined its queue today: 30 issued, 1 transferred in, 1 of Cards.
+    EXPECT_EQ(savings.CountTicket, 32);
+    EXPECT_EQ(savings.CountTicketServ, 5); // called, passed back or not
     EXPECT_TRUE(savings.IssueEnabled);
 
     const hall::QService &loans = tables->QServices[1];
@@ -118,7 +126,10 @@ TEST_P(Loaders, ServicesLoadInNumberOrderWithTodaysCounts)
     const hall::QService &cards = tables->QServices[2];
     EXPECT_EQ(cards.q_route, 1);
     EXPECT_EQ(cards.q_Next, ";23");
-    EXPECT_EQ(cards.NextTicketNo, 301);
+    EXPECT_EQ(cards.NextTicketNo, 302);
+    EXPECT_EQ(cards.IssuedCount, 1);
+    EXPECT_EQ(cards.CountTicket, 1); // routed on to it
+    EXPECT_EQ(cards.CountTicketServ, 0);
     EXPECT_EQ(tables->QServices[63].q_Name, "Unknown");
 }
 

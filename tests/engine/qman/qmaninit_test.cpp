@@ -65,6 +65,21 @@ protected:
                 EXPECT_LE(after.QObjects[q].CurTicket.TicketNo, 0);
         }
     }
+    // Every service's figures alike (a ticket counts in the service whose queue it joined),
+    // and the tickets called at each counter.
+    static void ExpectSameCounts(const hall::HallTables &before, const hall::HallTables &after)
+    {
+        const auto counts = [](const hall::HallTables &t) {
+            std::vector<std::vector<int>> all;
+            for (int16_t s : {seeded::A, seeded::B, seeded::C, seeded::D, hall::kUnknownServiceIdx})
+                all.push_back({s, t.QServices[s].CountTicket, t.QServices[s].CountTicketServ,
+                               t.QServices[s].IssuedCount});
+            for (int16_t q = 0; q < seeded::kObjects; ++q)
+                all.push_back({q, t.QObjects[q].CountServed});
+            return all;
+        };
+        EXPECT_EQ(counts(after), counts(before));
+    }
 };
 
 constexpr int32_t kA = 1, kB = 2, kC = 3, kD = 4; // q_Id of the seeded services
@@ -259,6 +274,7 @@ TEST_P(Restore, ARestartedEngineHoldsWhatTheRunningOneHeld)
     hall::QueueEngine &after = Restart();
     EXPECT_EQ(after.run.GlobalTicketNo, 402);
     ExpectSameHall(before, after.tables);
+    ExpectSameCounts(before, after.tables);
     // Something was where it is compared.
     EXPECT_EQ(before.QObjects[seeded::HubCounter].NormalQ.Count, 1);
     EXPECT_EQ(before.QObjects[seeded::Counter2].NormalQ.Count, 1);
@@ -319,6 +335,7 @@ TEST_P(Restore, APassedTicketWaitsInItsQueueAgainAfterARestart)
 
     hall::QueueEngine &after = Restart();
     ExpectSameHall(before, after.tables);
+    ExpectSameCounts(before, after.tables);
     const hall::TicketRing &a = after.tables.QServices[seeded::A].NormalQ;
     EXPECT_EQ(Describe(a).size(), 4u); // 101, 77, 201 passed, 105
     EXPECT_EQ(hall::RingPeek(after.tables.QServices[seeded::C].NormalQ).Passes, 2);
