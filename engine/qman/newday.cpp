@@ -24,13 +24,19 @@ namespace {
 
 using Keys = std::unordered_set<int32_t>;
 
-// The new day's counts of a service, as the loader reads them from rData.
+// The new day's numbers of a service, as the loader reads them from rData.
 struct ServiceDay
 {
-    int32_t waiting = 0; // CountTicket: not finished otherwise
-    int32_t called = 0;  // CountTicketServ: of those, called
     int32_t issued = 0;  // IssuedCount
     int32_t highest = 0; // highest issued number, 0 for none
+};
+
+// The new day's waiting counts of the rows of one service and kind (ServiceId, Flags),
+// which count in the service whose queue they joined (CountingService), as at a start.
+struct RowKindDay
+{
+    int32_t tickets = 0; // CountTicket
+    int32_t called = 0;  // CountTicketServ
 };
 
 void KeepOnly(TicketRing &ring, const Keys &keys)
@@ -61,16 +67,16 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
 {
     HallTables &t = e.tables;
     Keys keys;
-    std::map<int32_t, ServiceDay> services; // by ServiceId
-    std::map<int32_t, int32_t> served;      // by DisplayId
+    std::map<int32_t, ServiceDay> services;                     // by ServiceId
+    std::map<std::pair<int32_t, int16_t>, RowKindDay> rowKinds; // by ServiceId, Flags
+    std::map<int32_t, int32_t> served;                          // by DisplayId
     int32_t highest = 0;
     for (const RDataRow &row : dayRows) {
         keys.insert(row.ID);
         ServiceDay &day = services[row.ServiceId];
-        if (row.Action == 0) {
-            ++day.waiting;
-            day.called += row.DateTimeServ.isValid() ? 1 : 0;
-        }
+        RowKindDay &kind = rowKinds[{row.ServiceId, row.Flags}];
+        ++kind.tickets;
+        kind.called += row.DateTimeServ.isValid() ? 1 : 0;
         if (row.Flags == 0) {
             ++day.issued;
             day.highest = std::max<int32_t>(day.highest, row.TicketNo);
@@ -90,11 +96,19 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
         const auto found = services.find(service.q_Id);
         const ServiceDay day = found == services.end() ? ServiceDay{} : found->second;
         service.IssuedCount = day.issued;
-        service.CountTicket = static_cast<int16_t>(day.waiting);
-        service.CountTicketServ = static_cast<int16_t>(day.called);
+        service.CountTicket = 0;
+        service.CountTicketServ = 0;
         service.IssueEnabled = true;
         service.NextTicketNo =
             day.highest != 0 ? day.highest + 1 : FirstTicketNo(service, e.options, e.profile);
+    }
+    for (const auto &[rowKind, day] : rowKinds) {
+        const int16_t s = CountingService(t, FindServiceById(t, rowKind.first), rowKind.second);
+        if (s < 0)
+            continue;
+        QService &service = t.QServices[s];
+        service.CountTicket = static_cast<int16_t>(service.CountTicket + day.tickets);
+        service.CountTicketServ = static_cast<int16_t>(service.CountTicketServ + day.called);
     }
     InitNextTicketNo(t, e.options, e.profile);
     AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);

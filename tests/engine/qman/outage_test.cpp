@@ -507,7 +507,10 @@ TEST_P(Outage, EveryTicketAndCallOfTheOutageIsStoredOnceWhenTheDatabaseIsBack)
     EXPECT_EQ(Hall(after.tables), running);
 
     EXPECT_EQ(Lines(StoppedEpisodeEnd()), 1) << LogText().constData();
-    EXPECT_EQ(Lines("Database not storing: "), 1);
+    // One line opens the episode: the writer's, or the hall's when the writer's lost
+    // session told it that the server ended its session too.
+    EXPECT_EQ(Lines("Database not storing: ") + Lines("Database connection lost: "), 1)
+        << LogText().constData();
     EXPECT_FALSE(LogText().contains("processOuKey"));
     EXPECT_FALSE(LogText().contains("AddTicket"));
     EXPECT_FALSE(LogText().contains("no ticket row"));
