@@ -234,12 +234,8 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
         service.IssueEnabled = !Col(row, "q_disablenewticket").isNull() &&
                                ValueInt(Col(row, "q_disablenewticket"), 1) == 0;
         service.SeriesIdx = 0;
-        if (day.highest != 0)
-            service.NextTicketNo = day.highest + 1;
-        else if (profile.routedSeriesFromOne && options.RoutedSeries && service.q_route > 0)
-            service.NextTicketNo = 1;
-        else
-            service.NextTicketNo = service.q_Series + 1;
+        service.NextTicketNo =
+            day.highest != 0 ? day.highest + 1 : FirstTicketNo(service, options, profile);
         RingInit(service.NormalQ);
         RingInit(service.EmergencyQ);
         // Without a pseudo-service the table's being full is itself the line's reason.
@@ -250,6 +246,14 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
     }
     count = n;
     return true;
+}
+
+int32_t FirstTicketNo(const QService &service, const SystemOptions &options,
+                      const ProgramProfile &profile)
+{
+    if (profile.routedSeriesFromOne && options.RoutedSeries && service.q_route > 0)
+        return 1;
+    return service.q_Series + 1;
 }
 
 bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &options,

@@ -53,8 +53,9 @@ template <typename T> T Take(const QByteArray &in, qsizetype &pos)
 
 bool KnownKind(uint8_t kind)
 {
-    return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::UnitStatus);
+    return (kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
+            kind <= uint8_t(TicketEvent::Kind::UnitStatus)) ||
+           kind == uint8_t(TicketEvent::Kind::ClearTickets);
 }
 
 } // namespace
@@ -146,6 +147,9 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
     } else if (e.kind == TicketEvent::Kind::Place || e.kind == TicketEvent::Kind::UnitStatus) {
         return false; // places and statuses came with the longer layouts
     }
+    // The reset's clear came with the work keys' layout.
+    if (e.kind == TicketEvent::Kind::ClearTickets && rest != length + kPlacePayload + kKeyPayload)
+        return false;
     event = e;
     return true;
 }

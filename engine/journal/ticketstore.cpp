@@ -7,6 +7,7 @@
 #include "engine/db/lastinfo.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/ticketprocs.h"
+#include "engine/db/tickettables.h"
 #include "engine/shared/logwriter.h"
 
 #include <QSqlQuery>
@@ -39,8 +40,21 @@ const char *RoutineOf(Kind kind)
         return "TicketSetPlace";
     case Kind::UnitStatus:
         return "DisplaySetInfo";
+    case Kind::ClearTickets:
+        return "ClearTickets";
     }
     return "PendingWork";
+}
+
+// How many of the first `events` the reset's clear among them wipes: up to and with the last
+// clear the database does not hold (0 when there is none; a clear held means every one
+// before it is held too).
+size_t WipedByClear(const std::vector<TicketEvent> &events, const Applied &applied)
+{
+    for (size_t i = events.size(); i-- > 0;)
+        if (events[i].kind == Kind::ClearTickets)
+            return IsApplied(events[i], applied) ? 0 : i + 1;
+    return 0;
 }
 
 // Stores the highest number of each work key of `events`, in the events' own work.
@@ -366,12 +380,20 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     Applied applied;
     std::unordered_set<int32_t> taken; // rows of new tickets found or added here
     ReadApplied(work, events, applied);
+    // The reset's last clear that the database does not hold deletes whatever the work before
+    // it leaves in rData and Display.LastInfo: that work only has its numbers stored (and a
+    // unit's status, which the clear keeps), and the clear runs before the work after it.
+    const size_t wiped = WipedByClear(events, applied);
     // The new rows first, all of them together; then every other event, folded by row.
     std::vector<TicketRowValues> rows;
     std::vector<int32_t> placeholders; // of `rows`, in order
     std::vector<const TicketEvent *> changes;
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const TicketEvent &e = events[i];
+        if (i < wiped && e.kind != Kind::UnitStatus) {
+            ++(IsApplied(e, applied) ? outcome.already : outcome.written);
+            continue;
+        }
         if (IsApplied(e, applied)) {
             ++outcome.already;
             // Stored by an earlier write: only a new row's ID is wanted from it.
@@ -400,6 +422,8 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
                         e.flags, e.emergency, e.mark});
         placeholders.push_back(e.ticket);
     }
+    if (work.Ok() && wiped > 0)
+        ClearTicketRows(work);
     std::vector<int32_t> added;
     if (work.Ok() && InsertTicketRows(work, rows, added)) {
         for (size_t i = 0; i < added.size(); ++i)

@@ -54,6 +54,8 @@ struct TicketEvent
         UnitStatus = 8,    // the last status unit `display` (d_Id) reported, kept in
                            // DisplayStatus: value (its status), serviceId and counterId
                            // (the row's two values)
+        ClearTickets = 10, // the system reset: every rData row deleted and every
+                           // Display.LastInfo emptied, after the work before it; no values
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond
