@@ -119,11 +119,7 @@ protected:
     {
         std::vector<std::vector<int>> held;
         const auto ring = [&held](const hall::TicketRing &q) {
-            std::vector<int> numbers;
-            int16_t i = q.Head;
-            for (int16_t n = 0; n < q.Count; ++n, i = hall::RingNextIndex(i, q))
-                numbers.push_back(q.Items[i].TicketNo);
-            held.push_back(numbers);
+            held.push_back(hall::test::RingNumbers(q));
         };
         for (int16_t s = 0; s < seeded::kServices; ++s) {
             const hall::QService &service = t.QServices[s];
