@@ -115,9 +115,14 @@ bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved)
 bool ClearTickets(Database &db)
 {
     DbWork work(db, "ClearTickets", WorkLength::Long);
+    ClearTicketRows(work);
+    return work.Commit();
+}
+
+void ClearTicketRows(DbWork &work)
+{
     work.Exec(QStringLiteral(R"(DELETE FROM "rData")"));
     work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
-    return work.Commit();
 }
 
 QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)

@@ -13,6 +13,7 @@
 namespace hall {
 
 class Database;
+class DbWork;
 
 // One rData row as the ticket restore reads it; null columns read as 0, false or empty.
 struct RDataRow
@@ -54,6 +55,9 @@ bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved);
 
 // Empties rData and every Display LastInfo without archiving (system reset).
 bool ClearTickets(Database &db);
+// ClearTickets' statements inside `work` (the ticket store's, which runs the reset's clear
+// in the order of the ticket work).
+void ClearTicketRows(DbWork &work);
 
 // Turns a message's VNI text into the bytes a counter display shows.
 using VniToDevice = std::function<QByteArray(const QByteArray &vni)>;

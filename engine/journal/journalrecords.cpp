@@ -54,7 +54,7 @@ template <typename T> T Take(const QByteArray &in, qsizetype &pos)
 bool KnownKind(uint8_t kind)
 {
     return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::Renew);
+           kind <= uint8_t(TicketEvent::Kind::ClearTickets);
 }
 
 } // namespace
@@ -147,6 +147,9 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
                e.kind == TicketEvent::Kind::Renew) {
         return false; // places, statuses and renews came with the longer layouts
     }
+    // The reset's clear came with the work keys' layout.
+    if (e.kind == TicketEvent::Kind::ClearTickets && rest != length + kPlacePayload + kKeyPayload)
+        return false;
     event = e;
     return true;
 }

@@ -116,10 +116,18 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
     for (const RDataRow &row : rows)
         view[row.ID] = {row, true};
     std::vector<int32_t> added; // the new rows' keys in the order they were issued
+    bool cleared = false;       // a reset's clear waits: no row of the tables is left
     for (const TicketEvent &e : pending.Events()) {
         const int32_t key = RowKey(pending, e.ticket);
         if (earlier.count(key) > 0)
             continue;
+        if (e.kind == Kind::ClearTickets) {
+            view.clear();
+            added.clear();
+            highest = 0;
+            cleared = true;
+            continue;
+        }
         if (e.kind == Kind::AddTicket) {
             view[key] = {NewRow(e, key), true, true};
             added.push_back(key);
@@ -130,7 +138,7 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
         if (!NamesARow(e.kind) || key == 0)
             continue;
         auto found = view.find(key);
-        if (found == view.end() && key > 0) {
+        if (found == view.end() && key > 0 && !cleared) {
             // A row that does not wait now: called before the work began to wait.
             RDataRow row;
             if (!ReadTicketRow(db, key, row))
@@ -174,6 +182,13 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
         const int32_t key = RowKey(pending, e.ticket);
         if (earlier.count(key) > 0)
             continue;
+        if (e.kind == Kind::ClearTickets) {
+            // The tables' counts go with their rows: only what follows counts.
+            rows.clear();
+            counts.highest.clear();
+            counts.cleared = true;
+            continue;
+        }
         if (e.kind == Kind::AddTicket) {
             rows[key] = {RDataRow(), {NewRow(e, key), true, true}, false};
             if (e.flags == 0)
@@ -184,7 +199,7 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
         if (!NamesARow(e.kind) || key == 0)
             continue;
         auto found = rows.find(key);
-        if (found == rows.end() && key > 0) {
+        if (found == rows.end() && key > 0 && !counts.cleared) {
             RDataRow row;
             if (!ReadTicketRow(db, key, row))
                 return false;
@@ -219,6 +234,10 @@ bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text)
 {
     const std::vector<TicketEvent> &events = pending.Events();
     for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (e->kind == Kind::ClearTickets) {
+            text.clear();
+            return true;
+        }
         if (e->display != dId)
             continue;
         if (e->kind == Kind::CounterTicket) {
@@ -242,6 +261,8 @@ bool ReadWaitingRow(Database &db, int32_t ticket, RDataRow &row)
         return false;
     ViewRow v{row, false};
     for (const TicketEvent &e : pending.Events()) {
+        if (e.kind == Kind::ClearTickets)
+            v = ViewRow();
         if (RowKey(pending, e.ticket) != key)
             continue;
         if (e.kind == Kind::AddTicket)

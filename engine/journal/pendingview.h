@@ -8,7 +8,8 @@
 //
 // An event changes the row it names as the writer's statement would: a new row waits,
 // a call takes it out of its queue and sets its counter and call state, a finish its
-// action and time, a pass puts it back with its pass count and place, a place moves it.
+// action and time, a pass puts it back with its pass count and place, a place moves it; a
+// system reset's clear leaves none of the rows before it, stored or waiting.
 #pragma once
 
 #include "engine/db/tickettables.h"
@@ -56,6 +57,9 @@ struct WaitingCounts
     std::map<int32_t, int32_t> issued;  // by ServiceId
     std::map<int32_t, int32_t> highest; // by ServiceId; absent when none was issued
     std::map<int32_t, int32_t> served;  // by DisplayId
+    // A system reset's clear waits: the tables' counts and highest numbers are gone with
+    // their rows, and the counts above are the whole day's.
+    bool cleared = false;
 };
 
 // The counts of the waiting work into `counts` (empty when nothing waits). A stored row the

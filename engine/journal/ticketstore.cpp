@@ -43,8 +43,21 @@ const char *RoutineOf(Kind kind)
         return "DisplaySetInfo";
     case Kind::Renew:
         return "Renew";
+    case Kind::ClearTickets:
+        return "ClearTickets";
     }
     return "PendingWork";
+}
+
+// How many of the first `events` the reset's clear among them wipes: up to and with the last
+// clear the database does not hold (0 when there is none; a clear held means every one
+// before it is held too).
+size_t WipedByClear(const std::vector<TicketEvent> &events, const Applied &applied)
+{
+    for (size_t i = events.size(); i-- > 0;)
+        if (events[i].kind == Kind::ClearTickets)
+            return IsApplied(events[i], applied) ? 0 : i + 1;
+    return 0;
 }
 
 // Stores the highest number of each work key of `events`, in the events' own work.
@@ -443,6 +456,16 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     std::unordered_map<size_t, int32_t> storedRow; // index in `events` -> its row found
     for (size_t k = 0; k < found.size(); ++k)
         storedRow[lookedAt[k]] = found[k];
+    // The reset's last clear that the database does not hold deletes whatever the work before
+    // it leaves in rData and Display.LastInfo: that work only has its numbers stored (and a
+    // unit's status, which the clear keeps), and the clear runs before the work after it. A
+    // renew before the clear still archives what came before it, so only the work between
+    // the last such renew and the clear is passed over.
+    const size_t wiped = WipedByClear(events, applied);
+    size_t wipeFrom = 0;
+    for (size_t i = 0; i < wiped; ++i)
+        if (events[i].kind == Kind::Renew && !IsApplied(events[i], applied))
+            wipeFrom = i + 1;
     // The new rows first, all of them together; then every other event, folded by row. A
     // renew splits the events: what came before it is stored before its archive, what came
     // after it after, so the archive moves the old day's rows as their last events left them.
@@ -452,6 +475,15 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
         const TicketEvent &e = events[i];
         const auto stored = storedRow.find(i);
         const int32_t id = stored == storedRow.end() ? 0 : stored->second;
+        if (i >= wipeFrom && i < wiped && e.kind != Kind::UnitStatus) {
+            ++(IsApplied(e, applied) ? outcome.already : outcome.written);
+            if (i + 1 == wiped) {
+                part.Store(work, typed, ids, rowOf);
+                if (work.Ok())
+                    ClearTicketRows(work);
+            }
+            continue;
+        }
         if (IsApplied(e, applied)) {
             ++outcome.already;
             // Stored by an earlier write: only a new row's ID is wanted from it.

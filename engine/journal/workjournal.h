@@ -59,6 +59,8 @@ struct TicketEvent
                            // LastInfo that names none of the rows left, issuing is let on
                            // again, and the renew date becomes the date of `when`, in the
                            // same work
+        ClearTickets = 10, // the system reset: every rData row deleted and every
+                           // Display.LastInfo emptied, after the work before it; no values
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond

@@ -4,9 +4,9 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busframe.h"
 #include "engine/bus/unitclock.h"
-#include "engine/db/tickettables.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/objectsend.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
 #include "engine/queue/infotable.h"
@@ -197,15 +197,27 @@ SystemResetResult SystemReset(QueueEngine &e,
 
 bool ResetQueues(QueueEngine &e)
 {
-    if (!ClearTickets(e.db))
+    if (!RecordClearTickets(e))
         return false;
+    // A renew later builds its new day from the events recorded since its ResetAt: none of
+    // before the reset is one of its tickets.
+    e.dayEvents.clear();
+    e.dayIds.clear();
     RingInit(e.tables.AnnounceRing);
     for (int16_t s = 0; s < std::min<int16_t>(e.tables.ServiceCount, kServiceSlots); ++s) {
         QService &service = e.tables.QServices[s];
         RingInit(service.NormalQ);
         RingInit(service.EmergencyQ);
         service.NextTicketNo = service.q_Series + 1;
+        // The day's counts go with its rows, as a start after the reset reads them: the
+        // dispensers' waiting counts and the issue limit begin again too.
+        service.IssuedCount = 0;
+        service.CountTicket = 0;
+        service.CountTicketServ = 0;
     }
+    for (int16_t i = 0; i < LoadedObjectCount(e.tables); ++i)
+        e.tables.QObjects[i].CountServed = 0;
+    e.run.WaitingChanged = true;
     for (int16_t i = 0; e.profile.resetClearsCounters && i < LoadedObjectCount(e.tables); ++i) {
         hall::QObject &object = e.tables.QObjects[i];
         RingInit(object.EmergencyQ);

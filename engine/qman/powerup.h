@@ -39,7 +39,8 @@ bool PowerUpAll(QueueEngine &e, const UnitPauses &pauses = {});
 
 enum class SystemResetResult {
     Refused,        // the confirmation said No: nothing changed
-    Done,           // units reset, the day's tickets deleted, every queue empty
+    Done,           // units reset, every queue empty, the day's tickets deleted (or their
+                    // clear waits in the journal for the database, as other ticket work)
     DatabaseFailed, // the day's tickets could not be deleted: the queues were kept
 };
 // The message a window shows for each result (Refused: none).
@@ -54,11 +55,14 @@ SystemResetResult SystemReset(QueueEngine &e,
                               const std::function<bool(const QByteArray &question)> &confirm,
                               const UnitPauses &pauses = {});
 
-// The queues after a system reset: the day's tickets deleted (ClearTickets), then
-// AnnounceRing and every service's rings emptied, every service's next number q_Series + 1,
+// The queues after a system reset: the day's tickets deleted (RecordClearTickets: ticket
+// work after all that waits, so none of it comes back; the writer stores it while the hall
+// goes on), then AnnounceRing and every service's rings emptied, every service's next number
+// q_Series + 1, the day's counts of services and objects 0 (as a start would read them),
 // GlobalTicketNo the profile's singleSeriesAfterReset, and with its resetClearsCounters
-// every counter's rings emptied and its ticket cleared. False when the database failed:
-// nothing in memory is touched then, so the queues still match the database.
+// every counter's rings emptied and its ticket cleared. False when a program without the
+// writer could not delete them: nothing in memory is touched then, so the queues still
+// match the database.
 bool ResetQueues(QueueEngine &e);
 
 // Every unit that is not online is marked Active: it will be tried again.

@@ -297,6 +297,14 @@ bool InitQman(QueueEngine &e)
         for (int16_t s = 0; s < count; ++s) {
             QService &service = t.QServices[s];
             const int32_t id = service.q_Id;
+            // A system reset waits for the database: the day begins again, as the tables
+            // will say once the reset's clear is stored.
+            if (waiting.cleared) {
+                service.IssuedCount = 0;
+                service.CountTicket = 0;
+                service.CountTicketServ = 0;
+                service.NextTicketNo = FirstTicketNo(service, e.options, profile);
+            }
             // Tickets whose rows wait were issued too: the series goes on past them, as it
             // will from the tables once they are stored (past the highest issued number;
             // from the start of the series only while none was issued).
@@ -317,8 +325,8 @@ bool InitQman(QueueEngine &e)
         t.QObjectCount = count;
         for (int16_t q = 0; q < count; ++q) {
             hall::QObject &object = t.QObjects[q];
-            object.CountServed =
-                static_cast<int16_t>(object.CountServed + waitingOf(waiting.served, object.d_id));
+            object.CountServed = static_cast<int16_t>((waiting.cleared ? 0 : object.CountServed) +
+                                                      waitingOf(waiting.served, object.d_id));
         }
     } else {
         ok = false;

@@ -3,6 +3,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/lastinfo.h"
+#include "engine/db/tickettables.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
@@ -218,6 +219,16 @@ int32_t DayRowKey(const QueueEngine &e, int32_t ticket)
         return found->second;
     const int32_t id = e.db.Pending().WrittenId(ticket);
     return id != 0 ? id : ticket;
+}
+
+bool RecordClearTickets(QueueEngine &e)
+{
+    // Without the writer a clear that failed would wait among the tickets recorded after
+    // the reset; one that is stored at once, with nothing before it, keeps the order alike.
+    if (!e.db.Pending().HasWriter())
+        return FlushTicketRecords(e) && ClearTickets(e.db);
+    Record(e, Event(e, TicketEvent::Kind::ClearTickets, 0));
+    return true;
 }
 
 bool FlushTicketRecords(QueueEngine &e)

@@ -79,6 +79,14 @@ bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd);
 // placeholder, as the tickets in the tables carry it.
 int32_t DayRowKey(const QueueEngine &e, int32_t ticket);
 
+// The system reset's clear (every rData row deleted, every Display.LastInfo emptied) as
+// ticket work after all that was recorded before it, so none of that comes back after the
+// reset. With the writer it is journalled and stored in its order, the hall's thread never
+// waiting for it: true. Without the writer (no journal: the configuration program) what
+// waits is written first and then the clear, on this thread; false (logged) when either
+// fails, and then nothing of the reset is recorded.
+bool RecordClearTickets(QueueEngine &e);
+
 // From now on the writer's row IDs go to the tickets of `e` (every batch and InitQman
 // say so; `e` must outlive it or another engine's call).
 void TakeWrittenIds(QueueEngine &e);

@@ -205,6 +205,71 @@ TEST_P(TicketStore, ARowThatIsNotThereIsLoggedAndTheStoreCommits)
               3);
 }
 
+// A system reset's clear in the work: what the events before it left in rData and
+// Display.LastInfo is gone, a unit's status stays, the events after it stand; the same
+// whether the work is stored in one part or in several, and a journal read again over the
+// tables that hold it leaves them as they are (the clear is not run a second time).
+TEST_P(TicketStore, TheResetsClearLeavesOnlyTheWorkAfterIt)
+{
+    AddCounters(2);
+    std::vector<hall::TicketEvent> events = Calls(3, 2);
+    hall::TicketEvent status = Event(Kind::UnitStatus, 0, 3);
+    status.display = 2;
+    status.value = 1;
+    events.push_back(status);
+    events.push_back(Event(Kind::ClearTickets, 0, 4));
+    for (int i = 0; i < 2; ++i) {
+        hall::TicketEvent add = Event(Kind::AddTicket, -10 - i, 5 + i);
+        add.ticketNo = int16_t(i + 1);
+        add.serviceId = 1;
+        add.text = ";01";
+        events.push_back(add);
+    }
+    hall::TicketEvent shown = Event(Kind::CounterTicket, -11, 7);
+    shown.display = 2;
+    events.push_back(shown);
+    for (size_t i = 0; i < events.size(); ++i) {
+        events[i].workKey = 0xc1ea;
+        events[i].workSeq = int32_t(i + 1);
+    }
+    const auto tables = [this] {
+        QStringList lines;
+        QSqlQuery query(m_db.Connection());
+        EXPECT_TRUE(query.exec(QStringLiteral(R"(SELECT "TicketNo", "Announced" FROM "rData"
+                                                 ORDER BY "ID")")));
+        while (query.next())
+            lines << query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
+        for (int d = 1; d <= 2; ++d)
+            lines << Scalar(QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = ?)"),
+                            {d})
+                         .toString();
+        lines << Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "DisplayStatus")")).toString();
+        return lines.join(QLatin1Char(' ')).toStdString();
+    };
+    for (const size_t most : {events.size(), size_t(5)}) {
+        SCOPED_TRACE(most);
+        Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+        Exec(QStringLiteral(R"(DELETE FROM "AppliedWork")"));
+        Exec(QStringLiteral(R"(DELETE FROM "DisplayStatus")"));
+        Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '12')"));
+        std::vector<std::pair<int32_t, int32_t>> added;
+        hall::StoreOutcome outcome;
+        ASSERT_EQ(hall::StoreTicketParts(m_db, events, most, 0, {}, added, outcome), events.size())
+            << outcome.reason.constData();
+        const int32_t second = added.empty() ? 0 : added.back().second;
+        EXPECT_EQ(added.back().first, -11);
+        const std::string stored = tables();
+        EXPECT_EQ(stored, "1/0 2/0  " + std::to_string(second) + " 1");
+        // Read again from a journal that could not be emptied.
+        added.clear();
+        ASSERT_EQ(hall::StoreTicketParts(m_db, events, most, events.size(), {}, added, outcome),
+                  events.size());
+        EXPECT_EQ(outcome.already, int(events.size()));
+        EXPECT_EQ(tables(), stored);
+    }
+    EXPECT_EQ(LogLines("no ticket row"), 0) << LogText().constData();
+}
+
 // A long backlog handed to the writer at once is stored part by part, each part committed
 // and reported with its new rows, rather than in one work that reports nothing until its
 // end.

@@ -375,6 +375,26 @@ TEST(WorkJournal, TheWorkKeyIsKeptAndARecordWithoutItReadsAsBefore)
     }
 }
 
+// A system reset's clear is read back as written; it was journalled only with the work keys,
+// so a record of an earlier layout that says it is one is no event.
+TEST(WorkJournal, TheResetsClearIsKeptWithItsWorkKeyOnly)
+{
+    TicketEvent clear;
+    clear.kind = TicketEvent::Kind::ClearTickets;
+    clear.when = QDateTime(QDate(2026, 4, 5), QTime(9, 0));
+    clear.workKey = 12;
+    clear.workSeq = 3;
+    std::vector<TicketEvent> events = Sample();
+    events.insert(events.begin() + 1, clear);
+    EXPECT_EQ(hall::ReadJournal(Journal(events), {}), events);
+
+    QByteArray payload;
+    ASSERT_TRUE(hall::EncodeTicketEvent(clear, payload));
+    TicketEvent read;
+    for (const int cut : {8 + 4, 2 + 2 + 4 + 8 + 8 + 4})
+        EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - cut), read)) << cut;
+}
+
 TEST(WorkJournal, TheFileIsAppendedRewrittenAndCleared)
 {
     hall::test::TestDir dir;

@@ -160,6 +160,15 @@ std::vector<std::string> Describe(const TicketRing &ring)
     return items;
 }
 
+std::vector<int> RingNumbers(const TicketRing &ring)
+{
+    std::vector<int> numbers;
+    int16_t i = ring.Head;
+    for (int16_t k = 0; k < ring.Count; ++k, i = RingNextIndex(i, ring))
+        numbers.push_back(ring.Items[i].TicketNo);
+    return numbers;
+}
+
 QVariant EngineFixture::Scalar(const char *sql, const QVariantList &values)
 {
     return DbFixture::Scalar(QString::fromUtf8(sql), values);

@@ -94,6 +94,8 @@ public:
 std::string Describe(const TicketItem &t);
 // The live items of a ring, oldest first, described.
 std::vector<std::string> Describe(const TicketRing &ring);
+// The numbers of a ring's live items, oldest first.
+std::vector<int> RingNumbers(const TicketRing &ring);
 
 // The seeded hall run by an engine. Tests are TEST_P, instantiated on the engines they
 // need (the exchanges do not depend on the engine; the key's transaction does).
