@@ -7,8 +7,8 @@
 #include "engine/db/lastinfo.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/ticketprocs.h"
-#include "engine/journal/refusedwork.h"
 #include "engine/db/tickettables.h"
+#include "engine/journal/refusedwork.h"
 #include "engine/shared/logwriter.h"
 
 #include <QSqlQuery>
