@@ -64,7 +64,12 @@ bool Insert(hall::Database &db, const char *routine, const QString &sql, int id)
 TEST(ReloadedStringSyntax, ATypedTextIsStoredAsItWasWhateverAReloadSays)
 {
     hall::test::OwnServer server;
-    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    if (!server.Start()) {
+        // As every PostgreSQL case: only a run outside the test command may skip.
+        if (qEnvironmentVariable("HALL_TEST_PG_REQUIRED") == QLatin1String("1"))
+            FAIL() << server.Error().toStdString();
+        GTEST_SKIP() << "PostgreSQL not tested: " << server.Error().toStdString();
+    }
     hall::test::TestDir dir;
     hall::test::FakeClock clock;
     hall::LogWriter log(dir.Path(), clock);
