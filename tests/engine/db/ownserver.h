@@ -39,7 +39,9 @@ private:
     // with itself.
     void Launch(QProcess &process, const QString &program, const QStringList &arguments);
 
-    QTemporaryDir m_dir;
+    // Under /tmp, whatever TMPDIR says: the server's user must reach it, and a test
+    // runner's own temporary folder may be closed to that user.
+    QTemporaryDir m_dir{QStringLiteral("/tmp/hall-own-pg-XXXXXX")};
     QString m_bin;
     QString m_user;
     QProcess m_server;
