@@ -90,13 +90,21 @@ void SetUpSqlite(QSqlDatabase &db, const QString &file)
 }
 
 // The connect options of a PostgreSQL connection: the connect time-out, TCP time-outs that
-// end a call waiting for a host gone silent within seconds, and, when known, the server's
-// address, which libpq then connects to without looking the host name up (a look-up is
-// bounded by no time-out of libpq's).
+// end a call waiting for a host gone silent within seconds, the session's string syntax,
+// and, when known, the server's address, which libpq then connects to without looking the
+// host name up (a look-up is bounded by no time-out of libpq's). Every PostgreSQL
+// connection of every program gets them here (the others copy an open one's settings).
+//
+// The driver learns at the open whether a backslash escapes in a quoted text and writes
+// every value's literal by that; a reload of the server's configuration can change the
+// setting under an open session, and a value holding \' would then end its literal and
+// run the rest as SQL. Given at the login, the setting is the session's own: no reload
+// changes it.
 QString ConnectOptions(int connectTimeoutSeconds, const QString &hostAddress)
 {
     QString options = QStringLiteral("connect_timeout=%1;").arg(connectTimeoutSeconds) +
-                      ServerProbe::TcpTimeoutOptions();
+                      ServerProbe::TcpTimeoutOptions() +
+                      QStringLiteral(";options='-c standard_conforming_strings=on'");
     if (!hostAddress.isEmpty())
         options += QStringLiteral(";hostaddr=") + hostAddress;
     return options;

@@ -191,6 +191,11 @@ const DbTable *FindDbTable(const QByteArray &name)
     return nullptr;
 }
 
+bool IsDbName(const QString &name)
+{
+    return Names().exact.contains(name);
+}
+
 bool CheckSqlNames(const QString &sql, QByteArray &problem)
 {
     const NameSets &names = Names();

@@ -226,5 +226,7 @@ const DbTable *FindDbTable(const QByteArray &name);
 // on PostgreSQL). Otherwise false, with `problem` saying which name. Text in single
 // quotes and comments is skipped; the words ORDER, ACTION, CALL and TYPE are SQL's own.
 bool CheckSqlNames(const QString &sql, QByteArray &problem);
+// True when `name` is one of the names above (or another the statements quote), spelt so.
+bool IsDbName(const QString &name);
 
 } // namespace hall

@@ -25,9 +25,36 @@ bool ConnectionLost(const QSqlDatabase &conn, const QSqlError &error)
            code == QLatin1String("57P02") || code == QLatin1String("57P03");
 }
 
+// The server's words with the values they name left out: the first line only (PostgreSQL's
+// detail lines hold a failing row or a key, its LINE the statement with its values), and
+// from its first quoted part that is not a name of the schema to its last quote as "...",
+// since a value may hold a quote of its own.
+QString WithoutValues(const QString &message)
+{
+    QString line = message.left(message.indexOf(QLatin1Char('\n'))).trimmed();
+    qsizetype open = line.indexOf(QLatin1Char('"'));
+    while (open >= 0) {
+        const qsizetype close = line.indexOf(QLatin1Char('"'), open + 1);
+        if (close < 0 || !IsDbName(line.mid(open + 1, close - open - 1))) {
+            const qsizetype last = line.lastIndexOf(QLatin1Char('"'));
+            return line.left(open) + QStringLiteral("\"...\"") +
+                   line.mid(last > open ? last + 1 : line.size());
+        }
+        open = line.indexOf(QLatin1Char('"'), close + 1);
+    }
+    return line;
+}
+
+// A failure as the log and the work's caller get it: never a value of the statement's
+// (staff's and customers' texts among them).
 QByteArray Text(const QSqlError &error)
 {
-    return error.text().toUtf8();
+    const QString server = WithoutValues(error.databaseText());
+    if (server.isEmpty())
+        return error.driverText().toUtf8();
+    if (error.driverText().isEmpty())
+        return server.toUtf8();
+    return (server + QLatin1Char(' ') + error.driverText()).toUtf8();
 }
 
 // The server's own time-outs: PostgreSQL's SQLSTATE (55P03 lock_not_available, 57014
@@ -246,7 +273,8 @@ bool DbWork::Run(const QString &sql, const QVariantList &values)
         // A statement without values runs as it stands: PostgreSQL cannot prepare DDL.
         if (values.isEmpty())
             return m_query.exec(sql);
-        // PostgreSQL: the values in the text, one round trip (statementtext.h).
+        // PostgreSQL: the values in the text, one round trip (statementtext.h); a
+        // statement whose syntax the scan does not follow goes prepared.
         QString withValues;
         if (m_db.Dialect() == SqlDialect::Postgresql && m_conn.driver() != nullptr &&
             WithValues(*m_conn.driver(), sql, values, withValues))

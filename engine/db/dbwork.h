@@ -1,7 +1,10 @@
 // How every database routine runs: one transaction, bound values only, and on the first
 // failure a rollback and one log line naming the routine and the driver's text. No value
-// bound to a statement is ever logged. On PostgreSQL a statement's values go in its text as
-// the driver's own literals (statementtext.h): one round trip a statement, not three.
+// of a statement is ever logged (staff's and customers' texts among them): of the server's
+// words that name one (a refused input, a key, a failing row) the log and the work's
+// FailureText keep the first line, the values in it left out. On PostgreSQL a statement's
+// values go in its text as the driver's own literals (statementtext.h): one round trip a
+// statement, not three.
 //
 // Work begun while another work is open on the same database (a routine called inside
 // another routine's transaction) joins it through a savepoint: its failure rolls back its

@@ -158,12 +158,16 @@ bool PrepareConnection(Database &db)
     return PrepareConnection(db.Connection(), db.Dialect(), db.Limits(false));
 }
 
-bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const StatementLimits &limits)
+bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const StatementLimits &limits,
+                       bool *expired)
 {
+    if (expired != nullptr)
+        *expired = false;
     QSqlQuery query(conn);
     if (dialect == SqlDialect::Postgresql)
-        return RunBounded(conn, dialect, limits.answer,
-                          [&] { return PreparePostgresqlSession(query, limits); });
+        return RunBounded(
+            conn, dialect, limits.answer, [&] { return PreparePostgresqlSession(query, limits); },
+            expired);
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!query.exec(QString::fromLatin1(pragma))) {

@@ -21,11 +21,14 @@ struct StatementLimits;
 // PostgreSQL: the lock and statement time-outs of the database's short work, the server's
 // end of a session idle inside a transaction and its own TCP keepalives (below), and the
 // program's local time zone). Every connection of the program to the hall's database is
-// prepared here, whatever thread it lives on.
+// prepared here, whatever thread it lives on, a report's too. (The session's string syntax
+// is fixed at its login instead, by a connect option: database.cpp.)
 bool PrepareConnection(Database &db);
 // The same for the open connection `conn` of `dialect`, whose session takes `limits`, on the
-// thread that holds it (a connection opened on a worker for another thread).
-bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const StatementLimits &limits);
+// thread that holds it (a connection opened on a worker for another thread, a report's);
+// `expired`, when given, says whether the server's answer came too late.
+bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const StatementLimits &limits,
+                       bool *expired = nullptr);
 
 // A PostgreSQL session of the hall never idles inside a transaction (its works run their
 // statements back to back): the server ends one that does for this long, the ticket

@@ -71,6 +71,20 @@ QString Literal(const QSqlDriver &driver, const QVariant &value)
     return text;
 }
 
+// False at the start of a part of a statement the scan does not follow: a comment (-- or
+// /*), a dollar-quoted text or a positional parameter ($), or a text with backslash escapes
+// (E'...', where \' does not end it). A ? there is no placeholder, or a ? taken for one
+// would put a value's literal where it could end that part and run as SQL.
+bool UsualSyntax(QChar before, QChar c)
+{
+    if (c == QLatin1Char('$'))
+        return false;
+    if ((before == QLatin1Char('-') && c == QLatin1Char('-')) ||
+        (before == QLatin1Char('/') && c == QLatin1Char('*')))
+        return false;
+    return !(c == QLatin1Char('\'') && (before == QLatin1Char('E') || before == QLatin1Char('e')));
+}
+
 } // namespace
 
 bool WithValues(const QSqlDriver &driver, const QString &sql, const QVariantList &values,
@@ -79,7 +93,8 @@ bool WithValues(const QSqlDriver &driver, const QString &sql, const QVariantList
     QString text;
     text.reserve(sql.size() + values.size() * 8);
     qsizetype next = 0;
-    QChar quote; // the quote of the quoted text or name the scan is in; null outside
+    QChar quote;  // the quote of the quoted text or name the scan is in; null outside
+    QChar before; // the character before this one outside quotes
     for (const QChar c : sql) {
         if (!quote.isNull()) {
             // A doubled quote inside closes and opens again: the same as staying inside.
@@ -88,6 +103,9 @@ bool WithValues(const QSqlDriver &driver, const QString &sql, const QVariantList
             text += c;
             continue;
         }
+        if (!UsualSyntax(before, c))
+            return false;
+        before = c;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
             text += c;

@@ -78,35 +78,6 @@ void WriteApplied(DbWork &work, const std::vector<TicketEvent> &events, const Ap
     }
 }
 
-// "; held by session 4242 (idle in transaction for 12 s, from 10.1.2.3)": the session that
-// holds the ticket store's lock, as the server sees it; empty when none or not readable.
-QByteArray LockHolder(Database &db)
-{
-    DbWork work(db, "PendingWork");
-    work.Quiet();
-    // A bigint advisory key is kept as its high and low 32 bits; each database has its own.
-    if (!work.Exec(QStringLiteral(
-                       R"(SELECT a.pid, a.state, EXTRACT(EPOCH FROM now() - a.state_change)::bigint,
-                                 host(a.client_addr)
-                          FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid
-                          WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1
-                            AND l.database = (SELECT oid FROM pg_database
-                                              WHERE datname = current_database())
-                            AND l.classid = ? AND l.objid = ? AND l.pid <> pg_backend_pid())"),
-                   {qlonglong(quint64(kTicketStoreLock) >> 32),
-                    qlonglong(quint64(kTicketStoreLock) & 0xffffffffU)}) ||
-        !work.Query().next())
-        return {};
-    const QSqlQuery &row = work.Query();
-    QByteArray text = "; held by session " + QByteArray::number(row.value(0).toLongLong()) + " (" +
-                      ValueBytes(row.value(1)).left(64) + " for " +
-                      QByteArray::number(row.value(2).toLongLong()) + " s";
-    const QByteArray from = ValueBytes(row.value(3)).left(64);
-    if (!from.isEmpty())
-        text += ", from " + from;
-    return text + ")";
-}
-
 // The columns of rData that events other than a new row's write.
 enum Column : unsigned {
     kAnnounced,
@@ -352,6 +323,33 @@ const char *TicketRoutine(Kind kind)
     return RoutineOf(kind);
 }
 
+QByteArray TicketStoreLockHolder(Database &db)
+{
+    DbWork work(db, "PendingWork");
+    work.Quiet();
+    // A bigint advisory key is kept as its high and low 32 bits; each database has its own.
+    if (!work.Exec(QStringLiteral(
+                       R"(SELECT a.pid, a.state, EXTRACT(EPOCH FROM now() - a.state_change)::bigint,
+                                 host(a.client_addr)
+                          FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid
+                          WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1
+                            AND l.database = (SELECT oid FROM pg_database
+                                              WHERE datname = current_database())
+                            AND l.classid = ? AND l.objid = ? AND l.pid <> pg_backend_pid())"),
+                   {qlonglong(quint64(kTicketStoreLock) >> 32),
+                    qlonglong(quint64(kTicketStoreLock) & 0xffffffffU)}) ||
+        !work.Query().next())
+        return {};
+    const QSqlQuery &row = work.Query();
+    QByteArray text = "; held by session " + QByteArray::number(row.value(0).toLongLong()) + " (" +
+                      ValueBytes(row.value(1)).left(64) + " for " +
+                      QByteArray::number(row.value(2).toLongLong()) + " s";
+    const QByteArray from = ValueBytes(row.value(3)).left(64);
+    if (!from.isEmpty())
+        text += ", from " + from;
+    return text + ")";
+}
+
 bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied)
 {
     applied.clear();
@@ -521,7 +519,7 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     if (outcome.reason.isEmpty())
         outcome.reason = "the work was not stored";
     if (lockTimedOut)
-        outcome.reason += LockHolder(db);
+        outcome.reason += TicketStoreLockHolder(db);
     outcome.cutOff = work.CommitCutOff();
     outcome.lost = work.ConnectionLostBeforeCommit();
     outcome.refused = work.Refused();

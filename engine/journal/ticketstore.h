@@ -40,6 +40,11 @@ class DbWork;
 // The PostgreSQL advisory lock a store of ticket work holds for its transaction: one store
 // at a time on a server. A store that cannot take it in time says which session holds it.
 inline constexpr int64_t kTicketStoreLock = 0x68616c6c5469636b; // "hallTick"
+// "; held by session 4242 (idle in transaction for 12 s, from 10.1.2.3)": the session of
+// `db`'s own database that holds the lock (each database has its own advisory locks, and a
+// server may hold other halls' databases), as the server sees it; empty when none or not
+// readable.
+QByteArray TicketStoreLockHolder(Database &db);
 
 // The routine whose work an event of `kind` is, as the log names it ("AddTicket").
 const char *TicketRoutine(TicketEvent::Kind kind);

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimeZone>
 
 namespace hall {
 
@@ -58,26 +57,24 @@ bool ReportConnection::Open(const ReportSource &source, QString &error)
         }
         opened = db.open();
         if (opened && source.dialect == SqlDialect::Postgresql) {
-            // The same session as the hall's connection (its time zone: see schema.cpp),
-            // read-only, with a report's time-outs.
-            QSqlQuery query(db);
+            // The session every connection of the hall's gets (schema.h: its time zone, a
+            // transaction left idle ended, the server's keepalives) with a report's
+            // time-outs, and read-only.
             bool expired = false;
-            opened = RunBounded(
-                db, source.dialect, kReportStatements.answer,
-                [&] {
-                    bool done =
-                        SetStatementTimeouts(query, kReportStatements, false) &&
-                        query.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-                    query.addBindValue(QString::fromLatin1(QTimeZone::systemTimeZoneId()));
-                    return done && query.exec() &&
-                           query.exec(QStringLiteral(
-                               "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-                },
-                &expired);
+            QSqlQuery query(db);
+            opened = PrepareConnection(db, source.dialect, kReportStatements, &expired) &&
+                     RunBounded(
+                         db, source.dialect, kReportStatements.answer,
+                         [&] {
+                             return query.exec(QStringLiteral(
+                                 "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+                         },
+                         &expired);
             if (expired)
                 error = QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, kReportStatements.answer));
             if (!opened && error.isEmpty())
-                error = query.lastError().text();
+                error = query.lastError().isValid() ? query.lastError().text()
+                                                    : QStringLiteral("the session was not set up");
         } else if (!opened) {
             error = db.lastError().text();
         }

@@ -3,11 +3,13 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/statementtext.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/db/tickettables.h"
 #include "tests/support/printers.h"
 
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <limits>
@@ -234,4 +236,116 @@ TEST_P(StatementValues, WrittenAndReadBackAsTheyWere)
 
 INSTANTIATE_TEST_SUITE_P(Engines, StatementValues,
                          ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
+
+// Which statements get their values written into their text, and what the server makes of
+// them: the scan follows quoted texts and names only, so a statement with a comment, a
+// dollar sign or a text with backslash escapes goes to the driver's prepared path, where a
+// value that would end that part of the statement (a newline after --, */, $$, \') is a
+// value or the statement fails, and nothing else runs. A number is a quoted literal: after
+// a minus it is no comment, and compared with text it takes text's type.
+using StatementSyntax = DbFixture;
+
+TEST_P(StatementSyntax, ValuesGoIntoTheTextOnlyWhereTheScanFollowsIt)
+{
+    const QString insert = QStringLiteral(R"(INSERT INTO "Message" ("ID") VALUES (9); --)");
+    struct Case
+    {
+        QString sql;
+        QVariantList values;
+        QString text;   // the statement with its values; empty: sent prepared
+        QString result; // the first column, or "fails"
+    };
+    const Case cases[] = {
+        {QStringLiteral("SELECT 10-?"),
+         {-5},
+         QStringLiteral("SELECT 10-'-5'"),
+         QStringLiteral("15")},
+        {QStringLiteral(R"(SELECT COUNT(*) FROM "Message" WHERE "MsgText" = ?)"),
+         {5},
+         QStringLiteral(R"(SELECT COUNT(*) FROM "Message" WHERE "MsgText" = '5')"),
+         QStringLiteral("0")},
+        {QStringLiteral("SELECT 'it''s?' || ?"),
+         {QStringLiteral("x")},
+         QStringLiteral("SELECT 'it''s?' || 'x'"),
+         QStringLiteral("it's?x")},
+        {QStringLiteral("SELECT ? IS NULL"),
+         {QVariant()},
+         QStringLiteral("SELECT NULL IS NULL"),
+         QStringLiteral("true")},
+        {QStringLiteral("SELECT CAST(? AS text) -- which one?"),
+         {QStringLiteral("a"), QLatin1Char('\n') + insert},
+         {},
+         QStringLiteral("fails")},
+        {QStringLiteral("SELECT CAST(? AS text) -- which one"),
+         {QStringLiteral("a")},
+         {},
+         QStringLiteral("a")},
+        {QStringLiteral("SELECT CAST(? AS text) /* which one? */"),
+         {QStringLiteral("a"), QStringLiteral("*/; ") + insert},
+         {},
+         QStringLiteral("fails")},
+        {QStringLiteral("SELECT CAST(? AS text) || $$?$$"),
+         {QStringLiteral("a"), QStringLiteral("$$; ") + insert},
+         {},
+         QStringLiteral("fails")},
+        {QStringLiteral(R"(SELECT E'\'?' || CAST(? AS text))"),
+         {QStringLiteral("'; ") + insert, QStringLiteral("b")},
+         {},
+         QStringLiteral("fails")},
+        {QStringLiteral("SELECT CAST(? AS text)"),
+         {QStringLiteral("a"), QStringLiteral("b")},
+         {},
+         QStringLiteral("fails")},
+    };
+    const QSqlDriver &driver = *m_db.Connection().driver();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        QString text;
+        EXPECT_EQ(hall::WithValues(driver, c.sql, c.values, text), !c.text.isEmpty());
+        EXPECT_EQ(text, c.text);
+        DbWork work(m_db, "Syntax");
+        work.Quiet();
+        QString result = QStringLiteral("fails");
+        if (work.Exec(c.sql, c.values) && work.Query().next())
+            result = work.Query().value(0).toString();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(work.Commit(), c.result != QLatin1String("fails"));
+    }
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementSyntax, ::testing::Values(Engine::Postgresql),
+                         hall::test::EngineName);
+
+// The server's words about a statement it refuses name the values it was given (the input,
+// the failing row, the statement's line); none of them reaches the log or the work's
+// failure, while the names the statement spells do.
+using FailureWords = DbFixture;
+
+TEST_P(FailureWords, NoValueOfAStatementIsLogged)
+{
+    const QString insert =
+        QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ?))");
+    {
+        DbWork work(m_db, "NotANumber");
+        EXPECT_FALSE(work.Exec(insert, {QStringLiteral("Secret \"one\" two"), 1}));
+        EXPECT_FALSE(work.FailureText().contains("Secret"));
+        EXPECT_FALSE(work.FailureText().contains("two"));
+    }
+    {
+        DbWork work(m_db, "NoKey");
+        EXPECT_FALSE(work.Exec(insert, {QVariant(), QStringLiteral("Secret three")}));
+    }
+    EXPECT_EQ(LogLines("NotANumber: ERROR:  invalid input syntax for type integer: \"...\""), 1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines(R"(NoKey: ERROR:  null value in column "ID" of relation "Message" )"
+                       R"(violates not-null constraint)"),
+              1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Secret"), 0) << LogText().constData();
+    EXPECT_EQ(LogLines("two"), 0) << LogText().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FailureWords, ::testing::Values(Engine::Postgresql),
                          hall::test::EngineName);

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -288,9 +289,10 @@ TEST_P(SilentHost, AResultCutOffMidwayIsGivenUpWithinItsDeadline)
     EXPECT_TRUE(m_hall.WaitingForServer());
 }
 
-// A server far away: every answer comes late, each within the deadline, so a statement of
-// several answers (DEALLOCATE, PREPARE and EXECUTE) takes longer than the deadline in all
-// and goes through; an answer later than the deadline is given up at it.
+// A server far away: every answer comes late, each within the deadline, so a bounded call
+// of several answers (a session's set-up, a statement the driver prepares) takes longer
+// than the deadline in all and goes through; an answer later than the deadline is given
+// up at it.
 TEST_P(SilentHost, TheDeadlineBoundsEachAnswerNotTheirSum)
 {
     using namespace std::chrono_literals;
@@ -300,15 +302,21 @@ TEST_P(SilentHost, TheDeadlineBoundsEachAnswerNotTheirSum)
     {
         QElapsedTimer took;
         took.start();
-        hall::DbWork work(m_hall, "DistantServer");
-        EXPECT_TRUE(work.Exec(QStringLiteral("SELECT CAST(? AS integer) + 1"), {1}));
-        // The query's last statement goes first: three answers.
-        EXPECT_TRUE(work.Exec(QStringLiteral("SELECT CAST(? AS integer) + 2"), {1}))
-            << LogText().constData();
-        EXPECT_TRUE(work.Query().next());
-        EXPECT_EQ(work.Query().value(0).toInt(), 3);
-        EXPECT_TRUE(work.Commit());
-        // The answers were that late: the statement's took more than one deadline.
+        // Three statements in one call: three answers, each one 700 ms late.
+        QSqlQuery query(m_hall.Connection());
+        bool expired = false;
+        EXPECT_TRUE(hall::RunBounded(
+            m_hall.Connection(), m_hall.Dialect(), 1500ms,
+            [&] {
+                return query.exec(QStringLiteral("SELECT 1")) &&
+                       query.exec(QStringLiteral("SELECT 2")) &&
+                       query.exec(QStringLiteral("SELECT 3")) && query.next();
+            },
+            &expired))
+            << query.lastError().text().toStdString();
+        EXPECT_FALSE(expired);
+        EXPECT_EQ(query.value(0).toInt(), 3);
+        // The answers were that late: the call took more than one deadline.
         EXPECT_GE(took.elapsed(), 2100);
     }
     EXPECT_EQ(LogLines("statement given up"), 0) << LogText().constData();

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -388,6 +389,47 @@ TEST_P(TicketStore, ADatabaseThatStoresLateIsLoggedOnceEachWay)
     EXPECT_EQ(LogLines("Database storing in time again after "), 1) << LogText().constData();
     EXPECT_EQ(LogLines("Database storing late"), 1);
     EXPECT_EQ(LogLines("Database not storing"), 0);
+}
+
+// The ticket store's lock is each database's own: a session of another database on the
+// same server (another hall's) that holds the same key holds nothing of this one's and is
+// never named; a session of this database that holds it is.
+TEST_P(TicketStore, TheLockHolderNamedIsASessionOfThisDatabase)
+{
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "PostgreSQL's advisory lock";
+    const QString otherName = PgDatabase() + QStringLiteral("_other");
+    AdminExec(QStringLiteral("CREATE DATABASE \"%1\"").arg(otherName));
+    struct DropLater
+    {
+        std::function<void()> drop;
+        ~DropLater() { drop(); }
+    } dropLater{
+        [&] { AdminExec(QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(otherName)); }};
+    {
+        hall::ConnectionSettings settings = m_db.Settings();
+        settings.database = otherName;
+        hall::Database other(QString(), m_clock);
+        ASSERT_TRUE(other.OpenForWorker(settings)) << LogText().constData();
+        hall::DbWork otherHold(other, "HoldElsewhere");
+        ASSERT_TRUE(otherHold.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"),
+                                   {qlonglong(hall::kTicketStoreLock)}));
+        EXPECT_EQ(hall::TicketStoreLockHolder(m_db), QByteArray());
+
+        hall::Database here(QString(), m_clock);
+        ASSERT_TRUE(here.OpenForWorker(m_db.Settings())) << LogText().constData();
+        hall::DbWork hold(here, "HoldHere");
+        ASSERT_TRUE(hold.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"),
+                              {qlonglong(hall::kTicketStoreLock)}));
+        ASSERT_TRUE(hold.Exec(QStringLiteral("SELECT pg_backend_pid()")));
+        ASSERT_TRUE(hold.Query().next());
+        const QByteArray holder = QByteArray::number(hold.Query().value(0).toLongLong());
+        EXPECT_TRUE(
+            hall::TicketStoreLockHolder(m_db).startsWith("; held by session " + holder + " ("))
+            << hall::TicketStoreLockHolder(m_db).constData();
+        EXPECT_TRUE(hold.Commit());
+        EXPECT_TRUE(otherHold.Commit());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TicketStore,
