@@ -6,10 +6,11 @@
 
 namespace hall::bench {
 
-PacedKeypadHall::PacedKeypadHall(int16_t units) : db(dir.path(), DefaultClock())
+PacedKeypadHall::PacedKeypadHall(int16_t units, const SqlLogin &login)
+    : db(dir.path(), DefaultClock())
 {
-    SqlLogin login;
-    opened = db.OpenDatabase(login, nullptr);
+    SqlLogin opening = login;
+    opened = db.OpenDatabase(opening, nullptr);
     AddKeypadHall(*tables, run, emulator, units);
     emulator.SetPacing(9600);
     opened = opened && port.OpenPort({emulator.DevicePath(), "9600"});

@@ -7,6 +7,7 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
+#include "engine/db/sqllogin.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
@@ -23,7 +24,8 @@ namespace hall::bench {
 
 struct PacedKeypadHall
 {
-    explicit PacedKeypadHall(int16_t units);
+    // On its own SQLite database, or on the one `login` names.
+    explicit PacedKeypadHall(int16_t units, const SqlLogin &login = SqlLogin());
 
     QTemporaryDir dir;
     Database db;

@@ -91,9 +91,11 @@ InitResult InitQObjects(QueueEngine &e, const QString &dataPath, const InitPause
         result.hubOnBus = true;
         LoadHubConfig(e, i);
     }
-    // Every counter's last ticket from one read, not a read a counter (a server far away).
+    // Every counter's last ticket from one read, not a read a counter (a server far away);
+    // none after a renew, whose counters' tickets are in memory: the bus is held here, so a
+    // read waiting for the database would hold the whole hall.
     std::map<int32_t, QByteArray> lastInfos;
-    const bool lastInfosRead = ReadLastInfos(e, lastInfos);
+    const bool lastInfosRead = !e.run.CountersInMemory && ReadLastInfos(e, lastInfos);
     for (int16_t i = 0; i < count; ++i) {
         InitObject(e, i, dataPath, pauses, lastInfosRead ? &lastInfos : nullptr);
         if (e.run.InitCancelled)

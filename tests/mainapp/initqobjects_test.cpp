@@ -209,5 +209,21 @@ TEST_P(InitQObjectsTest, TheLaterBuildShowsTheLastRestoredTicketAsItsServicesNum
     }
 }
 
+// After a renew the new day's hall is in memory: the set-up shows the counters their tickets
+// from there and begins no work on the hall's connection (the bus is held through it, so a
+// database that does not answer would hold the whole hall).
+TEST_P(InitQObjectsTest, AfterARenewTheSetUpReadsNothingFromTheDatabase)
+{
+    AddRow(5, 27, 1, 1, 0, false, ";01", 1);
+    Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '5' WHERE "d_Id" = 1)"));
+    Object(seeded::Counter1).CurTicket = Issue(seeded::A, 31, 0);
+    run.CountersInMemory = true;
+    const quint64 works = m_db.WorksBegun();
+    ASSERT_TRUE(Run().started);
+    EXPECT_EQ(m_db.WorksBegun(), works);
+    EXPECT_EQ(Object(seeded::Counter1).CurTicket.TicketNo, 31);
+    EXPECT_TRUE(Heard().contains("1:H0031"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, InitQObjectsTest, testing::Values(Engine::Sqlite),
                          hall::test::EngineName);

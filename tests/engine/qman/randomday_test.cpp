@@ -12,12 +12,15 @@
 #include "engine/db/database.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/qman/counterkeys.h"
+#include "engine/qman/renew.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/tablelookups.h"
 #include "engine/queue/ticketnumbers.h"
+#include "engine/shared/inifile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,6 +58,7 @@ struct ModelTicket
     int16_t svc = 0; // the service it is the ticket of (SvcIdx)
     int passes = 0;
     bool goesOn = false; // its chain takes it on to C when finished
+    QDateTime issued;    // the day's renew keeps it only when issued at or after its end
     friend bool operator==(const ModelTicket &, const ModelTicket &) = default;
 };
 
@@ -109,6 +113,7 @@ protected:
             {"outage", 1, &RandomDay::Outage},
             {"kill and start", 1, &RandomDay::KillAndStart},
             {"start", 1, &RandomDay::Start},
+            {"renew falling due in an outage", 1, &RandomDay::RenewInAnOutage},
         };
         return table;
     }
@@ -156,8 +161,10 @@ protected:
         const int16_t n = dispenser.TDTicketNo;
         hall::AcceptPrinterTicket(E(), seeded::Dispenser, s, n, false);
         ASSERT_EQ(m_model.count(n), 0u) << "number " << n << " issued twice";
-        m_model[n] = {{Place::Service, QueueOf(T().QServices[s].q_Number)}, s, 0, s == seeded::B};
-        ++m_rows;
+        const QDateTime now = m_clock.Now();
+        m_model[n] = {
+            {Place::Service, QueueOf(T().QServices[s].q_Number)}, s, 0, s == seeded::B, now};
+        m_rows.push_back(now);
     }
 
     void Call() { Key(AnyCounter(), 'e', 0); }
@@ -210,6 +217,33 @@ protected:
             return;
         RefuseTicketWrites();
         m_refusing = true;
+    }
+
+    // The next day's renew falls due while the database refuses: one ticket issued just
+    // before its ResetAt, one just after, then a check. The check must not wait for the
+    // database; once stored, what was issued before the day's end is gone (counters' tickets
+    // too) and the rest waits on, its series going on past it.
+    void RenewInAnOutage()
+    {
+        Outage();
+        options.ResetAt = "063000";
+        const QDate next = m_clock.Now().date().addDays(1);
+        m_clock.SetNow(QDateTime(next, QTime(6, 29, 50)));
+        IssueTicket();
+        m_clock.SetNow(QDateTime(next, QTime(6, 30, 10)));
+        IssueTicket();
+        if (HasFatalFailure())
+            return;
+        const quint64 works = m_current->WorksBegun();
+        EXPECT_TRUE(hall::CheckRenew(E(), m_corsys, false, {}));
+        EXPECT_EQ(m_current->WorksBegun(), works) << "the renew waited for the database";
+        LetTicketWritesThrough();
+        m_refusing = false;
+        hall::FlushTicketRecords(E());
+        ASSERT_TRUE(AllStored(*m_current));
+        const QDateTime dayEnd = hall::DayEnd(options, next);
+        std::erase_if(m_model, [&](const auto &t) { return t.second.issued < dayEnd; });
+        std::erase_if(m_rows, [&](const QDateTime &issued) { return issued < dayEnd; });
     }
 
     // The program is dropped: what its writer has not stored stays in the journal.
@@ -277,12 +311,12 @@ protected:
                 m_model.erase(had);
         } else if (key == 'p' && had != 0) {
             const int16_t target = QueueOf(static_cast<int16_t>(n));
-            m_model[had] = {{Place::Service, target}, target, 0, false};
-            ++m_rows;
+            m_model[had] = {{Place::Service, target}, target, 0, false, m_model[had].issued};
+            m_rows.push_back(m_model[had].issued);
         } else if (key == 'h' && had != 0) {
             m_model[had].place = {Place::Own, hall::FindCounterByNumber(T(), int16_t(n))};
             m_model[had].passes = 0;
-            ++m_rows;
+            m_rows.push_back(m_model[had].issued);
         }
         if (!calls) {
             EXPECT_EQ(now, Current(q) == m_model.end() ? 0 : Current(q)->first);
@@ -307,8 +341,8 @@ protected:
             m_model.erase(no);
             return;
         }
-        t = {{Place::Service, seeded::C}, seeded::C, 0, false};
-        ++m_rows;
+        t = {{Place::Service, seeded::C}, seeded::C, 0, false, t.issued};
+        m_rows.push_back(t.issued);
     }
 
     // Every ticket of the engine's tables where the model keeps it.
@@ -319,7 +353,7 @@ protected:
             int16_t i = r.Head;
             for (int16_t k = 0; k < r.Count; ++k, i = hall::RingNextIndex(i, r)) {
                 const hall::TicketItem &item = r.Items[i];
-                seen[item.TicketNo] = {place, item.SvcIdx, item.Passes, !item.Chain.isEmpty()};
+                seen[item.TicketNo] = {place, item.SvcIdx, item.Passes, !item.Chain.isEmpty(), {}};
             }
         };
         for (int16_t s = 0; s < seeded::kServices; ++s) {
@@ -331,7 +365,8 @@ protected:
             ring(t.QObjects[q].EmergencyQ, {Place::Own, int16_t(100 + q)});
             const hall::TicketItem &c = t.QObjects[q].CurTicket;
             if (c.TicketNo > 0)
-                seen[c.TicketNo] = {{Place::Current, q}, c.SvcIdx, c.Passes, !c.Chain.isEmpty()};
+                seen[c.TicketNo] = {
+                    {Place::Current, q}, c.SvcIdx, c.Passes, !c.Chain.isEmpty(), {}};
         }
         return seen;
     }
@@ -455,7 +490,8 @@ protected:
         // The run before is over for good: its connections go (a server takes so many).
         if (m_dbs.size() > 1)
             m_dbs[m_dbs.size() - 2]->CloseDatabase();
-        EXPECT_EQ(Rows(*m_current, QStringLiteral("1 = 1")), m_rows) << Trail();
+        EXPECT_EQ(Rows(*m_current, QStringLiteral("1 = 1")), static_cast<int>(m_rows.size()))
+            << Trail();
         EXPECT_EQ(Rows(*m_current, QStringLiteral(R"("Flags" = 0)")),
                   T().QServices[seeded::A].IssuedCount + T().QServices[seeded::B].IssuedCount +
                       T().QServices[seeded::C].IssuedCount + T().QServices[seeded::D].IssuedCount);
@@ -476,7 +512,8 @@ protected:
     std::vector<std::unique_ptr<hall::Database>> m_dbs;
     std::map<int16_t, ModelTicket> m_model; // by ticket number: one series for the hall
     std::vector<std::string> m_trail;
-    int m_rows = 0;
+    std::vector<QDateTime> m_rows; // each rData row by the issue of its ticket
+    hall::IniFile m_corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     int m_starts = 0;
     bool m_refusing = false;
 };
