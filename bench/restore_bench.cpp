@@ -119,7 +119,11 @@ void BM_RestartRebuild(benchmark::State &state, Engine engine)
     for (auto _ : state) {
         auto tables = std::make_unique<hall::HallTables>();
         hall::RunState run;
-        hall::QueueEngine e{*tables, run, options, bus, db, hall::DefaultClock(), nullptr, {}};
+        // Made on the heap: g++ 12 at -O2 takes the engine's seams on the stack, destroyed at
+        // the loop's break, for maybe uninitialised.
+        const std::unique_ptr<hall::QueueEngine> engine(new hall::QueueEngine{
+            *tables, run, options, bus, db, hall::DefaultClock(), nullptr, {}});
+        hall::QueueEngine &e = *engine;
         int16_t next = 0;
         if (!hall::InitQman(e) || !hall::RestoreTickets(e, next)) {
             state.SkipWithError("the rebuild failed");
