@@ -88,8 +88,9 @@ TEST_P(OutageEpisode, AStoppedServersOutageOpensWithOneLine)
     ASSERT_TRUE(Stalled(m_hall)) << LogText().constData();
     EXPECT_FALSE(hall::RunStatement(m_hall, "Probe", QStringLiteral("SELECT 1")));
     EXPECT_TRUE(m_hall.WaitingForServer());
+    // The writer's line, or the hall's when the writer's ended session told it its own ended
+    // too: one of them, never both.
     EXPECT_EQ(Openings(), 1) << LogText().constData();
-    EXPECT_EQ(LogLines("Database connection lost: "), 0);
 
     AlterRole("LOGIN");
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();

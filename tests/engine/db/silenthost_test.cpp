@@ -54,7 +54,10 @@ TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
     EXPECT_TRUE(IssueTicket(m_hall, 6));
     EXPECT_EQ(m_hall.Reopens(), 0);
     EXPECT_EQ(TicketRows(), 1);
-    EXPECT_EQ(LogLines("Database not storing: "), 1) << LogText().constData();
+    // One line opens the outage: the writer's, or the hall's when the writer's cut session
+    // told it that its own was cut too.
+    EXPECT_EQ(LogLines("Database not storing: ") + LogLines("Database connection lost: "), 1)
+        << LogText().constData();
 
     m_proxy->SetMode(SilentProxy::Mode::Forward);
     ASSERT_TRUE(AllStored(m_hall)) << LogText().constData();
@@ -67,7 +70,7 @@ TEST_P(SilentHost, NoOpenWaitsForItAndTheWorkIsWrittenOnceItAnswers)
     // in the next one.
     EXPECT_EQ(LogLines("Database connection restored: "), 1) << LogText().constData();
     EXPECT_EQ(LogLines(" already stored"), 1);
-    EXPECT_EQ(LogLines("Database not storing: "), 1);
+    EXPECT_EQ(LogLines("Database not storing: ") + LogLines("Database connection lost: "), 1);
     EXPECT_TRUE(IssueTicket(m_hall, 7));
     ASSERT_TRUE(AllStored(m_hall));
     EXPECT_EQ(TicketRows(), 7);
