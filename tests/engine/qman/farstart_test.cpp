@@ -103,6 +103,21 @@ TEST_P(FarStart, AReplayAsksAboutTheStoredTicketsManyAtATime)
     far.CloseDatabase();
 }
 
+// An open of the hall's database: the login, the driver's own set-up, the session's settings
+// in one statement (before: three, the time-outs, the keep-alives and the zone) and the
+// schema's check (14 before).
+TEST_P(FarStart, TheOpenSetsTheSessionInOneStatement)
+{
+    hall::test::TestDir folder;
+    hall::Database far(folder.Path(), m_clock);
+    hall::SqlLogin login = ProxyLogin();
+    const int before = m_proxy->RoundTrips();
+    ASSERT_TRUE(far.OpenDatabase(login, nullptr)) << LogText().constData();
+    EXPECT_LE(m_proxy->RoundTrips() - before, 12) << LogText().constData();
+    EXPECT_FALSE(LogText().contains("time zone")) << LogText().constData();
+    far.CloseDatabase();
+}
+
 // The hall's tables as a start reads them (LoadHall), then every counter's current ticket as
 // the units' initialisation restores it: round trips by the reads, none by the counters.
 TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
@@ -119,9 +134,10 @@ TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
     int16_t next = 0;
     QByteArray why;
     ASSERT_EQ(hall::LoadHall(e, next, why), hall::HallLoad::Loaded) << why.constData();
-    // A dozen reads and the driver's look-up of each table's name, no savepoint of a
-    // routine's own (before: each routine's SAVEPOINT and RELEASE, and a read a main display).
-    EXPECT_LE(m_proxy->RoundTrips() - before, 30);
+    // A dozen reads, no savepoint of a routine's own (before: each routine's SAVEPOINT and
+    // RELEASE, and a read a main display), no look-up of each table's name by the driver for
+    // the rows' records (before: five more).
+    EXPECT_LE(m_proxy->RoundTrips() - before, 17);
 
     before = m_proxy->RoundTrips();
     std::map<int32_t, QByteArray> lastInfos;
