@@ -7,12 +7,15 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/queueplaces.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/ticketstore.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
+#include "engine/qman/renew.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/inifile.h"
 #include "engine/shared/systemoptions.h"
 #include "tests/engine/db/seededhall.h"
 #include "tests/support/testdir.h"
@@ -116,6 +119,29 @@ TEST_P(FarStart, TheOpenSetsTheSessionInOneStatement)
     EXPECT_LE(m_proxy->RoundTrips() - before, 12) << LogText().constData();
     EXPECT_FALSE(LogText().contains("time zone")) << LogText().constData();
     far.CloseDatabase();
+}
+
+// A start's renew check on a day already renewed, then its move of earlier days' rows: the
+// renew date read once (before: read again by the move, a read's three round trips).
+TEST_P(FarStart, AStartReadsTheRenewDateOnce)
+{
+    hall::test::SeedHall(
+        [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
+    ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today()));
+    Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    hall::test::TestDir folder;
+    hall::IniFile corsys(QDir(folder.Path()).filePath(QStringLiteral("Corsys.ini")));
+    hall::BusPort port; // never opened
+    hall::Bus bus{port};
+    hall::SystemOptions options;
+    auto tables = std::make_unique<hall::HallTables>();
+    hall::RunState run;
+    hall::QueueEngine e{*tables, run, options, bus, m_hall, m_clock, nullptr, {}};
+    const int before = m_proxy->RoundTrips();
+    EXPECT_FALSE(hall::CheckRenew(e, corsys, true, {}));
+    ASSERT_TRUE(hall::ArchiveEarlierDays(e)) << LogText().constData();
+    // The read and the move, each with its transaction's two ends.
+    EXPECT_LE(m_proxy->RoundTrips() - before, 8);
 }
 
 // The hall's tables as a start reads them (LoadHall), then every counter's current ticket as
