@@ -36,6 +36,21 @@ namespace {
 
 using Kind = hall::TicketEvent::Kind;
 
+// A queue engine on `db`, its bus never opened.
+struct FarEngine
+{
+    FarEngine(hall::Database &db, const hall::Clock &clock)
+        : e{*tables, run, options, bus, db, clock, nullptr, {}}
+    {
+    }
+    hall::BusPort port;
+    hall::Bus bus{port};
+    hall::SystemOptions options;
+    std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
+    hall::RunState run;
+    hall::QueueEngine e;
+};
+
 class FarStart : public SilentHost
 {
 protected:
@@ -131,12 +146,8 @@ TEST_P(FarStart, AStartReadsTheRenewDateOnce)
     Exec(QStringLiteral(R"(DELETE FROM "rData")"));
     hall::test::TestDir folder;
     hall::IniFile corsys(QDir(folder.Path()).filePath(QStringLiteral("Corsys.ini")));
-    hall::BusPort port; // never opened
-    hall::Bus bus{port};
-    hall::SystemOptions options;
-    auto tables = std::make_unique<hall::HallTables>();
-    hall::RunState run;
-    hall::QueueEngine e{*tables, run, options, bus, m_hall, m_clock, nullptr, {}};
+    FarEngine far{m_hall, m_clock};
+    hall::QueueEngine &e = far.e;
     const int before = m_proxy->RoundTrips();
     EXPECT_FALSE(hall::CheckRenew(e, corsys, true, {}));
     ASSERT_TRUE(hall::ArchiveEarlierDays(e)) << LogText().constData();
@@ -150,12 +161,8 @@ TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
 {
     hall::test::SeedHall(
         [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
-    hall::BusPort port; // never opened
-    hall::Bus bus{port};
-    hall::SystemOptions options;
-    auto tables = std::make_unique<hall::HallTables>();
-    hall::RunState run;
-    hall::QueueEngine e{*tables, run, options, bus, m_hall, m_clock, nullptr, {}};
+    FarEngine far{m_hall, m_clock};
+    hall::QueueEngine &e = far.e;
     int before = m_proxy->RoundTrips();
     int16_t next = 0;
     QByteArray why;
@@ -169,12 +176,12 @@ TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
     std::map<int32_t, QByteArray> lastInfos;
     ASSERT_TRUE(hall::ReadLastInfos(e, lastInfos));
     int counters = 0;
-    for (int16_t q = 0; q < tables->QObjectCount; ++q) {
-        const hall::DeviceType type = tables->QObjects[q].d_Type;
+    for (int16_t q = 0; q < far.tables->QObjectCount; ++q) {
+        const hall::DeviceType type = far.tables->QObjects[q].d_Type;
         if (type != hall::DeviceType::BusCounter && type != hall::DeviceType::NetCounter)
             continue;
         ++counters;
-        hall::RestoreCounterTicket(e, tables->QObjects[q].d_id, &lastInfos);
+        hall::RestoreCounterTicket(e, far.tables->QObjects[q].d_id, &lastInfos);
     }
     ASSERT_GE(counters, 3);
     EXPECT_LE(m_proxy->RoundTrips() - before, 3) << "one read, with its transaction's two ends";
