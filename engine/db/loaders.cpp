@@ -3,6 +3,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/resultrow.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
@@ -46,7 +47,7 @@ bool ReadRows(DbWork &work, const QString &sql, std::vector<Row> &rows)
     if (!work.Exec(sql))
         return false;
     while (work.Query().next())
-        rows.push_back(work.Query().record());
+        rows.push_back(ResultRow(work.Query()));
     return true;
 }
 

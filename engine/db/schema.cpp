@@ -88,37 +88,23 @@ int CurrentVersion(Database &db)
     return read ? version : -1;
 }
 
-} // namespace
-
-bool SetStatementTimeouts(QSqlQuery &query, const StatementLimits &limits, bool transactionOnly)
+// The calls that set the statement time-outs, for the transaction only or the session.
+QString TimeoutCalls(const StatementLimits &limits, bool transactionOnly)
 {
-    // The program's own numbers, written in: one round trip (prepared it would be three,
-    // PREPARE, EXECUTE and a DEALLOCATE with the next).
     const QString local = transactionOnly ? QStringLiteral("true") : QStringLiteral("false");
-    return query.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', %3), "
-                                     "set_config('statement_timeout', '%2', %3)")
-                          .arg(limits.lock.count())
-                          .arg(limits.statement.count())
-                          .arg(local));
+    return QStringLiteral("set_config('lock_timeout', '%1', %3), "
+                          "set_config('statement_timeout', '%2', %3)")
+        .arg(limits.lock.count())
+        .arg(limits.statement.count())
+        .arg(local);
 }
 
-namespace {
-
-// The settings of a PostgreSQL session of the hall; false (logged) when its time-outs could
-// not be set.
-bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
+// The hall's sessions never wait inside a transaction: one whose client went without a
+// word (a NAT or firewall that lost its state, a cable, a PC's power) is ended by the
+// server within seconds, with the locks it holds, instead of the system's two hours.
+QString KeepCalls()
 {
-    // No statement of the session waits longer than the hall's short work allows;
-    // work long by nature sets its own for its transaction (DbWork).
-    if (!SetStatementTimeouts(query, limits, false)) {
-        AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
-        return false;
-    }
-    // The hall's sessions never wait inside a transaction: one whose client went without
-    // a word (a NAT or firewall that lost its state, a cable, a PC's power) is ended by the
-    // server within seconds, with the locks it holds, instead of the system's two hours.
-    // The program's own numbers, written in: one round trip, not three.
-    QString keep = QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', "
+    QString keep = QStringLiteral("set_config('idle_in_transaction_session_timeout', "
                                   "'%1', false), set_config('tcp_keepalives_idle', '%2', false), "
                                   "set_config('tcp_keepalives_interval', '%3', false), "
                                   "set_config('tcp_keepalives_count', '%4', false), "
@@ -128,26 +114,73 @@ bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
           qint64(kServerKeepaliveInterval.count()), qint64(kServerKeepaliveCount),
           qint64(kServerUserTimeout.count())})
         keep = keep.arg(value);
-    if (!query.exec(keep))
+    return keep;
+}
+
+// The driver sends a time as UTC and the server turns it into a plain timestamp in the
+// session's zone, while it reads plain timestamps back as the program's local time: the
+// session must keep the program's zone, or every stored time shifts by the difference
+// between the two machines' zones. Empty when the zone's name is none the server can know
+// (an IANA name is letters, digits and "/_+-").
+QString ZoneCall()
+{
+    const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
+    const bool plain = std::all_of(zone.begin(), zone.end(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || QStringLiteral("/_+-").contains(c);
+    });
+    if (!plain || zone.isEmpty())
+        return {};
+    return QStringLiteral("set_config('TimeZone', '%1', false)").arg(zone);
+}
+
+void ZoneUnknown()
+{
+    AddLog("OpenDatabase: the server does not know the time zone \"" +
+               QByteArray(QTimeZone::systemTimeZoneId()).left(64) +
+               "\"; stored times may be shifted.",
+           LogStyle::Warning);
+}
+
+} // namespace
+
+bool SetStatementTimeouts(QSqlQuery &query, const StatementLimits &limits, bool transactionOnly)
+{
+    // The program's own numbers, written in: one round trip (prepared it would be three,
+    // PREPARE, EXECUTE and a DEALLOCATE with the next).
+    return query.exec(QStringLiteral("SELECT ") + TimeoutCalls(limits, transactionOnly));
+}
+
+namespace {
+
+// The settings of a PostgreSQL session of the hall; false (logged) when its time-outs could
+// not be set.
+bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
+{
+    // No statement of the session waits longer than the hall's short work allows; work
+    // long by nature sets its own for its transaction (DbWork). Every setting in one round
+    // trip, the program's own numbers written in; a server that refuses one of them is
+    // asked each on its own, so the log says which (the statement set none of them).
+    const QString zone = ZoneCall();
+    QString all = QStringLiteral("SELECT ") + TimeoutCalls(limits, false) + QStringLiteral(", ") +
+                  KeepCalls();
+    if (!zone.isEmpty())
+        all += QStringLiteral(", ") + zone;
+    if (query.exec(all)) {
+        if (zone.isEmpty())
+            ZoneUnknown();
+        return true;
+    }
+    if (!SetStatementTimeouts(query, limits, false)) {
+        AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
+        return false;
+    }
+    if (!query.exec(QStringLiteral("SELECT ") + KeepCalls()))
         AddLog("OpenDatabase: the server keeps a session whose client vanished for its own "
                "time: " +
                    query.lastError().text().toUtf8(),
                LogStyle::Warning);
-    // The driver sends a time as UTC and the server turns it into a plain timestamp in
-    // the session's zone, while it reads plain timestamps back as the program's local
-    // time: the session must keep the program's zone, or every stored time shifts by
-    // the difference between the two machines' zones.
-    const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
-    // Written in, one round trip: a zone's name (IANA) is letters, digits and "/_+-"; any
-    // other is no name the server knows.
-    const bool plain = std::all_of(zone.begin(), zone.end(), [](QChar c) {
-        return (c.isLetterOrNumber() && c.unicode() < 128) || QStringLiteral("/_+-").contains(c);
-    });
-    if (!plain || zone.isEmpty() ||
-        !query.exec(QStringLiteral("SELECT set_config('TimeZone', '%1', false)").arg(zone)))
-        AddLog("OpenDatabase: the server does not know the time zone \"" + zone.toUtf8().left(64) +
-                   "\"; stored times may be shifted.",
-               LogStyle::Warning);
+    if (zone.isEmpty() || !query.exec(QStringLiteral("SELECT ") + zone))
+        ZoneUnknown();
     return true;
 }
 

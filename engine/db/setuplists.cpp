@@ -2,6 +2,7 @@
 #include "engine/db/setuplists.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/resultrow.h"
 
 #include <QVariantList>
 
@@ -16,7 +17,7 @@ bool ReadRecords(Database &db, const char *routine, const QString &sql, const QV
     DbWork work(db, routine);
     if (work.Exec(sql, values)) {
         while (work.Query().next())
-            rows.push_back(work.Query().record());
+            rows.push_back(ResultRow(work.Query()));
     }
     if (!work.Commit()) {
         rows.clear();

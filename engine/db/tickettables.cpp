@@ -3,6 +3,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/resultrow.h"
 
 namespace hall {
 
@@ -22,7 +23,10 @@ const QString kTicketRowSql = QStringLiteral(
 
 RDataRow TicketRow(const QSqlQuery &q)
 {
-    const auto col = [&q](const char *name) { return q.value(QString::fromLatin1(name)); };
+    const QSqlRecord record = ResultRow(q);
+    const auto col = [&record](const char *name) {
+        return record.value(QString::fromLatin1(name));
+    };
     RDataRow row;
     row.ID = ValueInt(col("ID"), 0);
     row.TicketNo = static_cast<int16_t>(ValueInt(col("TicketNo"), 0));

@@ -4,6 +4,7 @@
 #include "engine/db/database.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/resultrow.h"
 #include "engine/shared/password.h"
 
 #include <QSqlField>
@@ -48,7 +49,7 @@ bool ReadOperators(Database &db, std::vector<QSqlRecord> &rows, bool description
                       .arg(descriptions ? QStringLiteral(R"("UserDesc", )") : QString()))) {
         const QString psw = QString::fromLatin1(col::Psw);
         while (work.Query().next()) {
-            QSqlRecord row = work.Query().record();
+            QSqlRecord row = ResultRow(work.Query());
             const bool set = !ValueBytes(row.value(psw)).isEmpty();
             row.remove(row.indexOf(psw));
             QSqlField mask(QString::fromLatin1(kOperatorPasswordField),

@@ -59,6 +59,8 @@ bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
             waiting.isValid() && (!read.isValid() || waiting.date() > read) ? waiting.date() : read;
         e.run.RenewDateKnown = true;
         e.run.RenewDateUnread = false;
+        e.run.RenewDateRead = read;
+        e.run.RenewDateReadAtStart = true;
         return true;
     }
     if (iniToday)
@@ -141,8 +143,13 @@ bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
 
 bool ArchiveEarlierDays(QueueEngine &e)
 {
-    QDate renewed;
-    if (!ReadRenewDate(e.db, renewed))
+    // The start's read of the date stands while nothing since can have written another: no
+    // renew of this run, none waiting in the journal for the writer to store. Otherwise the
+    // database says what it holds now (a read's three round trips less at a start).
+    QDate renewed = e.run.RenewDateRead;
+    const bool readStands = e.run.RenewDateReadAtStart && !e.run.RenewedOn.isValid() &&
+                            !WaitingRenew(e.db.Pending()).isValid();
+    if (!readStands && !ReadRenewDate(e.db, renewed))
         return false;
     if (!renewed.isValid())
         return true;

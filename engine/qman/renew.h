@@ -61,7 +61,8 @@ QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
            const QDateTime &dayEnd);
 
-// After the last renew (the date the database keeps), moves rows of before its day's end
+// After the last renew (the date the database keeps: the start's read of it while no renew
+// ran or waits since), moves rows of before its day's end
 // that came into rData since (a stop's spill of an earlier day that this start stored) to
 // the archive, so they enter neither today's queues nor today's series (logged with the
 // count). False when the renew's date could not be read or the move failed (logged).

@@ -66,6 +66,11 @@ struct RunState
     QDate RenewDateKept;
     bool RenewDateKnown = false;
     bool RenewDateUnread = false; // a read failed (logged once until one succeeds)
+    // The date as the database held it when this start read it (RenewDateReadAtStart: it
+    // did), which the start's move of earlier days' rows takes instead of a read of its own
+    // while no renew can have written another since.
+    QDate RenewDateRead;
+    bool RenewDateReadAtStart = false;
     // The counters' current tickets are those in memory (a renew built the new day's hall
     // there): the units' set-up shows them and reads nothing from the database.
     bool CountersInMemory = false;

@@ -7,12 +7,15 @@
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/queueplaces.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/ticketstore.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/qmaninit.h"
+#include "engine/qman/renew.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
+#include "engine/shared/inifile.h"
 #include "engine/shared/systemoptions.h"
 #include "tests/engine/db/seededhall.h"
 #include "tests/support/testdir.h"
@@ -32,6 +35,21 @@ using hall::test::SilentHost;
 namespace {
 
 using Kind = hall::TicketEvent::Kind;
+
+// A queue engine on `db`, its bus never opened.
+struct FarEngine
+{
+    FarEngine(hall::Database &db, const hall::Clock &clock)
+        : e{*tables, run, options, bus, db, clock, nullptr, {}}
+    {
+    }
+    hall::BusPort port;
+    hall::Bus bus{port};
+    hall::SystemOptions options;
+    std::unique_ptr<hall::HallTables> tables = std::make_unique<hall::HallTables>();
+    hall::RunState run;
+    hall::QueueEngine e;
+};
 
 class FarStart : public SilentHost
 {
@@ -103,36 +121,67 @@ TEST_P(FarStart, AReplayAsksAboutTheStoredTicketsManyAtATime)
     far.CloseDatabase();
 }
 
+// An open of the hall's database: the login, the driver's own set-up, the session's settings
+// in one statement (before: three, the time-outs, the keep-alives and the zone) and the
+// schema's check (14 before).
+TEST_P(FarStart, TheOpenSetsTheSessionInOneStatement)
+{
+    hall::test::TestDir folder;
+    hall::Database far(folder.Path(), m_clock);
+    hall::SqlLogin login = ProxyLogin();
+    const int before = m_proxy->RoundTrips();
+    ASSERT_TRUE(far.OpenDatabase(login, nullptr)) << LogText().constData();
+    EXPECT_LE(m_proxy->RoundTrips() - before, 12) << LogText().constData();
+    EXPECT_FALSE(LogText().contains("time zone")) << LogText().constData();
+    far.CloseDatabase();
+}
+
+// A start's renew check on a day already renewed, then its move of earlier days' rows: the
+// renew date read once (before: read again by the move, a read's three round trips).
+TEST_P(FarStart, AStartReadsTheRenewDateOnce)
+{
+    hall::test::SeedHall(
+        [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
+    ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today()));
+    Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    hall::test::TestDir folder;
+    hall::IniFile corsys(QDir(folder.Path()).filePath(QStringLiteral("Corsys.ini")));
+    FarEngine far{m_hall, m_clock};
+    hall::QueueEngine &e = far.e;
+    const int before = m_proxy->RoundTrips();
+    EXPECT_FALSE(hall::CheckRenew(e, corsys, true, {}));
+    ASSERT_TRUE(hall::ArchiveEarlierDays(e)) << LogText().constData();
+    // The read and the move, each with its transaction's two ends.
+    EXPECT_LE(m_proxy->RoundTrips() - before, 8);
+}
+
 // The hall's tables as a start reads them (LoadHall), then every counter's current ticket as
 // the units' initialisation restores it: round trips by the reads, none by the counters.
 TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
 {
     hall::test::SeedHall(
         [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
-    hall::BusPort port; // never opened
-    hall::Bus bus{port};
-    hall::SystemOptions options;
-    auto tables = std::make_unique<hall::HallTables>();
-    hall::RunState run;
-    hall::QueueEngine e{*tables, run, options, bus, m_hall, m_clock, nullptr, {}};
+    FarEngine far{m_hall, m_clock};
+    hall::QueueEngine &e = far.e;
     int before = m_proxy->RoundTrips();
     int16_t next = 0;
     QByteArray why;
     ASSERT_EQ(hall::LoadHall(e, next, why), hall::HallLoad::Loaded) << why.constData();
-    // A dozen reads and the driver's look-up of each table's name, no savepoint of a
-    // routine's own (before: each routine's SAVEPOINT and RELEASE, and a read a main display).
-    EXPECT_LE(m_proxy->RoundTrips() - before, 30);
+    // A dozen reads, no savepoint of a routine's own (before: each routine's SAVEPOINT and
+    // RELEASE, and a read a main display), no look-up of each table's name by the driver for
+    // the rows' records (before: five more).
+    EXPECT_LE(m_proxy->RoundTrips() - before, 17);
 
     before = m_proxy->RoundTrips();
     std::map<int32_t, QByteArray> lastInfos;
     ASSERT_TRUE(hall::ReadLastInfos(e, lastInfos));
     int counters = 0;
-    for (int16_t q = 0; q < tables->QObjectCount; ++q) {
-        const hall::DeviceType type = tables->QObjects[q].d_Type;
+    for (int16_t q = 0; q < far.tables->QObjectCount; ++q) {
+        const hall::DeviceType type = far.tables->QObjects[q].d_Type;
         if (type != hall::DeviceType::BusCounter && type != hall::DeviceType::NetCounter)
             continue;
         ++counters;
-        hall::RestoreCounterTicket(e, tables->QObjects[q].d_id, &lastInfos);
+        hall::RestoreCounterTicket(e, far.tables->QObjects[q].d_id, &lastInfos);
     }
     ASSERT_GE(counters, 3);
     EXPECT_LE(m_proxy->RoundTrips() - before, 3) << "one read, with its transaction's two ends";
