@@ -268,14 +268,6 @@ bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options
     return true;
 }
 
-int32_t FirstTicketNo(const QService &service, const SystemOptions &options,
-                      const ProgramProfile &profile)
-{
-    if (profile.routedSeriesFromOne && options.RoutedSeries && service.q_route > 0)
-        return 1;
-    return service.q_Series + 1;
-}
-
 bool ReloadServices(Database &db, HallTables &tables, const SystemOptions &options,
                     const ProgramProfile &profile, int16_t *unknownRows)
 {

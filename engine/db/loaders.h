@@ -36,9 +36,6 @@ int32_t FirstTicketNo(const QService &service, const SystemOptions &options,
 // writes it once its 64 slots are full, whether more rows follow or not.
 [[nodiscard]] bool LoadServices(Database &db, HallTables &tables, const SystemOptions &options,
                                 const ProgramProfile &profile, int16_t &count);
-// The next number LoadServices gives `service` on a day that has issued none of it yet.
-int32_t FirstTicketNo(const QService &service, const SystemOptions &options,
-                      const ProgramProfile &profile);
 
 // Refreshes names and settings of the loaded services in place (rings, counts, next
 // numbers and IssueEnabled untouched), then renumbers the series. An enabled row whose
