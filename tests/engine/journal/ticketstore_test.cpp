@@ -253,8 +253,12 @@ TEST_P(TicketStore, TheResetsClearLeavesOnlyTheWorkAfterIt)
         Exec(QStringLiteral(R"(DELETE FROM "DisplayStatus")"));
         Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '12')"));
         std::vector<std::pair<int32_t, int32_t>> added;
+        hall::RefusedTickets tickets;
+        std::vector<hall::RefusedEvent> refused;
         hall::StoreOutcome outcome;
-        ASSERT_EQ(hall::StoreTicketParts(m_db, events, most, 0, {}, added, outcome), events.size())
+        ASSERT_EQ(
+            hall::StoreTicketParts(m_db, events, most, 0, {}, added, tickets, refused, outcome),
+            events.size())
             << outcome.reason.constData();
         const int32_t second = added.empty() ? 0 : added.back().second;
         EXPECT_EQ(added.back().first, -11);
@@ -262,7 +266,8 @@ TEST_P(TicketStore, TheResetsClearLeavesOnlyTheWorkAfterIt)
         EXPECT_EQ(stored, "1/0 2/0  " + std::to_string(second) + " 1");
         // Read again from a journal that could not be emptied.
         added.clear();
-        ASSERT_EQ(hall::StoreTicketParts(m_db, events, most, events.size(), {}, added, outcome),
+        ASSERT_EQ(hall::StoreTicketParts(m_db, events, most, events.size(), {}, added, tickets,
+                                         refused, outcome),
                   events.size());
         EXPECT_EQ(outcome.already, int(events.size()));
         EXPECT_EQ(tables(), stored);
