@@ -1,4 +1,6 @@
-// The connection: driver choice, parameters through QSqlDatabase's setters, the login loop.
+// The connection: driver choice, parameters through QSqlDatabase's setters, the login loop,
+// a worker's connection and the close. A lost connection's return is databaseoutage.cpp's,
+// the names of the files ticket work is set aside in spillfiles.cpp's.
 #include "engine/db/database.h"
 
 #include "engine/db/connectionopener.h"
@@ -6,16 +8,10 @@
 #include "engine/db/namedconnection.h"
 #include "engine/db/schema.h"
 #include "engine/db/serverprobe.h"
-#include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
-#include "engine/shared/programstart.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 
 #include <utility>
@@ -313,9 +309,6 @@ bool Database::TryOpenFile(const QString &path, FileOpen mode,
     return true;
 }
 
-namespace {
-
-// The settings `conn` was set up with, open or not.
 ConnectionSettings SetUpSettings(const QSqlDatabase &conn, SqlDialect dialect)
 {
     ConnectionSettings settings;
@@ -329,8 +322,6 @@ ConnectionSettings SetUpSettings(const QSqlDatabase &conn, SqlDialect dialect)
     settings.options = conn.connectOptions();
     return settings;
 }
-
-} // namespace
 
 ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect)
 {
@@ -420,91 +411,10 @@ int Database::KeepPendingWork(bool *keptAside, QString *keptIn)
     return count;
 }
 
-QStringList Database::PendingAsidePaths() const
-{
-    QStringList folders = m_asideFolders;
-    if (folders.isEmpty()) {
-        const LogWriter *log = CurrentLogWriter();
-        folders << (log ? QFileInfo(log->LogFilePath()).absolutePath()
-                        : QDir(m_dataPath).filePath(QStringLiteral("Log")))
-                << QDir(m_dataPath).absolutePath();
-        // Places outside the data folder hold this data folder's work alone.
-        const QByteArray key =
-            QCryptographicHash::hash(QFile::encodeName(QDir(m_dataPath).absolutePath()),
-                                     QCryptographicHash::Sha1)
-                .toHex()
-                .left(12);
-        const QString own = QStringLiteral("PendingWork-") + QString::fromLatin1(key);
-        QString state = qEnvironmentVariable("XDG_STATE_HOME");
-        if (state.isEmpty())
-            state = QDir::home().filePath(QStringLiteral(".local/state"));
-        const QString program = QCoreApplication::applicationName().isEmpty()
-                                    ? QStringLiteral("hall")
-                                    : QCoreApplication::applicationName();
-        for (const QString &place :
-             {ProgramFolder(), QDir(state).filePath(program), QDir::tempPath()})
-            if (!place.isEmpty())
-                folders << QDir(place).filePath(own);
-    }
-    // The whole date: a day of the month alone meets last month's file of that day.
-    const QString name = QStringLiteral("PendingWork-%1.jnl")
-                             .arg(m_clock.Today().toString(QStringLiteral("yyyy-MM-dd")));
-    QStringList paths;
-    for (const QString &folder : std::as_const(folders)) {
-        const QString path = QDir(QDir::cleanPath(folder)).filePath(name);
-        if (!paths.contains(path))
-            paths << path;
-    }
-    return paths;
-}
-
-QString Database::PendingAsidePath() const
-{
-    return PendingAsidePaths().value(0);
-}
-
-QStringList Database::PendingSpillFiles() const
-{
-    static const QRegularExpression dated(
-        QStringLiteral("^PendingWork-\\d{4}-\\d{2}-\\d{2}\\.jnl$"));
-    static const QRegularExpression earlier(
-        QStringLiteral("^PendingWork([1-9]|[12]\\d|3[01])\\.jnl$"));
-    QStringList files;
-    const QStringList asides = PendingAsidePaths();
-    for (const QString &aside : asides) {
-        const QDir folder = QFileInfo(aside).absoluteDir();
-        QStringList dates;
-        QStringList older;
-        const QStringList names = folder.entryList(QDir::Files, QDir::Name);
-        for (const QString &name : names) {
-            if (dated.match(name).hasMatch())
-                dates << folder.filePath(name);
-            else if (earlier.match(name).hasMatch())
-                older << folder.filePath(name);
-        }
-        // The earlier versions' were written before any of the dated ones.
-        files << older << dates;
-    }
-    return files;
-}
-
 void Database::CloseConnection()
 {
     CloseNamedConnection(m_connectionName);
     m_opener->CloseRetired();
-}
-
-bool Database::InOutage() const
-{
-    // The writer's trouble is its own connection's: the hall's routines still run here.
-    return m_outage || m_givenUp || m_worker || (!Work().HasWriter() && Work().Stalled());
-}
-
-QByteArray Database::Refusal() const
-{
-    if (!m_outage && !m_givenUp)
-        return {};
-    return m_refusal.isEmpty() ? QByteArray("the database does not answer") : m_refusal;
 }
 
 void Database::SetStatementLimits(const StatementLimits &shortWork, const StatementLimits &longWork)
@@ -543,178 +453,10 @@ void Database::PopWork(DbWork *work)
         m_works.pop_back();
 }
 
-void Database::NoteGivenUp(const QByteArray &routine, const QByteArray &why)
-{
-    m_refusal = why;
-    ++m_giveUps;
-    if (m_givenUp)
-        return;
-    m_givenUp = true;
-    // A worker's owner says it, once, in its own words (the writer: "Database not storing").
-    if (!m_worker)
-        AddLog(routine + ": statement given up: " + why, LogStyle::Error);
-}
-
-void Database::DistrustConnection(const QByteArray &reason)
-{
-    if (!m_reconnectable || !m_works.empty() || !IsOpen() ||
-        (m_dialect != SqlDialect::Postgresql && !m_worker))
-        return;
-    NoteConnectionLost(reason);
-}
-
-void Database::SessionEndedElsewhere(const QByteArray &reason)
-{
-    if (m_dialect == SqlDialect::Postgresql && IsOpen() && SessionEndedByServer(Connection()))
-        DistrustConnection(reason);
-}
-
-void Database::NoteServerSilent(const QByteArray &reason)
-{
-    ++m_silences;
-    NoteConnectionLost(reason);
-    // Nor does the writer send its next work down its own connection.
-    if (!m_worker && m_dialect == SqlDialect::Postgresql)
-        Work().DistrustWriter(reason);
-}
-
-void Database::NoteConnectionLost(const QByteArray &reason)
-{
-    m_refusal = "the connection was lost: " + reason.simplified();
-    // Inside an episode the ticket work told already (a server silent or gone for the
-    // writer), the loss of the hall's connection is no news.
-    if (!m_outage && !m_worker)
-        m_outageLog.Failed("Database connection lost: " + reason.simplified(), reason, true);
-    m_outage = true;
-    if (m_worker) {
-        // A worker opens it again itself, at its next work.
-        QSqlDatabase lost = QSqlDatabase::database(m_connectionName, false);
-        FoldNothingOnUnwritableDisk(lost);
-        lost.close();
-        return;
-    }
-    if (m_dialect != SqlDialect::Postgresql || !m_reconnectable ||
-        !QSqlDatabase::contains(m_connectionName))
-        return;
-    // The host may not answer at all: the hall's thread never waits for it. Closed, the
-    // connection fails every routine at once until the probe finds the server.
-    QSqlDatabase::database(m_connectionName, false).close();
-    LookForServer(false);
-}
-
-bool Database::Reconnect(const QByteArray &reason)
-{
-    if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName))
-        return false;
-    NoteConnectionLost(reason);
-    return (m_dialect == SqlDialect::Sqlite || m_worker) && Reopen();
-}
-
-bool Database::Reopen()
-{
-    // The same connection object opens again, so every handle to it stays good.
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    FoldNothingOnUnwritableDisk(db);
-    db.close();
-    if (m_dialect == SqlDialect::Postgresql)
-        db.setConnectOptions(PostgresqlOptions(kReconnectTimeoutSeconds));
-    ++m_reopens;
-    if (!db.open() || !PrepareConnection(*this)) {
-        m_openFailure = ErrorText(db.lastError());
-        db.close();
-        return false;
-    }
-    Restored();
-    return true;
-}
-
-void Database::Restored()
-{
-    m_outage = false;
-    m_givenUp = false;
-    m_openFailure.clear();
-    // Waiting work says so itself once it is written, with how much there was.
-    if (!Work().Stalled() && !m_worker)
-        m_outageLog.End("Database connection restored");
-}
-
-bool Database::ReopenSqlite()
-{
-    if (m_dialect != SqlDialect::Sqlite || !IsOpen() || !m_works.empty() || Work().InBatch())
-        return false;
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    FoldNothingOnUnwritableDisk(db);
-    db.close();
-    ++m_reopens;
-    if (db.open() && PrepareConnection(*this))
-        return true;
-    AddLog("ReopenSqlite: " + ErrorText(db.lastError()), LogStyle::Error);
-    db.close();
-    return false;
-}
-
 WaitingWork &Database::Work() const
 {
     static NoWaitingWork none;
     return m_pending ? *m_pending : none;
-}
-
-bool Database::WaitingForServer() const
-{
-    return m_probe->Looking() || m_opener->Opening();
-}
-
-void Database::LookForServer(bool later)
-{
-    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    m_probe->Look({db.hostName(), db.port(), db.databaseName(), db.userName(), db.password()},
-                  kReconnectTimeoutSeconds, later);
-}
-
-void Database::ServerBack(const QString &address)
-{
-    m_hostAddress = address;
-    if (!m_reconnectable || !QSqlDatabase::contains(m_connectionName) || IsOpen())
-        return;
-    // The lost connection's own settings, to the address the probe reached.
-    ConnectionSettings settings =
-        SetUpSettings(QSqlDatabase::database(m_connectionName, false), m_dialect);
-    settings.options = PostgresqlOptions(kReconnectTimeoutSeconds);
-    settings.shortLimits = m_shortLimits;
-    settings.longLimits = m_longLimits;
-    m_opener->Open(settings,
-                   [dialect = m_dialect, limits = m_shortLimits](const QSqlDatabase &conn) {
-                       return PrepareConnection(conn, dialect, limits);
-                   });
-}
-
-void Database::ConnectionOpened(const QString &name)
-{
-    // A work or a batch open (a window's own event loop) leaves the open to the next probe,
-    // so that nothing runs under them.
-    if (name.isEmpty() || !m_reconnectable || !QSqlDatabase::contains(m_connectionName) ||
-        IsOpen() || !m_works.empty() || Work().InBatch()) {
-        if (!name.isEmpty())
-            CloseNamedConnection(name);
-        if (m_reconnectable && QSqlDatabase::contains(m_connectionName) && !IsOpen())
-            LookForServer(true);
-        return;
-    }
-    // The lost connection stays, closed, until the database is closed: a window's model
-    // made on it (SetupTableModel) still shows the rows it read, which a removed
-    // connection's driver would take with it, and fails its reads and writes until it is
-    // made again on this one (Replaced).
-    m_opener->Retire(std::exchange(m_connectionName, name));
-    ++m_reopens;
-    Restored();
-    if (m_connectionBack) {
-        m_connectionBack();
-    } else {
-        std::vector<std::pair<int32_t, int32_t>> written;
-        Work().Flush(written);
-    }
-    // Then the windows' models made on the old connection are made again on this one.
-    emit m_notices.Replaced();
 }
 
 } // namespace hall

@@ -82,6 +82,8 @@ struct ConnectionSettings
 // The settings of the open connection `conn`, whose engine is `dialect` (default limits);
 // invalid when it is not open. Call on the thread that holds `conn`.
 ConnectionSettings SettingsOf(const QSqlDatabase &conn, SqlDialect dialect);
+// The settings `conn` was set up with, open or not (a lost connection's, for its reopen).
+ConnectionSettings SetUpSettings(const QSqlDatabase &conn, SqlDialect dialect);
 // Adds the connection `name` on the calling thread with `settings`, not opened yet.
 QSqlDatabase AddConnection(const ConnectionSettings &settings, const QString &name);
 

@@ -37,6 +37,33 @@ void NameRows(std::vector<TicketEvent> &events, const std::unordered_map<int32_t
     }
 }
 
+// A damaged journal is kept for a look before it is written anew; one that cannot be kept
+// aside stays as it is (its whole records are read all the same). True when it was kept.
+bool KeepDamagedAside(const WorkJournal &journal, const QByteArray &name)
+{
+    QString aside;
+    QByteArray error;
+    const bool kept = journal.KeepAside(aside, error);
+    AddLog("Pending work journal " + name +
+               (kept ? " is damaged; kept as " + QFile::encodeName(aside)
+                     : " is damaged and cannot be kept aside: " + error),
+           kept ? LogStyle::Warning : LogStyle::Error);
+    return kept;
+}
+
+// New events go on with the numbers of the last work of the journal's `events`.
+void GoOnAfterLastWork(const std::vector<TicketEvent> &events, int64_t &workKey, int32_t &workSeq)
+{
+    for (const TicketEvent &event : events) {
+        if (event.workKey != 0 && event.workKey != workKey)
+            workSeq = 0;
+        if (event.workKey != 0) {
+            workKey = event.workKey;
+            workSeq = std::max(workSeq, event.workSeq);
+        }
+    }
+}
+
 } // namespace
 
 PendingWork::PendingWork(Database &db) : m_db(db) {}
@@ -142,27 +169,7 @@ void PendingWork::Apply(WriterReport report)
     if (!report.tried)
         return;
     if (!report.failure.isEmpty()) {
-        EpisodeFailed(report.gaveUp, report.lost);
-        // The episode's first line, or its new reason; the status bar's word follows it.
-        const QByteArray reason = report.failure.simplified();
-        m_db.Outage().Failed("Database not storing: " + reason +
-                                 "; ticket work waits until it can be written",
-                             reason);
-        const bool newReason = reason != std::exchange(m_stallReason, reason);
-        // The server that left the writer without an answer is the hall's too: its
-        // connection is not used meanwhile, and the probe looks for the server at once.
-        if (report.silent)
-            m_db.DistrustConnection("the server did not answer the ticket writer: " + reason);
-        if (m_writerFailing) {
-            if (newReason)
-                Changed();
-            return;
-        }
-        m_writerFailing = true;
-        TellInMemory();
-        if (m_writtenHook)
-            m_writtenHook({});
-        Changed();
+        WriterFailed(report);
         return;
     }
     const size_t stored = std::min(size_t(std::max(report.stored, 0)), m_waiting.size());
@@ -207,6 +214,30 @@ void PendingWork::Apply(WriterReport report)
     if (wasFailing || wasJournalFailing != m_journalFailing)
         Changed();
     CheckLate();
+}
+
+void PendingWork::WriterFailed(const WriterReport &report)
+{
+    EpisodeFailed(report.gaveUp, report.lost);
+    // The episode's first line, or its new reason; the status bar's word follows it.
+    const QByteArray reason = report.failure.simplified();
+    m_db.Outage().Failed(
+        "Database not storing: " + reason + "; ticket work waits until it can be written", reason);
+    const bool newReason = reason != std::exchange(m_stallReason, reason);
+    // The server that left the writer without an answer is the hall's too: its
+    // connection is not used meanwhile, and the probe looks for the server at once.
+    if (report.silent)
+        m_db.DistrustConnection("the server did not answer the ticket writer: " + reason);
+    if (m_writerFailing) {
+        if (newReason)
+            Changed();
+        return;
+    }
+    m_writerFailing = true;
+    TellInMemory();
+    if (m_writtenHook)
+        m_writtenHook({});
+    Changed();
 }
 
 void PendingWork::ClearJournal()
@@ -266,18 +297,7 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     // The space an outage's work needs is taken now, before a full disk can refuse it.
     if (!found.unusable && !m_journal->Reserve(error))
         AddLog("Pending work journal " + name + " cannot be made: " + error, LogStyle::Warning);
-    // A damaged journal is kept for a look before it is written anew; one that cannot be
-    // kept aside stays as it is (its whole records are read all the same).
-    bool rewrite = found.torn > 0;
-    if (found.damaged > 0) {
-        QString aside;
-        const bool kept = m_journal->KeepAside(aside, error);
-        AddLog("Pending work journal " + name +
-                   (kept ? " is damaged; kept as " + QFile::encodeName(aside)
-                         : " is damaged and cannot be kept aside: " + error),
-               kept ? LogStyle::Warning : LogStyle::Error);
-        rewrite = kept;
-    }
+    const bool rewrite = found.damaged > 0 ? KeepDamagedAside(*m_journal, name) : found.torn > 0;
     if (events.empty()) {
         // Nothing waits; a header or record torn by a crash, or damage kept aside, goes.
         if (rewrite && !m_journal->Clear(error))
@@ -287,15 +307,7 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
         SpillsStored();
         return true;
     }
-    for (const TicketEvent &event : events) {
-        // New events go on with the numbers of the file's last work.
-        if (event.workKey != 0 && event.workKey != m_workKey)
-            m_workSeq = 0;
-        if (event.workKey != 0) {
-            m_workKey = event.workKey;
-            m_workSeq = std::max(m_workSeq, event.workSeq);
-        }
-    }
+    GoOnAfterLastWork(events, m_workKey, m_workSeq);
     AddLog("Pending work journal: " + QByteArray::number(qsizetype(events.size())) +
                " records of the last run wait for the database",
            LogStyle::Information);

@@ -226,6 +226,9 @@ private:
     // The writer's report, taken between batches.
     void Take(WriterReport report);
     void Apply(WriterReport report);
+    // A report of work not stored: the episode's line and state, the hall's connection
+    // distrusted when the server went silent.
+    void WriterFailed(const WriterReport &report);
     bool Write(std::vector<TicketEvent> batch, std::vector<std::pair<int32_t, int32_t>> &written);
     // Gives the events of `batch` that have none their work key and numbers, going on
     // with the current work's (a new key when there is none).

@@ -316,6 +316,77 @@ struct StorePart
     }
 };
 
+// One store at a time on a server: the session of a program killed (or a connection cut off)
+// during its commit may still be committing it, its rows and work numbers unseen here (and
+// stored a second time) until its transaction ends. True when the lock's wait timed out.
+bool LockStoresTimedOut(Database &db, DbWork &work)
+{
+    return db.Dialect() == SqlDialect::Postgresql &&
+           !work.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"),
+                      {qlonglong(kTicketStoreLock)}) &&
+           work.GaveUp() == GiveUp::LockTimeout;
+}
+
+// The rows of new tickets that may be stored already, looked for all together: one stored
+// by an earlier write (only its ID is wanted), and, as a work the database does not hold
+// stored none of its rows (AppliedWork is written with them), only an event of no work
+// (a journal of an earlier layout) whose commit may have been cut off. By the index in
+// `events` of each event whose row was found.
+std::unordered_map<size_t, int32_t> StoredNewRows(DbWork &work,
+                                                  const std::vector<TicketEvent> &events,
+                                                  size_t uncertain, const Applied &applied)
+{
+    std::unordered_set<int32_t> taken; // rows of new tickets found here
+    std::vector<const TicketEvent *> lookFor;
+    std::vector<size_t> lookedAt; // the index in `events` of each of lookFor
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TicketEvent &e = events[i];
+        if (e.kind != Kind::AddTicket)
+            continue;
+        if (IsApplied(e, applied) ? e.ticket < 0 : i < uncertain && e.workKey == 0) {
+            lookFor.push_back(&e);
+            lookedAt.push_back(i);
+        }
+    }
+    std::vector<int32_t> found;
+    if (work.Ok() && !StoredRows(work, lookFor, taken, found))
+        found.clear();
+    std::unordered_map<size_t, int32_t> storedRow; // index in `events` -> its row found
+    for (size_t k = 0; k < found.size(); ++k)
+        storedRow[lookedAt[k]] = found[k];
+    return storedRow;
+}
+
+// The reset's last clear that the database does not hold deletes whatever the work before
+// it leaves in rData and Display.LastInfo: that work only has its numbers stored (and a
+// unit's status, which the clear keeps), and the clear runs before the work after it. A
+// renew before the clear still archives what came before it, so only the work between the
+// last such renew and the clear is passed over: the events [first, second).
+std::pair<size_t, size_t> PassedOverByClear(const std::vector<TicketEvent> &events,
+                                            const Applied &applied)
+{
+    const size_t wiped = WipedByClear(events, applied);
+    size_t wipeFrom = 0;
+    for (size_t i = 0; i < wiped; ++i)
+        if (events[i].kind == Kind::Renew && !IsApplied(events[i], applied))
+            wipeFrom = i + 1;
+    return {wipeFrom, wiped};
+}
+
+// Why the store's work was not committed, as its caller needs to tell it and act on it.
+void NoteFailure(Database &db, const DbWork &work, bool lockTimedOut, StoreOutcome &outcome)
+{
+    outcome.reason = work.FailureText();
+    if (outcome.reason.isEmpty())
+        outcome.reason = "the work was not stored";
+    if (lockTimedOut)
+        outcome.reason += TicketStoreLockHolder(db);
+    outcome.cutOff = work.CommitCutOff();
+    outcome.lost = work.ConnectionLostBeforeCommit();
+    outcome.refused = work.Refused();
+    outcome.gaveUp = work.GaveUp();
+}
+
 } // namespace
 
 const char *TicketRoutine(Kind kind)
@@ -412,14 +483,7 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     outcome = StoreOutcome();
     DbWork work(db, "PendingWork");
     work.Quiet();
-    // One store at a time on a server: the session of a program killed (or a connection
-    // cut off) during its commit may still be committing it. Until its transaction ends,
-    // its rows and work numbers are not seen here, and they would be stored a second time.
-    bool lockTimedOut = false;
-    if (db.Dialect() == SqlDialect::Postgresql &&
-        !work.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"),
-                   {qlonglong(kTicketStoreLock)}))
-        lockTimedOut = work.GaveUp() == GiveUp::LockTimeout;
+    const bool lockTimedOut = LockStoresTimedOut(db, work);
     // The row ID an event names: its own, or the one its placeholder got; 0 for none.
     const auto rowOf = [&](int32_t ticket) -> int32_t {
         if (ticket >= 0)
@@ -431,39 +495,10 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
         return stored != known.end() ? stored->second : 0;
     };
     Applied applied;
-    std::unordered_set<int32_t> taken; // rows of new tickets found or added here
     ReadApplied(work, events, applied);
-    // The rows of new tickets that may be stored already, looked for all together: one stored
-    // by an earlier write (only its ID is wanted), and, as a work the database does not hold
-    // stored none of its rows (AppliedWork is written with them), only an event of no work
-    // (a journal of an earlier layout) whose commit may have been cut off.
-    std::vector<const TicketEvent *> lookFor;
-    std::vector<size_t> lookedAt; // the index in `events` of each of lookFor
-    for (size_t i = 0; i < events.size(); ++i) {
-        const TicketEvent &e = events[i];
-        if (e.kind != Kind::AddTicket)
-            continue;
-        if (IsApplied(e, applied) ? e.ticket < 0 : i < uncertain && e.workKey == 0) {
-            lookFor.push_back(&e);
-            lookedAt.push_back(i);
-        }
-    }
-    std::vector<int32_t> found;
-    if (work.Ok() && !StoredRows(work, lookFor, taken, found))
-        found.clear();
-    std::unordered_map<size_t, int32_t> storedRow; // index in `events` -> its row found
-    for (size_t k = 0; k < found.size(); ++k)
-        storedRow[lookedAt[k]] = found[k];
-    // The reset's last clear that the database does not hold deletes whatever the work before
-    // it leaves in rData and Display.LastInfo: that work only has its numbers stored (and a
-    // unit's status, which the clear keeps), and the clear runs before the work after it. A
-    // renew before the clear still archives what came before it, so only the work between
-    // the last such renew and the clear is passed over.
-    const size_t wiped = WipedByClear(events, applied);
-    size_t wipeFrom = 0;
-    for (size_t i = 0; i < wiped; ++i)
-        if (events[i].kind == Kind::Renew && !IsApplied(events[i], applied))
-            wipeFrom = i + 1;
+    const std::unordered_map<size_t, int32_t> storedRow =
+        StoredNewRows(work, events, uncertain, applied);
+    const auto [wipeFrom, wiped] = PassedOverByClear(events, applied);
     // The new rows first, all of them together; then every other event, folded by row. A
     // renew splits the events: what came before it is stored before its archive, what came
     // after it after, so the archive moves the old day's rows as their last events left them.
@@ -515,15 +550,7 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
         WriteApplied(work, events, applied);
     if (work.Commit())
         return true;
-    outcome.reason = work.FailureText();
-    if (outcome.reason.isEmpty())
-        outcome.reason = "the work was not stored";
-    if (lockTimedOut)
-        outcome.reason += TicketStoreLockHolder(db);
-    outcome.cutOff = work.CommitCutOff();
-    outcome.lost = work.ConnectionLostBeforeCommit();
-    outcome.refused = work.Refused();
-    outcome.gaveUp = work.GaveUp();
+    NoteFailure(db, work, lockTimedOut, outcome);
     return false;
 }
 
