@@ -131,7 +131,9 @@ TEST_P(FarStart, TheOpenSetsTheSessionInOneStatement)
     hall::SqlLogin login = ProxyLogin();
     const int before = m_proxy->RoundTrips();
     ASSERT_TRUE(far.OpenDatabase(login, nullptr)) << LogText().constData();
-    EXPECT_LE(m_proxy->RoundTrips() - before, 12) << LogText().constData();
+    // 12 on a quiet machine; a loaded one was seen to take one more, and the settings in
+    // three statements take two more than that.
+    EXPECT_LE(m_proxy->RoundTrips() - before, 13) << LogText().constData();
     EXPECT_FALSE(LogText().contains("time zone")) << LogText().constData();
     far.CloseDatabase();
 }
