@@ -59,7 +59,6 @@ struct ModelTicket
     int passes = 0;
     bool goesOn = false; // its chain takes it on to C when finished
     QDateTime issued;    // the day's renew keeps it only when issued at or after its end
-    friend bool operator==(const ModelTicket &, const ModelTicket &) = default;
 };
 
 std::string Text(int16_t no, const ModelTicket &t)
