@@ -124,7 +124,7 @@ bool HoldsNulText(const QVariantList &values)
 
 } // namespace
 
-DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
+DbWork::DbWork(Database &db, QByteArray routine, WorkLength length, WorkScope scope)
     : m_db(db), m_routine(std::move(routine)), m_conn(db.Connection()), m_query(m_conn)
 {
     m_ok = true;
@@ -132,6 +132,7 @@ DbWork::DbWork(Database &db, QByteArray routine, WorkLength length)
     m_depth = db.WorkDepth();
     const bool insideLong = Nested() && db.CurrentWork()->m_long;
     m_long = length == WorkLength::Long || insideLong;
+    m_oneRead = scope == WorkScope::OneRead && !m_long && !Nested();
     ReadWhole();
     if (Nested() && !db.CurrentWork()->Ok()) {
         Fail("the enclosing work has already failed");
@@ -235,6 +236,9 @@ bool DbWork::Begin()
         }
         NewQuery();
     }
+    // A single read is its own transaction on the server: Exec sends it as it stands.
+    if (m_oneRead)
+        return true;
     const auto begin = [this] { return m_conn.transaction(); };
     if (Bounded(begin))
         return true;
@@ -301,11 +305,31 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
         Fail("a text value holds a NUL byte, which PostgreSQL does not store");
         return false;
     }
+    if (m_oneRead && m_statements > 0) {
+        Fail("a second statement in a work of one read");
+        return false;
+    }
+    ++m_statements;
     if (Run(sql, values))
         return true;
-    const QSqlError error = m_query.lastError();
+    QSqlError error = m_query.lastError();
     if (GivenUp(error))
         return false;
+    // A session the server ended while the program was idle shows at a single read as it
+    // does at a BEGIN; the read runs again on the connection opened anew.
+    if (m_oneRead && ConnectionLost(m_conn, error)) {
+        if (!m_db.Reconnect(Text(error))) {
+            m_lost = true;
+            Fail(Text(error));
+            return false;
+        }
+        NewQuery();
+        if (Run(sql, values))
+            return true;
+        error = m_query.lastError();
+        if (GivenUp(error))
+            return false;
+    }
     // Later statements may use what earlier ones returned (a new row's ID): none is run
     // again on another connection. The work fails whole; its caller may run it again,
     // deriving everything anew.
@@ -351,6 +375,11 @@ bool DbWork::Commit()
     }
     if (m_joined != nullptr) {
         End();
+        return true;
+    }
+    if (m_oneRead) {
+        End();
+        m_db.NoteAnswered();
         return true;
     }
     if (Nested()) {
@@ -401,9 +430,10 @@ void DbWork::RollBack()
     if (!m_open)
         return;
     m_query.finish();
-    if (m_joined != nullptr) {
+    if (m_joined != nullptr || m_oneRead) {
         // Nothing of its own to undo: a failure failed the enclosing work (Fail), which
-        // rolls back; reads that end without their commit changed nothing.
+        // rolls back; reads that end without their commit changed nothing, and a single
+        // read ended with its statement.
     } else if (Nested()) {
         Bounded([this] {
             m_query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Savepoint());

@@ -1,10 +1,10 @@
-// How every database routine runs: one transaction, bound values only, and on the first
-// failure a rollback and one log line naming the routine and the driver's text. No value
-// of a statement is ever logged (staff's and customers' texts among them): of the server's
-// words that name one (a refused input, a key, a failing row) the log and the work's
-// FailureText keep the first line, the values in it left out. On PostgreSQL a statement's
-// values go in its text as the driver's own literals (statementtext.h): one round trip a
-// statement, not three.
+// How every database routine runs: one transaction (a single read may be its statement's
+// own, WorkScope::OneRead), bound values only, and on the first failure a rollback and
+// one log line naming the routine and the driver's text. No value of a statement is ever
+// logged (staff's and customers' texts among them): of the server's words that name one (a
+// refused input, a key, a failing row) the log and the work's FailureText keep the first
+// line, the values in it left out. On PostgreSQL a statement's values go in its text as
+// the driver's own literals (statementtext.h): one round trip a statement, not three.
 //
 // Work begun while another work is open on the same database (a routine called inside
 // another routine's transaction) joins it through a savepoint: its failure rolls back its
@@ -61,13 +61,20 @@ class Database;
 // Long, work long by nature (the daily archive, the archive's deletes, the schema scripts).
 enum class WorkLength : std::uint8_t { Short, Long };
 
+// What an outermost work holds: a transaction of its own, or a single statement that only
+// reads (OneRead), which the server runs as its own transaction: no BEGIN and no COMMIT, two
+// round trips less (a start's reads over a far link). A OneRead work's second statement
+// fails it; a Long one, or one begun inside another work, is an ordinary work.
+enum class WorkScope : std::uint8_t { Transaction, OneRead };
+
 class DbWork
 {
 public:
     // Begins the transaction (or the savepoint inside the open one); `routine` names the
     // work in the log line of a failure. `db` must outlive the work. A work inside a Long
     // one is Long too.
-    DbWork(Database &db, QByteArray routine, WorkLength length = WorkLength::Short);
+    DbWork(Database &db, QByteArray routine, WorkLength length = WorkLength::Short,
+           WorkScope scope = WorkScope::Transaction);
     // Rolls back when Commit was not reached.
     ~DbWork();
     DbWork(const DbWork &) = delete;
@@ -145,6 +152,8 @@ private:
     bool m_refused = false; // the first failure refused the work's data for good
     GiveUp m_gaveUp = GiveUp::None;
     bool m_long = false;
+    bool m_oneRead = false;     // an outermost OneRead work: no transaction is sent
+    int m_statements = 0;       // statements run
     bool m_whole = false;       // works inside join it without a savepoint (JoinWhole)
     DbWork *m_joined = nullptr; // the work this one joined without a savepoint
     bool m_noAnswer = false;    // the client's deadline ended the connection

@@ -39,7 +39,7 @@ bool GetDisplayLastInfo(Database &db, int32_t dId, QByteArray &text)
 bool GetDisplayLastInfos(Database &db, std::map<int32_t, QByteArray> &texts)
 {
     texts.clear();
-    DbWork work(db, "GetDisplayLastInfo");
+    DbWork work(db, "GetDisplayLastInfo", WorkLength::Short, WorkScope::OneRead);
     if (work.Exec(QStringLiteral(R"(SELECT "d_Id", "LastInfo" FROM "Display")")))
         while (work.Query().next())
             texts[ValueInt(work.Query().value(0), 0)] = ValueBytes(work.Query().value(1));

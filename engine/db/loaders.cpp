@@ -361,7 +361,8 @@ bool CounterFromRow(const Row &row, const HallTables &tables, int16_t loaded,
 } // namespace
 
 bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options,
-                  const ProgramProfile &profile, int16_t &count)
+                  const ProgramProfile &profile, int16_t &count,
+                  std::map<int32_t, QByteArray> *lastInfos)
 {
     std::vector<Row> displays;
     std::vector<Row> links;
@@ -381,6 +382,11 @@ bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options
     std::map<int32_t, int32_t> servedToday;
     for (const Row &row : served)
         servedToday[ValueInt(row.value(0), 0)] = ValueInt(row.value(1), 0);
+    if (lastInfos != nullptr) {
+        lastInfos->clear();
+        for (const Row &row : displays)
+            (*lastInfos)[ValueInt(Col(row, "d_Id"), 0)] = ValueBytes(Col(row, "LastInfo"));
+    }
 
     int16_t n = 0;
     tables.DispenserCount = 0;

@@ -13,7 +13,10 @@
 // row ids) into all 64 slots.
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
+#include <map>
 
 namespace hall {
 
@@ -57,9 +60,11 @@ int32_t FirstTicketNo(const QService &service, const SystemOptions &options,
 // counter's id as a 16-bit value), or whose d_Number is outside 0..255 for the
 // configuration program (it holds the number in one byte); each is logged. The 64th
 // object fills the table: "Load database: Number of counter exceed maximum value." and no
-// further row is read.
+// further row is read. `lastInfos`, when given, gets every Display row's LastInfo by its
+// d_Id (as GetDisplayLastInfos reads them) from the same read.
 [[nodiscard]] bool LoadCounters(Database &db, HallTables &tables, const SystemOptions &options,
-                                const ProgramProfile &profile, int16_t &count);
+                                const ProgramProfile &profile, int16_t &count,
+                                std::map<int32_t, QByteArray> *lastInfos = nullptr);
 
 // The service-counter links of every loaded object read again in place (its services in
 // LoadCounters' order with their priorities, its own service), then each object's service

@@ -32,7 +32,7 @@ int MarkTicketPlace(DbWork &work, int32_t tickDbId, double queueOrder, int32_t q
 bool ReadRenewDate(Database &db, QDate &date)
 {
     date = QDate();
-    DbWork work(db, "ReadRenewDate");
+    DbWork work(db, "ReadRenewDate", WorkLength::Short, WorkScope::OneRead);
     if (work.Exec(QStringLiteral(R"(SELECT "RenewDate" FROM "SystemRenew" WHERE "ID" = ?)"),
                   {kRenewRow}) &&
         work.Query().next())

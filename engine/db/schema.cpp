@@ -68,6 +68,23 @@ int CurrentVersion(Database &db)
 {
     const QSqlDatabase conn = db.Connection();
     const std::chrono::milliseconds limit = db.Limits(false).answer;
+    int version = -1;
+    const auto readVersion = [&] {
+        QSqlQuery query(conn);
+        if (!query.exec(QStringLiteral(R"(SELECT MAX("Version") FROM "SchemaVersion")")) ||
+            !query.next())
+            return false;
+        version = query.value(0).toInt();
+        return true;
+    };
+    // A schema made already answers at once (the catalog's read is a round trip more over
+    // a far link). A read that failed for want of the table is told apart below; one whose
+    // deadline or peer ended the connection is no answer at all.
+    bool expired = false;
+    if (RunBounded(conn, db.Dialect(), limit, readVersion, &expired))
+        return version;
+    if (expired || !conn.isOpen() || ConnectionBroken(conn))
+        return -1;
     bool versioned = false;
     if (!RunBounded(conn, db.Dialect(), limit, [&] {
             versioned = conn.tables().contains(QStringLiteral("SchemaVersion"));
@@ -76,16 +93,8 @@ int CurrentVersion(Database &db)
         return -1;
     if (!versioned)
         return 0;
-    int version = -1;
-    const bool read = RunBounded(conn, db.Dialect(), limit, [&] {
-        QSqlQuery query(conn);
-        if (!query.exec(QStringLiteral(R"(SELECT MAX("Version") FROM "SchemaVersion")")) ||
-            !query.next())
-            return false;
-        version = query.value(0).toInt();
-        return true;
-    });
-    return read ? version : -1;
+    version = -1;
+    return RunBounded(conn, db.Dialect(), limit, readVersion) ? version : -1;
 }
 
 // The calls that set the statement time-outs, for the transaction only or the session.

@@ -108,6 +108,20 @@ bool ArchiveTickets(Database &db, const QDateTime &before)
 bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved)
 {
     moved = 0;
+    // Nearly always there is nothing to move: one read says so, where the move's
+    // transaction takes five round trips.
+    {
+        DbWork look(db, "ArchiveTicketsBefore", WorkLength::Short, WorkScope::OneRead);
+        if (!look.Exec(QStringLiteral(R"(SELECT COUNT("ID") FROM "rData" WHERE "DateTime" < ?)"),
+                       {before}) ||
+            !look.Query().next())
+            return false;
+        const bool none = ValueInt(look.Query().value(0), 0) == 0;
+        if (!look.Commit())
+            return false;
+        if (none)
+            return true;
+    }
     DbWork work(db, "ArchiveTicketsBefore", WorkLength::Long);
     MoveToArchive(work, before, moved);
     if (work.Commit())
@@ -182,7 +196,7 @@ bool ReadTicketsFrom(Database &db, const QDateTime &from, std::vector<RDataRow> 
 bool ReadTicketRow(Database &db, int32_t id, RDataRow &row)
 {
     row = RDataRow();
-    DbWork work(db, "ReadTicketRow");
+    DbWork work(db, "ReadTicketRow", WorkLength::Short, WorkScope::OneRead);
     if (work.Exec(kTicketRowSql + QStringLiteral(R"( WHERE "ID" = ?)"), {id}) &&
         work.Query().next())
         row = TicketRow(work.Query());

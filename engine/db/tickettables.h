@@ -48,9 +48,10 @@ struct RDataRow
 // the same moment it moves nothing more.
 bool ArchiveTickets(Database &db, const QDateTime &before = {});
 
-// Moves the rData rows issued before `before` into qData in one transaction; `moved` how
-// many. Work of an earlier day stored after the renew that ended it (a stop's spill that a
-// later start took) joins its day's archive, as the renew would have moved it.
+// Moves the rData rows issued before `before` into qData in one transaction, when a read
+// finds any; `moved` how many. Work of an earlier day stored after the renew that ended
+// it (a stop's spill that a later start took) joins its day's archive, as the renew would
+// have moved it.
 bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved);
 
 // Empties rData and every Display LastInfo without archiving (system reset).

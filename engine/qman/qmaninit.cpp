@@ -234,13 +234,17 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
 
 // Where the day's tickets begin: the end of the day the last renew archived, a renew that
 // waits for the database included (what was issued before belongs to an earlier day's
-// archive); none while no renew ran, nor when the renew's date cannot be read.
+// archive); none while no renew ran, nor when the renew's date cannot be read. The date
+// the start read (or the renew recorded) is the database's: only an engine that knows none
+// reads it.
 QDateTime DayStart(QueueEngine &e)
 {
     if (const QDateTime waiting = WaitingRenew(e.db.Pending()); waiting.isValid())
         return waiting;
     QDate renewed = e.run.RenewedOn;
-    if (!renewed.isValid() && !ReadRenewDate(e.db, renewed))
+    if (!renewed.isValid() && e.run.RenewDateKnown)
+        renewed = e.run.RenewDateKept;
+    else if (!renewed.isValid() && !ReadRenewDate(e.db, renewed))
         return {};
     return renewed.isValid() ? DayEnd(e.options, renewed) : QDateTime();
 }
@@ -320,8 +324,12 @@ bool InitQman(QueueEngine &e)
     } else {
         ok = false;
     }
-    // Each loader needs the count of the one before it stored.
-    if (go() && LoadCounters(e.db, t, e.options, profile, count)) {
+    // Each loader needs the count of the one before it stored; each display's LastInfo
+    // comes with the counters' read.
+    std::map<int32_t, QByteArray> lastInfos;
+    bool lastInfosRead = false;
+    if (go() && LoadCounters(e.db, t, e.options, profile, count, &lastInfos)) {
+        lastInfosRead = true;
         t.QObjectCount = count;
         for (int16_t q = 0; q < count; ++q) {
             hall::QObject &object = t.QObjects[q];
@@ -345,7 +353,7 @@ bool InitQman(QueueEngine &e)
     SetupHubMembers(t, profile);
     RingInit(t.AnnounceRing);
     if (go())
-        RestoreDisplayInfo(e);
+        RestoreDisplayInfo(e, lastInfosRead ? &lastInfos : nullptr);
     e.seams.tablesRebuilt.Fire();
     return ok && (!profile.scanPlanRequired || t.ScanPlanCount > 0);
 }
@@ -366,11 +374,12 @@ void InitNextTicketNo(HallTables &tables, const SystemOptions &options,
     }
 }
 
-void RestoreDisplayInfo(QueueEngine &e)
+void RestoreDisplayInfo(QueueEngine &e, const std::map<int32_t, QByteArray> *given)
 {
     // Every display's in one read, not a read a display.
-    std::map<int32_t, QByteArray> stored;
-    bool read = false;
+    std::map<int32_t, QByteArray> stored =
+        given != nullptr ? *given : std::map<int32_t, QByteArray>{};
+    bool read = given != nullptr;
     for (int16_t q = 0; q < e.tables.QObjectCount && q < kQObjectSlots; ++q) {
         hall::QObject &object = e.tables.QObjects[q];
         if (!HasInfoTable(object))

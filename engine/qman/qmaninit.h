@@ -43,8 +43,9 @@ void InitNextTicketNo(HallTables &tables, const SystemOptions &options,
 
 // Gives every main display (d_Type 2 or 4) its information table back from its
 // Display.LastInfo (the waiting work's last text when it wrote one). A display without a
-// table, or whose LastInfo cannot be read, is left as it is.
-void RestoreDisplayInfo(QueueEngine &e);
+// table, or whose LastInfo cannot be read, is left as it is. `stored`: the texts the caller
+// read already (LoadCounters' read), instead of a read of its own.
+void RestoreDisplayInfo(QueueEngine &e, const std::map<int32_t, QByteArray> *stored = nullptr);
 
 // Puts today's tickets not yet called back into the rings, oldest row first: a ticket
 // transferred to a counter into that counter's own ring, every other into its service's

@@ -117,6 +117,42 @@ TEST_P(NestedWork, WorkAfterACommitIsNotNested)
     EXPECT_EQ(Messages(), QStringLiteral("1 2"));
 }
 
+// A work of one read sends no transaction of its own: the server runs its statement as
+// one (PostgreSQL's transaction then began with that statement). A second statement fails
+// it. Begun inside another work, it is part of that work's transaction and sees its rows.
+TEST_P(NestedWork, AOneReadWorkIsItsOwnTransactionOrPartOfTheOneOpen)
+{
+    const bool postgresql = GetParam() == Engine::Postgresql;
+    const QString sameStart = postgresql ? QStringLiteral("SELECT now() = statement_timestamp()")
+                                         : QStringLiteral("SELECT 1");
+    const QString count = QStringLiteral(R"(SELECT COUNT("ID") FROM "Message")");
+    {
+        DbWork read(m_db, "OneRead", hall::WorkLength::Short, hall::WorkScope::OneRead);
+        ASSERT_TRUE(read.Exec(sameStart)) << LogText().constData();
+        ASSERT_TRUE(read.Query().next());
+        EXPECT_TRUE(read.Query().value(0).toBool());
+        EXPECT_FALSE(read.Exec(count));
+        EXPECT_FALSE(read.Commit());
+    }
+    EXPECT_TRUE(LogText().contains("OneRead: a second statement in a work of one read"))
+        << LogText().constData();
+
+    DbWork outer(m_db, "Outer");
+    outer.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'a'))"));
+    {
+        DbWork read(m_db, "Inside", hall::WorkLength::Short, hall::WorkScope::OneRead);
+        ASSERT_TRUE(read.Exec(count));
+        ASSERT_TRUE(read.Query().next());
+        EXPECT_EQ(read.Query().value(0).toInt(), 1);
+        EXPECT_TRUE(read.Exec(sameStart)) << "inside a work it is an ordinary part of it";
+        ASSERT_TRUE(read.Query().next());
+        EXPECT_EQ(read.Query().value(0).toBool(), !postgresql);
+        EXPECT_TRUE(read.Commit());
+    }
+    EXPECT_TRUE(outer.Commit());
+    EXPECT_EQ(Messages(), QStringLiteral("1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, NestedWork, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
                          hall::test::EngineName);
 

@@ -5,6 +5,7 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/queueplaces.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/journal/pendingwork.h"
 #include "tests/support/printers.h"
@@ -40,6 +41,21 @@ TEST_P(ServerSession, AfterTheServerEndedTheSessionTheProbeOpensTheConnectionAga
     EXPECT_EQ(Lines("Database connection lost: "), 1) << LogText().constData();
     EXPECT_EQ(Lines("Database connection restored"), 1);
     EXPECT_FALSE(LogText().contains("AddTicket:"));
+}
+
+// A read of one statement, which sends no BEGIN, meets the ended session at its statement:
+// the same failure at once, and the same probe.
+TEST_P(ServerSession, ASingleReadMeetsTheEndedSessionAsAnyWorkDoes)
+{
+    EndServerSession();
+    QDate renewed;
+    EXPECT_FALSE(hall::ReadRenewDate(m_db, renewed));
+    EXPECT_TRUE(m_db.WaitingForServer());
+    EXPECT_EQ(m_db.Reopens(), 0);
+    ASSERT_TRUE(ConnectionBack());
+    EXPECT_TRUE(hall::ReadRenewDate(m_db, renewed)) << LogText().constData();
+    EXPECT_EQ(Lines("Database connection lost: "), 1) << LogText().constData();
+    EXPECT_FALSE(LogText().contains("ReadRenewDate:"));
 }
 
 TEST_P(ServerSession, AnOutageIsLoggedOnceAndEndsOnceTheProbeGetsIn)

@@ -123,7 +123,7 @@ TEST_P(FarStart, AReplayAsksAboutTheStoredTicketsManyAtATime)
 
 // An open of the hall's database: the login, the driver's own set-up, the session's settings
 // in one statement (before: three, the time-outs, the keep-alives and the zone) and the
-// schema's check (14 before).
+// schema's version in one read (before: the catalog's list of tables first; 14 in all).
 TEST_P(FarStart, TheOpenSetsTheSessionInOneStatement)
 {
     hall::test::TestDir folder;
@@ -131,15 +131,16 @@ TEST_P(FarStart, TheOpenSetsTheSessionInOneStatement)
     hall::SqlLogin login = ProxyLogin();
     const int before = m_proxy->RoundTrips();
     ASSERT_TRUE(far.OpenDatabase(login, nullptr)) << LogText().constData();
-    // 12 on a quiet machine; a loaded one was seen to take one more, and the settings in
-    // three statements take two more than that.
-    EXPECT_LE(m_proxy->RoundTrips() - before, 13) << LogText().constData();
+    // 11 on a quiet machine; a loaded one was seen to take one more, and the catalog's read
+    // takes one more than that.
+    EXPECT_LE(m_proxy->RoundTrips() - before, 12) << LogText().constData();
     EXPECT_FALSE(LogText().contains("time zone")) << LogText().constData();
     far.CloseDatabase();
 }
 
 // A start's renew check on a day already renewed, then its move of earlier days' rows: the
-// renew date read once (before: read again by the move, a read's three round trips).
+// renew date read once, in a statement with no transaction around it, and a read that finds
+// no row to move (before: 8, the read's BEGIN and COMMIT, and the move's transaction).
 TEST_P(FarStart, AStartReadsTheRenewDateOnce)
 {
     hall::test::SeedHall(
@@ -153,8 +154,8 @@ TEST_P(FarStart, AStartReadsTheRenewDateOnce)
     const int before = m_proxy->RoundTrips();
     EXPECT_FALSE(hall::CheckRenew(e, corsys, true, {}));
     ASSERT_TRUE(hall::ArchiveEarlierDays(e)) << LogText().constData();
-    // The read and the move, each with its transaction's two ends.
-    EXPECT_LE(m_proxy->RoundTrips() - before, 8);
+    // The date's read and the read for rows to move.
+    EXPECT_LE(m_proxy->RoundTrips() - before, 3);
 }
 
 // The hall's tables as a start reads them (LoadHall), then every counter's current ticket as
@@ -171,8 +172,9 @@ TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
     ASSERT_EQ(hall::LoadHall(e, next, why), hall::HallLoad::Loaded) << why.constData();
     // A dozen reads, no savepoint of a routine's own (before: each routine's SAVEPOINT and
     // RELEASE, and a read a main display), no look-up of each table's name by the driver for
-    // the rows' records (before: five more).
-    EXPECT_LE(m_proxy->RoundTrips() - before, 17);
+    // the rows' records (before: five more), the displays' texts with the counters' rows
+    // (before: a read more).
+    EXPECT_LE(m_proxy->RoundTrips() - before, 16);
 
     before = m_proxy->RoundTrips();
     std::map<int32_t, QByteArray> lastInfos;
@@ -186,7 +188,42 @@ TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
         hall::RestoreCounterTicket(e, far.tables->QObjects[q].d_id, &lastInfos);
     }
     ASSERT_GE(counters, 3);
-    EXPECT_LE(m_proxy->RoundTrips() - before, 3) << "one read, with its transaction's two ends";
+    EXPECT_LE(m_proxy->RoundTrips() - before, 1) << "one read (before: with a BEGIN and a COMMIT)";
+}
+
+// A whole start with an empty journal (after a clean stop), its database steps as the start
+// routine takes them: under 5 s over a link of 150 ms a round trip is at most 33 of them
+// (before: 38).
+TEST_P(FarStart, AStartWithAnEmptyJournalTakesFewRoundTrips)
+{
+    hall::test::SeedHall(
+        [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
+    ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today()));
+    hall::test::TestDir folder;
+    hall::IniFile corsys(QDir(folder.Path()).filePath(QStringLiteral("Corsys.ini")));
+    const int before = m_proxy->RoundTrips();
+    hall::Database db(folder.Path(), m_clock);
+    hall::SqlLogin login = ProxyLogin();
+    ASSERT_TRUE(db.OpenDatabase(login, nullptr)) << LogText().constData();
+    EXPECT_TRUE(db.Pending().UseJournal(
+        QDir(folder.Path()).filePath(QLatin1String(hall::kPendingJournalName)),
+        db.PendingSpillFiles(), hall::PendingWork::Writer::Later));
+    {
+        FarEngine far{db, m_clock};
+        hall::QueueEngine &e = far.e;
+        EXPECT_TRUE(hall::AutoDeleteArchive(e));
+        EXPECT_FALSE(hall::CheckRenew(e, corsys, true, {}));
+        EXPECT_TRUE(hall::ArchiveEarlierDays(e));
+        int16_t next = 0;
+        QByteArray why;
+        ASSERT_EQ(hall::LoadHall(e, next, why), hall::HallLoad::Loaded) << why.constData();
+        std::map<int32_t, QByteArray> lastInfos;
+        ASSERT_TRUE(hall::ReadLastInfos(e, lastInfos));
+    }
+    // 30 on a quiet machine; a loaded one was seen to take one more in the login.
+    EXPECT_LE(m_proxy->RoundTrips() - before, 32) << LogText().constData();
+    db.Pending().StopWriter();
+    db.CloseDatabase();
 }
 
 } // namespace
