@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace hall {
@@ -209,34 +209,44 @@ int CountLocksOf(int fd, int query, pid_t holder)
 
 namespace {
 
-// How many POSIX record locks process `holder` has on `file`, from the kernel's list of
-// every lock (/proc/locks: "1: POSIX  ADVISORY  READ 4242 08:01:131 1073741826 1073742335");
-// -1 when the list cannot be read.
-int ListedPosixLocks(const QString &file, pid_t holder)
+// How many POSIX record locks this process holds on `file`, from the kernel's lists of
+// each descriptor's own (/proc/self/fdinfo/N, a lock under the descriptor it was taken
+// through: "lock:\t1: POSIX  ADVISORY  READ 4242 fe:00:131 1073741826 1073742335"). Each
+// comes whole in one answer, unlike the list of every lock of the system (/proc/locks),
+// which is handed out a page per read and leaves lines out while other processes lock and
+// unlock. -1 when the descriptors cannot be listed.
+int DescriptorListedLocks(const QString &file)
 {
     struct stat wanted
     {
     };
     if (!StatPath(file, wanted))
         return 0;
-    QFile list(QStringLiteral("/proc/locks"));
-    if (!list.open(QIODevice::ReadOnly))
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
         return -1;
-    const QByteArray device = QByteArray::number(major(wanted.st_dev), 16).rightJustified(2, '0') +
-                              ':' +
-                              QByteArray::number(minor(wanted.st_dev), 16).rightJustified(2, '0') +
-                              ':' + QByteArray::number(qulonglong(wanted.st_ino));
-    const QByteArray pid = QByteArray::number(qlonglong(holder));
-    int count = 0;
-    for (const QByteArray &line : list.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // A waiter's line ("->") holds nothing.
-        if (fields.size() < 6 || fields.at(1) != "POSIX")
+    QSet<QByteArray> locks; // each once, whichever descriptors show it
+    while (const dirent *entry = ::readdir(fds)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(fds))
             continue;
-        if (fields.at(4) == pid && fields.at(5) == device)
-            ++count;
+        struct stat held
+        {
+        };
+        if (::fstat(int(fd), &held) != 0 || !SameFile(held, wanted))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + QString::fromLatin1(entry->d_name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 9 && fields.at(0) == "lock:" && fields.at(2) == "POSIX")
+                locks.insert(fields.mid(3).join(' '));
+        }
     }
-    return count;
+    ::closedir(fds);
+    return int(locks.size());
 }
 
 } // namespace
@@ -249,9 +259,8 @@ int HeldPosixLocks(const QString &file)
         return counted;
     // The kernel's query names one lock in the way: another program's lock over the same
     // bytes (SQLite's shared ones, while it reads or writes the file too) hides this
-    // process's. Its list of every lock tells.
-    const int listed =
-        WithOwnDescriptor(file, 0, [&file](int) { return ListedPosixLocks(file, ::getpid()); });
+    // process's. The descriptors' own lists tell.
+    const int listed = DescriptorListedLocks(file);
     return listed > 0 ? listed : counted;
 }
 

@@ -58,8 +58,8 @@ int CountLocksOf(int fd, int query, pid_t holder);
 // descriptor the process already has open on it (an open file description's own query,
 // F_OFD_GETLK, which this process's locks stand in the way of). 0 when the process has no
 // descriptor of the file; -1 when the kernel could not be asked. Another process's lock
-// over the same bytes hides this process's from that query: the kernel's list of locks is
-// read then.
+// over the same bytes hides this process's from that query: the kernel's lists of each
+// descriptor's own locks are read then.
 int HeldPosixLocks(const QString &file);
 
 // The files of the SQLite database `file` (the file, its -wal, its -shm) that this process

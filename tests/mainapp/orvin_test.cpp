@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -847,27 +848,36 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
 
 namespace {
 
-// How many POSIX record locks process `pid` holds on `file`, as the kernel's list of locks
-// has them (/proc/locks); -1 when the file or the list cannot be read.
+// How many POSIX record locks process `pid` holds on `file`, from the kernel's lists of
+// each of its descriptors' own (/proc/<pid>/fdinfo), each whole in one answer: the list of
+// every lock (/proc/locks) is handed out a page per read and leaves lines out while other
+// processes lock and unlock. -1 when the file or the descriptors cannot be read.
 int PosixLocksOf(pid_t pid, const QString &file)
 {
     struct stat status = {};
     if (::stat(QFile::encodeName(file).constData(), &status) != 0)
         return -1;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    if (!fds.exists())
         return -1;
-    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino));
-    int count = 0;
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        // "1: POSIX ADVISORY READ <pid> <major>:<minor>:<inode> <start> <end>"; a waiter's
-        // line has "->" after the number.
-        if (words.size() >= 6 && words.at(1) == "POSIX" && words.at(4).toLongLong() == pid &&
-            words.at(5).endsWith(inode))
-            ++count;
+    QSet<QByteArray> locks;
+    for (const QString &fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat opened = {};
+        if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &opened) != 0 ||
+            opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        // "lock:\t1: POSIX  ADVISORY  READ <pid> <major>:<minor>:<inode> <start> <end>"
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() >= 9 && words.at(0) == "lock:" && words.at(2) == "POSIX")
+                locks.insert(words.mid(3).join(' '));
+        }
     }
-    return count;
+    return int(locks.size());
 }
 
 // Whether process `pid` is stopped (SIGSTOP).

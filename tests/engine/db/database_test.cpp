@@ -3,6 +3,7 @@
 
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/livefiles.h"
 #include "engine/db/schema.h"
 #include "engine/db/ticketprocs.h"
 #include "tests/support/livedatabase.h"
@@ -378,9 +379,11 @@ TEST(SqliteDatabase, OpeningAFileThisProgramHoldsLeavesItsLocks)
     }
 }
 
-// The count of a process's locks that the lock tests rely on stays whole while other
-// processes take and drop hundreds of locks: the kernel's list of all locks then runs
-// over many pages, which a reader of /proc/locks gets one at a time.
+// The count of a process's locks that the lock tests rely on, and the program's own look at
+// its locks, stay whole while other processes take and drop hundreds of locks: the
+// kernel's list of all locks then runs over many pages, which a reader of /proc/locks gets
+// one at a time, with lines left out (before, the look found the locks lost now and then
+// and took them back for nothing).
 TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
 {
     hall::test::TestDir dir;
@@ -430,4 +433,48 @@ TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
             ADD_FAILURE() << "look " << look << ": " << now << " locks, " << held << " held";
     }
     EXPECT_EQ(torn, 0);
+
+    // The program's own look, while another process's read locks over the whole database
+    // file and -shm hide this process's from the kernel's query (each lock in the way
+    // names one holder), as a shell reading the database beside the hall does.
+    const QString file = dir.File(QStringLiteral("Orv6.8.sqlite"));
+    const QString shm = file + QStringLiteral("-shm");
+    int hidden[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(hidden, O_CLOEXEC), 0);
+    pid_t hider = ::fork();
+    if (hider == 0) {
+        for (const QString &path : {file, shm}) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            struct flock lock
+            {
+            };
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            ::fcntl(fd, F_SETLK, &lock);
+        }
+        const char ready = 'r';
+        (void)!::write(hidden[1], &ready, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(hidden[1]);
+    const auto endHider = qScopeGuard([&hider, &hidden] {
+        ::close(hidden[0]);
+        if (hider > 0) {
+            ::kill(hider, SIGKILL);
+            ::waitpid(hider, nullptr, 0);
+        }
+    });
+    ASSERT_GT(hider, 0);
+    char ready = 0;
+    ASSERT_EQ(::read(hidden[0], &ready, 1), 1);
+    int missed = 0;
+    for (int look = 0; look < 1000; ++look) {
+        const int onFile = hall::HeldPosixLocks(file);
+        const int onShm = hall::HeldPosixLocks(shm);
+        if ((onFile <= 0 || onShm <= 0) && ++missed == 1)
+            ADD_FAILURE() << "look " << look << ": " << onFile << " on the file, " << onShm
+                          << " on the -shm";
+    }
+    EXPECT_EQ(missed, 0);
 }
