@@ -207,36 +207,31 @@ int CountLocksOf(int fd, int query, pid_t holder)
     return -1;
 }
 
-namespace {
-
-// How many POSIX record locks this process holds on `file`, from the kernel's lists of
-// each descriptor's own (/proc/self/fdinfo/N, a lock under the descriptor it was taken
-// through: "lock:\t1: POSIX  ADVISORY  READ 4242 fe:00:131 1073741826 1073742335"). Each
-// comes whole in one answer, unlike the list of every lock of the system (/proc/locks),
-// which is handed out a page per read and leaves lines out while other processes lock and
-// unlock. -1 when the descriptors cannot be listed.
-int DescriptorListedLocks(const QString &file)
+int ListedPosixLocks(pid_t process, const QString &file)
 {
     struct stat wanted
     {
     };
     if (!StatPath(file, wanted))
         return 0;
-    DIR *fds = ::opendir("/proc/self/fd");
+    const QByteArray folder = "/proc/" + QByteArray::number(qlonglong(process));
+    DIR *fds = ::opendir((folder + "/fd").constData());
     if (fds == nullptr)
         return -1;
     QSet<QByteArray> locks; // each once, whichever descriptors show it
     while (const dirent *entry = ::readdir(fds)) {
         char *end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(fds))
+        if (end == entry->d_name || *end != '\0' || (process == ::getpid() && fd == ::dirfd(fds)))
             continue;
+        // The descriptor's file, through its link: stat() opens nothing.
         struct stat held
         {
         };
-        if (::fstat(int(fd), &held) != 0 || !SameFile(held, wanted))
+        if (::stat((folder + "/fd/" + entry->d_name).constData(), &held) != 0 ||
+            !SameFile(held, wanted))
             continue;
-        QFile info(QStringLiteral("/proc/self/fdinfo/") + QString::fromLatin1(entry->d_name));
+        QFile info(QFile::decodeName(folder + "/fdinfo/" + entry->d_name));
         if (!info.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : info.readAll().split('\n')) {
@@ -249,8 +244,6 @@ int DescriptorListedLocks(const QString &file)
     return int(locks.size());
 }
 
-} // namespace
-
 int HeldPosixLocks(const QString &file)
 {
     const int counted = WithOwnDescriptor(
@@ -260,7 +253,7 @@ int HeldPosixLocks(const QString &file)
     // The kernel's query names one lock in the way: another program's lock over the same
     // bytes (SQLite's shared ones, while it reads or writes the file too) hides this
     // process's. The descriptors' own lists tell.
-    const int listed = DescriptorListedLocks(file);
+    const int listed = ListedPosixLocks(::getpid(), file);
     return listed > 0 ? listed : counted;
 }
 

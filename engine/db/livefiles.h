@@ -62,6 +62,14 @@ int CountLocksOf(int fd, int query, pid_t holder);
 // descriptor's own locks are read then.
 int HeldPosixLocks(const QString &file);
 
+// How many POSIX record locks process `process` holds on `file`, from the kernel's lists of
+// each of its descriptors' own (/proc/<pid>/fdinfo/N, a lock under the descriptor it was
+// taken through: "lock:\t1: POSIX  ADVISORY  READ 4242 fe:00:131 1073741826 1073742335"),
+// each whole in one answer, unlike the list of every lock of the system (/proc/locks),
+// which is handed out a page per read and leaves lines out while other processes lock and
+// unlock. 0 when the file is not there; -1 when the descriptors cannot be listed.
+int ListedPosixLocks(pid_t process, const QString &file);
+
 // The files of the SQLite database `file` (the file, its -wal, its -shm) that this process
 // holds open but that are not the files of those names in the folder any more: deleted, or
 // another file under the name (another program found no locks, folded the log and deleted

@@ -12,6 +12,7 @@
 // An outside reader deleting the write-ahead log while a stray open in the program had
 // ended its locks: the lock net saves what the deleted log held.
 #include "engine/bus/busframe.h"
+#include "engine/db/livefiles.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/shared/clock.h"
 #include "engine/shared/logwriter.h"
@@ -30,15 +31,12 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -848,38 +846,6 @@ TEST(Orvin, WorkNeitherStoreKeepsGoesWhereItCanAndComesBackOnce)
 
 namespace {
 
-// How many POSIX record locks process `pid` holds on `file`, from the kernel's lists of
-// each of its descriptors' own (/proc/<pid>/fdinfo), each whole in one answer: the list of
-// every lock (/proc/locks) is handed out a page per read and leaves lines out while other
-// processes lock and unlock. -1 when the file or the descriptors cannot be read.
-int PosixLocksOf(pid_t pid, const QString &file)
-{
-    struct stat status = {};
-    if (::stat(QFile::encodeName(file).constData(), &status) != 0)
-        return -1;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    if (!fds.exists())
-        return -1;
-    QSet<QByteArray> locks;
-    for (const QString &fd :
-         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat opened = {};
-        if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &opened) != 0 ||
-            opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
-            continue;
-        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
-        if (!info.open(QIODevice::ReadOnly))
-            continue;
-        // "lock:\t1: POSIX  ADVISORY  READ <pid> <major>:<minor>:<inode> <start> <end>"
-        for (const QByteArray &line : info.readAll().split('\n')) {
-            const QList<QByteArray> words = line.simplified().split(' ');
-            if (words.size() >= 9 && words.at(0) == "lock:" && words.at(2) == "POSIX")
-                locks.insert(words.mid(3).join(' '));
-        }
-    }
-    return int(locks.size());
-}
-
 // Whether process `pid` is stopped (SIGSTOP).
 bool Stopped(pid_t pid)
 {
@@ -914,7 +880,7 @@ TEST(Orvin, AnOutsideReaderDeletingTheLogWhileTheLocksWereGoneLosesNoTicket)
     ASSERT_TRUE(hall.WaitLogged("End initialize."));
     IssueTickets(hall, 3);
     const auto pid = static_cast<pid_t>(orvin.processId());
-    ASSERT_GT(PosixLocksOf(pid, file), 0);
+    ASSERT_GT(hall::ListedPosixLocks(pid, file), 0);
 
     // The open and close, the program stopped right after it, so that the outside reader
     // comes before the net's look; again in the rare case that the look came between.
@@ -922,7 +888,7 @@ TEST(Orvin, AnOutsideReaderDeletingTheLogWhileTheLocksWereGoneLosesNoTicket)
     for (int attempt = 0; attempt < 5 && !stripped; ++attempt) {
         ASSERT_EQ(::kill(pid, SIGUSR2), 0);
         ASSERT_TRUE(QTest::qWaitFor([pid] { return Stopped(pid); }, kOrvinWaitMs));
-        stripped = PosixLocksOf(pid, file) == 0;
+        stripped = hall::ListedPosixLocks(pid, file) == 0;
         if (!stripped) {
             ASSERT_EQ(::kill(pid, SIGCONT), 0);
             ASSERT_TRUE(QTest::qWaitFor([pid] { return !Stopped(pid); }, kOrvinWaitMs));
