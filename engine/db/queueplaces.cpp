@@ -43,10 +43,15 @@ bool ReadRenewDate(Database &db, QDate &date)
 bool WriteRenewDate(Database &db, const QDate &date)
 {
     DbWork work(db, "WriteRenewDate");
+    WriteRenewDate(work, date);
+    return work.Commit();
+}
+
+void WriteRenewDate(DbWork &work, const QDate &date)
+{
     work.Exec(QStringLiteral(R"(INSERT INTO "SystemRenew" ("ID", "RenewDate") VALUES (?, ?)
                                 ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate")"),
               {kRenewRow, date.toString(kRenewDateFormat)});
-    return work.Commit();
 }
 
 } // namespace hall

@@ -27,5 +27,7 @@ int MarkTicketPlace(DbWork &work, int32_t tickDbId, double queueOrder, int32_t q
 bool ReadRenewDate(Database &db, QDate &date);
 // Stores `date` as the date of the last daily renew. False (logged) on failure.
 bool WriteRenewDate(Database &db, const QDate &date);
+// WriteRenewDate's statement inside `work` (the ticket store's, with the renew's archive).
+void WriteRenewDate(DbWork &work, const QDate &date);
 
 } // namespace hall

@@ -94,6 +94,12 @@ void MoveToArchive(DbWork &work, const QDateTime &before, int &moved)
 bool ArchiveTickets(Database &db, const QDateTime &before)
 {
     DbWork work(db, "ArchiveTickets", WorkLength::Long);
+    ArchiveTicketRows(work, before);
+    return work.Commit();
+}
+
+void ArchiveTicketRows(DbWork &work, const QDateTime &before)
+{
     int moved = 0;
     MoveToArchive(work, before, moved);
     if (before.isValid())
@@ -102,7 +108,6 @@ bool ArchiveTickets(Database &db, const QDateTime &before)
     else
         work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
     work.Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_disablenewticket" = 0)"));
-    return work.Commit();
 }
 
 bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved)

@@ -47,6 +47,9 @@ struct RDataRow
 // that names a row left in rData (a ticket of the new day it serves) stays: run again with
 // the same moment it moves nothing more.
 bool ArchiveTickets(Database &db, const QDateTime &before = {});
+// ArchiveTickets' statements inside `work` (the ticket store's, which runs a renew's archive
+// in the order of the ticket work).
+void ArchiveTicketRows(DbWork &work, const QDateTime &before);
 
 // Moves the rData rows issued before `before` into qData in one transaction, when a read
 // finds any; `moved` how many. Work of an earlier day stored after the renew that ended

@@ -481,7 +481,11 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
                        std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome)
 {
     outcome = StoreOutcome();
-    DbWork work(db, "PendingWork");
+    // A day's archive or a reset's clear is long by nature: the whole work gets its bounds.
+    const bool dayWork = std::any_of(events.begin(), events.end(), [](const TicketEvent &e) {
+        return e.kind == Kind::Renew || e.kind == Kind::ClearTickets;
+    });
+    DbWork work(db, "PendingWork", dayWork ? WorkLength::Long : WorkLength::Short);
     work.Quiet();
     const bool lockTimedOut = LockStoresTimedOut(db, work);
     // The row ID an event names: its own, or the one its placeholder got; 0 for none.
@@ -527,9 +531,12 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
         ++outcome.written;
         if (e.kind == Kind::Renew) {
             part.Store(work, typed, ids, rowOf);
-            // The day's archive and its date are one piece of work with the events around.
-            if (work.Ok() && (!ArchiveTickets(db, e.when) || !WriteRenewDate(db, e.when.date())))
-                work.Fail("the day could not be archived");
+            // The day's archive and its date are one piece of work with the events around:
+            // a refusal of theirs is the work's, with the database's words.
+            if (work.Ok())
+                ArchiveTicketRows(work, e.when);
+            if (work.Ok())
+                WriteRenewDate(work, e.when.date());
             continue;
         }
         if (e.kind != Kind::AddTicket) {

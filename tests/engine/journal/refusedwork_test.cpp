@@ -197,6 +197,34 @@ TEST_P(RefusedWork, TheRefusedEventIsFoundInAFewStores)
     EXPECT_LE(works, 20U) << "stores";
 }
 
+// A renew whose archive a rule of the tables refuses (a number the archive holds already):
+// the renew is set aside as any refused event is, with the database's words, and the work
+// before and after it is stored; before, its failure was one of the moment, and the work
+// behind it waited for ever.
+TEST_P(RefusedWork, ARenewWhoseArchiveIsRefusedHoldsUpNothing)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
+                           VALUES (9000, 2, 1, ?))"),
+         {m_clock.Now().addDays(-1)});
+    Exec(QStringLiteral(R"(CREATE UNIQUE INDEX "OneArchivedANumber" ON "qData" ("TicketNo"))"));
+    std::vector<hall::TicketEvent> events{Add(-1, 1), Add(-2, 2)};
+    hall::TicketEvent renew = Event(Kind::Renew, 0);
+    events.push_back(renew);
+    events.push_back(Add(-3, 3));
+    std::unordered_map<int32_t, int32_t> ids;
+    hall::RefusedTickets tickets;
+    std::vector<hall::RefusedEvent> refused;
+    hall::StoreOutcome outcome;
+    EXPECT_EQ(hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome), 4U)
+        << LogText().constData();
+    ASSERT_EQ(refused.size(), 1U);
+    EXPECT_EQ(refused[0].index, 2U);
+    EXPECT_TRUE(refused[0].reason.contains(
+        GetParam() == Engine::Postgresql ? "duplicate key" : "UNIQUE constraint failed"))
+        << refused[0].reason.constData();
+    EXPECT_EQ(TicketRows(), 3);
+}
+
 // A journal of an earlier run holding work the database refuses (here a main display's text
 // with a NUL byte, which PostgreSQL never stores and SQLite does): the start stores the
 // rest and sets that aside, and nothing waits.
