@@ -184,7 +184,7 @@ inline constexpr char rData_FinishedService[] = "rData_FinishedService";
 inline constexpr char rData_FinishedCounter[] = "rData_FinishedCounter";
 inline constexpr char qData_FinishedService[] = "qData_FinishedService";
 inline constexpr char qData_FinishedCounter[] = "qData_FinishedCounter";
-// The tickets by time of issue and number: a new ticket's row found again (FindTicketRows).
+// The tickets by time of issue and number: a new ticket's row found again (FindTicketRowsOf).
 inline constexpr char rData_Issued[] = "rData_Issued";
 } // namespace idx
 

@@ -106,24 +106,6 @@ bool InsertTicketRows(DbWork &work, const std::vector<TicketRowValues> &rows,
     return true;
 }
 
-bool FindTicketRows(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
-                    const QByteArray &ticketChain, int16_t flags, bool emergency,
-                    std::vector<int32_t> &ids)
-{
-    ids.clear();
-    if (!work.Exec(QStringLiteral(R"(SELECT "ID", "ticketChain" FROM "rData" WHERE
-                                         "TicketNo" = ? AND "ServiceId" = ? AND "Flags" = ?
-                                         AND "DateTime" = ? AND "ticketFlag" = ? ORDER BY "ID")"),
-                   {int(ticketNo), int(serviceId), int(flags), when, emergency ? 1 : 0}))
-        return false;
-    // An empty chain may be stored as null: the chains are compared here.
-    const QByteArray chain = StoredChain(ticketChain, false);
-    while (work.Query().next())
-        if (ValueBytes(work.Query().value(1)) == chain)
-            ids.push_back(ValueInt(work.Query().value(0), 0));
-    return true;
-}
-
 bool FindTicketRowsOf(DbWork &work, const std::vector<TicketRowValues> &rows,
                       std::vector<std::vector<int32_t>> &ids)
 {

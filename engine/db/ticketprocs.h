@@ -80,16 +80,12 @@ size_t RowsAStatement(DbWork &work, size_t valuesARow, size_t most);
 // of `rows`. False on failure (the work is spoilt).
 bool InsertTicketRows(DbWork &work, const std::vector<TicketRowValues> &rows,
                       std::vector<int32_t> &ids);
-// The IDs of the rows InsertTicketRow added with these values, oldest first (a write
-// whose commit was cut off, or a journal read again, may have stored it). Only what the
-// row never changes afterwards is compared: its number, service, flags, time, chain and
-// emergency flag (a call writes its DisplayId). False on failure.
-bool FindTicketRows(DbWork &work, const QDateTime &when, int16_t ticketNo, int16_t serviceId,
-                    const QByteArray &ticketChain, int16_t flags, bool emergency,
-                    std::vector<int32_t> &ids);
-// FindTicketRows of many rows at once, a bounded number of them to a statement: `ids[i]`
-// gets the IDs of the rows added with the values of `rows[i]` (its counter and mark are not
-// compared), oldest first. False on failure (the work is spoilt).
+// The IDs of the rows InsertTicketRow added with the values of each of `rows` (a write
+// whose commit was cut off, or a journal read again, may have stored them), many rows at
+// once, a bounded number of them to a statement: `ids[i]` gets those of `rows[i]`, oldest
+// first. Only what a row never changes afterwards is compared: its number, service, flags,
+// time, chain and emergency flag (not its counter, which a call writes, nor its mark).
+// False on failure (the work is spoilt).
 bool FindTicketRowsOf(DbWork &work, const std::vector<TicketRowValues> &rows,
                       std::vector<std::vector<int32_t>> &ids);
 int MarkTicketAnnounced(DbWork &work, const QDateTime &when, int32_t tickDbId, int16_t counterId,

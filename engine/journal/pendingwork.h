@@ -28,7 +28,7 @@
 // highest number too (table AppliedWork), so a journal that is read again (it could not be
 // emptied, the program stopped before it was) or a work tried again after its commit was
 // cut off applies no event a second time, whatever the ticket did since.
-// A new ticket's row is then found by what the row never changes (FindTicketRows).
+// A new ticket's row is then found by what the row never changes (FindTicketRowsOf).
 //
 // When the journal cannot be written, the work it misses is kept in memory only (logged,
 // and CanTakeTickets is false from that refusal until the database stored that work, so
