@@ -294,6 +294,12 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         order.push_back(row.ID);
     }
     for (const TicketEvent &e : events) {
+        // A System Reset's clear deletes every row there is at its point, the day's too.
+        if (e.kind == Kind::ClearTickets) {
+            view.clear();
+            order.clear();
+            continue;
+        }
         const int32_t key = keyOf(e.ticket);
         if (e.kind == Kind::AddTicket) {
             if (e.when.isValid() && e.when >= dayStart && view.count(key) == 0) {

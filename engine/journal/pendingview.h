@@ -82,8 +82,9 @@ QDateTime WaitingRenew(const PendingWork &pending);
 // The rows of the day that began at `dayStart`, as `events` leave them, on top of `rows` (the
 // stored rows issued at or after it, or none): each new ticket issued at or after it is
 // added, each event that names one of these rows changes it, and the rest (the rows of the
-// day that ended, which go to the archive) is passed over. `keyOf` gives the row an event
-// names (its ID, or its placeholder while it has none).
+// day that ended, which go to the archive) is passed over; a System Reset's clear leaves only
+// what follows it. `keyOf` gives the row an event names (its ID, or its placeholder while
+// it has none).
 void FoldDayRows(const std::vector<TicketEvent> &events,
                  const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
                  std::vector<RDataRow> &rows);
