@@ -143,12 +143,12 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
             if (e.workKey < 0 || e.workSeq < 0 || (e.workKey == 0) != (e.workSeq == 0))
                 return false;
         }
-    } else if (e.kind == TicketEvent::Kind::Place || e.kind == TicketEvent::Kind::UnitStatus ||
-               e.kind == TicketEvent::Kind::Renew) {
-        return false; // places, statuses and renews came with the longer layouts
+    } else if (e.kind == TicketEvent::Kind::Place || e.kind == TicketEvent::Kind::UnitStatus) {
+        return false; // places and statuses came with the longer layouts
     }
-    // The reset's clear came with the work keys' layout.
-    if (e.kind == TicketEvent::Kind::ClearTickets && rest != length + kPlacePayload + kKeyPayload)
+    // The renew and the reset's clear came with the work keys' layout.
+    if ((e.kind == TicketEvent::Kind::Renew || e.kind == TicketEvent::Kind::ClearTickets) &&
+        rest != length + kPlacePayload + kKeyPayload)
         return false;
     event = e;
     return true;

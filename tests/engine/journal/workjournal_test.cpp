@@ -328,21 +328,27 @@ TEST(WorkJournal, QueuePlacesAreKeptAndARecordWithoutThemReadsAsBefore)
     EXPECT_FALSE(hall::EncodeTicketEvent(nowhere, payload));
 }
 
-// A renew (the end of the day it archives) is read back as written, with its work's key; it
-// came with the longest layout, so a record of it cut to an earlier one is no event.
-TEST(WorkJournal, ARenewIsKeptWithTheEndOfItsDay)
+// A renew (the end of the day it archives) and a System Reset's clear are read back as
+// written, with their work's key; both came with the work keys' layout, so a record of
+// either cut to an earlier layout is no event.
+TEST(WorkJournal, ARenewAndAResetsClearAreKeptWithTheirWorkKeysOnly)
 {
-    TicketEvent renew;
-    renew.kind = TicketEvent::Kind::Renew;
-    renew.when = QDateTime(QDate(2026, 4, 5), QTime(6, 30));
-    renew.workKey = 77;
-    renew.workSeq = 3;
-    const std::vector<TicketEvent> events{Sample()[0], renew, Sample()[1]};
-    EXPECT_EQ(hall::ReadJournal(Journal(events), {}), events);
-    QByteArray payload;
-    ASSERT_TRUE(hall::EncodeTicketEvent(renew, payload));
-    TicketEvent read;
-    EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - 16 - 12), read));
+    for (const TicketEvent::Kind kind :
+         {TicketEvent::Kind::Renew, TicketEvent::Kind::ClearTickets}) {
+        TicketEvent day;
+        day.kind = kind;
+        day.when = QDateTime(QDate(2026, 4, 5), QTime(6, 30));
+        day.workKey = 77;
+        day.workSeq = 3;
+        const std::vector<TicketEvent> events{Sample()[0], day, Sample()[1]};
+        EXPECT_EQ(hall::ReadJournal(Journal(events), {}), events) << int(kind);
+        QByteArray payload;
+        ASSERT_TRUE(hall::EncodeTicketEvent(day, payload));
+        TicketEvent read;
+        for (const int cut : {8 + 4, 2 + 2 + 4 + 8 + 8 + 4})
+            EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - cut), read))
+                << int(kind) << " cut by " << cut;
+    }
 }
 
 // The key of the journalled work and the event's number there are read back as written; a
@@ -373,26 +379,6 @@ TEST(WorkJournal, TheWorkKeyIsKeptAndARecordWithoutItReadsAsBefore)
         ASSERT_TRUE(hall::EncodeTicketEvent(broken, payload));
         EXPECT_FALSE(hall::DecodeTicketEvent(payload, read)) << key << " " << seq;
     }
-}
-
-// A system reset's clear is read back as written; it was journalled only with the work keys,
-// so a record of an earlier layout that says it is one is no event.
-TEST(WorkJournal, TheResetsClearIsKeptWithItsWorkKeyOnly)
-{
-    TicketEvent clear;
-    clear.kind = TicketEvent::Kind::ClearTickets;
-    clear.when = QDateTime(QDate(2026, 4, 5), QTime(9, 0));
-    clear.workKey = 12;
-    clear.workSeq = 3;
-    std::vector<TicketEvent> events = Sample();
-    events.insert(events.begin() + 1, clear);
-    EXPECT_EQ(hall::ReadJournal(Journal(events), {}), events);
-
-    QByteArray payload;
-    ASSERT_TRUE(hall::EncodeTicketEvent(clear, payload));
-    TicketEvent read;
-    for (const int cut : {8 + 4, 2 + 2 + 4 + 8 + 8 + 4})
-        EXPECT_FALSE(hall::DecodeTicketEvent(payload.left(payload.size() - cut), read)) << cut;
 }
 
 TEST(WorkJournal, TheFileIsAppendedRewrittenAndCleared)
