@@ -528,7 +528,8 @@ TEST_F(MainProgramTest, AStartOnARenewDayWhoseArchiveALockHoldsUpServesTheNewDay
     QSqlDatabase::removeDatabase(setup);
 
     std::promise<bool> taken;
-    std::atomic<bool> started{false};
+    std::promise<void> started;
+    std::atomic<bool> released{false};
     std::thread holder([&] {
         const QString name = hall::test::UniqueName(QStringLiteral("holder"));
         {
@@ -537,16 +538,19 @@ TEST_F(MainProgramTest, AStartOnARenewDayWhoseArchiveALockHoldsUpServesTheNewDay
             const bool locked = db.isOpen() && query.exec(QStringLiteral("BEGIN")) &&
                                 query.exec(QStringLiteral(R"(LOCK TABLE "rData" IN SHARE MODE)"));
             taken.set_value(locked);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (locked && !started && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Held until the start has ended, at most a minute: a start that waited for it
+            // ends only after it went, which the marker tells.
+            if (locked)
+                started.get_future().wait_for(std::chrono::seconds(60));
+            released = true;
             query.exec(QStringLiteral("COMMIT"));
         }
         QSqlDatabase::removeDatabase(name);
     });
     ASSERT_TRUE(taken.get_future().get());
     const bool ran = Program().Main();
-    started = true;
+    EXPECT_FALSE(released) << "the start waited for the lock";
+    started.set_value();
     holder.join();
     ASSERT_TRUE(ran);
     hall::HallTables &t = program->Tables();

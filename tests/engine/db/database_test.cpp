@@ -443,6 +443,7 @@ TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
     ASSERT_EQ(::pipe2(hidden, O_CLOEXEC), 0);
     pid_t hider = ::fork();
     if (hider == 0) {
+        bool locked = true;
         for (const QString &path : {file, shm}) {
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
             struct flock lock
@@ -450,9 +451,9 @@ TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
             };
             lock.l_type = F_RDLCK;
             lock.l_whence = SEEK_SET;
-            ::fcntl(fd, F_SETLK, &lock);
+            locked = locked && fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
         }
-        const char ready = 'r';
+        const char ready = locked ? '1' : '0';
         (void)!::write(hidden[1], &ready, 1);
         ::pause();
         ::_exit(0);
@@ -468,6 +469,7 @@ TEST(LiveDatabase, TheLockCountHoldsWhileOtherProcessesLockAndUnlock)
     ASSERT_GT(hider, 0);
     char ready = 0;
     ASSERT_EQ(::read(hidden[0], &ready, 1), 1);
+    ASSERT_EQ(ready, '1') << "the other process took no locks over the files";
     int missed = 0;
     for (int look = 0; look < 1000; ++look) {
         const int onFile = hall::HeldPosixLocks(file);

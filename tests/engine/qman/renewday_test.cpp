@@ -66,12 +66,7 @@ protected:
     // The numbers waiting in service `s`'s normal queue of `t`, oldest first.
     static std::vector<int> Waiting(const hall::HallTables &t, int16_t s)
     {
-        std::vector<int> numbers;
-        const hall::TicketRing &r = t.QServices[s].NormalQ;
-        int16_t i = r.Head;
-        for (int16_t n = 0; n < r.Count; ++n, i = hall::RingNextIndex(i, r))
-            numbers.push_back(r.Items[i].TicketNo);
-        return numbers;
+        return hall::test::RingNumbers(t.QServices[s].NormalQ);
     }
     // The start's steps on a fresh engine over `db`: the renew check, then the hall's load.
     hall::QueueEngine &Start(hall::Database &db)
