@@ -183,7 +183,7 @@ void PendingWork::Apply(WriterReport report)
     const bool wasFailing = m_writerFailing;
     const bool wasJournalFailing = m_journalFailing;
     m_writerFailing = false;
-    DropStoredHead();
+    DropStoredHead(!report.refused.empty());
     if (m_waiting.empty()) {
         ClearJournal();
         m_journalFailing = false;
@@ -196,10 +196,6 @@ void PendingWork::Apply(WriterReport report)
         m_written.clear();
         if (m_writer)
             m_writer->Forget(std::move(given));
-    } else if (!report.refused.empty() && m_journal && !m_journalFailing) {
-        // A start after a crash would find the refused events there again.
-        QByteArray error;
-        m_journal->Rewrite(m_waiting, error);
     }
     TellInMemory();
     m_stallReason.clear();
@@ -253,13 +249,13 @@ void PendingWork::ClearJournal()
                LogStyle::Error);
 }
 
-void PendingWork::DropStoredHead()
+void PendingWork::DropStoredHead(bool setAside)
 {
     // The journal is the stored head and then all of the waiting work; what is stored goes
     // when it is long and the waiting work is not longer (the rewrite writes that).
     if (!m_journal || m_journalFailing || m_waiting.empty() ||
-        m_journalRecords < m_waiting.size() + kJournalStoredMost ||
-        m_journalRecords < 2 * m_waiting.size())
+        (!setAside && (m_journalRecords < m_waiting.size() + kJournalStoredMost ||
+                       m_journalRecords < 2 * m_waiting.size())))
         return;
     // The waiting events name the stored rows (NameRows), so they say their tickets alone;
     // a rewrite goes beside the journal and is renamed over it: a failed one leaves it whole.

@@ -238,8 +238,10 @@ private:
     std::vector<TicketEvent> Keep(std::vector<TicketEvent> batch);
     // Empties the journal once nothing waits.
     void ClearJournal();
-    // Writes the journal anew without its stored head once that passes kJournalStoredMost.
-    void DropStoredHead();
+    // Writes the journal anew without its stored head once that passes kJournalStoredMost,
+    // or at once with `setAside` (events set aside, which a start after a crash would find
+    // there again).
+    void DropStoredHead(bool setAside = false);
     // Drops the waiting events the database holds already (after a start whose write
     // failed); their new rows' IDs go to m_written. True when some were dropped.
     bool DropStored();
