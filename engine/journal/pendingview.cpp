@@ -212,22 +212,22 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
     }
     if (!work.Commit())
         return false;
-    // As the loaders count a row: by its service and kind, and called; issued; called at
-    // its counter (marked called, or passed there).
-    const auto count = [&counts](const RDataRow &row, int sign) {
-        const WaitingCounts::RowKind kind{row.ServiceId, row.Flags};
-        counts.tickets[kind] += sign;
-        counts.called[kind] += sign * row.DateTimeServ.isValid();
-        counts.issued[row.ServiceId] += sign * (row.Flags == 0);
-        if (row.Announced == 1 || row.Action == 2 || row.Action == 6)
-            counts.served[row.DisplayId] += sign;
-    };
     for (const auto &[key, c] : rows) {
         if (c.stored)
-            count(c.before, -1);
-        count(c.after.row, 1);
+            CountRow(c.before, -1, counts);
+        CountRow(c.after.row, 1, counts);
     }
     return true;
+}
+
+void CountRow(const RDataRow &row, int sign, WaitingCounts &counts)
+{
+    const WaitingCounts::RowKind kind{row.ServiceId, row.Flags};
+    counts.tickets[kind] += sign;
+    counts.called[kind] += sign * row.DateTimeServ.isValid();
+    counts.issued[row.ServiceId] += sign * (row.Flags == 0);
+    if (row.Announced == 1 || row.Action == 2 || row.Action == 6)
+        counts.served[row.DisplayId] += sign;
 }
 
 bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text)

@@ -62,6 +62,11 @@ struct WaitingCounts
     bool cleared = false;
 };
 
+// Row `row` counted into `counts` (`sign` 1) or out of them (-1), as the loaders count a
+// row: by its service and kind, and called; issued; called at its counter (marked called,
+// or passed there). The highest numbers are the caller's.
+void CountRow(const RDataRow &row, int sign, WaitingCounts &counts);
+
 // The counts of the waiting work into `counts` (empty when nothing waits). A stored row the
 // work changes is read. False (logged) when a row could not be read.
 bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayStart = {});

@@ -24,21 +24,6 @@ namespace {
 
 using Keys = std::unordered_set<int32_t>;
 
-// The new day's numbers of a service, as the loader reads them from rData.
-struct ServiceDay
-{
-    int32_t issued = 0;  // IssuedCount
-    int32_t highest = 0; // highest issued number, 0 for none
-};
-
-// The new day's waiting counts of the rows of one service and kind (ServiceId, Flags),
-// which count in the service whose queue they joined (CountingService), as at a start.
-struct RowKindDay
-{
-    int32_t tickets = 0; // CountTicket
-    int32_t called = 0;  // CountTicketServ
-};
-
 void KeepOnly(TicketRing &ring, const Keys &keys)
 {
     TicketRing kept = ring;
@@ -67,23 +52,17 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
 {
     HallTables &t = e.tables;
     Keys keys;
-    std::map<int32_t, ServiceDay> services;                     // by ServiceId
-    std::map<std::pair<int32_t, int16_t>, RowKindDay> rowKinds; // by ServiceId, Flags
-    std::map<int32_t, int32_t> served;                          // by DisplayId
+    // The new day's counts as the loaders would read them from rData.
+    WaitingCounts day;
     int32_t highest = 0;
     for (const RDataRow &row : dayRows) {
         keys.insert(row.ID);
-        ServiceDay &day = services[row.ServiceId];
-        RowKindDay &kind = rowKinds[{row.ServiceId, row.Flags}];
-        ++kind.tickets;
-        kind.called += row.DateTimeServ.isValid() ? 1 : 0;
+        CountRow(row, 1, day);
         if (row.Flags == 0) {
-            ++day.issued;
-            day.highest = std::max<int32_t>(day.highest, row.TicketNo);
-            highest = std::max(highest, day.highest);
+            int32_t &top = day.highest[row.ServiceId];
+            top = std::max<int32_t>(top, row.TicketNo);
+            highest = std::max(highest, top);
         }
-        if (row.Announced == 1 || row.Action == 2 || row.Action == 6)
-            ++served[row.DisplayId];
     }
     keys.erase(0);
     for (int16_t s = 0; s < kServiceSlots; ++s) {
@@ -93,23 +72,17 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
         KeepOnly(service.CurTicket, s, keys);
         if (s >= t.ServiceCount)
             continue;
-        const auto found = services.find(service.q_Id);
-        const ServiceDay day = found == services.end() ? ServiceDay{} : found->second;
-        service.IssuedCount = day.issued;
+        const auto issued = day.issued.find(service.q_Id);
+        const auto top = day.highest.find(service.q_Id);
+        service.IssuedCount = issued == day.issued.end() ? 0 : issued->second;
         service.CountTicket = 0;
         service.CountTicketServ = 0;
         service.IssueEnabled = true;
-        service.NextTicketNo =
-            day.highest != 0 ? day.highest + 1 : FirstTicketNo(service, e.options, e.profile);
+        service.NextTicketNo = top != day.highest.end() && top->second != 0
+                                   ? top->second + 1
+                                   : FirstTicketNo(service, e.options, e.profile);
     }
-    for (const auto &[rowKind, day] : rowKinds) {
-        const int16_t s = CountingService(t, FindServiceById(t, rowKind.first), rowKind.second);
-        if (s < 0)
-            continue;
-        QService &service = t.QServices[s];
-        service.CountTicket = static_cast<int16_t>(service.CountTicket + day.tickets);
-        service.CountTicketServ = static_cast<int16_t>(service.CountTicketServ + day.called);
-    }
+    AddRowCounts(t, day);
     InitNextTicketNo(t, e.options, e.profile);
     AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
     for (int16_t q = 0; q < LoadedObjectCount(t); ++q) {
@@ -117,8 +90,8 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
         KeepOnly(object.NormalQ, keys);
         KeepOnly(object.EmergencyQ, keys);
         KeepOnly(object.CurTicket, kUnknownServiceIdx, keys);
-        const auto found = served.find(object.d_id);
-        object.CountServed = static_cast<int16_t>(found == served.end() ? 0 : found->second);
+        const auto found = day.served.find(object.d_id);
+        object.CountServed = static_cast<int16_t>(found == day.served.end() ? 0 : found->second);
         if (object.InfTbl)
             object.InfTbl->Init(e.options.InfoNumLine);
     }

@@ -255,9 +255,9 @@ QDateTime WaitingDayStart(QueueEngine &e)
     return e.db.Pending().Waiting() ? DayStart(e) : QDateTime();
 }
 
-// The waiting work's tickets in the counts of the services they count in, as LoadServices
-// counts the stored rows.
-void AddWaitingCounts(HallTables &t, const WaitingCounts &waiting)
+} // namespace
+
+void AddRowCounts(HallTables &t, const WaitingCounts &waiting)
 {
     const auto add = [&t](const std::map<WaitingCounts::RowKind, int32_t> &counts,
                           int16_t QService::*field) {
@@ -270,8 +270,6 @@ void AddWaitingCounts(HallTables &t, const WaitingCounts &waiting)
     add(waiting.tickets, &QService::CountTicket);
     add(waiting.called, &QService::CountTicketServ);
 }
-
-} // namespace
 
 bool InitQman(QueueEngine &e)
 {
@@ -318,7 +316,7 @@ bool InitQman(QueueEngine &e)
                                            : std::max<int32_t>(service.NextTicketNo, highest + 1);
             service.IssuedCount += waitingOf(waiting.issued, id);
         }
-        AddWaitingCounts(t, waiting);
+        AddRowCounts(t, waiting);
         InitNextTicketNo(t, e.options, profile);
         AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
     } else {

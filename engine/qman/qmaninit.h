@@ -19,6 +19,7 @@ struct HallTables;
 struct ProgramProfile;
 struct QueueEngine;
 struct SystemOptions;
+struct WaitingCounts;
 
 // Builds the tables in place, by the rules of the engine's profile: the waiting counts are
 // marked changed and the silence count cleared; the pseudo-service "Unknown" (the main
@@ -34,6 +35,10 @@ struct SystemOptions;
 // wait as long for the same refusal), and the tables not read stay as they were. The configuration
 // program's build also answers false when the scan plan has no entry.
 bool InitQman(QueueEngine &e);
+
+// The rows counted in `counts` (CountRow) added to the CountTicket and CountTicketServ of the
+// services they count in (CountingService), as LoadServices counts the stored rows.
+void AddRowCounts(HallTables &t, const WaitingCounts &counts);
 
 // With RoutedSeries on: raises each route target's NextTicketNo to the highest of its own
 // and those of the services routed to it, so the series they share goes on past both. A
