@@ -7,6 +7,7 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -333,6 +334,11 @@ void DbFixture::LetWritesThrough(const char *table, const char *event)
         return;
     }
     Exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+}
+
+QString DbFixture::JournalPath() const
+{
+    return QDir(m_dir.Path()).filePath(QLatin1String(kPendingJournalName));
 }
 
 QVariant DbFixture::Scalar(const QString &sql, const QVariantList &values)

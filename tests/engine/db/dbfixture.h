@@ -45,6 +45,8 @@ protected:
     void ChangeSchema(const QStringList &statements);
     // The first column of the first row of a query.
     QVariant Scalar(const QString &sql, const QVariantList &values = {});
+    // The pending work's journal in the test's data folder.
+    QString JournalPath() const;
     // The columns of `table` as the engine reports them, in order, each with its declared
     // text size (0 for none). SQLite keeps the declared type as written.
     QList<std::pair<QString, int>> ColumnsOf(const QString &table);

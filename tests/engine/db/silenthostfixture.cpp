@@ -42,9 +42,4 @@ SqlLogin SilentHost::ProxyLogin() const
     return login;
 }
 
-QString SilentHost::JournalPath() const
-{
-    return QDir(m_dir.Path()).filePath(QLatin1String(kPendingJournalName));
-}
-
 } // namespace hall::test

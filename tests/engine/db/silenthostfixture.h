@@ -18,7 +18,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString JournalPath() const;
     // The test's database through the proxy, as the hall opens it.
     SqlLogin ProxyLogin() const;
 

@@ -42,10 +42,6 @@ protected:
         Exec(QStringLiteral(R"(CREATE UNIQUE INDEX "OneRowANumber" ON "rData" ("TicketNo"))"));
     }
 
-    QString JournalPath() const
-    {
-        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
-    }
     QString RefusedPath() const { return JournalPath() + QLatin1String(hall::kRefusedSuffix); }
 
     hall::TicketEvent Event(Kind kind, int32_t ticket) const

@@ -39,11 +39,6 @@ using namespace std::chrono_literals;
 class TicketWriter : public DbFixture
 {
 protected:
-    QString JournalPath() const
-    {
-        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
-    }
-
     // Records the finish of `ticket` (a row ID or a new ticket's placeholder) as the engine
     // does, in a batch of its own; true when the batch is kept.
     bool FinishTicket(int32_t ticket)

@@ -58,11 +58,6 @@ namespace {
 class Outage : public hall::test::EngineFixture
 {
 protected:
-    QString JournalPath() const
-    {
-        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
-    }
-
     // A ticket printed by the dispenser as it reserved it.
     void Print(int16_t s, int16_t n)
     {

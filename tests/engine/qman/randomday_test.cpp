@@ -90,11 +90,6 @@ protected:
         EngineFixture::TearDown();
     }
 
-    QString JournalPath() const
-    {
-        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
-    }
-
     hall::QueueEngine &E() { return *m_engine; }
     hall::HallTables &T() { return m_engine->tables; }
 

@@ -39,10 +39,6 @@ protected:
         ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
         ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today().addDays(-1)));
     }
-    QString JournalPath() const
-    {
-        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
-    }
     void At(QTime time) { m_clock.SetNow(QDateTime(m_clock.Today(), time)); }
     // A ticket printed by the dispenser as it reserved it.
     void Print(int16_t s, int16_t n)

@@ -36,11 +36,6 @@ protected:
         EngineFixture::TearDown();
     }
 
-    QString JournalPath() const
-    {
-        return QDir(m_dir.Path()).filePath(QLatin1String(hall::kPendingJournalName));
-    }
-
     // The next number of service `s`, printed by the dispenser that reserved it.
     void Print(int16_t s)
     {
