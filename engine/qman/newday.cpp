@@ -48,11 +48,11 @@ void KeepOnly(TicketItem &current, int16_t noService, const Keys &keys)
 }
 
 // The new day's series, the one place a renew sets them. Each goes on past the highest
-// number the new day's rows were issued, else starts again. A series that numbered such rows
-// ran on into the new day: it keeps its running value where that is further, since what it
-// gave past the rows (a print not reported yet) a customer of the new day may hold. The
-// numbers units and kiosks still hold reserved are passed over when taken
-// (TakeNextTicketNo), so a fresh series never gives one of them.
+// number issued among the new day's rows, else starts again. A series that numbered such
+// rows ran on into the new day: it keeps its running value where that is further, since a
+// number it gave past the rows (a print not reported yet) a customer of the new day may
+// hold. The numbers units and kiosks still hold reserved are passed over when taken
+// (TakeNextTicketNo), so a series started again never gives one of them.
 void SetNewDaySeries(QueueEngine &e, const std::map<int32_t, int32_t> &highestById, int32_t highest)
 {
     HallTables &t = e.tables;
