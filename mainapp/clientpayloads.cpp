@@ -225,7 +225,7 @@ bool BuildTicketDispensePacket(const HallTables &tables, const RunState &run,
 {
     const QService &service = tables.QServices[s];
     int64_t offered = PeekNextTicketNo(tables, run, options, s);
-    if (run.IssuingInhibited || run.TicketsNotStorable || service.IssuedCount >= service.q_Limit)
+    if (NumbersRefused(run) || service.IssuedCount >= service.q_Limit)
         offered = -1;
     int64_t waiting = Waiting(service);
     waiting = std::max<int64_t>(waiting, service.CountTicket - service.CountTicketServ);

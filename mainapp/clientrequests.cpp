@@ -290,12 +290,8 @@ void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
         // TDTIssueTicket: the reservation for the kiosk's coming ticket.
         const int16_t q = FindQObjectByNumber(t, workstation);
         QService &service = t.QServices[s];
-        if (IsLoaded(t, q) && !e.run.IssuingInhibited && !e.run.TicketsNotStorable &&
-            service.IssuedCount < service.q_Limit) {
-            hall::QObject &kiosk = t.QObjects[q];
-            kiosk.TDSvcIdx = s;
-            kiosk.TDTicketNo = TakeNextTicketNo(t, e.run, e.options, s);
-        }
+        if (IsLoaded(t, q) && !NumbersRefused(e.run) && service.IssuedCount < service.q_Limit)
+            ReserveTicketNo(t, e.run, e.options, q, s);
     });
 }
 

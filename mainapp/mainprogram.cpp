@@ -287,6 +287,9 @@ bool MainProgram::LoadTheHall()
 
 bool MainProgram::StartServersAndAnnouncer()
 {
+    // The series are restored from what was stored: a ticket the last run reserved is known
+    // only once its unit reports it, so none is offered before the first walk heard them.
+    m_run.UnitsUnheard = true;
     OpenBusPort();
     if (m_closeAsked)
         return false;
@@ -323,6 +326,7 @@ bool MainProgram::StartUnits()
         RunInitQObjects();
     } else {
         AddLog("No COM to Initialize system.");
+        m_run.UnitsUnheard = false; // no dispenser can report
     }
     if (m_closeAsked)
         return false;

@@ -89,14 +89,13 @@ void PrintedTicket(QueueEngine &e, int16_t q, const DispenserReply &reply)
 }
 
 // State "1": a service key pressed; the PC reserves the number it offered.
-void KeyPressed(QueueEngine &e, hall::QObject &unit, const DispenserReply &reply)
+void KeyPressed(QueueEngine &e, int16_t q, const DispenserReply &reply)
 {
     if (!reply.hasService || !IsLoadedService(e, reply.service)) {
-        InvalidServiceKey(unit, reply.service);
+        InvalidServiceKey(e.tables.QObjects[q], reply.service);
         return;
     }
-    unit.TDSvcIdx = static_cast<int16_t>(reply.service);
-    unit.TDTicketNo = TakeNextTicketNo(e.tables, e.run, e.options, unit.TDSvcIdx);
+    ReserveTicketNo(e.tables, e.run, e.options, q, static_cast<int16_t>(reply.service));
 }
 
 // The status byte: a new fault is logged (and recorded, through the ticket work, when
@@ -159,7 +158,7 @@ bool PollPrinter(QueueEngine &e, int16_t q)
     if (fields.state == kStatePrinted)
         PrintedTicket(e, q, fields);
     else if (fields.state == kStateKeyPressed)
-        KeyPressed(e, unit, fields);
+        KeyPressed(e, q, fields);
     TakeStatus(e, unit, fields.status, true);
     return true;
 }
@@ -196,7 +195,7 @@ bool IssueFromPrinter(QueueEngine &e, int16_t q)
                         PrinterNumberMark(e.run),
                     numberReply)) {
                 const DispenserReply taken = ParseDispenserReply(numberReply);
-                KeyPressed(e, unit, taken);
+                KeyPressed(e, q, taken);
                 status = taken.status;
             } else {
                 AddLog("---->TDNo " + QByteArray::number(unit.d_Number) +

@@ -15,6 +15,7 @@
 #include "engine/shared/systemoptions.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <unordered_set>
 
@@ -46,6 +47,39 @@ void KeepOnly(TicketItem &current, int16_t noService, const Keys &keys)
     current.SvcIdx = noService;
 }
 
+// The new day's series, the one place a renew sets them. Each goes on past the highest
+// number issued among the new day's rows, else starts again. A series that numbered such
+// rows ran on into the new day: it keeps its running value where that is further, since a
+// number it gave past the rows (a print not reported yet) a customer of the new day may
+// hold. The numbers units and kiosks still hold reserved are passed over when taken
+// (TakeNextTicketNo), so a series started again never gives one of them.
+void SetNewDaySeries(QueueEngine &e, const std::map<int32_t, int32_t> &highestById, int32_t highest)
+{
+    HallTables &t = e.tables;
+    std::array<int32_t, kServiceSlots> running{};
+    for (int16_t s = 0; s < t.ServiceCount && s < kServiceSlots; ++s)
+        running[s] = t.QServices[s].NextTicketNo;
+    for (int16_t s = 0; s < t.ServiceCount && s < kServiceSlots; ++s) {
+        QService &service = t.QServices[s];
+        const auto top = highestById.find(service.q_Id);
+        service.NextTicketNo = top != highestById.end() && top->second != 0
+                                   ? top->second + 1
+                                   : FirstTicketNo(service, e.options, e.profile);
+    }
+    InitNextTicketNo(t, e.options, e.profile);
+    for (int16_t s = 0; s < t.ServiceCount && s < kServiceSlots; ++s) {
+        const auto top = highestById.find(t.QServices[s].q_Id);
+        if (top == highestById.end() || top->second == 0)
+            continue;
+        const int16_t series = SeriesService(t, e.options, s);
+        t.QServices[series].NextTicketNo =
+            std::max(t.QServices[series].NextTicketNo, running[series]);
+    }
+    const int16_t fresh = SeriesTicketNo(highest + 1);
+    e.run.GlobalTicketNo =
+        highest > 0 && e.run.GlobalTicketNo > fresh ? e.run.GlobalTicketNo : fresh;
+}
+
 } // namespace
 
 void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
@@ -73,17 +107,13 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
         if (s >= t.ServiceCount)
             continue;
         const auto issued = day.issued.find(service.q_Id);
-        const auto top = day.highest.find(service.q_Id);
         service.IssuedCount = issued == day.issued.end() ? 0 : issued->second;
         service.CountTicket = 0;
         service.CountTicketServ = 0;
         service.IssueEnabled = true;
-        service.NextTicketNo = top != day.highest.end() && top->second != 0
-                                   ? top->second + 1
-                                   : FirstTicketNo(service, e.options, e.profile);
     }
     AddRowCounts(t, day);
-    InitNextTicketNo(t, e.options, e.profile);
+    SetNewDaySeries(e, day.highest, highest);
     AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
     for (int16_t q = 0; q < LoadedObjectCount(t); ++q) {
         hall::QObject &object = t.QObjects[q];
@@ -96,7 +126,6 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
             object.InfTbl->Init(e.options.InfoNumLine);
     }
     RingInit(t.AnnounceRing);
-    e.run.GlobalTicketNo = SeriesTicketNo(highest + 1);
     e.run.WaitingChanged = true;
     e.seams.tablesRebuilt.Fire();
 }

@@ -131,6 +131,9 @@ ScanStep ScanCycle(QueueEngine &e)
         e.DispatchAnnouncements();
         return ScanStep::Served;
     }
+    // A whole walk since the start: every dispenser has reported what it held.
+    if (e.run.QueueStarted && !e.run.Terminate)
+        e.run.UnitsUnheard = false;
     EndWalk(e);
     return ScanStep::WalkEnded;
 }

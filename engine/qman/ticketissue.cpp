@@ -66,6 +66,8 @@ void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool e
         AddLog("TD mismatch ticket:" + QByteArray::number(unit.TDSvcIdx) + ":" +
                QByteArray::number(unit.TDTicketNo) + " vs " + QByteArray::number(s) + ":" +
                QByteArray::number(n));
+    // Reported: the number is the stored ticket's now, whichever it is.
+    unit.TDOpen = false;
     if (!IsLoadedService(e, s) || n == 0) {
         AddLog("TD ticket invalid ServiceID or TicketNum");
         return;

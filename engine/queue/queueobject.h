@@ -93,6 +93,8 @@ struct QObject
     float NetLastSend = 0.0f;          // seconds of the day of the last status text to its client
     int16_t TDSvcIdx = -1;             // service of the key a dispenser reported pressed
     int16_t TDTicketNo = 0;            // number reserved for that key press
+    bool TDOpen = false;               // its printed ticket not reported yet: a customer may
+                                       // hold the number, which is never offered again
     TicketRing NormalQ;                // tickets transferred to this counter
     TicketRing EmergencyQ;
     int16_t CountServed = 0; // tickets called here today

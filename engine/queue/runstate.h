@@ -46,6 +46,11 @@ struct RunState
     // Neither the database nor the journal of the waiting work can keep a new ticket:
     // dispensers and kiosks are refused numbers as while issuing is inhibited.
     bool TicketsNotStorable = false;
+    // A start has not yet heard every dispenser: one may hold a ticket the last run
+    // reserved and printed that it has not reported, whose number the restored series would
+    // give again. Dispensers and kiosks are refused numbers until the first walk after the
+    // units' set-up has polled each (or, with no bus, until the set-up's turn passed).
+    bool UnitsUnheard = false;
     // The windows and switches of [SCHEDULE] (LoadSchedule), and the IssuingInhibited last
     // reported to the kiosks.
     PrintSchedule Schedule;

@@ -24,6 +24,50 @@ void AppendWord(QByteArray &data, int32_t value)
     data.append(static_cast<char>(word >> 8));
 }
 
+int16_t NextInSeries(int16_t n)
+{
+    return n >= kMaxTicketNo ? int16_t{1} : static_cast<int16_t>(n + 1);
+}
+
+// The series service `s` draws on: -1 for the hall's single series.
+int16_t SeriesOf(const HallTables &tables, const SystemOptions &options, int16_t s)
+{
+    return options.MultiTicketSeries ? SeriesService(tables, options, s) : int16_t{-1};
+}
+
+// A unit or kiosk holds number `n` of `series` reserved, its ticket not reported yet.
+bool HeldByReservation(const HallTables &tables, const SystemOptions &options, int16_t series,
+                       int16_t n)
+{
+    for (int16_t q = 0; q < LoadedObjectCount(tables); ++q) {
+        const hall::QObject &unit = tables.QObjects[q];
+        if (unit.TDOpen && unit.TDTicketNo == n && unit.TDSvcIdx >= 0 &&
+            unit.TDSvcIdx < kServiceSlots && SeriesOf(tables, options, unit.TDSvcIdx) == series)
+            return true;
+    }
+    return false;
+}
+
+// The single series' value from `next` on that no reservation holds. Each unit holds one
+// number at most, so the search ends within the objects' count.
+int16_t FirstFreeGlobal(const HallTables &tables, const SystemOptions &options, int16_t next)
+{
+    for (int16_t i = 0; i < kQObjectSlots && HeldByReservation(tables, options, -1, next); ++i)
+        next = NextInSeries(next);
+    return next;
+}
+
+// The same for the series of service `series`, on its 32-bit field.
+int32_t FirstFreeField(const HallTables &tables, const SystemOptions &options, int16_t series,
+                       int32_t field)
+{
+    for (int16_t i = 0;
+         i < kQObjectSlots && HeldByReservation(tables, options, series, SeriesTicketNo(field));
+         ++i)
+        ++field;
+    return field;
+}
+
 } // namespace
 
 int16_t SeriesTicketNo(int32_t seriesValue)
@@ -44,21 +88,40 @@ int16_t PeekNextTicketNo(const HallTables &tables, const RunState &run,
                          const SystemOptions &options, int16_t s)
 {
     if (!options.MultiTicketSeries)
-        return run.GlobalTicketNo;
-    return SeriesTicketNo(tables.QServices[SeriesService(tables, options, s)].NextTicketNo);
+        return FirstFreeGlobal(tables, options, run.GlobalTicketNo);
+    const int16_t series = SeriesService(tables, options, s);
+    return SeriesTicketNo(
+        FirstFreeField(tables, options, series, tables.QServices[series].NextTicketNo));
 }
 
 int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s)
 {
     if (!options.MultiTicketSeries) {
-        const int16_t r = run.GlobalTicketNo;
-        run.GlobalTicketNo = r >= kMaxTicketNo ? int16_t{1} : static_cast<int16_t>(r + 1);
+        const int16_t r = FirstFreeGlobal(tables, options, run.GlobalTicketNo);
+        run.GlobalTicketNo = NextInSeries(r);
         return r;
     }
-    QService &series = tables.QServices[SeriesService(tables, options, s)];
-    const int16_t r = SeriesTicketNo(series.NextTicketNo);
-    ++series.NextTicketNo;
-    return r;
+    const int16_t t = SeriesService(tables, options, s);
+    QService &series = tables.QServices[t];
+    const int32_t field = FirstFreeField(tables, options, t, series.NextTicketNo);
+    series.NextTicketNo = field + 1;
+    return SeriesTicketNo(field);
+}
+
+void ReserveTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t q,
+                     int16_t s)
+{
+    hall::QObject &unit = tables.QObjects[q];
+    // Its earlier reservation, never reported, is given up: a unit prints one ticket at a time.
+    unit.TDOpen = false;
+    unit.TDSvcIdx = s;
+    unit.TDTicketNo = TakeNextTicketNo(tables, run, options, s);
+    unit.TDOpen = true;
+}
+
+bool NumbersRefused(const RunState &run)
+{
+    return run.IssuingInhibited || run.TicketsNotStorable || run.UnitsUnheard;
 }
 
 void MoveSeriesPast(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s,
@@ -68,7 +131,7 @@ void MoveSeriesPast(HallTables &tables, RunState &run, const SystemOptions &opti
         return;
     if (!options.MultiTicketSeries) {
         if (n >= run.GlobalTicketNo)
-            run.GlobalTicketNo = n >= kMaxTicketNo ? int16_t{1} : static_cast<int16_t>(n + 1);
+            run.GlobalTicketNo = NextInSeries(n);
         return;
     }
     QService &series = tables.QServices[SeriesService(tables, options, s)];
@@ -93,8 +156,8 @@ QByteArray PrinterNumberSections(const HallTables &tables, const RunState &run,
         const QService &service = tables.QServices[s];
         if (service.q_route != 0 && !routedOffered)
             continue;
-        const bool refused = run.IssuingInhibited || run.TicketsNotStorable ||
-                             service.IssuedCount >= service.q_Limit || !service.IssueEnabled;
+        const bool refused =
+            NumbersRefused(run) || service.IssuedCount >= service.q_Limit || !service.IssueEnabled;
         const int32_t offered = refused ? -1 : PeekNextTicketNo(tables, run, options, s);
         AppendWord(numbers, offered);
         AppendWord(current, GetServiceCurTicket(tables, s));
@@ -113,8 +176,7 @@ QByteArray TicketDataSection(const HallTables &tables, const RunState &run,
                              const SystemOptions &options, int16_t s)
 {
     const QService &service = tables.QServices[s];
-    const bool refused =
-        run.IssuingInhibited || run.TicketsNotStorable || service.IssuedCount >= service.q_Limit;
+    const bool refused = NumbersRefused(run) || service.IssuedCount >= service.q_Limit;
     // A routed service's own field never moves when its target's series is shared.
     const int32_t offered = refused ? -1 : PeekNextTicketNo(tables, run, options, s);
     QByteArray section;

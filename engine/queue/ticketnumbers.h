@@ -21,16 +21,27 @@ int16_t SeriesTicketNo(int32_t seriesValue);
 // Takes the next number of service `s`'s series and advances the series: GlobalTicketNo
 // with MultiTicketSeries off; else the service's NextTicketNo, or with RoutedSeries that of
 // its route target (63 when no loaded service has the route number). `s` must be a loaded
-// service.
+// service. A number of that series that a unit or kiosk holds reserved (QObject::TDOpen) is
+// passed over: after a series started again (the renew) a customer may hold it.
 int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions &options,
                          int16_t s);
+
+// Unit `q` reserves the number TakeNextTicketNo(s) takes for its coming ticket (a
+// dispenser's key, a kiosk's "U"): held until the unit reports a printed ticket.
+void ReserveTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t q,
+                     int16_t s);
+
+// No number is offered or reserved now: issuing is inhibited, no ticket could be kept, or
+// a start has not yet heard every dispenser (RunState::UnitsUnheard).
+bool NumbersRefused(const RunState &run);
 
 // The service whose NextTicketNo numbers service `s` with series per service: `s`, or with
 // RoutedSeries its route target (63 when no loaded service has the route number).
 int16_t SeriesService(const HallTables &tables, const SystemOptions &options, int16_t s);
 
 // The number TakeNextTicketNo(s) would take now, without taking it: what every dispenser
-// and kiosk is offered for service `s`, so that the number printed is the one reserved.
+// and kiosk is offered for service `s`, so that the number printed is the one reserved
+// (a reserved number passed over in the same way).
 int16_t PeekNextTicketNo(const HallTables &tables, const RunState &run,
                          const SystemOptions &options, int16_t s);
 

@@ -696,6 +696,28 @@ TEST_P(ClientServerDbTest, AKioskIsOfferedTheNumberItsTicketIsStoredWith)
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData")").toInt(), 6);
 }
 
+// Until a start has heard its dispensers, one may hold a printed ticket of the last run
+// whose number the restored series would give again: a kiosk is refused ("u" with FFFF) and
+// nothing is reserved. Heard, the kiosk is offered the number and reserves it.
+TEST_P(ClientServerDbTest, AKioskGetsNoNumberBeforeTheStartHeardItsUnits)
+{
+    run.GlobalTicketNo = 5;
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    run.UnitsUnheard = true;
+    kiosk->Send("U01||");
+    EXPECT_EQ(kiosk->Next(), "uFFFF00000000");
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Object(Kiosk).TDTicketNo, 0);
+    EXPECT_EQ(run.GlobalTicketNo, 5);
+    run.UnitsUnheard = false;
+    kiosk->Send("U01||");
+    EXPECT_EQ(kiosk->Next(), "u000500000000");
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Object(Kiosk).TDTicketNo, 5);
+    EXPECT_EQ(run.GlobalTicketNo, 6);
+}
+
 // A kiosk sends its reservation and its ticket in one write and closes at once, and a
 // counter its two keys: the ticket and the second key wait behind the posted work, and
 // still run once their connection has gone (nothing to reply to); a status request

@@ -199,6 +199,8 @@ TEST_F(MainProgramTest, APortThatDoesNotOpenLeavesTheQueueStoppedAndTheServersRu
     EXPECT_FALSE(log.contains("Initialize system..\r"));
     EXPECT_TRUE(log.contains("End initialize."));
     EXPECT_FALSE(p.Run().QueueStarted);
+    // No unit can report a ticket of the last run: kiosks are served.
+    EXPECT_FALSE(p.Run().UnitsUnheard);
     EXPECT_TRUE(p.Clients().IsListening());
     EXPECT_TRUE(p.Voice().IsListening());
     // No announcer in this folder: no transport, and the failed start is logged.
@@ -229,6 +231,8 @@ TEST_F(MainProgramTest, TheNoStartPausesWordLeavesOutTheUnitsPauses)
         hall::MainProgram &p = Program();
         ASSERT_TRUE(p.Main());
         ASSERT_TRUE(Log().contains("Initialize system..\r"));
+        // No number is given before the first walk has heard the units.
+        EXPECT_TRUE(p.Run().UnitsUnheard);
         std::chrono::milliseconds paused{0};
         for (const std::chrono::milliseconds pause : pauses.pauses)
             paused += pause;

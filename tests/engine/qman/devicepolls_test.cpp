@@ -8,6 +8,7 @@
 #include "engine/bus/busframe.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/reachability.h"
+#include "engine/queue/ticketnumbers.h"
 #include "tests/engine/qman/enginefixture.h"
 #include "tests/support/printers.h"
 
@@ -83,6 +84,10 @@ TEST_P(DevicePolls, ADispenserReservesANumberThenReportsItPrinted)
               ";02;03");
     EXPECT_TRUE(LogText().contains("TD mismatch ticket:0:7 vs 1:10")) << LogText().toStdString();
     EXPECT_FALSE(LogText().contains("TD mismatch ticket:0:7 vs 0:7"));
+    // Reported, the number is held no more: a series started again below it (the renew)
+    // gives it.
+    run.GlobalTicketNo = 7;
+    EXPECT_EQ(hall::PeekNextTicketNo(*tables, run, options, seeded::A), 7);
 }
 
 TEST_P(DevicePolls, TheNumberDataGoesEscapedWithTheMarkAfterIt)

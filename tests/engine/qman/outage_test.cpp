@@ -1379,6 +1379,9 @@ TEST_P(Outage, ARenewWhileTheDatabaseIsAwayEndsTheDayAtResetAt)
         return hall::CheckRenew(engine, corsys, false, [&initQObjects] { ++initQObjects; });
     };
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    // The numbers printed below are the series' own.
+    Service(seeded::A).NextTicketNo = 1;
+    Service(seeded::B).NextTicketNo = 1;
     at(QTime(6, 0));
     Print(seeded::A, 1);
     Print(seeded::A, 2);

@@ -92,6 +92,8 @@ TEST_P(RenewDay, ALockOnTheTablesHoldsNeitherTheRenewNorTheBus)
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     KeepOnly({seeded::Dispenser});
     AddUnit(32, UnitKind::TicketDispenser);
+    // The numbers printed below are the series' own.
+    Service(seeded::A).NextTicketNo = 1;
     At(QTime(6, 0));
     Print(seeded::A, 1);
     Print(seeded::A, 2);

@@ -201,3 +201,58 @@ TEST_F(TicketNumbers, AReportedNumberMovesItsSeriesPastIt)
         EXPECT_EQ(tables->QServices[2].NextTicketNo, c.c);
     }
 }
+
+// After a series started again below them (the renew), the numbers units hold reserved,
+// their tickets not reported, are passed over, offered and taken alike; a number of another
+// series, or one whose ticket was reported, is not. Units 0 and 1 reserve the series' next
+// two numbers, unit 2 the same number as the first of them in another series.
+TEST_F(TicketNumbers, NumbersHeldByReservationsAreNeverGivenAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool multi;
+        bool routed;
+        int16_t first, second; // the services units 0 and 1 reserve for: one series
+        int16_t other;         // unit 2's service, of another series (-1: none)
+    };
+    const Case cases[] = {
+        {"one series for the hall", false, false, 0, 1, -1},
+        {"a series per service", true, false, 1, 1, 0},
+        {"routed C draws on A's series", true, true, 2, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tables = std::make_unique<hall::HallTables>();
+        SetUp();
+        tables->QObjectCount = 3;
+        options.MultiTicketSeries = c.multi;
+        options.RoutedSeries = c.routed;
+        const int16_t r = hall::PeekNextTicketNo(*tables, run, options, c.first);
+        hall::ReserveTicketNo(*tables, run, options, 0, c.first);
+        hall::ReserveTicketNo(*tables, run, options, 1, c.second);
+        EXPECT_EQ(tables->QObjects[0].TDTicketNo, r);
+        EXPECT_EQ(tables->QObjects[1].TDTicketNo, r + 1);
+        // The series started again at the first reserved number.
+        const auto restart = [&] {
+            if (!c.multi)
+                run.GlobalTicketNo = r;
+            else
+                tables->QServices[hall::SeriesService(*tables, options, c.first)].NextTicketNo = r;
+        };
+        if (c.other >= 0) {
+            tables->QServices[c.other].NextTicketNo = r + 2;
+            hall::ReserveTicketNo(*tables, run, options, 2, c.other);
+            EXPECT_EQ(tables->QObjects[2].TDTicketNo, r + 2);
+        }
+        restart();
+        EXPECT_EQ(hall::PeekNextTicketNo(*tables, run, options, c.second), r + 2);
+        EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, c.first), r + 2);
+        EXPECT_EQ(hall::PeekNextTicketNo(*tables, run, options, c.first), r + 3);
+        // Unit 0's ticket reported: its number is held no more.
+        tables->QObjects[0].TDOpen = false;
+        restart();
+        EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, c.first), r);
+        EXPECT_EQ(hall::TakeNextTicketNo(*tables, run, options, c.first), r + 2);
+    }
+}

@@ -1,0 +1,173 @@
+// Numbers a customer holds before the ticket is reported: a dispenser's key and a kiosk's
+// "U" reserve a number that is printed at once and stored only when the unit reports it.
+// Open across the renew, or across a kill and the next start, such a number goes to nobody
+// else, with one series for the hall and with a series per service; on both engines.
+#include "engine/db/queueplaces.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/qman/devicepolls.h"
+#include "engine/qman/renew.h"
+#include "engine/qman/scancycle.h"
+#include "engine/qman/ticketissue.h"
+#include "engine/queue/runstate.h"
+#include "engine/queue/ticketnumbers.h"
+#include "engine/shared/inifile.h"
+#include "tests/engine/qman/enginefixture.h"
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace seeded = hall::test::seeded;
+using hall::test::Answer;
+using hall::test::UnitKind;
+
+namespace {
+
+class Reservations : public hall::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        options.ResetAt = "063000";
+        ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+        ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today().addDays(-1)));
+        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    }
+    // Unit `q` reserves a number of service A, as a dispenser's key or a kiosk's "U" does.
+    int16_t Reserve(hall::QueueEngine &e, int16_t q)
+    {
+        hall::ReserveTicketNo(e.tables, e.run, e.options, q, seeded::A);
+        return e.tables.QObjects[q].TDTicketNo;
+    }
+    void Report(hall::QueueEngine &e, int16_t q, int16_t n)
+    {
+        hall::AcceptPrinterTicket(e, q, seeded::A, n, false);
+    }
+    // The (service, number) pairs rData holds more than once.
+    int Twice()
+    {
+        return Scalar(QStringLiteral(
+                          R"(SELECT COUNT(*) FROM (SELECT "ServiceId", "TicketNo" FROM "rData" )"
+                          R"(GROUP BY "ServiceId", "TicketNo" HAVING COUNT(*) > 1) AS "twice")"))
+            .toInt();
+    }
+
+    hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
+};
+
+} // namespace
+
+// At 06:30:03 the dispenser reserves a number (twice when its key is reported twice before
+// the print) and prints it; the renew runs at 06:30:05 (a ticket of the new day issued before
+// it when it is noticed late), and the dispenser reports its print only after the renew.
+// Another unit takes two numbers meanwhile: never one the dispenser holds, and rData holds
+// no (service, number) twice. A day of its own for each case.
+TEST_P(Reservations, AReservationOpenAcrossTheRenewGivesItsNumberToNobodyElse)
+{
+    struct Case
+    {
+        const char *name;
+        bool multiTicketSeries;
+        bool late;  // a ticket of the new day issued between ResetAt and the renew
+        bool twice; // the dispenser's key reported twice before its print
+    };
+    const Case cases[] = {
+        {"one series, renew at ResetAt", false, false, false},
+        {"one series, renew noticed late", false, true, false},
+        {"one series, key reported twice", false, true, true},
+        {"series per service, renew at ResetAt", true, false, false},
+        {"series per service, renew noticed late", true, true, false},
+        {"series per service, key reported twice", true, true, true},
+    };
+    QDate day = m_clock.Today();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        options.MultiTicketSeries = c.multiTicketSeries;
+        const auto at = [&](QTime time) { m_clock.SetNow(QDateTime(day, time)); };
+        // The day's series from their start.
+        run.GlobalTicketNo = 1;
+        Service(seeded::A).NextTicketNo = Service(seeded::A).q_Series + 1;
+        at(QTime(6, 0));
+        Report(engine, seeded::Dispenser, Reserve(engine, seeded::Dispenser));
+        if (c.late) {
+            at(QTime(6, 30, 2));
+            Report(engine, seeded::AskingDispenser, Reserve(engine, seeded::AskingDispenser));
+        }
+        at(QTime(6, 30, 3));
+        std::vector<int16_t> held{Reserve(engine, seeded::Dispenser)};
+        if (c.twice)
+            held.push_back(Reserve(engine, seeded::Dispenser));
+        at(QTime(6, 30, 5));
+        ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+        for (int i = 0; i < 2; ++i) {
+            const int16_t taken = Reserve(engine, seeded::AskingDispenser);
+            EXPECT_EQ(std::count(held.begin(), held.end(), taken), 0) << taken;
+            Report(engine, seeded::AskingDispenser, taken);
+        }
+        for (const int16_t n : held)
+            Report(engine, seeded::Dispenser, n);
+        ASSERT_TRUE(AllStored(m_db));
+        EXPECT_EQ(Twice(), 0);
+        day = day.addDays(1);
+    }
+}
+
+// The dispenser's key was read and its number reserved; the program is killed before the
+// dispenser reports the print. The next start restores the series from the stored rows, so
+// it would give that number again: until the first walk after the units' set-up has heard
+// every dispenser, no number is offered (the polls carry 255 255) or reserved (a kiosk's
+// "U", as the client server asks NumbersRefused). Then the report is stored once and the
+// series goes on past it.
+TEST_P(Reservations, AReservationOpenAcrossAKillIsHeardBeforeAnyNumberIsGiven)
+{
+    hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
+    KeepOnly({seeded::Dispenser});
+    for (const bool multiTicketSeries : {false, true}) {
+        SCOPED_TRACE(multiTicketSeries ? "series per service" : "one series");
+        options.MultiTicketSeries = multiTicketSeries;
+        Report(engine, seeded::Dispenser, Reserve(engine, seeded::Dispenser));
+        dispenser.QueueAnswer(Answer::Reply("1001000000")); // A's key pressed
+        ASSERT_TRUE(hall::PollPrinter(engine, seeded::Dispenser));
+        const int16_t held = Object(seeded::Dispenser).TDTicketNo;
+        ASSERT_TRUE(AllStored(m_db));
+
+        hall::QueueEngine &after = Restart(m_db);
+        ASSERT_EQ(hall::PeekNextTicketNo(after.tables, after.run, after.options, seeded::A), held);
+        // As the start sets it before its servers listen and its units are set up.
+        restartedRun.UnitsUnheard = true;
+        restartedRun.QueueStarted = true;
+        for (int16_t q = 0; q < after.tables.QObjectCount; ++q)
+            after.tables.QObjects[q].Active = q == seeded::Dispenser;
+        // A kiosk asks during the start.
+        if (!hall::NumbersRefused(after.run))
+            Report(after, seeded::AskingDispenser, Reserve(after, seeded::AskingDispenser));
+        dispenser.QueueAnswer(
+            Answer::Reply("10030" + QByteArray::number(held, 16).rightJustified(4, '0')));
+        const qsizetype polled = Received(32, 'Q').size();
+        for (int step = 0; step < 64; ++step) {
+            if (hall::ScanCycle(after) == hall::ScanStep::WalkEnded)
+                break;
+        }
+        EXPECT_FALSE(restartedRun.UnitsUnheard);
+        const QList<hall::test::ReceivedCommand> polls = Received(32, 'Q');
+        ASSERT_EQ(polls.size(), polled + 1);
+        EXPECT_EQ(polls.last().data.left(2), QByteArray("\xFF\xFF"));
+        const int16_t next = Reserve(after, seeded::AskingDispenser);
+        EXPECT_NE(next, held);
+        Report(after, seeded::AskingDispenser, next);
+        ASSERT_TRUE(AllStored(m_db));
+        EXPECT_EQ(Twice(), 0);
+        EXPECT_EQ(
+            Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ?)"), {held})
+                .toInt(),
+            1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Reservations,
+                         testing::Values(hall::test::Engine::Sqlite,
+                                         hall::test::Engine::Postgresql),
+                         hall::test::EngineName);
