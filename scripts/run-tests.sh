@@ -103,6 +103,11 @@ if grep -E -- "-D[A-Za-z0-9_]+=[^ ]*$root/" build/compile_commands.json >/dev/nu
     exit 1
 fi
 cmake --build build -j "$jobs"
+# The layers' include and link rules on what this build compiled and linked: each object's
+# depfile and the configured target graph (the sources' own check is the ctest
+# Layering.IncludeRules). A few seconds.
+phase "Layering as built (g++)"
+scripts/check-layers-build.sh build
 phase "Tests (g++)"
 (cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)
 
