@@ -290,6 +290,14 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
             }
         }')
 
+# SQL files and the Designer files' strings outside the database folders and the tests.
+mapfile -t ui_files < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f -name '*.ui' -print |
+    sed 's|^\./||' | grep -v -E "^(engine/($db_folders)|tests|bench|fuzz)/" | sort)
+while IFS= read -r f; do
+    fail "$f" "a SQL file outside the database folders" "${f##*/}"
+done < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -type f -o -type l \) -iname '*.sql' -print |
+    sed 's|^\./||' | grep -v -E "^(engine/($db_folders)|tests|bench|fuzz)/" | sort)
+
 # SQL statement text in a string outside the database folders. The sources are read as C++
 # tokens: comments are passed over, raw strings read whole, and a run of literals with only
 # blanks, comments, parentheses, + or % and QStringLiteral and its kind between them is
@@ -298,7 +306,7 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
 while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))
-done < <(printf '%s\n' "${files[@]}" | grep -v -E "^engine/($db_folders)/" |
+done < <(printf '%s\n' "${files[@]}" "${ui_files[@]}" | grep -v -E "^engine/($db_folders)/" |
     xargs -r -d '\n' grep -l -i -E '\b(SELECT|INSERT|REPLACE|MERGE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP|ATTACH|DETACH|VACUUM|TRUNCATE|BEGIN|START|COMMIT|END|ABORT|ROLLBACK|SAVEPOINT|RELEASE|COPY|LOCK|GRANT|REVOKE|COMMENT|SECURITY|REFRESH|IMPORT|REASSIGN|EXPLAIN|WITH|DECLARE|PREPARE|SET|REINDEX|ANALY[SZ]E|CHECKPOINT|DISCARD|CLUSTER|(UN)?LISTEN|NOTIFY|LOAD|DEALLOCATE|EXECUTE|CALL|SHOW|RESET|TABLE)\b' |
     xargs -r -d '\n' perl "$here/check-layers-sql.pl")
 

@@ -54,6 +54,14 @@ plant setup/queuesetup.cpp '// The query "SELECT * FROM Queue" runs in engine/db
     'const char *kWords[] = {"DELETE", "FROM", "CREATE", "TABLE"};' \
     '/* "INSERT " */ const char *kLabel = "INTO the queue";'
 plant setup/ui/frmqueue.cpp '#include "../queuesetup.h"' '#include "../../engine/ui/frmtest.h"'
+# Captions built from pieces, a Designer file's captions, and SQL files where they may be.
+plant setup/ui/frmgrid.cpp 'QString msg = tr("Select a printer");' 'msg += tr(" from the list");' \
+    'msg = QString("Delete %1 from the list").arg(name) + u"?"_s;' 'msg = u"Vacuum"_s + u" the hall"_s;'
+plant setup/ui/frmqueue.ui '<widget class="QPushButton"><property name="text">' \
+    '<string>Delete from the list</string></property></widget>' \
+    '<string notr="true">Select &amp; delete a row from the list</string>'
+plant engine/db/sql/sqlite/001_tables.sql 'CREATE TABLE "Queue" ("q_Id" INTEGER);'
+plant tests/engine/db/sql/rows.sql 'DELETE FROM "Queue";'
 plant tests/engine/db/dbfixture.cpp '#include "engine/db/database.h"' 'const char *k = "DELETE FROM Queue";'
 # Captions that share a word with a statement are no SQL.
 plant setup/ui/frmqueue.h '#pragma once' \
@@ -251,6 +259,21 @@ cases=(
     "mainapp/ui/frmmain.cpp|run(\"DROP DATABASE hall\");|SQL statement outside the database folders"
     "mainapp/ui/frmmain.cpp|run(\"SET statement_timeout = 5000\");|SQL statement outside the database folders"
     "setup/queuesetup.cpp|run(\"WITH t (a) AS (VALUES (1)) SELECT a FROM t\");|SQL statement outside the database folders"
+    # Pieces joined by +=, QString::arg, user-defined literals, the conversions and the
+    # translation calls; escapes inside one literal; a mixed-case PRAGMA.
+    "mainapp/mainloop.cpp|QString q = QStringLiteral(\"DELETE \");@@q += QStringLiteral(\"FROM rData\");|SQL statement outside the database folders"
+    "setup/recordsmodel.cpp|run(QString(\"DELETE %1\").arg(\"FROM rData\"));|SQL statement outside the database folders"
+    "setup/recordsmodel.cpp|run(u\"DELETE \"_s + u\"FROM rData\"_s);|SQL statement outside the database folders"
+    "ticket/reports/reportquery.cpp|run(QString::fromLatin1(\"DELETE \") + QString::fromLatin1(\"FROM rData\"));|SQL statement outside the database folders"
+    "ticket/ui/frmrptreview.cpp|run(tr(\"DELETE \") + tr(\"FROM rData\"));|SQL statement outside the database folders"
+    "tools/orvdbtools/dbtools.cpp|run(\"Pragma journal_mode=WAL\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"DELETE \\@@FROM rData\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"DELETE\\040FROM rData\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"\\x44\\x45LETE FROM rData\");|SQL statement outside the database folders"
+    # A Designer file's string, and a SQL file outside the database folders.
+    "setup/ui/frmgrid.ui|<string>DELETE FROM rData</string>|SQL statement outside the database folders"
+    "ticket/ui/frmreport.ui|<string>select q_Name from Queue where q_Id = ?</string>|SQL statement outside the database folders"
+    "setup/queries.sql|DELETE FROM rData;|a SQL file outside the database folders|setup/queries.sql"
 )
 # Files the cases reach by an include, whatever their names, and links, each judged by the
 # file it reaches (made after the clean tree's run: a file nobody includes is not compiled).
