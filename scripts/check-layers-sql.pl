@@ -1,10 +1,12 @@
 #!/usr/bin/env perl
 # SQL statement text in the strings of the files named, for scripts/check-layers.sh: one line
 # a run of literals that holds a statement ("file:line: SQL statement outside the database
-# folders: the line"). The sources are read as C++ tokens: comments are passed over, raw
-# strings read whole, and a run of literals with only blanks, comments, parentheses, + or %
-# and QStringLiteral and its kind between them is read as one text, so a statement split
-# across literals or lines is found. One line per run, at its first literal.
+# folders: the line"). A source is read as C++ tokens: comments are passed over, raw
+# strings read whole, a literal's escapes and backslash-newlines read as the compiler reads
+# them, and a run of literals is read as one text across what joins them (%joiner, %piece
+# and "+=" below), so a statement split across literals or lines is found. One line per
+# run, at its first literal. A Designer file (.ui) is read by its <string> texts. What
+# comes from a macro, a variable or a function's result is not read.
 use strict;
 use warnings;
 # A name as SQL writes it: a word or a quoted name, with its schema or table before a dot.

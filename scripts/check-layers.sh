@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources.
-# The sources are every C++ file of the checkout by its name (headers, sources, .ipp, .inc,
-# .inl and their kind) but hidden folders and the test command's two build trees, build/
-# and build-asan/ (by name: another folder is read whatever its name), and every file one
-# of them includes, whatever its name (x.def, a file with no ending). A link is read as the
+# The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources:
+# the developer's quick look before a build (ctest Layering.IncludeRules). What the compiler
+# read and the linker linked is scripts/check-layers-build.sh's, which the test command runs
+# after the g++ build: include folders of a target, -include, precompiled headers, the
+# headers uic and configure_file make, sources of any ending, the links.
+# The sources are the files of the checkout with these endings: .h, .hpp, .hh, .hxx, .cpp,
+# .cc, .cxx, .c, .ipp, .inc, .inl, .tpp, .txx, .ixx, .cppm (as written: x.CPP and x.c++ are
+# not among them), but hidden folders and the test command's two build trees, build/ and
+# build-asan/ (by name: another folder is read whatever its name), and every file one of
+# them includes, whatever its name (x.def, a file with no ending). A link is read as the
 # file it reaches, and a source that is a link out of the checkout fails. Include
-# directives are read as the compiler reads them (a comment is a blank, "%:" is "#", a
-# backslash-newline joins lines), and each is resolved as the compiler finds it (a quoted
-# one beside the including file first, then at the root; an angle one at the root) and
-# judged by the file it reaches, links resolved: "../mainapp/x.h" is mainapp/x.h, a link
-# engine/qman/x.h -> ../db/y.h is engine/db/y.h. A quoted include that names no file of the
-# checkout and no project path is judged as the angle include the compiler makes of it
-# ("QtWidgets/QMessageBox" is Qt's). Then:
+# directives are read as the preprocessor reads them (a comment is a blank, "%:" is "#", a
+# backslash-newline joins lines; #import is not read), and each is resolved as a compiler
+# whose one include folder is the checkout's root finds it (a quoted one beside the
+# including file first, then at the root; an angle one at the root) and judged by the file
+# it reaches, links resolved: "../mainapp/x.h" is mainapp/x.h, a link engine/qman/x.h ->
+# ../db/y.h is engine/db/y.h. A quoted include that names no file of the checkout and no
+# project path is judged as the angle include the compiler makes of it
+# ("QtWidgets/QMessageBox" is Qt's); a Qt header is known by its name: a widget header by
+# the names in Qt's widget folders, Qt SQL's by QSql*, qsql* or QtSql/. Then:
 #   - every folder with sources has its row: a top-level folder, an engine layer and a tool
 #     folder the tables below do not know fail ("<folder>/: a folder with no row ...");
 #   - an include names its file: an include through a macro is refused, and so is one that
@@ -29,20 +36,33 @@
 #   - a project header (a project path, or a file of the checkout) is included with quotes,
 #     never angle brackets (tests, benchmarks and fuzz targets too);
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
-#   - inside namespace hall and hall::<name>::<name>..., QObject is written hall::QObject
-#     (the queue object) or ::QObject (Qt's class), never bare;
+#   - inside namespace hall (from a line that opens namespace hall or hall::<name>...,
+#     inline or not, to its closing "} // namespace hall..." comment, which clang-format
+#     writes), QObject is written hall::QObject (the queue object) or ::QObject (Qt's
+#     class), never bare;
 #   - SQL statement text stands only in the database folders (engine/db/, engine/journal/,
-#     engine/reports/):
-#     a string literal (adjacent literals, and literals joined by + or % through
-#     QStringLiteral and its kind, read as one) that holds a statement of SQLite or
-#     PostgreSQL: a verb, any words of its own, its clause (SELECT ... FROM, INSERT ...
-#     INTO, UPDATE ... SET, DELETE ... FROM, CREATE/ALTER/DROP ... TABLE, SCHEMA, DATABASE
-#     and every other object, COPY ... FROM STDIN, LOCK TABLE, GRANT, WITH ... AS (, ...),
-#     or is a whole statement of its own (BEGIN, COMMIT, VACUUM, REINDEX, ANALYZE, SET x =
-#     ...); in capitals, with its keywords in lower case (but for a bare opening SELECT and
-#     the verbs that are everyday words: SET, SHOW, CALL and their kind), or in any other
-#     case when it has a statement's shape, a name where SQL has one ("Delete From rData",
-#     not "Delete from the list").
+#     engine/reports/); tests, benchmarks and fuzz targets may hold their own. Read are the
+#     string literals of the sources above and the <string> texts of the Designer files
+#     (.ui) outside those folders, a source only when a statement's verb stands in its
+#     plain text (in any case); a SQL file (.sql) outside them fails by its name. A
+#     literal is read as the compiler makes it (its escapes, octal and hex too, and its
+#     backslash-newlines), and a run of literals is read as one text when only blanks,
+#     comments, parentheses, +, %, ::, the string classes and their conversions
+#     (QStringLiteral, QString::fromLatin1 and their kind), tr and translate, user-defined
+#     suffixes (u"..."_s) and .arg, .append, .prepend (a piece each, after a blank) stand
+#     between them; a run right after "+=" is read after the run before it, and a %1 of
+#     arg as a name. It holds a statement of SQLite or PostgreSQL when it has
+#     a verb, any words of its own, its clause (SELECT ... FROM, INSERT ... INTO, UPDATE ...
+#     SET, DELETE ... FROM, CREATE/ALTER/DROP ... TABLE, SCHEMA, DATABASE and the other
+#     objects, COPY ... FROM STDIN, LOCK TABLE, GRANT, WITH ... AS (, PRAGMA x, ...), or is
+#     a whole statement of its own (BEGIN, COMMIT, VACUUM, REINDEX, ANALYZE, SET x = ...);
+#     in capitals, with its keywords in lower case (but for a bare opening SELECT and the
+#     verbs that are everyday words: SET, SHOW, CALL and their kind), or in any other case
+#     when it has a statement's shape, a name where SQL has one ("Delete From rData",
+#     "Pragma journal_mode=WAL", not "Delete from the list"). It cannot see a piece that
+#     comes from a macro, a variable, a function's result or a file read at run time (but
+#     the run a "+=" continues), a resource other than .sql and .ui, a source whose verbs
+#     are spelled only in escapes, nor a statement in a shape the patterns do not know.
 # Prints one line per broken rule ("file:line: rule: text", or "folder/: rule: a file" for a
 # folder) and exits 1 when there is one.
 #   scripts/check-layers.sh [--root DIR] [--qt-headers DIR]
@@ -186,7 +206,7 @@ while IFS= read -r entry; do
     fi
     [[ $file =~ ^(tests|bench|fuzz)/ ]] && continue
 
-    if [[ $file =~ $below_db && $quote == '<' && ($target == QSql* || $target == QtSql*) ]]; then
+    if [[ $file =~ $below_db && $quote == '<' && ($target == QSql* || $target == qsql* || $target == QtSql*) ]]; then
         fail "$where" "${BASH_REMATCH[0]%/} uses Qt SQL" "$shown"
     fi
 
@@ -223,7 +243,7 @@ while IFS= read -r entry; do
     fi
 
     if [[ $file == announcer/* ]]; then
-        if [[ $quote == '<' && ($target == QSql* || $target == QtSql/*) ]]; then
+        if [[ $quote == '<' && ($target == QSql* || $target == qsql* || $target == QtSql/*) ]]; then
             fail "$where" "the announcer includes the database" "$shown"
         elif [[ $quote == '"' && $target =~ ^engine/($db_folders)/ ]]; then
             fail "$where" "the announcer includes the database" "$shown"
@@ -298,11 +318,8 @@ while IFS= read -r f; do
 done < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -type f -o -type l \) -iname '*.sql' -print |
     sed 's|^\./||' | grep -v -E "^(engine/($db_folders)|tests|bench|fuzz)/" | sort)
 
-# SQL statement text in a string outside the database folders. The sources are read as C++
-# tokens: comments are passed over, raw strings read whole, and a run of literals with only
-# blanks, comments, parentheses, + or % and QStringLiteral and its kind between them is
-# read as one text, so a statement split across literals or lines is found. One line per
-# run, at its first literal.
+# SQL statement text in a string outside the database folders, read as the header says
+# (scripts/check-layers-sql.pl). One line per run, at its first literal.
 while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))

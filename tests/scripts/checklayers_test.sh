@@ -172,6 +172,8 @@ cases=(
     "engine/queue/halltables.cpp|#include <QSqlQuery>|engine/queue uses Qt SQL"
     "engine/vni/univni.cpp|#include <QtSql/QSqlDatabase>|engine/vni uses Qt SQL"
     "engine/shared/inifile.cpp|#include <QSqlRecord>|engine/shared uses Qt SQL"
+    "engine/queue/halltables.cpp|#include <qsqlquery.h>|engine/queue uses Qt SQL"
+    "announcer/voicesettings.cpp|#include <qsqldatabase.h>|the announcer includes the database"
     "engine/bus/bus.cpp|class QSqlDatabase;|engine/bus uses Qt SQL"
     # Each row of the folder table against its direction.
     "setup/queuegrids.cpp|#include \"ticket/forms/layout.h\"|setup may not include ticket"
