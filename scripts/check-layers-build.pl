@@ -284,7 +284,7 @@ for (split /\n/, slurp($graph_file)) {
     elsif (/^\s*"(node\d+)" -> "(node\d+)"/) { push @edges, [$1, $2] }
 }
 my $widgets = qr/^Qt[0-9]*::(?:Widgets|Charts|PrintSupport)(?:Private)?$/;
-my $database = qr/^(?:Qt[0-9]*::Sql(?:Private)?|.*(?:sqlite|SQLITE|libpq|LIBPQ|PostgreSQL).*)$/;
+my $database = qr/^(?:Qt[0-9]*::Sql(?:Private)?|pq|sqlite3|.*(?:sqlite|SQLITE|libpq|LIBPQ|PostgreSQL).*)$/;
 for my $edge (@edges) {
     next unless $library{ $edge->[1] };
     my ($t, $l) = map { $label{$_} // "" } @$edge;

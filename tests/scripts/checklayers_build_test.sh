@@ -40,6 +40,8 @@ plant CMakeLists.txt 'cmake_minimum_required(VERSION 3.25)' 'project(Scratch LAN
     'target_link_libraries(ticket PUBLIC engine)' \
     'add_library(mainapp_ui STATIC mainapp/ui/frmmain.cpp)' \
     'target_link_libraries(mainapp_ui PUBLIC setup_ui ticket)' \
+    'add_library(announcer STATIC announcer/callqueue.cpp)' \
+    'target_link_libraries(announcer PUBLIC Qt6::Core)' \
     'include(plants.cmake OPTIONAL)'
 plant engine/queue/ring.h '#pragma once' 'struct Ring { int size; };'
 plant engine/queue/ring.cpp '#include "engine/queue/ring.h"'
@@ -66,6 +68,7 @@ plant ticket/forms/layout.cpp '#include "ticket/forms/layout.h"'
 plant mainapp/ui/frmmain.h '#pragma once' '#include <QtWidgets/QWidget>' \
     'class FrmMain : public QWidget { public: using QWidget::QWidget; };'
 plant mainapp/ui/frmmain.cpp '#include "mainapp/ui/frmmain.h"' '#include "setup/queuesetup.h"'
+plant announcer/callqueue.cpp 'int calls;'
 plant mainapp/ui/menunames.h '#pragma once' 'inline const char *kMenuFile = "File";'
 
 # Built twice: uic writes a ui header while Ninja runs, so the first build after a .ui edit
@@ -123,10 +126,12 @@ cases=(
     "file:engine/vni/vnitables.cpp:#import <QtWidgets/QLabel>|engine/vni/vnitables.cpp: logic includes a widget header: <QtWidgets/QLabel>"
     "file:engine/vni/vniquery.cpp:#include <qsqlquery.h>|engine/vni/vniquery.cpp: engine/vni uses Qt SQL: <QtSql/qsqlquery.h>"
     "cmake:target_sources(engine PRIVATE engine/vni/vnitables.cpp engine/vni/vniquery.cpp)|"
-    # Links: the engine with the widgets, a setup library with the main program's windows.
+    # Links: the engine with the widgets, a setup library with the main program's windows,
+    # the announcer with the database.
     "cmake:target_link_libraries(engine PUBLIC Qt6::Widgets)|CMakeLists.txt: logic links a widget module: target engine links Qt6::Widgets"
     "cmake:target_link_libraries(setup PRIVATE mainapp_ui)|CMakeLists.txt: logic links a window library: target setup links mainapp_ui"
     "cmake:target_link_libraries(setup_ui PRIVATE mainapp_ui)|CMakeLists.txt: setup/ui may not link mainapp/ui: target setup_ui links mainapp_ui"
+    "cmake:target_link_libraries(announcer PRIVATE Qt6::Sql)|CMakeLists.txt: the announcer links the database: target announcer links Qt6::Sql"
 )
 for c in "${cases[@]}"; do
     what=${c%%|*}
