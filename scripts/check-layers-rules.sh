@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # the tables are read by the scripts that source this
 # The layers' tables (docs/ARCHITECTURE.md, "Layers") and the functions that read them, for
 # the two layering checks: scripts/check-layers.sh on the sources, scripts/check-layers-build.sh
 # on what the build compiled and linked. Sourced by bash; sets no option of its caller.

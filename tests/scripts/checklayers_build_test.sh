@@ -23,6 +23,7 @@ plant() { # path, then its lines
 # The clean project: a window library per folder beside its logic, each linking and
 # including what its row allows; the database layer uses Qt SQL, the windows Qt Widgets,
 # the setup window's .ui holds a custom widget from the engine's windows (its row's).
+# shellcheck disable=SC2016 # CMake's own ${...}
 plant CMakeLists.txt 'cmake_minimum_required(VERSION 3.25)' 'project(Scratch LANGUAGES CXX)' \
     'set(CMAKE_CXX_STANDARD 20)' 'set(CMAKE_EXPORT_COMPILE_COMMANDS ON)' 'set(CMAKE_AUTOUIC ON)' \
     'find_package(Qt6 REQUIRED COMPONENTS Core Widgets Sql)' \
@@ -79,14 +80,13 @@ launcher=()
 command -v ccache >/dev/null &&
     launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$tree;CCACHE_NOHASHDIR=true;ccache")
 build() {
-    cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-        "-DCMAKE_CXX_COMPILER=$compiler" "-DQt6_DIR=$qt_dir" >"$tree/cmake.log" 2>&1 &&
-        cmake --build "$tree/build" -j 2 >>"$tree/cmake.log" 2>&1 &&
-        cmake --build "$tree/build" -j 2 >>"$tree/cmake.log" 2>&1 || {
+    if ! { cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+        "-DCMAKE_CXX_COMPILER=$compiler" "-DQt6_DIR=$qt_dir" &&
+        cmake --build "$tree/build" -j 2 && cmake --build "$tree/build" -j 2; } >"$tree/cmake.log" 2>&1; then
         cat "$tree/cmake.log"
         echo "The scratch project did not build"
         exit 1
-    }
+    fi
 }
 build
 if ! out=$(bash "$check" --root "$tree" "$tree/build" 2>&1); then
