@@ -329,16 +329,23 @@ for i in "${!cases[@]}"; do
 done
 [ $failed -eq 0 ] || echo "The check's report:"$'\n'"$out"
 
-# Every row of the check's folder and layer tables has a case above: "<row> may not
-# include", "engine/<layer> includes a layer above it", or for the engine's windows, which
-# may include every layer, an include from above the engine.
+# Every row of the check's folder and layer tables (scripts/check-layers-rules.sh) has a
+# case above: "<row> may not include", "engine/<layer> includes a layer above it", or for
+# the engine's windows, which may include every layer, an include from above the engine.
 rules=$(printf '%s\n' "${cases[@]}" | cut -d'|' -f3)
+rows=0
 while read -r row; do
+    rows=$((rows + 1))
     if ! grep -qxF -e "engine/$row includes a layer above it" <<<"$rules" &&
         ! grep -q "^$row may not include " <<<"$rules" &&
         ! printf '%s\n' "${cases[@]}" | grep -q "^engine/$row/[^/]*|.*|engine includes a layer above it$"; then
         echo "NO PLANTED CASE for the row '$row' of the check's tables"
         failed=1
     fi
-done < <(sed -n '/^declare -A \(allowed\|may_include\)=(/,/^)/s/^[[:space:]]*\[\([^]]*\)\]=.*/\1/p' "$check")
+done < <(sed -n '/^declare -A \(allowed\|may_include\)=(/,/^)/s/^[[:space:]]*\[\([^]]*\)\]=.*/\1/p' \
+    "$src/scripts/check-layers-rules.sh")
+if [ $rows -lt 20 ]; then
+    echo "Only $rows rows read from the check's tables"
+    failed=1
+fi
 exit $failed
