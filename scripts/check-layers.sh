@@ -11,7 +11,8 @@
 # them includes, whatever its name (x.def, a file with no ending). A link is read as the
 # file it reaches, and a source that is a link out of the checkout fails. Include
 # directives are read as the preprocessor reads them (a comment is a blank, "%:" is "#", a
-# backslash-newline joins lines; #import is not read), and each is resolved as a compiler
+# backslash-newline joins lines; #include_next and #import are includes too), and each is
+# resolved as a compiler
 # whose one include folder is the checkout's root finds it (a quoted one beside the
 # including file first, then at the root; an angle one at the root) and judged by the file
 # it reaches, links resolved: "../mainapp/x.h" is mainapp/x.h, a link engine/qman/x.h ->

@@ -121,6 +121,8 @@ cases=(
     # backslash-newline joins lines.
     "mainapp/mainloop.cpp|#/**/include \"mainapp/ui/frmmain.h\"|logic includes a window"
     "setup/queuetiles.cpp|%:include <QWidget>|logic includes a widget header"
+    "ticket/forms/layout.cpp|#import <QtWidgets/QLabel>|logic includes a widget header"
+    "engine/queue/halltables.cpp|#include_next \"../db/loaders.h\"|engine/queue includes a layer above it"
     "engine/queue/halltables.cpp|%: include \"../db/loaders.h\"|engine/queue includes a layer above it"
     "setup/queuegrids.cpp|# /* the main program */ \\@@  include \"mainapp/mainprogram.h\"|setup may not include mainapp"
     # The files included into others are read too.
