@@ -4,33 +4,36 @@
 #   scripts/check-layers-build.sh [--root DIR] [BUILD_DIR]      (BUILD_DIR: build/)
 # Includes: every object of every target the build compiles (each `ninja -t targets`
 # output of a compile rule; one without a dependency list fails: the tree is not built)
-# is judged on the files the compiler's depfile listed for it (`ninja -t deps`): the
-# files it opened through any include, #import, -include or precompiled header, what
-# include folder, name, ending or macro reached them. Each is mapped back to the checkout:
-# a file of the checkout (links resolved) is itself, a ui_<name>.h that uic made is its
-# <name>.ui (beside the object's source, or else the one of that name), a file configure_file
-# made is its <name>.in or <name>.cmake, and another generated file counts at its place
-# in the checkout's layout; moc's and rcc's files and the precompiled header are the
-# build's own glue, whose includes the depfile lists besides. A Qt header is its module's
-# (QtWidgets, QtCharts, QtPrintSupport: widgets; QtSql: the database) by the folder it
-# lies in; a file outside the checkout, the build tree and /usr fails. An object is judged
-# as its source; one of a source the build generated (moc's, rcc's, a precompiled
-# header's) as its target: it may reach what one of its target's own sources may. The
-# depfile holds what each object reached through its includes' includes too, so each row
-# of the tables is read with the rows it reaches (setup/ui may reach what engine/ui may).
-# The rules are those of scripts/check-layers.sh: a source in a folder with no row, logic
-# that reaches a widget header or a window (a window's file, a ui_*.h), the engine's
-# layers, Qt SQL below the database, the announcer and the database, the folder table.
-# Tests, benchmarks and fuzz targets are not judged.
-# Links: the edges of the configured tree's target graph (`cmake --graphviz`) from a target
-# with sources of the product: a target of logic only links no widget module
-# (Qt6::Widgets, Charts, PrintSupport) and no library with a window; a library links only
-# the libraries its folder's row may include (the engine's libraries by may_link_engine);
-# the engine's layers below the database and the announcer link no database (Qt6::Sql,
-# SQLite, libpq).
+# is judged on the files the compiler's depfile listed for it (`ninja -t deps`): the files
+# it opened through any include, #import, -include or precompiled header (g++ lists a
+# precompiled header's files for the header's own object), whatever include folder, name,
+# ending or macro reached them. A tree with objects still to build is refused (exit 2).
+# Each file is mapped back to the checkout: a file of the checkout (links resolved) is
+# itself, a ui_<name>.h that uic made is its <name>.ui (beside the object's source, or else
+# the one of that name), a file configure_file made is its <name>.in or <name>.cmake, and
+# another generated file counts at its place in the checkout's layout; moc's and rcc's
+# files and the precompiled header are the build's own glue, whose includes the depfile
+# lists besides. A Qt header is its module's (QtWidgets, QtCharts, QtPrintSupport: widgets;
+# QtSql: the database) by the folder it lies in; a file outside the checkout, the build tree
+# and /usr fails. An object is judged as its source; one of a source the build generated
+# (moc's, rcc's, a precompiled header's) as its target: it may reach what one of its
+# target's own sources may. The depfile holds what each object reached through its
+# includes' includes too, so each row of the tables is read with the rows it reaches
+# (setup/ui may reach what engine/ui may). The rules are those of scripts/check-layers.sh:
+# a source in a folder with no row, logic that reaches a widget header or a window (a
+# window's file, a ui_*.h), the engine's layers, Qt SQL below the database, the announcer
+# and the database, the folder table. Tests, benchmarks and fuzz targets are not judged.
+# Links: each edge of the configured tree's target graph (`cmake --graphviz`) from a target
+# with sources of the product to a library (the graph draws add_dependencies as edges
+# too; one to a program or a custom target is no link): a target of logic alone links no
+# widget module (Qt6::Widgets, Charts, PrintSupport) and no library with a window; a
+# target links only the libraries its folder's row may include (the engine's by
+# may_link_engine); the engine's layers below the database and the announcer link no
+# database (Qt6::Sql, SQLite, libpq).
 # Prints one line per broken rule ("<file>: <rule>: <include or link> (...)": the file is
-# the one whose directive made the include, or the .ui or .in it came from, or the
-# object's source; for a link the target's CMakeLists.txt) and exits 1 when there is one.
+# the one whose directive made the include, or the .ui or .in it came from, or else the
+# object's source; for the build's glue and for a link the target's CMakeLists.txt) and
+# exits 1 when there is one.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
