@@ -48,11 +48,14 @@ my @cmake_inputs = map { s/^\Q$root\E\///r } grep { index($_, "$root/") == 0 }
     (slurp("$build/build.ninja") =~ /^build build\.ninja[^\n]*?: RERUN_CMAKE \|(.*?)$/ms
         ? split(/\s+/, $1 =~ s/\$\n//gr) : ());
 
+# The system include folders the compile lines name (-isystem: Qt's, wherever it lies).
+my @system_dirs = map { m{/$} ? $_ : "$_/" } keys %{ { map { $_ => 1 }
+    slurp($commands_file) =~ /\s-isystem\s+(\/\S+)/g } };
 # A file the compiler read, as the judgement sees it: [kind, path, shown]
 #   F a file of the checkout (path from the root), or a generated one mapped to its source
 #   U a ui_<name>.h made by uic (path: its .ui file)
 #   Q a header of a Qt module the rules name (path: the module)
-#   O a file outside the checkout, its build tree and /usr
+#   O a file outside the checkout, its build tree, /usr, /opt and the system folders
 #   G the build's own glue (moc, rcc, precompiled header): its includes are listed besides
 #   S a system file
 my %node;
@@ -82,7 +85,7 @@ sub node_of {
             ["F", $rel, $rel];
         } elsif ($real =~ m{/(Qt(?:Widgets|Charts|PrintSupport|Sql))/(?:.*/)?([^/]+)$}) {
             ["Q", $1, "<$1/$2>"];
-        } elsif ($real =~ m{^/usr/}) {
+        } elsif ($real =~ m{^/(?:usr|opt)/} || grep { index($real, $_) == 0 } @system_dirs) {
             ["S", $real, $real];
         } else {
             ["O", $real, $real];

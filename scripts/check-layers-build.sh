@@ -14,8 +14,8 @@
 # another generated file counts at its place in the checkout's layout; moc's and rcc's
 # files and the precompiled header are the build's own glue, whose includes the depfile
 # lists besides. A Qt header is its module's (QtWidgets, QtCharts, QtPrintSupport: widgets;
-# QtSql: the database) by the folder it lies in; a file outside the checkout, the build tree
-# and /usr fails. An object is judged as its source; one of a source the build generated
+# QtSql: the database) by the folder it lies in; a file outside the checkout, the build
+# tree, /usr, /opt and the compile lines' -isystem folders fails. An object is judged as its source; one of a source the build generated
 # (moc's, rcc's, a precompiled header's) as its target: it may reach what one of its
 # target's own sources may. The depfile holds what each object reached through its
 # includes' includes too, so each row of the tables is read with the rows it reaches

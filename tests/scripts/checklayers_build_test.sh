@@ -12,7 +12,10 @@ qt_dir=$3
 check=$src/scripts/check-layers-build.sh
 
 tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+outside=$(mktemp -d)
+trap 'rm -rf "$tree" "$outside"' EXIT
+outside=$(cd "$outside" && pwd -P)
+printf 'int kOutside;\n' >"$outside/extras.h"
 plant() { # path, then its lines
     local path=$tree/$1
     shift
@@ -122,6 +125,10 @@ cases=(
     "cmake:target_sources(setup PRIVATE setup/tiles.c++)|"
     "cmake:set_source_files_properties(ticket/forms/shapes.def PROPERTIES LANGUAGE CXX)|"
     "cmake:target_sources(ticket PRIVATE ticket/forms/shapes.def)|"
+    # An include folder outside the checkout.
+    "cmake:target_include_directories(setup PRIVATE $outside)|"
+    "file:setup/extras.cpp:#include \"extras.h\"|setup/extras.cpp: an include outside the checkout: $outside/extras.h"
+    "cmake:target_sources(setup PRIVATE setup/extras.cpp)|"
     # #import, and Qt SQL's lower-case header below the database.
     "file:engine/vni/vnitables.cpp:#import <QtWidgets/QLabel>|engine/vni/vnitables.cpp: logic includes a widget header: <QtWidgets/QLabel>"
     "file:engine/vni/vniquery.cpp:#include <qsqlquery.h>|engine/vni/vniquery.cpp: engine/vni uses Qt SQL: <QtSql/qsqlquery.h>"
