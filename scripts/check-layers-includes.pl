@@ -1,14 +1,16 @@
 #!/usr/bin/env perl
 # The reader of include directives for scripts/check-layers.sh, run in the checkout's root
 # on the sources found by name.
-# The include directives of the sources and of every file they include, read as the
-# compiler reads them: a backslash-newline joins two lines and a comment is one blank (so
-# "#/**/include" and a directive split over lines are found), "%:" is "#", and a string, raw
-# string or comment that holds "#include" is no directive. Each include is resolved as the
-# compiler finds it: a quoted one beside the including file (the folder it was reached by),
-# then at the root (the one include folder of every target); an angle one at the root. Links
-# are resolved: a file is known by the path of the file it reaches, and a file an include
-# reaches in the checkout is read in its turn, whatever its name. Printed, tab-separated:
+# The include directives (#include, #include_next, #import) of the sources and of every
+# file they include, read as the preprocessor reads them: a backslash-newline joins two
+# lines and a comment is one blank (so "#/**/include" and a directive split over lines are
+# found), "%:" is "#", and a string, raw string or comment that holds "#include" is no
+# directive. Each include is resolved as a compiler whose one include folder is the root
+# finds it: a quoted one beside the including file (the folder it was reached by), then at
+# the root; an angle one at the root (the folders a target adds, -include and precompiled
+# headers are scripts/check-layers-build.sh's). Links are resolved: a file is known by the
+# path of the file it reaches, and a file an include reaches in the checkout is read in its
+# turn, whatever its name. Printed, tab-separated:
 #   FILE <path>                        a file read (each once)
 #   OUT <path> <reached>               a source that is a link out of the checkout
 #   INC <file> <line> <kind> <found> <target> <written> <text>
@@ -92,13 +94,13 @@ while (@queue) {
     push @logical, [$start, $text];
     for my $l (@logical) {
         my ($n, $t) = @$l;
-        next unless $t =~ /^\s*(?:#|%:)\s*(include.*)$/;
+        next unless $t =~ /^\s*(?:#|%:)\s*((?:include_next|include|import)\b.*)$/;
         my $directive = $1;
         $directive =~ s/\t/ /g;
         my ($kind, $written);
-        if ($directive =~ /^include\s*"([^"]*)"/) {
+        if ($directive =~ /^(?:include_next|include|import)\s*"([^"]*)"/) {
             ($kind, $written) = (q("), $1);
-        } elsif ($directive =~ /^include\s*<([^>]*)>/) {
+        } elsif ($directive =~ /^(?:include_next|include|import)\s*<([^>]*)>/) {
             ($kind, $written) = ("<", $1);
         } else {
             print "INC\t$file\t$n\tm\t0\t\t\t#$directive\n";

@@ -1,10 +1,12 @@
 #!/usr/bin/env perl
 # SQL statement text in the strings of the files named, for scripts/check-layers.sh: one line
 # a run of literals that holds a statement ("file:line: SQL statement outside the database
-# folders: the line"). The sources are read as C++ tokens: comments are passed over, raw
-# strings read whole, and a run of literals with only blanks, comments, parentheses, + or %
-# and QStringLiteral and its kind between them is read as one text, so a statement split
-# across literals or lines is found. One line per run, at its first literal.
+# folders: the line"). A source is read as C++ tokens: comments are passed over, raw
+# strings read whole, a literal's escapes and backslash-newlines read as the compiler reads
+# them, and a run of literals is read as one text across what joins them (%joiner, %piece
+# and "+=" below), so a statement split across literals or lines is found. One line per
+# run, at its first literal. A Designer file (.ui) is read by its <string> texts. What
+# comes from a macro, a variable or a function's result is not read.
 use strict;
 use warnings;
 # A name as SQL writes it: a word or a quoted name, with its schema or table before a dot.
@@ -16,7 +18,7 @@ my $object = qr/(?:TABLE|INDEX|VIEW|TRIGGER|SCHEMA|DATABASE|SEQUENCE|FUNCTION|PR
     EVENT\s+TRIGGER|ACCESS\s+METHOD|TEXT\s+SEARCH|USER\s+MAPPING|DEFAULT\s+PRIVILEGES|
     FOREIGN\s+(?:TABLE|DATA\s+WRAPPER)|MATERIALIZED\s+VIEW|LARGE\s+OBJECT|SYSTEM)\b/x;
 # A value a file statement takes: a string, a parameter.
-my $value = qr/(?:\x27|\?|:[A-Za-z_]|\$[0-9]|%[0-9])/;
+my $value = qr/(?:\x27|\?|:[A-Za-z_]|\$[0-9]|%[0-9]|ARG\b)/;
 # Where COPY reads or writes: a file name in quotes that ends the statement, or the client.
 my $file_value = qr/(?:STDIN|STDOUT|PROGRAM\s+\x27|\x27[^\x27]*\x27\s*(?:;|\(|$|\bWITH\b))/;
 # A statement anywhere in the text, in capitals: a verb, any words of its own, its clause.
@@ -73,6 +75,7 @@ my $shaped = qr/\bSELECT\s+(?:DISTINCT\s+|ALL\s+)?$item(?:\s*,\s*$item)*\s+FROM\
     \bCOPY\s+$name(?:\s*\([^()]*\))?\s+(?:FROM|TO)\s+$file_value|
     \bLOCK\s+TABLE\s+(?:ONLY\s+)?$name(?:$after|\s+IN\b)|\bTRUNCATE\s+TABLE\s+$name$after|
     \b(?:ATTACH|DETACH)\s+DATABASE\b|\bVACUUM\s+INTO\b|\bRELEASE\s+SAVEPOINT\b|
+    \bPRAGMA\s+(?:$name\.)?[A-Za-z_][A-Za-z0-9_]*\s*(?:=|\()|^\s*PRAGMA\s+(?:$name\.)?[A-Za-z]+_[A-Za-z_]+\s*;?\s*$|
     ^\s*(?:(?:BEGIN|START|COMMIT|END|ROLLBACK|ABORT)\s+(?:TRANSACTION|WORK)|
         ROLLBACK\s+TO\s+(?:SAVEPOINT\s+)?$name)\s*;?\s*$/x;
 my $any_keyword = qr/\b(where|order|group|by|having|limit|offset|union|except|intersect|join|
@@ -80,47 +83,96 @@ my $any_keyword = qr/\b(where|order|group|by|having|limit|offset|union|except|in
     exists|on|add|rename|cascade|restrict|owner|with|$words)\b/xi;
 sub is_sql {
     my ($text) = @_;
+    # QString::arg's places stand where SQL has a name or a value.
+    $text =~ s/%[0-9]+/ARG/g;
     return 1 if $text =~ /^\s*\(?\s*SELECT\s/ || $text =~ $statement || $text =~ $capitals;
     (my $raised = $text) =~ s/$keyword/\U$1/g;
     return 1 if $raised ne $text && $raised =~ $statement;
     (my $any = $text) =~ s/$any_keyword/\U$1/g;
     return $any ne $raised && $any =~ $shaped;
 }
+# What joins literals into one text: the string classes and their conversions, the
+# translation calls, QString::arg, append and prepend (a piece each, read with a blank
+# between).
 my %joiner = map { $_ => 1 } qw(QStringLiteral QLatin1String QLatin1StringView QByteArrayLiteral
-    QString QByteArray QStringView QByteArrayView QT_TR_NOOP);
+    QString QByteArray QStringView QByteArrayView QT_TR_NOOP QT_TRANSLATE_NOOP fromLatin1
+    fromUtf8 fromLocal8Bit fromStdString tr translate QObject QCoreApplication QApplication);
+my %piece = map { $_ => 1 } qw(arg append prepend);
+# A literal's text as the compiler makes it: a backslash-newline joins, an octal, hex or
+# universal escape is its character, a control escape a blank.
+sub unescape {
+    my ($lit) = @_;
+    $lit =~ s/\\\r?\n//g;
+    $lit =~ s/\\([0-7]{1,3}|x[0-9A-Fa-f]+|u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|.)/
+        my $e = $1;
+        $e =~ m{^[0-7]} ? chr(oct $e) : $e =~ m{^[xuU](.+)} ? chr(hex $1) : $e =~ m{^[ntrfvab]$} ? " " : $e/ge;
+    return $lit;
+}
+# The strings of a Designer file: each <string> element's text, its entities read.
+sub ui_strings {
+    my ($file, $src) = @_;
+    while ($src =~ /<string(?:\s[^>]*)?>([^<]*)<\/string>/g) {
+        my $line = 1 + (substr($src, 0, $-[0]) =~ tr/\n//);
+        (my $text = $1) =~ s/&(lt|gt|amp|quot|apos|#x?[0-9A-Fa-f]+);/
+            { lt => "<", gt => ">", amp => "&", quot => "\"", apos => "\x27" }->{$1}
+            \/\/ ($1 =~ m{^#x(.+)}i ? chr(hex $1) : chr(substr($1, 1)))/ge;
+        next unless is_sql($text);
+        my @lines = split /\n/, $src, -1;
+        (my $shown = $lines[$line - 1]) =~ s/^\s+//;
+        print "$file:$line: SQL statement outside the database folders: $shown\n";
+    }
+}
 for my $file (@ARGV) {
     open(my $fh, "<", $file) or next;
     my $src = do { local $/; <$fh> };
     close $fh;
+    if ($file =~ /\.ui$/) {
+        ui_strings($file, $src);
+        next;
+    }
     my @lines = split /\n/, $src, -1;
     my $line = 1;
-    my ($text, $first) = (undef, 0);
+    # The run of literals read so far ($text, from line $first), what goes before the
+    # next piece ($gap), and the last run ended, which a "+=" continues.
+    my ($text, $first, $gap, $last, $last_first, $last_sql, $append) = (undef, 0, "", undef, 0, 0, 0);
     my $flush = sub {
-        if (defined $text && is_sql($text)) {
-            (my $shown = $lines[$first - 1]) =~ s/^\s+//;
-            print "$file:$first: SQL statement outside the database folders: $shown\n";
+        if (defined $text) {
+            my $sql = is_sql($text);
+            if ($sql && !($append && $last_sql)) {
+                (my $shown = $lines[$first - 1]) =~ s/^\s+//;
+                print "$file:$first: SQL statement outside the database folders: $shown\n";
+            }
+            ($last, $last_first, $last_sql) = ($text, $first, $sql);
         }
-        $text = undef;
+        ($text, $gap, $append) = (undef, "", 0);
     };
     pos($src) = 0;
     while (pos($src) < length $src) {
         my $start = pos($src);
         my $lit;
-        if ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\\s]{0,16})\((.*?)(?:\)\1"|\z)/gcs) {
+        my $suffix = qr/(?:_[A-Za-z0-9_]*)?/;
+        if ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\\s]{0,16})\((.*?)(?:\)\1"$suffix|\z)/gcs) {
             $lit = $2;
-        } elsif ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?"((?:\\.|[^"\\\n])*)"?/gc) {
-            $lit = $1;
-            $lit =~ s/\\([ntr])/ /g;
-            $lit =~ s/\\(.)/$1/g;
-        } elsif ($src =~ /\G(?:\/\/[^\n]*|\/\*.*?(?:\*\/|\z)|\s+|[()+%])/gcs) {
+        } elsif ($src =~ /\G(?<![A-Za-z0-9_])(?:u8|[uUL])?"((?:\\\r?\n|\\.|[^"\\\n])*)"?$suffix/gc) {
+            $lit = unescape($1);
+        } elsif ($src =~ /\G\+=/gc) {
+            # "q += ..." continues the run before it: its text is read with the last one's.
+            $flush->();
+            $append = 1;
+        } elsif ($src =~ /\G(?:\/\/[^\n]*|\/\*.*?(?:\*\/|\z)|\s+|[()+%]|::)/gcs) {
+        } elsif ($src =~ /\G\.(?=\s*(?:arg|append|prepend)\b)/gc) {
         } elsif ($src =~ /\G([A-Za-z_][A-Za-z0-9_]*)/gc) {
-            $flush->() unless $joiner{$1};
+            if ($piece{$1}) { $gap = " " }
+            elsif (!$joiner{$1}) { $flush->() }
         } elsif ($src =~ /\G(?:[0-9][0-9A-Za-z_.\x27]*|\x27(?:\\.|[^\x27\\\n])*\x27?|.)/gcs) {
             $flush->();
         }
         my $taken = substr($src, $start, pos($src) - $start);
         if (defined $lit) {
-            if (defined $text) { $text .= $lit } else { ($text, $first) = ($lit, $line) }
+            if (defined $text) { $text .= $gap . $lit }
+            elsif ($append && defined $last) { ($text, $first) = ($last . $lit, $last_first) }
+            else { ($text, $first) = ($lit, $line) }
+            $gap = "";
         }
         $line += ($taken =~ tr/\n//);
     }

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources.
-# The sources are every C++ file of the checkout by its name (headers, sources, .ipp, .inc,
-# .inl and their kind) but hidden folders and the test command's two build trees, build/
-# and build-asan/ (by name: another folder is read whatever its name), and every file one
-# of them includes, whatever its name (x.def, a file with no ending). A link is read as the
+# The include rules of the layers (docs/ARCHITECTURE.md, "Layers"), checked on the sources:
+# the developer's quick look before a build (ctest Layering.IncludeRules). What the compiler
+# read and the linker linked is scripts/check-layers-build.sh's, which the test command runs
+# after the g++ build: include folders of a target, -include, precompiled headers, the
+# headers uic and configure_file make, sources of any ending, the links.
+# The sources are the files of the checkout with these endings: .h, .hpp, .hh, .hxx, .cpp,
+# .cc, .cxx, .c, .ipp, .inc, .inl, .tpp, .txx, .ixx, .cppm (as written: x.CPP and x.c++ are
+# not among them), but hidden folders and the test command's two build trees, build/ and
+# build-asan/ (by name: another folder is read whatever its name), and every file one of
+# them includes, whatever its name (x.def, a file with no ending). A link is read as the
 # file it reaches, and a source that is a link out of the checkout fails. Include
-# directives are read as the compiler reads them (a comment is a blank, "%:" is "#", a
-# backslash-newline joins lines), and each is resolved as the compiler finds it (a quoted
-# one beside the including file first, then at the root; an angle one at the root) and
-# judged by the file it reaches, links resolved: "../mainapp/x.h" is mainapp/x.h, a link
-# engine/qman/x.h -> ../db/y.h is engine/db/y.h. A quoted include that names no file of the
-# checkout and no project path is judged as the angle include the compiler makes of it
-# ("QtWidgets/QMessageBox" is Qt's). Then:
+# directives are read as the preprocessor reads them (a comment is a blank, "%:" is "#", a
+# backslash-newline joins lines; #include_next and #import are includes too), and each is
+# resolved as a compiler
+# whose one include folder is the checkout's root finds it (a quoted one beside the
+# including file first, then at the root; an angle one at the root) and judged by the file
+# it reaches, links resolved: "../mainapp/x.h" is mainapp/x.h, a link engine/qman/x.h ->
+# ../db/y.h is engine/db/y.h. A quoted include that names no file of the checkout and no
+# project path is judged as the angle include the compiler makes of it
+# ("QtWidgets/QMessageBox" is Qt's); a Qt header is known by its name: a widget header by
+# the names in Qt's widget folders, Qt SQL's by QSql*, qsql* or QtSql/. Then:
 #   - every folder with sources has its row: a top-level folder, an engine layer and a tool
 #     folder the tables below do not know fail ("<folder>/: a folder with no row ...");
 #   - an include names its file: an include through a macro is refused, and so is one that
@@ -29,20 +37,33 @@
 #   - a project header (a project path, or a file of the checkout) is included with quotes,
 #     never angle brackets (tests, benchmarks and fuzz targets too);
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
-#   - inside namespace hall and hall::<name>::<name>..., QObject is written hall::QObject
-#     (the queue object) or ::QObject (Qt's class), never bare;
+#   - inside namespace hall (from a line that opens namespace hall or hall::<name>...,
+#     inline or not, to its closing "} // namespace hall..." comment, which clang-format
+#     writes), QObject is written hall::QObject (the queue object) or ::QObject (Qt's
+#     class), never bare;
 #   - SQL statement text stands only in the database folders (engine/db/, engine/journal/,
-#     engine/reports/):
-#     a string literal (adjacent literals, and literals joined by + or % through
-#     QStringLiteral and its kind, read as one) that holds a statement of SQLite or
-#     PostgreSQL: a verb, any words of its own, its clause (SELECT ... FROM, INSERT ...
-#     INTO, UPDATE ... SET, DELETE ... FROM, CREATE/ALTER/DROP ... TABLE, SCHEMA, DATABASE
-#     and every other object, COPY ... FROM STDIN, LOCK TABLE, GRANT, WITH ... AS (, ...),
-#     or is a whole statement of its own (BEGIN, COMMIT, VACUUM, REINDEX, ANALYZE, SET x =
-#     ...); in capitals, with its keywords in lower case (but for a bare opening SELECT and
-#     the verbs that are everyday words: SET, SHOW, CALL and their kind), or in any other
-#     case when it has a statement's shape, a name where SQL has one ("Delete From rData",
-#     not "Delete from the list").
+#     engine/reports/); tests, benchmarks and fuzz targets may hold their own. Read are the
+#     string literals of the sources above and the <string> texts of the Designer files
+#     (.ui) outside those folders, a source only when a statement's verb stands in its
+#     plain text (in any case); a SQL file (.sql) outside them fails by its name. A
+#     literal is read as the compiler makes it (its escapes, octal and hex too, and its
+#     backslash-newlines), and a run of literals is read as one text when only blanks,
+#     comments, parentheses, +, %, ::, the string classes and their conversions
+#     (QStringLiteral, QString::fromLatin1 and their kind), tr and translate, user-defined
+#     suffixes (u"..."_s) and .arg, .append, .prepend (a piece each, after a blank) stand
+#     between them; a run right after "+=" is read after the run before it, and a %1 of
+#     arg as a name. It holds a statement of SQLite or PostgreSQL when it has
+#     a verb, any words of its own, its clause (SELECT ... FROM, INSERT ... INTO, UPDATE ...
+#     SET, DELETE ... FROM, CREATE/ALTER/DROP ... TABLE, SCHEMA, DATABASE and the other
+#     objects, COPY ... FROM STDIN, LOCK TABLE, GRANT, WITH ... AS (, PRAGMA x, ...), or is
+#     a whole statement of its own (BEGIN, COMMIT, VACUUM, REINDEX, ANALYZE, SET x = ...);
+#     in capitals, with its keywords in lower case (but for a bare opening SELECT and the
+#     verbs that are everyday words: SET, SHOW, CALL and their kind), or in any other case
+#     when it has a statement's shape, a name where SQL has one ("Delete From rData",
+#     "Pragma journal_mode=WAL", not "Delete from the list"). It cannot see a piece that
+#     comes from a macro, a variable, a function's result or a file read at run time (but
+#     the run a "+=" continues), a resource other than .sql and .ui, a source whose verbs
+#     are spelled only in escapes, nor a statement in a shape the patterns do not know.
 # Prints one line per broken rule ("file:line: rule: text", or "folder/: rule: a file" for a
 # folder) and exits 1 when there is one.
 #   scripts/check-layers.sh [--root DIR] [--qt-headers DIR]
@@ -87,135 +108,10 @@ for module in QtWidgets QtCharts QtPrintSupport; do
     done
 done
 
-# The tools keep their window files beside their logic (the <tool>_ui libraries).
-declare -A tool_window=()
-for w in tools/orvdiag/frmdiag tools/orvdiag/heldinput tools/orvdiag/qcommlog \
-    tools/pimbrel/frmmain tools/pimbrel/frmsetport tools/orvdbtools/frmrestore; do
-    tool_window[$w]=1
-done
-
-# The top-level folders with a row: the product's (checked by every rule), and the tests',
-# benchmarks' and fuzz targets' (checked for the form of their includes only). The engine's
-# layers and the tools each have their own row too; a folder none of these know fails.
-folders=(engine mainapp announcer setup ticket laterbuild cfgprog tools gen)
-test_folders=(tests bench fuzz)
-project_folders="engine|mainapp|announcer|setup|ticket|laterbuild|cfgprog|tools|gen|tests|bench|fuzz"
-engine_layers="shared vni queue bus db journal reports qman voice ui"
-# The database folders: the connection and its work, the ticket journal and its writer,
-# the report queries. Only they hold SQL; the announcer includes none of them.
-db_folders="db|journal|reports"
-tools_with_row="orvdiag pimbrel orvdbtools"
-
-# A window's file (its path with or without the extension): a file of a windows' folder of
-# the tables below (a ui/ folder deeper in a logic folder is logic), a tool's window, or a
-# program's main.cpp (not a build tool's).
-is_window_file() {
-    local p=${1%.*}
-    case "$p" in
-    engine/shared/ui/* | engine/ui/* | mainapp/ui/* | announcer/ui/* | setup/ui/* | ticket/ui/* | \
-        cfgprog/ui/* | mainapp/main | laterbuild/main | announcer/main | cfgprog/main)
-        return 0
-        ;;
-    esac
-    [[ ($p == tools/*/main && $p != tools/*/*/main) || -n ${tool_window[$p]:-} ]]
-}
-
-# The engine layer of a path under engine/ (into `layer`: no subshell, the check runs once
-# per include), and the layers it may include.
-engine_layer() {
-    case "$1" in
-    engine/shared/ui/*) layer=shared/ui ;;
-    engine/shared/*) layer=shared ;;
-    engine/vni/*) layer=vni ;;
-    engine/queue/*) layer=queue ;;
-    engine/bus/*) layer=bus ;;
-    engine/db/*) layer=db ;;
-    engine/journal/*) layer=journal ;;
-    engine/reports/*) layer=reports ;;
-    engine/qman/*) layer=qman ;;
-    engine/voice/*) layer=voice ;;
-    engine/ui/*) layer=ui ;;
-    *) layer=other ;;
-    esac
-}
-declare -A allowed=(
-    [shared]="shared"
-    [shared/ui]="shared shared/ui"
-    [vni]="shared vni"
-    [queue]="shared queue"
-    [bus]="shared bus"
-    [db]="shared vni queue db"
-    [journal]="shared vni queue db journal"
-    [reports]="shared vni queue db reports"
-    [qman]="shared vni queue bus db journal qman"
-    [voice]="shared queue qman voice"
-    [ui]="shared shared/ui vni queue bus db journal reports qman voice ui"
-)
-
-# The folder table of the document: the unit of a path (a library's files, or a program's
-# main.cpp, which counts as its program's windows) into `unit`, and the units each may
-# include.
-folder_unit() {
-    local p=$1
-    case "$p" in
-    engine/shared/ui/*) unit=engine/shared/ui ;;
-    engine/shared/*) unit=engine/shared ;;
-    engine/ui/*) unit=engine/ui ;;
-    engine/*) unit=engine ;;
-    mainapp/mainwindowrules.* | mainapp/objectmap.*) unit=objectmap ;;
-    mainapp/ui/objectmapview.* | mainapp/ui/unitpicture*) unit=objectmap/ui ;;
-    mainapp/ui/* | mainapp/main.cpp) unit=mainapp/ui ;;
-    mainapp/*) unit=mainapp ;;
-    laterbuild/main.cpp) unit=Orvinsql ;;
-    laterbuild/*) unit=laterbuild ;;
-    announcer/ui/* | announcer/main.cpp) unit=announcer/ui ;;
-    announcer/*) unit=announcer ;;
-    setup/ui/*) unit=setup/ui ;;
-    setup/*) unit=setup ;;
-    ticket/ui/*) unit=ticket/ui ;;
-    ticket/*) unit=ticket ;;
-    cfgprog/gen/*) unit=cfgprog/gen ;;
-    cfgprog/ui/* | cfgprog/main.cpp) unit=cfgprog/ui ;;
-    cfgprog/*) unit=cfgprog ;;
-    tools/*/*)
-        unit=${p#tools/}
-        unit=tools/${unit%%/*}
-        if is_window_file "$p"; then unit=$unit/ui; fi
-        ;;
-    gen/*) unit=gen ;;
-    tests/* | bench/* | fuzz/*) unit=tests ;;
-    *) unit=other ;;
-    esac
-}
-eng="engine/shared engine"
-main_ui="$eng engine/shared/ui engine/ui objectmap objectmap/ui mainapp mainapp/ui setup setup/ui ticket ticket/ui"
-# The engine's own rows are the layer table above.
-declare -A may_include=(
-    [objectmap]="$eng objectmap"
-    [objectmap/ui]="$eng objectmap objectmap/ui"
-    [mainapp]="$eng objectmap mainapp"
-    [mainapp/ui]="$main_ui"
-    [laterbuild]="$eng laterbuild"
-    [Orvinsql]="$main_ui laterbuild"
-    [announcer]="engine/shared announcer"
-    [announcer/ui]="engine/shared engine/shared/ui announcer announcer/ui"
-    [setup]="$eng setup"
-    [setup/ui]="$eng engine/shared/ui engine/ui setup setup/ui"
-    [ticket]="$eng ticket"
-    [ticket/ui]="$eng engine/shared/ui setup ticket ticket/ui"
-    [cfgprog]="$eng cfgprog"
-    [cfgprog/ui]="$eng engine/shared/ui engine/ui objectmap objectmap/ui setup setup/ui ticket ticket/ui cfgprog cfgprog/ui"
-    [cfgprog/gen]="$eng cfgprog/gen"
-    [tools/orvdiag]="$eng tools/orvdiag"
-    [tools/orvdiag/ui]="$eng engine/shared/ui tools/orvdiag tools/orvdiag/ui"
-    [tools/pimbrel]="$eng ticket tools/pimbrel"
-    [tools/pimbrel/ui]="$eng engine/shared/ui ticket tools/pimbrel tools/pimbrel/ui"
-    [tools/orvdbtools]="$eng setup tools/orvdbtools"
-    [tools/orvdbtools/ui]="$eng setup tools/orvdbtools tools/orvdbtools/ui"
-    [gen]="$eng gen"
-)
-# The engine's layers below the database, which use no Qt SQL.
-below_db='^engine/(shared|queue|bus|vni)/'
+# The layers' tables and the functions that read them, shared with the check of the built
+# tree (scripts/check-layers-build.sh).
+# shellcheck source=scripts/check-layers-rules.sh
+. "$here/check-layers-rules.sh"
 
 failures=0
 fail() {
@@ -246,25 +142,14 @@ files=()
 test_files=()
 declare -A no_row=()
 note_file() {
-    local f=$1 top=. folder="" rest known
+    local f=$1 top=. folder
     [[ $f == */* ]] && top=${f%%/*}
     if [[ " ${test_folders[*]} " == *" $top "* ]]; then
         test_files+=("$f")
         return
     fi
     files+=("$f")
-    if [[ " ${folders[*]} " != *" $top "* ]]; then
-        folder=$top
-    elif [[ $top == engine || $top == tools ]]; then
-        rest=${f#*/}
-        known=$engine_layers
-        [ "$top" = tools ] && known=$tools_with_row
-        if [[ $rest != */* ]]; then
-            folder=$top
-        elif [[ " $known " != *" ${rest%%/*} "* ]]; then
-            folder=$top/${rest%%/*}
-        fi
-    fi
+    row_folder "$f"
     if [ -n "$folder" ] && [ -z "${no_row[$folder]:-}" ]; then
         no_row[$folder]=1
         if [ "$folder" = . ]; then
@@ -322,7 +207,7 @@ while IFS= read -r entry; do
     fi
     [[ $file =~ ^(tests|bench|fuzz)/ ]] && continue
 
-    if [[ $file =~ $below_db && $quote == '<' && ($target == QSql* || $target == QtSql*) ]]; then
+    if [[ $file =~ $below_db && $quote == '<' && ($target == QSql* || $target == qsql* || $target == QtSql*) ]]; then
         fail "$where" "${BASH_REMATCH[0]%/} uses Qt SQL" "$shown"
     fi
 
@@ -359,7 +244,7 @@ while IFS= read -r entry; do
     fi
 
     if [[ $file == announcer/* ]]; then
-        if [[ $quote == '<' && ($target == QSql* || $target == QtSql/*) ]]; then
+        if [[ $quote == '<' && ($target == QSql* || $target == qsql* || $target == QtSql/*) ]]; then
             fail "$where" "the announcer includes the database" "$shown"
         elif [[ $quote == '"' && $target =~ ^engine/($db_folders)/ ]]; then
             fail "$where" "the announcer includes the database" "$shown"
@@ -426,15 +311,20 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
             }
         }')
 
-# SQL statement text in a string outside the database folders. The sources are read as C++
-# tokens: comments are passed over, raw strings read whole, and a run of literals with only
-# blanks, comments, parentheses, + or % and QStringLiteral and its kind between them is
-# read as one text, so a statement split across literals or lines is found. One line per
-# run, at its first literal.
+# SQL files and the Designer files' strings outside the database folders and the tests.
+mapfile -t ui_files < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f -name '*.ui' -print |
+    sed 's|^\./||' | grep -v -E "^(engine/($db_folders)|tests|bench|fuzz)/" | sort)
+while IFS= read -r f; do
+    fail "$f" "a SQL file outside the database folders" "${f##*/}"
+done < <(find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -type f -o -type l \) -iname '*.sql' -print |
+    sed 's|^\./||' | grep -v -E "^(engine/($db_folders)|tests|bench|fuzz)/" | sort)
+
+# SQL statement text in a string outside the database folders, read as the header says
+# (scripts/check-layers-sql.pl). One line per run, at its first literal.
 while IFS= read -r hit; do
     echo "$hit"
     failures=$((failures + 1))
-done < <(printf '%s\n' "${files[@]}" | grep -v -E "^engine/($db_folders)/" |
+done < <(printf '%s\n' "${files[@]}" "${ui_files[@]}" | grep -v -E "^engine/($db_folders)/" |
     xargs -r -d '\n' grep -l -i -E '\b(SELECT|INSERT|REPLACE|MERGE|UPDATE|DELETE|PRAGMA|ALTER|CREATE|DROP|ATTACH|DETACH|VACUUM|TRUNCATE|BEGIN|START|COMMIT|END|ABORT|ROLLBACK|SAVEPOINT|RELEASE|COPY|LOCK|GRANT|REVOKE|COMMENT|SECURITY|REFRESH|IMPORT|REASSIGN|EXPLAIN|WITH|DECLARE|PREPARE|SET|REINDEX|ANALY[SZ]E|CHECKPOINT|DISCARD|CLUSTER|(UN)?LISTEN|NOTIFY|LOAD|DEALLOCATE|EXECUTE|CALL|SHOW|RESET|TABLE)\b' |
     xargs -r -d '\n' perl "$here/check-layers-sql.pl")
 

@@ -103,6 +103,14 @@ if grep -E -- "-D[A-Za-z0-9_]+=[^ ]*$root/" build/compile_commands.json >/dev/nu
     exit 1
 fi
 cmake --build build -j "$jobs"
+# The layers' include and link rules on what this build compiled and linked: each object's
+# depfile and the configured target graph (the sources' own check is the ctest
+# Layering.IncludeRules). A few seconds.
+phase "Layering as built (g++)"
+# uic writes its headers while Ninja runs, so the build after a .ui edit leaves the objects
+# that include them to the next one, and the check refuses a tree with objects to build.
+cmake --build build -j "$jobs" >/dev/null
+scripts/check-layers-build.sh build
 phase "Tests (g++)"
 (cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)
 

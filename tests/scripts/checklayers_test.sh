@@ -54,6 +54,14 @@ plant setup/queuesetup.cpp '// The query "SELECT * FROM Queue" runs in engine/db
     'const char *kWords[] = {"DELETE", "FROM", "CREATE", "TABLE"};' \
     '/* "INSERT " */ const char *kLabel = "INTO the queue";'
 plant setup/ui/frmqueue.cpp '#include "../queuesetup.h"' '#include "../../engine/ui/frmtest.h"'
+# Captions built from pieces, a Designer file's captions, and SQL files where they may be.
+plant setup/ui/frmgrid.cpp 'QString msg = tr("Select a printer");' 'msg += tr(" from the list");' \
+    'msg = QString("Delete %1 from the list").arg(name) + u"?"_s;' 'msg = u"Vacuum"_s + u" the hall"_s;'
+plant setup/ui/frmqueue.ui '<widget class="QPushButton"><property name="text">' \
+    '<string>Delete from the list</string></property></widget>' \
+    '<string notr="true">Select &amp; delete a row from the list</string>'
+plant engine/db/sql/sqlite/001_tables.sql 'CREATE TABLE "Queue" ("q_Id" INTEGER);'
+plant tests/engine/db/sql/rows.sql 'DELETE FROM "Queue";'
 plant tests/engine/db/dbfixture.cpp '#include "engine/db/database.h"' 'const char *k = "DELETE FROM Queue";'
 # Captions that share a word with a statement are no SQL.
 plant setup/ui/frmqueue.h '#pragma once' \
@@ -113,6 +121,8 @@ cases=(
     # backslash-newline joins lines.
     "mainapp/mainloop.cpp|#/**/include \"mainapp/ui/frmmain.h\"|logic includes a window"
     "setup/queuetiles.cpp|%:include <QWidget>|logic includes a widget header"
+    "ticket/forms/layout.cpp|#import <QtWidgets/QLabel>|logic includes a widget header"
+    "engine/queue/halltables.cpp|#include_next \"../db/loaders.h\"|engine/queue includes a layer above it"
     "engine/queue/halltables.cpp|%: include \"../db/loaders.h\"|engine/queue includes a layer above it"
     "setup/queuegrids.cpp|# /* the main program */ \\@@  include \"mainapp/mainprogram.h\"|setup may not include mainapp"
     # The files included into others are read too.
@@ -164,6 +174,8 @@ cases=(
     "engine/queue/halltables.cpp|#include <QSqlQuery>|engine/queue uses Qt SQL"
     "engine/vni/univni.cpp|#include <QtSql/QSqlDatabase>|engine/vni uses Qt SQL"
     "engine/shared/inifile.cpp|#include <QSqlRecord>|engine/shared uses Qt SQL"
+    "engine/queue/halltables.cpp|#include <qsqlquery.h>|engine/queue uses Qt SQL"
+    "announcer/voicesettings.cpp|#include <qsqldatabase.h>|the announcer includes the database"
     "engine/bus/bus.cpp|class QSqlDatabase;|engine/bus uses Qt SQL"
     # Each row of the folder table against its direction.
     "setup/queuegrids.cpp|#include \"ticket/forms/layout.h\"|setup may not include ticket"
@@ -251,6 +263,21 @@ cases=(
     "mainapp/ui/frmmain.cpp|run(\"DROP DATABASE hall\");|SQL statement outside the database folders"
     "mainapp/ui/frmmain.cpp|run(\"SET statement_timeout = 5000\");|SQL statement outside the database folders"
     "setup/queuesetup.cpp|run(\"WITH t (a) AS (VALUES (1)) SELECT a FROM t\");|SQL statement outside the database folders"
+    # Pieces joined by +=, QString::arg, user-defined literals, the conversions and the
+    # translation calls; escapes inside one literal; a mixed-case PRAGMA.
+    "mainapp/mainloop.cpp|QString q = QStringLiteral(\"DELETE \");@@q += QStringLiteral(\"FROM rData\");|SQL statement outside the database folders"
+    "setup/recordsmodel.cpp|run(QString(\"DELETE %1\").arg(\"FROM rData\"));|SQL statement outside the database folders"
+    "setup/recordsmodel.cpp|run(u\"DELETE \"_s + u\"FROM rData\"_s);|SQL statement outside the database folders"
+    "ticket/reports/reportquery.cpp|run(QString::fromLatin1(\"DELETE \") + QString::fromLatin1(\"FROM rData\"));|SQL statement outside the database folders"
+    "ticket/ui/frmrptreview.cpp|run(tr(\"DELETE \") + tr(\"FROM rData\"));|SQL statement outside the database folders"
+    "tools/orvdbtools/dbtools.cpp|run(\"Pragma journal_mode=WAL\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"DELETE \\@@FROM rData\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"DELETE\\040FROM rData\");|SQL statement outside the database folders"
+    "cfgprog/ui/cfgwindows.cpp|run(\"\\x44\\x45LETE FROM rData\");|SQL statement outside the database folders"
+    # A Designer file's string, and a SQL file outside the database folders.
+    "setup/ui/frmgrid.ui|<string>DELETE FROM rData</string>|SQL statement outside the database folders"
+    "ticket/ui/frmreport.ui|<string>select q_Name from Queue where q_Id = ?</string>|SQL statement outside the database folders"
+    "setup/queries.sql|DELETE FROM rData;|a SQL file outside the database folders|setup/queries.sql"
 )
 # Files the cases reach by an include, whatever their names, and links, each judged by the
 # file it reaches (made after the clean tree's run: a file nobody includes is not compiled).
@@ -304,16 +331,23 @@ for i in "${!cases[@]}"; do
 done
 [ $failed -eq 0 ] || echo "The check's report:"$'\n'"$out"
 
-# Every row of the check's folder and layer tables has a case above: "<row> may not
-# include", "engine/<layer> includes a layer above it", or for the engine's windows, which
-# may include every layer, an include from above the engine.
+# Every row of the check's folder and layer tables (scripts/check-layers-rules.sh) has a
+# case above: "<row> may not include", "engine/<layer> includes a layer above it", or for
+# the engine's windows, which may include every layer, an include from above the engine.
 rules=$(printf '%s\n' "${cases[@]}" | cut -d'|' -f3)
+rows=0
 while read -r row; do
+    rows=$((rows + 1))
     if ! grep -qxF -e "engine/$row includes a layer above it" <<<"$rules" &&
         ! grep -q "^$row may not include " <<<"$rules" &&
         ! printf '%s\n' "${cases[@]}" | grep -q "^engine/$row/[^/]*|.*|engine includes a layer above it$"; then
         echo "NO PLANTED CASE for the row '$row' of the check's tables"
         failed=1
     fi
-done < <(sed -n '/^declare -A \(allowed\|may_include\)=(/,/^)/s/^[[:space:]]*\[\([^]]*\)\]=.*/\1/p' "$check")
+done < <(sed -n '/^declare -A \(allowed\|may_include\)=(/,/^)/s/^[[:space:]]*\[\([^]]*\)\]=.*/\1/p' \
+    "$src/scripts/check-layers-rules.sh")
+if [ $rows -lt 20 ]; then
+    echo "Only $rows rows read from the check's tables"
+    failed=1
+fi
 exit $failed

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The layering check of the built tree (scripts/check-layers-build.sh) on a small CMake
+# project in the checkout's layout: built clean, the check passes; built again with one
+# violation planted of each way the compiler or the linker can be led past the sources'
+# rules (a table of cases), the check fails and names each one's file, include or link and
+# rule.
+#   tests/scripts/checklayers_build_test.sh <source root> <C++ compiler> <Qt6_DIR>
+set -euo pipefail
+src=$1
+compiler=$2
+qt_dir=$3
+check=$src/scripts/check-layers-build.sh
+
+tree=$(mktemp -d)
+outside=$(mktemp -d)
+trap 'rm -rf "$tree" "$outside"' EXIT
+outside=$(cd "$outside" && pwd -P)
+printf 'int kOutside;\n' >"$outside/extras.h"
+plant() { # path, then its lines
+    local path=$tree/$1
+    shift
+    mkdir -p "$(dirname "$path")"
+    printf '%s\n' "$@" >"$path"
+}
+
+# The clean project: a window library per folder beside its logic, each linking and
+# including what its row allows; the database layer uses Qt SQL, the windows Qt Widgets,
+# the setup window's .ui holds a custom widget from the engine's windows (its row's).
+# shellcheck disable=SC2016 # CMake's own ${...}
+plant CMakeLists.txt 'cmake_minimum_required(VERSION 3.25)' 'project(Scratch LANGUAGES CXX)' \
+    'set(CMAKE_CXX_STANDARD 20)' 'set(CMAKE_EXPORT_COMPILE_COMMANDS ON)' 'set(CMAKE_AUTOUIC ON)' \
+    'find_package(Qt6 REQUIRED COMPONENTS Core Widgets Sql)' \
+    'add_library(engine STATIC engine/queue/ring.cpp engine/db/database.cpp engine/vni/univni.cpp' \
+    '    engine/bus/bus.cpp)' \
+    'target_include_directories(engine PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})' \
+    'target_link_libraries(engine PUBLIC Qt6::Core Qt6::Sql)' \
+    'add_library(engine_ui STATIC engine/ui/frmtest.cpp)' \
+    'target_link_libraries(engine_ui PUBLIC engine Qt6::Widgets)' \
+    'add_library(setup STATIC setup/queuesetup.cpp)' \
+    'target_link_libraries(setup PUBLIC engine)' \
+    'add_library(setup_ui STATIC setup/ui/frmqueue.cpp)' \
+    'target_link_libraries(setup_ui PUBLIC setup engine_ui Qt6::Widgets)' \
+    'add_library(ticket STATIC ticket/forms/layout.cpp)' \
+    'target_link_libraries(ticket PUBLIC engine)' \
+    'add_library(mainapp_ui STATIC mainapp/ui/frmmain.cpp)' \
+    'target_link_libraries(mainapp_ui PUBLIC setup_ui ticket)' \
+    'add_library(announcer STATIC announcer/callqueue.cpp)' \
+    'target_link_libraries(announcer PUBLIC Qt6::Core)' \
+    'include(plants.cmake OPTIONAL)'
+plant engine/queue/ring.h '#pragma once' 'struct Ring { int size; };'
+plant engine/queue/ring.cpp '#include "engine/queue/ring.h"'
+plant engine/db/database.h '#pragma once' '#include "engine/queue/ring.h"'
+plant engine/db/database.cpp '#include "engine/db/database.h"' '#include <QtSql/qsqlquery.h>'
+plant engine/vni/univni.cpp 'int univni;'
+plant engine/bus/bus.cpp 'int bus;'
+plant engine/ui/frmtest.h '#pragma once' '#include <QtWidgets/QWidget>' \
+    'class FrmTest : public QWidget { public: using QWidget::QWidget; };'
+plant engine/ui/frmtest.cpp '#include "engine/ui/frmtest.h"'
+plant setup/queuesetup.h '#pragma once' '#include "engine/db/database.h"'
+plant setup/queuesetup.cpp '#include "setup/queuesetup.h"'
+plant setup/ui/frmqueue.cpp '#include "setup/queuesetup.h"' '#include "ui_frmqueue.h"'
+ui_file() { # the custom widget's class and header
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<ui version="4.0">' \
+        ' <class>frmQueue</class>' ' <widget class="QWidget" name="frmQueue">' \
+        "  <widget class=\"$1\" name=\"part\"/>" ' </widget>' ' <customwidgets>' \
+        "  <customwidget><class>$1</class><extends>QWidget</extends><header>$2</header></customwidget>" \
+        ' </customwidgets>' ' <resources/>' ' <connections/>' '</ui>' >"$tree/setup/ui/frmqueue.ui"
+}
+ui_file FrmTest engine/ui/frmtest.h
+plant ticket/forms/layout.h '#pragma once' 'struct Layout { int rows; };'
+plant ticket/forms/layout.cpp '#include "ticket/forms/layout.h"'
+plant mainapp/ui/frmmain.h '#pragma once' '#include <QtWidgets/QWidget>' \
+    'class FrmMain : public QWidget { public: using QWidget::QWidget; };'
+plant mainapp/ui/frmmain.cpp '#include "mainapp/ui/frmmain.h"' '#include "setup/queuesetup.h"'
+plant announcer/callqueue.cpp 'int calls;'
+plant mainapp/ui/menunames.h '#pragma once' 'inline const char *kMenuFile = "File";'
+
+# Built twice: uic writes a ui header while Ninja runs, so the first build after a .ui edit
+# leaves the objects that include it to the next (the check refuses such a tree).
+# The compiler cache, where the machine has it, as the project's build uses it: it writes
+# the depfile's paths relative to the build folder.
+launcher=()
+command -v ccache >/dev/null &&
+    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$tree;CCACHE_NOHASHDIR=true;ccache")
+build() {
+    if ! { cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+        "-DCMAKE_CXX_COMPILER=$compiler" "-DQt6_DIR=$qt_dir" &&
+        cmake --build "$tree/build" -j 2 && cmake --build "$tree/build" -j 2; } >"$tree/cmake.log" 2>&1; then
+        cat "$tree/cmake.log"
+        echo "The scratch project did not build"
+        exit 1
+    fi
+}
+build
+if ! out=$(bash "$check" --root "$tree" "$tree/build" 2>&1); then
+    echo "The clean project was refused:"
+    echo "$out"
+    exit 1
+fi
+
+# Each case: its lines (a file planted, or a line added to plants.cmake), then the line
+# the check must print: its file, its rule and the include or link it names.
+plant plants.cmake '# The planted violations.'
+cases=(
+    # A routine Designer edit: the setup window's custom widget is the main program's
+    # window, and uic writes its include into ui_frmqueue.h.
+    "ui:FrmMain mainapp/ui/frmmain.h|setup/ui/frmqueue.ui: setup/ui may not include mainapp/ui: mainapp/ui/frmmain.h"
+    # A header configure_file makes from a .h.in.
+    "file:engine/queue/ringsizes.h.in:#include \"engine/db/database.h\"|engine/queue/ringsizes.h.in: engine/queue includes a layer above it: engine/db/database.h"
+    "file:engine/queue/ringsizes.cpp:#include \"engine/queue/ringsizes.h\"|"
+    "cmake:configure_file(engine/queue/ringsizes.h.in engine/queue/ringsizes.h)|"
+    "cmake:target_sources(engine PRIVATE engine/queue/ringsizes.cpp)|"
+    # An include folder reaching into another layer, and a bare include.
+    "cmake:target_include_directories(engine PRIVATE \${CMAKE_SOURCE_DIR}/engine/db)|"
+    "file:engine/queue/halltables.cpp:#include \"database.h\"|engine/queue/halltables.cpp: engine/queue includes a layer above it: engine/db/database.h"
+    "cmake:target_sources(engine PRIVATE engine/queue/halltables.cpp)|"
+    # A header forced on every object of a target, and a precompiled header.
+    "cmake:target_compile_options(setup PRIVATE -include \${CMAKE_SOURCE_DIR}/mainapp/ui/menunames.h)|setup/queuesetup.cpp: logic includes a window: mainapp/ui/menunames.h (-include mainapp/ui/menunames.h on the compile line"
+    "cmake:target_precompile_headers(ticket PRIVATE <QtWidgets/QWidget>)|CMakeLists.txt: logic includes a widget header: <QtWidgets/QWidget> (through the build's CMakeFiles/ticket.dir/cmake_pch.hxx"
+    # Sources of other endings, and a .def compiled as C++.
+    "file:engine/bus/bus.CPP:#include \"engine/db/database.h\"|engine/bus/bus.CPP: engine/bus includes a layer above it: engine/db/database.h"
+    "file:setup/tiles.c++:#include \"ticket/forms/layout.h\"|setup/tiles.c++: setup may not include ticket: ticket/forms/layout.h"
+    "file:ticket/forms/shapes.def:#include \"setup/queuesetup.h\"|ticket/forms/shapes.def: ticket may not include setup: setup/queuesetup.h"
+    "cmake:target_sources(engine PRIVATE engine/bus/bus.CPP)|"
+    "cmake:target_sources(setup PRIVATE setup/tiles.c++)|"
+    "cmake:set_source_files_properties(ticket/forms/shapes.def PROPERTIES LANGUAGE CXX)|"
+    "cmake:target_sources(ticket PRIVATE ticket/forms/shapes.def)|"
+    # An include folder outside the checkout.
+    "cmake:target_include_directories(setup PRIVATE $outside)|"
+    "file:setup/extras.cpp:#include \"extras.h\"|setup/extras.cpp: an include outside the checkout: $outside/extras.h"
+    "cmake:target_sources(setup PRIVATE setup/extras.cpp)|"
+    # #import, and Qt SQL's lower-case header below the database.
+    "file:engine/vni/vnitables.cpp:#import <QtWidgets/QLabel>|engine/vni/vnitables.cpp: logic includes a widget header: <QtWidgets/QLabel>"
+    "file:engine/vni/vniquery.cpp:#include <qsqlquery.h>|engine/vni/vniquery.cpp: engine/vni uses Qt SQL: <QtSql/qsqlquery.h>"
+    "cmake:target_sources(engine PRIVATE engine/vni/vnitables.cpp engine/vni/vniquery.cpp)|"
+    # Links: the engine with the widgets, a setup library with the main program's windows,
+    # the announcer with the database.
+    "cmake:target_link_libraries(engine PUBLIC Qt6::Widgets)|CMakeLists.txt: logic links a widget module: target engine links Qt6::Widgets"
+    "cmake:target_link_libraries(setup PRIVATE mainapp_ui)|CMakeLists.txt: logic links a window library: target setup links mainapp_ui"
+    "cmake:target_link_libraries(setup_ui PRIVATE mainapp_ui)|CMakeLists.txt: setup/ui may not link mainapp/ui: target setup_ui links mainapp_ui"
+    "cmake:target_link_libraries(announcer PRIVATE Qt6::Sql)|CMakeLists.txt: the announcer links the database: target announcer links Qt6::Sql"
+)
+for c in "${cases[@]}"; do
+    what=${c%%|*}
+    case "$what" in
+    ui:*)
+        read -r class header <<<"${what#ui:}"
+        ui_file "$class" "$header"
+        ;;
+    file:*)
+        what=${what#file:}
+        plant "${what%%:*}" "${what#*:}"
+        ;;
+    cmake:*) printf '%s\n' "${what#cmake:}" >>"$tree/plants.cmake" ;;
+    esac
+done
+build
+failed=0
+if out=$(bash "$check" --root "$tree" "$tree/build" 2>&1); then
+    echo "The project with the planted violations passed:"
+    failed=1
+fi
+for c in "${cases[@]}"; do
+    expected=${c#*|}
+    [ -n "$expected" ] || continue
+    if [[ $out != *"$expected"* ]]; then
+        echo "NOT CAUGHT (expected '$expected'): ${c%%|*}"
+        failed=1
+    fi
+done
+[ $failed -eq 0 ] || echo "The check's report:"$'\n'"$out"
+exit $failed
