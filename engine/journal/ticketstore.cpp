@@ -173,6 +173,9 @@ void NoteFailure(Database &db, const DbWork &work, bool lockTimedOut, StoreOutco
     outcome.cutOff = work.CommitCutOff();
     outcome.lost = work.ConnectionLostBeforeCommit();
     outcome.refused = work.Refused();
+    outcome.byRule = work.RefusedByRule();
+    outcome.code = work.FailureCode();
+    outcome.rule = work.FailureRule();
     outcome.gaveUp = work.GaveUp();
 }
 
@@ -362,7 +365,7 @@ bool StoredRows(DbWork &work, const std::vector<const TicketEvent *> &adds,
 
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                        const std::unordered_map<int32_t, int32_t> &known,
-                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome)
+                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome, bool trial)
 {
     outcome = StoreOutcome();
     DbWork work(db, "PendingWork", LengthOf(events));
@@ -389,7 +392,9 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     store.part.Store(work, store.typed, ids, store.rowOf);
     if (work.Ok())
         WriteApplied(work, events, applied);
-    if (work.Commit())
+    if (trial && work.Ok())
+        return true; // rolled back as the work ends
+    if (!trial && work.Commit())
         return true;
     NoteFailure(db, work, lockTimedOut, outcome);
     return false;

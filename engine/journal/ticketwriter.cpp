@@ -147,8 +147,9 @@ private:
         const bool wasOpen = m_db->IsOpen();
         // What the database refuses for good is set aside, the rest stored; a store that
         // fails for the moment after some of them leaves the rest for a try at once.
-        const size_t done = StoreSettingAside(*m_db, events, std::min(m_uncertain, count), m_ids,
-                                              ids, m_refusedTickets, report.refused, outcome);
+        const size_t done =
+            StoreSettingAside(*m_db, events, std::min(m_uncertain, count), m_ids, ids,
+                              m_refusedTickets, report.refused, outcome, &m_watch);
         if (done > 0) {
             report.stored = int(done);
             report.written = outcome.written;
@@ -188,9 +189,16 @@ private:
                 return;
             }
             m_lostOnce = false;
+            // An event held while the store looks whether its rule refuses every ticket: no
+            // outage, tried again shortly.
+            if (outcome.looking) {
+                m_retry->start();
+                return;
+            }
             report.failure =
                 outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
             report.silent = silent;
+            report.refusingRule = outcome.refusingRule;
             // A commit cut off may have stored all of it: its new rows are looked for.
             if (outcome.cutOff)
                 m_uncertain = std::max(m_uncertain, count);
@@ -237,6 +245,7 @@ private:
     std::vector<WriterReport::Line> m_lines; // logged since the last report
     bool m_lostOnce = false;         // the last work lost its connection and runs again at once
     RefusedTickets m_refusedTickets; // new tickets whose row the database refused
+    RefusalWatch m_watch;            // the event held to see whether its rule refuses all
 };
 
 TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
