@@ -68,6 +68,23 @@ TEST_P(NestedWork, InnerFailureUndoesItsOwnPartAndTheOuterGoesOn)
     EXPECT_TRUE(LogText().contains("HalfWay: ")) << LogText().constData();
 }
 
+// A work that joins a JoinWhole one (a start's reads joining its load) has no savepoint:
+// its failure is the outer work's too, even when its caller goes on (a read whose failure it
+// tolerates), and the outer work commits nothing. PostgreSQL's COMMIT of such a transaction
+// would end in a rollback that reports no error, and the load would say it was read.
+TEST_P(NestedWork, AJoinedWorksFailureFailsTheWorkItJoined)
+{
+    DbWork outer(m_db, "Load");
+    outer.JoinWhole();
+    ASSERT_TRUE(outer.Exec(
+        QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'outer'))")));
+    EXPECT_TRUE(AddMessage(2));
+    EXPECT_FALSE(AddMessageThenFail(3));
+    EXPECT_FALSE(outer.Ok());
+    EXPECT_FALSE(outer.Commit());
+    EXPECT_EQ(Messages(), QString());
+}
+
 TEST_P(NestedWork, OuterRollbackUndoesTheInnerWorkToo)
 {
     AddMessage(9);

@@ -375,6 +375,31 @@ TEST_P(RefusedWork, AnEventIsTriedAgainAloneBeforeItIsSetAside)
     EXPECT_EQ(Tickets(), QStringList{QStringLiteral("1:0")});
 }
 
+// An event set aside while other work still waits (here for a refusal of the moment) leaves
+// the journal at once: the journal is written anew with what waits, so a start after a crash
+// does not meet the refused ticket again.
+TEST_P(RefusedWork, TheJournalLosesWhatIsSetAsideWhileOtherWorkWaits)
+{
+    OneRowANumber();
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
+    RefuseWrites("Display", "UPDATE");
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 7), Add(-2, 8), Text(1, "0001011")});
+    ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
+    ASSERT_EQ(hall::WorkJournal(RefusedPath()).Load().size(), 1U) << LogText().constData();
+    const std::vector<hall::TicketEvent> journal = hall::WorkJournal(JournalPath()).Load();
+    ASSERT_EQ(journal.size(), 2U);
+    EXPECT_EQ(journal[0].ticketNo, 8);
+    EXPECT_EQ(journal[1].kind, Kind::DisplayText);
+
+    LetWritesThrough("Display", "UPDATE");
+    std::vector<std::pair<int32_t, int32_t>> written;
+    m_db.Pending().Flush(written);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    EXPECT_EQ(LastInfo(1), "0001011");
+}
+
 // rData's numbering behind its rows (a restore of the data alone copied them in with their
 // IDs): a new row's key given twice is the table's state, not the data's. The numbering is
 // moved past the rows and every ticket stored; none is set aside. SQLite's numbering follows
