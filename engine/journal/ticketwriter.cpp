@@ -269,56 +269,41 @@ TicketWriter::~TicketWriter()
     Stop(kWriterStopWait);
 }
 
-void TicketWriter::Take(std::vector<TicketEvent> events)
+template <typename Call> void TicketWriter::Post(Call call)
 {
     if (m_worker == nullptr)
         return;
     QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, events = std::move(events)]() mutable {
-            worker->Take(std::move(events));
-        },
+        m_worker, [worker = m_worker, call = std::move(call)]() mutable { call(*worker); },
         Qt::QueuedConnection);
+}
+
+void TicketWriter::Take(std::vector<TicketEvent> events)
+{
+    Post([events = std::move(events)](Worker &w) mutable { w.Take(std::move(events)); });
 }
 
 void TicketWriter::Forget(std::vector<int32_t> placeholders)
 {
-    if (m_worker == nullptr || placeholders.empty())
-        return;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, placeholders = std::move(placeholders)] {
-            worker->Forget(placeholders);
-        },
-        Qt::QueuedConnection);
+    if (!placeholders.empty())
+        Post([placeholders = std::move(placeholders)](Worker &w) { w.Forget(placeholders); });
 }
 
 void TicketWriter::RefuseTickets(std::vector<int32_t> placeholders)
 {
-    if (m_worker == nullptr || placeholders.empty())
-        return;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, placeholders = std::move(placeholders)] {
-            worker->RefuseTickets(placeholders);
-        },
-        Qt::QueuedConnection);
+    if (!placeholders.empty())
+        Post(
+            [placeholders = std::move(placeholders)](Worker &w) { w.RefuseTickets(placeholders); });
 }
 
 void TicketWriter::TryNow()
 {
-    if (m_worker == nullptr)
-        return;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->TryNow(); }, Qt::QueuedConnection);
+    Post([](Worker &w) { w.TryNow(); });
 }
 
 void TicketWriter::DistrustConnection(const QByteArray &reason)
 {
-    if (m_worker == nullptr)
-        return;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, reason] { worker->Distrust(reason); }, Qt::QueuedConnection);
+    Post([reason](Worker &w) { w.Distrust(reason); });
 }
 
 bool TicketWriter::Stop(std::chrono::milliseconds wait)

@@ -117,6 +117,10 @@ private:
     class Worker;
     struct Mailbox;
 
+    // Runs `call` with the worker on its thread, after what was posted before (nothing once
+    // stopped).
+    template <typename Call> void Post(Call call);
+
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;
     std::shared_ptr<Mailbox> m_mailbox;

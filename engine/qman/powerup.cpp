@@ -201,9 +201,8 @@ bool ResetQueues(QueueEngine &e)
         return false;
     // A renew later builds its new day from the events recorded since its ResetAt: none of
     // before the reset is one of its tickets. Only a reset between the day's end and a renew
-    // that runs after it (the renew's pass held past ResetAt) has such events; no test holds
-    // a renew there, and without this the new day would bring back the tickets of that
-    // stretch that the reset's clear deleted.
+    // that runs after it (the renew's pass held past ResetAt) leaves such events: without
+    // this that renew's new day would bring back the tickets of the stretch the clear deleted.
     e.dayEvents.clear();
     e.dayIds.clear();
     RingInit(e.tables.AnnounceRing);
