@@ -160,20 +160,22 @@ bool StoredOnSecondTry(Database &db, Runs &runs, const TicketEvent &e, size_t at
 
 // What becomes of event `at`, refused by a rule twice alone (`tried`): set aside, unless the
 // same rule refuses another ticket's event behind it (the table refuses every ticket: the
-// store waits and says so) or, with `watch`, none waits behind it yet and it has waited less
-// than kRuleLookWait (the store waits for one).
-enum class Verdict : std::uint8_t { SetAside, TableRefuses, Look };
+// store waits and says so), that event's try failed for the moment (`other`: the store waits)
+// or, with `watch`, none waits behind it yet and it has waited less than kRuleLookWait (the
+// store waits for one).
+enum class Verdict : std::uint8_t { SetAside, TableRefuses, Moment, Look };
 Verdict JudgeRuleRefusal(Runs &runs, const std::vector<TicketEvent> &events, size_t at,
-                         const StoreOutcome &tried, RefusalWatch *watch)
+                         const StoreOutcome &tried, RefusalWatch *watch, StoreOutcome &other)
 {
     if (!tried.byRule)
         return Verdict::SetAside;
     const size_t witness = Witness(runs, events, at);
     if (witness < events.size()) {
-        StoreOutcome other;
-        if (runs.Takes(witness, other) || !SameRefusal(tried, other))
+        if (runs.Takes(witness, other))
             return Verdict::SetAside;
-        return Verdict::TableRefuses;
+        if (!other.refused)
+            return Verdict::Moment;
+        return SameRefusal(tried, other) ? Verdict::TableRefuses : Verdict::SetAside;
     }
     if (watch == nullptr)
         return Verdict::SetAside;
@@ -244,7 +246,12 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             failed = tried;
             break;
         }
-        const Verdict verdict = JudgeRuleRefusal(runs, events, next, tried, watch);
+        StoreOutcome other;
+        const Verdict verdict = JudgeRuleRefusal(runs, events, next, tried, watch, other);
+        if (verdict == Verdict::Moment) {
+            failed = other;
+            break;
+        }
         if (verdict == Verdict::TableRefuses) {
             failed = tried;
             failed.refused = false;

@@ -384,7 +384,12 @@ TEST_P(RefusedWork, TheJournalLosesWhatIsSetAsideWhileOtherWorkWaits)
     Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
     RefuseWrites("Display", "UPDATE");
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    Record({Add(-1, 7), Add(-2, 8), Text(1, "0001011")});
+    // One batch, so the writer has them all in its first store.
+    m_db.Pending().Begin();
+    for (const hall::TicketEvent &e : {Add(-1, 7), Add(-2, 8), Text(1, "0001011")})
+        m_db.Pending().Add(e);
+    std::vector<std::pair<int32_t, int32_t>> written;
+    ASSERT_TRUE(m_db.Pending().End(written));
     ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
     ASSERT_EQ(hall::WorkJournal(RefusedPath()).Load().size(), 1U) << LogText().constData();
     const std::vector<hall::TicketEvent> journal = hall::WorkJournal(JournalPath()).Load();
@@ -393,7 +398,6 @@ TEST_P(RefusedWork, TheJournalLosesWhatIsSetAsideWhileOtherWorkWaits)
     EXPECT_EQ(journal[1].kind, Kind::DisplayText);
 
     LetWritesThrough("Display", "UPDATE");
-    std::vector<std::pair<int32_t, int32_t>> written;
     m_db.Pending().Flush(written);
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
