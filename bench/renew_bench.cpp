@@ -94,10 +94,6 @@ void BM_RenewLongestBusGap(benchmark::State &state)
         state.SkipWithError("no PostgreSQL server (HALL_TEST_PG_HOST)");
         return;
     }
-    if (!pg && fault == Stopped) {
-        state.SkipWithError("SQLite has no server to stop");
-        return;
-    }
     const QString pgName = QStringLiteral("hall_bench_renew");
     hall::SqlLogin login;
     if (pg) {
@@ -160,8 +156,10 @@ void BM_RenewLongestBusGap(benchmark::State &state)
     if (pg)
         bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(pgName));
 }
+// SQLite has no server to stop: that case is not run.
 BENCHMARK(BM_RenewLongestBusGap)
-    ->ArgsProduct({{0, 1}, {Healthy, Locked, Stopped}})
+    ->ArgsProduct({{0}, {Healthy, Locked}})
+    ->ArgsProduct({{1}, {Healthy, Locked, Stopped}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -46,6 +46,16 @@ QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull, const 
     return text;
 }
 
+QString StoreRefusesText(int waiting, const QString &rule)
+{
+    if (waiting <= 0)
+        return {};
+    return QStringLiteral("Database not storing: the database refuses every new ticket: %1; "
+                          "%2 records waiting")
+        .arg(rule)
+        .arg(waiting);
+}
+
 QString StoreLateText(int waiting, qint64 oldestMs)
 {
     if (waiting <= 0)

@@ -28,14 +28,18 @@ bool ConnectionLost(const QSqlDatabase &conn, const QSqlError &error)
 // The server's words with the values they name left out: the first line only (PostgreSQL's
 // detail lines hold a failing row or a key, its LINE the statement with its values), and
 // from its first quoted part that is not a name of the schema to its last quote as "...",
-// since a value may hold a quote of its own.
+// since a value may hold a quote of its own. A constraint's name ("violates check
+// constraint "rData_Number"") is the schema's too, though of no table of the hall's own: it
+// says which rule refused.
 QString WithoutValues(const QString &message)
 {
     QString line = message.left(message.indexOf(QLatin1Char('\n'))).trimmed();
     qsizetype open = line.indexOf(QLatin1Char('"'));
     while (open >= 0) {
         const qsizetype close = line.indexOf(QLatin1Char('"'), open + 1);
-        if (close < 0 || !IsDbName(line.mid(open + 1, close - open - 1))) {
+        const bool name = close >= 0 && (IsDbName(line.mid(open + 1, close - open - 1)) ||
+                                         line.left(open).endsWith(QLatin1String("constraint ")));
+        if (!name) {
             const qsizetype last = line.lastIndexOf(QLatin1Char('"'));
             return line.left(open) + QStringLiteral("\"...\"") +
                    line.mid(last > open ? last + 1 : line.size());
@@ -83,33 +87,54 @@ GiveUp ServerTimeout(SqlDialect dialect, const QSqlError &error, const Statement
     return GiveUp::LockTimeout;
 }
 
-// The database refuses the data itself, not the moment (dbwork.h, Refused). SQLite's
-// extended result codes: 18 SQLITE_TOOBIG, 20 SQLITE_MISMATCH, and of 19 SQLITE_CONSTRAINT
-// the CHECK (275), NOT NULL (1299), PRIMARY KEY (1555), UNIQUE (2067), ROWID (2579) and
-// DATATYPE (3091) kinds.
-bool RefusesData(SqlDialect dialect, const QSqlError &error)
+// A rule of the tables refuses the data (dbwork.h, RefusedByRule): PostgreSQL's SQLSTATE
+// class 23; SQLite's extended result codes of 19 SQLITE_CONSTRAINT of the CHECK (275), NOT
+// NULL (1299), PRIMARY KEY (1555), UNIQUE (2067) and ROWID (2579) kinds.
+bool RuleRefuses(SqlDialect dialect, const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
     if (dialect == SqlDialect::Postgresql)
-        return code.size() == 5 &&
-               (code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")));
+        return code.size() == 5 && code.startsWith(QLatin1String("23"));
     bool ok = false;
     const int extended = code.toInt(&ok);
-    if (!ok)
-        return false;
-    switch (extended) {
-    case 18:
-    case 20:
-    case 275:
-    case 1299:
-    case 1555:
-    case 2067:
-    case 2579:
-    case 3091:
-        return true;
-    default:
-        return false;
+    return ok && (extended == 275 || extended == 1299 || extended == 1555 || extended == 2067 ||
+                  extended == 2579);
+}
+
+// The rule's name in the server's words (their first line, values left out): PostgreSQL's
+// `constraint "name"`, SQLite's `constraint failed: name` (an index's as `index 'name'`);
+// the words themselves when they name none.
+QByteArray RuleName(const QString &words)
+{
+    const QLatin1String quoted("constraint \"");
+    const qsizetype at = words.indexOf(quoted);
+    if (at >= 0) {
+        const qsizetype to = words.indexOf(QLatin1Char('"'), at + quoted.size());
+        if (to > at + quoted.size())
+            return words.mid(at + quoted.size(), to - at - quoted.size()).toUtf8();
     }
+    const QLatin1String failed("constraint failed: ");
+    const qsizetype from = words.indexOf(failed);
+    if (from < 0)
+        return words.toUtf8();
+    QString name = words.mid(from + failed.size()).trimmed();
+    if (name.startsWith(QLatin1String("index '")) && name.endsWith(QLatin1Char('\'')))
+        name = name.mid(7, name.size() - 8);
+    return name.toUtf8();
+}
+
+// The database refuses the data itself, not the moment (dbwork.h, Refused): a rule of the
+// tables, or a value no column can hold: PostgreSQL's class 22, SQLite's 18 SQLITE_TOOBIG,
+// 20 SQLITE_MISMATCH and the DATATYPE (3091) kind of SQLITE_CONSTRAINT.
+bool RefusesData(SqlDialect dialect, const QSqlError &error)
+{
+    if (RuleRefuses(dialect, error))
+        return true;
+    const QString code = error.nativeErrorCode();
+    if (dialect == SqlDialect::Postgresql)
+        return code.size() == 5 && code.startsWith(QLatin1String("22"));
+    return code == QLatin1String("18") || code == QLatin1String("20") ||
+           code == QLatin1String("3091");
 }
 
 // A text value PostgreSQL cannot hold: it stores no NUL byte in a text, and the driver,
@@ -345,8 +370,13 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
 
 void DbWork::FailWith(const QSqlError &error)
 {
-    if (m_ok)
+    if (m_ok) {
         m_refused = RefusesData(m_db.Dialect(), error);
+        m_byRule = RuleRefuses(m_db.Dialect(), error);
+        m_code = error.nativeErrorCode().toLatin1().left(16);
+        if (m_byRule)
+            m_rule = RuleName(WithoutValues(error.databaseText())).left(200);
+    }
     Fail(Text(error));
 }
 

@@ -113,6 +113,16 @@ public:
     // holds a NUL byte, which it never stores (not sent: the driver would cut the statement's
     // text there).
     bool Refused() const { return m_refused; }
+    // Of those, a rule of the tables refused it (PostgreSQL's class 23, SQLite's CHECK, NOT
+    // NULL, UNIQUE and key constraints), not a value no row can hold: a rule someone added
+    // may refuse every row, which says nothing of the data.
+    bool RefusedByRule() const { return m_byRule; }
+    // The driver's code of the failure ("23505", SQLite's extended "2067"); empty for a
+    // failure of the work's own.
+    const QByteArray &FailureCode() const { return m_code; }
+    // The name of the rule that refused it (RefusedByRule): the constraint's or index's, a
+    // column's for a NOT NULL on SQLite, else the server's words; empty for other failures.
+    const QByteArray &FailureRule() const { return m_rule; }
 
     // Commits (or releases the savepoint) when every statement succeeded, else rolls back;
     // true when committed.
@@ -150,6 +160,9 @@ private:
     bool m_cutOff = false;
     bool m_lost = false;    // the connection went before the commit
     bool m_refused = false; // the first failure refused the work's data for good
+    bool m_byRule = false;  // a rule of the tables refused it (RefusedByRule)
+    QByteArray m_code;      // the first failure's code (FailureCode)
+    QByteArray m_rule;      // the rule that refused it (FailureRule)
     GiveUp m_gaveUp = GiveUp::None;
     bool m_long = false;
     bool m_oneRead = false;     // an outermost OneRead work: no transaction is sent

@@ -199,6 +199,7 @@ void PendingWork::Apply(WriterReport report)
     }
     TellInMemory();
     m_stallReason.clear();
+    m_refusingRule.clear();
     if (wasFailing)
         EndEpisode(EpisodeEnded(report.lost) + ": " + QByteArray::number(report.written) +
                    " written, " + QByteArray::number(report.already) + " already stored");
@@ -220,6 +221,7 @@ void PendingWork::WriterFailed(const WriterReport &report)
     m_db.Outage().Failed(
         "Database not storing: " + reason + "; ticket work waits until it can be written", reason);
     const bool newReason = reason != std::exchange(m_stallReason, reason);
+    m_refusingRule = report.refusingRule;
     // The server that left the writer without an answer is the hall's too: its
     // connection is not used meanwhile, and the probe looks for the server at once.
     if (report.silent)
@@ -414,6 +416,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
         EpisodeFailed(outcome.gaveUp, outcome.lost || outcome.cutOff);
         // The first failure of an outage says why, unless the lost connection said so.
         m_stallReason = outcome.reason.simplified();
+        m_refusingRule = outcome.refusingRule;
         if (!wasWaiting && !m_db.InOutage())
             m_db.Outage().Failed("Database not storing: " + m_stallReason +
                                      "; ticket work waits until it can be written",
@@ -459,6 +462,7 @@ bool PendingWork::Write(std::vector<TicketEvent> batch,
     SpillsStored();
     // A start's journal says what became of it; an outage's end says what ended.
     m_stallReason.clear();
+    m_refusingRule.clear();
     const QByteArray counts = ": " + QByteArray::number(waited - outcome.already) + " written, " +
                               QByteArray::number(outcome.already) + " already stored";
     if (m_starting)

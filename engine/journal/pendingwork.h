@@ -51,7 +51,9 @@
 // aside, logged once with the ticket, the event and the database's words, and leaves the
 // waiting work: the rest is stored in order, and nothing waits for it (the renew neither).
 // It is appended to "PendingWork.jnl.refused" beside the journal, in its layout, for a
-// person; no start reads it (refusedwork.h says how it is found and what goes with it).
+// person; no start reads it (refusedwork.h says how it is found and what goes with it). A
+// rule of the tables that refuses every ticket sets nothing aside: the work waits as in an
+// outage, the rule named in its line and on the status bar (RefusingRule).
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -186,6 +188,9 @@ public:
     // Why the database does not store now: the last failed store's words (empty while it
     // stores). Changed follows each new reason.
     const QByteArray &StallReason() const { return m_stallReason; }
+    // The database does not store because a rule of its tables refuses every new ticket (a
+    // CHECK or trigger someone added; refusedwork.h): the rule's name; empty otherwise.
+    const QByteArray &RefusingRule() const { return m_refusingRule; }
     // The journal could not be written and the database has not stored all of the work it
     // misses: that work is in memory only, from the journal's refusal on, whether the
     // database has failed yet or not (a disk that refuses the journal may take the database
@@ -304,6 +309,7 @@ private:
     std::unique_ptr<TicketWriter> m_writer;
     bool m_writerFailing = false;         // its last work did not commit
     QByteArray m_stallReason;             // why the last store failed (StallReason)
+    QByteArray m_refusingRule;            // the rule that refuses every ticket (RefusingRule)
     bool m_starting = false;              // the start writes the journal it found
     std::vector<WriterReport> m_deferred; // reports that came inside a batch
     // The waiting events by the moment they were kept (the clock's Elapsed), oldest first:

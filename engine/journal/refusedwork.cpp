@@ -3,6 +3,7 @@
 #include "engine/journal/refusedwork.h"
 
 #include "engine/db/database.h"
+#include "engine/db/schema.h"
 
 #include <algorithm>
 
@@ -22,6 +23,22 @@ public:
          std::unordered_map<int32_t, int32_t> &ids)
         : m_db(db), m_events(events), m_uncertain(uncertain), m_rows(known), m_ids(ids)
     {
+    }
+
+    // Whether the database would take event `i` alone now: tried and rolled back.
+    bool Takes(size_t i, StoreOutcome &outcome)
+    {
+        std::unordered_map<int32_t, int32_t> got;
+        return StoreTicketEvents(m_db, {m_events[i]}, 0, m_rows, got, outcome, true);
+    }
+
+    // The row ID event `e` names (0: none known).
+    int32_t RowOf(const TicketEvent &e) const
+    {
+        if (e.ticket >= 0)
+            return e.ticket;
+        const auto found = m_rows.find(e.ticket);
+        return found != m_rows.end() ? found->second : 0;
     }
 
     // Stores the events from `from` up to `to` (not included); true when committed.
@@ -87,6 +104,89 @@ Found FindRefused(Runs &runs, size_t &next, size_t to, StoreOutcome &tried)
     return Found::Refused;
 }
 
+// The same rule refused both: the driver's code and the rule's name.
+bool SameRefusal(const StoreOutcome &a, const StoreOutcome &b)
+{
+    return a.refused && b.refused && a.byRule && b.byRule && a.code == b.code && a.rule == b.rule;
+}
+
+// An event of `events` after `at`, before the next day's work, of another ticket (or display)
+// than `at`'s and of its kind, whose row is known: what a rule that refuses every ticket
+// would refuse too. events.size() when none waits.
+size_t Witness(const Runs &runs, const std::vector<TicketEvent> &events, size_t at)
+{
+    const TicketEvent &refused = events[at];
+    for (size_t i = at + 1; i < events.size(); ++i) {
+        const TicketEvent &e = events[i];
+        if (e.kind == Kind::Renew || e.kind == Kind::ClearTickets)
+            break;
+        if (e.kind != refused.kind)
+            continue;
+        switch (e.kind) {
+        case Kind::AddTicket:
+            if (e.ticket != refused.ticket)
+                return i;
+            break;
+        case Kind::CounterTicket:
+        case Kind::DisplayText:
+        case Kind::UnitStatus:
+            if (e.display != refused.display)
+                return i;
+            break;
+        default:
+            if (runs.RowOf(e) != 0 && runs.RowOf(e) != runs.RowOf(refused))
+                return i;
+            break;
+        }
+    }
+    return events.size();
+}
+
+// Event `at`, refused stored alone (`tried`), tried alone once more: a passing cause (rData's
+// numbering behind its rows, after rows were copied in with their IDs) is not the data's.
+bool StoredOnSecondTry(Database &db, Runs &runs, const TicketEvent &e, size_t at,
+                       StoreOutcome &tried)
+{
+    // PostgreSQL's identity does not follow rows written with their IDs; SQLite's does.
+    if (e.kind == Kind::AddTicket && db.Dialect() == SqlDialect::Postgresql &&
+        tried.code == "23505")
+        SyncIdentity(db, "rData");
+    StoreOutcome again;
+    if (runs.Store(at, at + 1, again))
+        return true;
+    tried = again;
+    return false;
+}
+
+// What becomes of event `at`, refused by a rule twice alone (`tried`): set aside, unless the
+// same rule refuses another ticket's event behind it (the table refuses every ticket: the
+// store waits and says so), that event's try failed for the moment (`other`: the store waits)
+// or, with `watch`, none waits behind it yet and it has waited less than kRuleLookWait (the
+// store waits for one).
+enum class Verdict : std::uint8_t { SetAside, TableRefuses, Moment, Look };
+Verdict JudgeRuleRefusal(Runs &runs, const std::vector<TicketEvent> &events, size_t at,
+                         const StoreOutcome &tried, RefusalWatch *watch, StoreOutcome &other)
+{
+    if (!tried.byRule)
+        return Verdict::SetAside;
+    const size_t witness = Witness(runs, events, at);
+    if (witness < events.size()) {
+        if (runs.Takes(witness, other))
+            return Verdict::SetAside;
+        if (!other.refused)
+            return Verdict::Moment;
+        return SameRefusal(tried, other) ? Verdict::TableRefuses : Verdict::SetAside;
+    }
+    if (watch == nullptr)
+        return Verdict::SetAside;
+    const TicketEvent &e = events[at];
+    if (watch->workKey != e.workKey || watch->workSeq != e.workSeq || watch->kind != e.kind) {
+        *watch = {e.workKey, e.workSeq, e.kind, QDeadlineTimer(kRuleLookWait)};
+        return Verdict::Look;
+    }
+    return watch->until.hasExpired() ? Verdict::SetAside : Verdict::Look;
+}
+
 } // namespace
 
 bool OfRefusedTicket(const TicketEvent &e, const RefusedTickets &tickets)
@@ -105,7 +205,8 @@ bool OfRefusedTicket(const TicketEvent &e, const RefusedTickets &tickets)
 size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                          const std::unordered_map<int32_t, int32_t> &known,
                          std::unordered_map<int32_t, int32_t> &ids, RefusedTickets &tickets,
-                         std::vector<RefusedEvent> &refused, StoreOutcome &outcome)
+                         std::vector<RefusedEvent> &refused, StoreOutcome &outcome,
+                         RefusalWatch *watch)
 {
     Runs runs(db, events, uncertain, known, ids);
     StoreOutcome failed; // the store that failed for the moment, when one did
@@ -129,16 +230,45 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             failed = tried;
             break;
         }
-        if (FindRefused(runs, next, end, tried) == Found::Refused) {
-            // Refused alone, after everything before it was stored.
-            refused.push_back({next, tried.reason});
-            const TicketEvent &e = events[next];
-            if (e.kind == Kind::AddTicket && e.ticket < 0)
-                tickets.insert(e.ticket);
-            ++next;
-        } else if (!tried.refused) {
-            failed = tried;
+        const Found found = FindRefused(runs, next, end, tried);
+        if (found != Found::Refused) {
+            if (!tried.refused)
+                failed = tried;
+            continue;
         }
+        // Refused alone, after everything before it was stored.
+        const TicketEvent &e = events[next];
+        if (StoredOnSecondTry(db, runs, e, next, tried)) {
+            ++next;
+            continue;
+        }
+        if (!tried.refused) {
+            failed = tried;
+            break;
+        }
+        StoreOutcome other;
+        const Verdict verdict = JudgeRuleRefusal(runs, events, next, tried, watch, other);
+        if (verdict == Verdict::Moment) {
+            failed = other;
+            break;
+        }
+        if (verdict == Verdict::TableRefuses) {
+            failed = tried;
+            failed.refused = false;
+            failed.refusingRule = tried.rule;
+            failed.reason = "the database refuses every new ticket: " + failed.refusingRule;
+            break;
+        }
+        if (verdict == Verdict::Look) {
+            failed = tried;
+            failed.refused = false;
+            failed.looking = true;
+            break;
+        }
+        refused.push_back({next, tried.reason});
+        if (e.kind == Kind::AddTicket && e.ticket < 0)
+            tickets.insert(e.ticket);
+        ++next;
     }
     if (failed.reason.isEmpty() && next < events.size())
         failed.reason = "the work was not stored";

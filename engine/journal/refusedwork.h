@@ -8,8 +8,18 @@
 // say which event it was. It is found by storing shorter and shorter runs from the front
 // (halving the run that is refused, each run that stores committed), about log2 of the
 // events in stores, never one store per event; an event is set aside only once it was
-// refused stored alone, after everything before it had stored, so no event that the
-// database would take is ever set aside.
+// refused stored alone twice, after everything before it had stored, so no event that the
+// database would take is ever set aside. A new row's key given twice on PostgreSQL may be
+// rData's numbering behind its rows (rows copied in with their IDs): the numbering is moved
+// past them (SyncIdentity) before the second try.
+//
+// A rule of the tables (a CHECK, NOT NULL, key or trigger someone added) may refuse every
+// row rather than this event's: when the same rule (code and name) refuses an event of
+// another ticket of the same kind behind it, tried and rolled back, it is the table that
+// refuses. Nothing is set aside: the store fails for the moment, with "the database refuses
+// every new ticket: <rule>", and the writer tries again at its usual spacing until the rule
+// is dropped. With no such event behind it yet, the writer holds the event up to
+// kRuleLookWait for one to come (RefusalWatch), telling nobody, then sets it aside.
 //
 // A new ticket whose row is refused has no row for its later events to change (its call,
 // finish, pass, place): they are set aside with it, in order, so the whole ticket is kept
@@ -21,7 +31,9 @@
 #include "engine/journal/ticketstore.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -33,16 +45,35 @@ namespace hall {
 // `e` changes the row of a new ticket whose row was refused: there is none.
 bool OfRefusedTicket(const TicketEvent &e, const RefusedTickets &tickets);
 
+// How long a writer holds an event a rule of the tables refused, with no event of another
+// ticket of its kind behind it yet that tells whether the rule refuses every ticket (a CHECK
+// or trigger someone added): a hall under traffic brings one within it; a quiet one sets the
+// event aside after it.
+inline constexpr std::chrono::milliseconds kRuleLookWait{2000};
+
+// What a writer keeps between its stores about the event it holds for kRuleLookWait.
+struct RefusalWatch
+{
+    int64_t workKey = 0;
+    int32_t workSeq = 0;
+    TicketEvent::Kind kind = TicketEvent::Kind::AddTicket;
+    QDeadlineTimer until;
+};
+
 // Stores `events` in order as StoreTicketEvents does, several works where the database
 // refuses the data for good: each event it refuses (and each event of a ticket in
 // `tickets`) goes to `refused`, a new ticket refused to `tickets`, and the rest is stored.
 // Returns how many of the first events are done, stored or set aside; fewer than all when
-// a store failed for the moment (`outcome` says why; its counts are those of the works that
-// committed). `ids` gets the row IDs of the new tickets stored.
+// a store failed for the moment (`outcome` says why, refusingRule when the table refuses
+// every ticket, looking while the writer holds an event for `watch`; its counts are those
+// of the works that committed). `ids` gets the row IDs of the new tickets stored. Without
+// `watch` (the hall's own thread, which has no retry), an event with nothing behind it to
+// tell by is set aside at once.
 size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                          const std::unordered_map<int32_t, int32_t> &known,
                          std::unordered_map<int32_t, int32_t> &ids, RefusedTickets &tickets,
-                         std::vector<RefusedEvent> &refused, StoreOutcome &outcome);
+                         std::vector<RefusedEvent> &refused, StoreOutcome &outcome,
+                         RefusalWatch *watch = nullptr);
 
 // An event as a person reads it: "AddTicket of ticket 12 of service 1 at 10:00:01.234".
 QByteArray DescribeTicketEvent(const TicketEvent &e);

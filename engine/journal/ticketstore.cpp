@@ -173,8 +173,106 @@ void NoteFailure(Database &db, const DbWork &work, bool lockTimedOut, StoreOutco
     outcome.cutOff = work.CommitCutOff();
     outcome.lost = work.ConnectionLostBeforeCommit();
     outcome.refused = work.Refused();
+    outcome.byRule = work.RefusedByRule();
+    outcome.code = work.FailureCode();
+    outcome.rule = work.FailureRule();
     outcome.gaveUp = work.GaveUp();
 }
+
+// A day's archive or a reset's clear is long by nature: the whole work gets its bounds.
+WorkLength LengthOf(const std::vector<TicketEvent> &events)
+{
+    const bool dayWork = std::any_of(events.begin(), events.end(), [](const TicketEvent &e) {
+        return e.kind == Kind::Renew || e.kind == Kind::ClearTickets;
+    });
+    return dayWork ? WorkLength::Long : WorkLength::Short;
+}
+
+// The row ID an event names: its own, or the one its placeholder got (here, `ids`, or in
+// an earlier store, `known`); 0 for none.
+std::function<int32_t(int32_t)> RowFinder(const std::unordered_map<int32_t, int32_t> &ids,
+                                          const std::unordered_map<int32_t, int32_t> &known)
+{
+    return [&ids, &known](int32_t ticket) -> int32_t {
+        if (ticket >= 0)
+            return ticket;
+        const auto found = ids.find(ticket);
+        if (found != ids.end())
+            return found->second;
+        const auto stored = known.find(ticket);
+        return stored != known.end() ? stored->second : 0;
+    };
+}
+
+// The events of one store applied in order: the new rows first, all of them together; then
+// every other event, folded by row. A renew splits the events: what came before it is stored
+// before its archive, what came after it after, so the archive moves the old day's rows as
+// their last events left them.
+struct EventStore
+{
+    DbWork &work;
+    const std::vector<TicketEvent> &events;
+    const Applied &applied;
+    const std::unordered_map<size_t, int32_t> storedRow; // index in `events` -> its row found
+    std::unordered_map<int32_t, int32_t> &ids;
+    const std::function<int32_t(int32_t)> rowOf;
+    const bool typed;
+    StoreOutcome &outcome;
+    StorePart part;
+
+    // Event `i`, which the reset's clear wipes: only counted; at the clear (`last`) what came
+    // before it is stored and the clear runs.
+    void PassOver(size_t i, bool last)
+    {
+        ++(IsApplied(events[i], applied) ? outcome.already : outcome.written);
+        if (!last)
+            return;
+        part.Store(work, typed, ids, rowOf);
+        if (work.Ok())
+            ClearTicketRows(work);
+    }
+
+    void Apply(size_t i)
+    {
+        const TicketEvent &e = events[i];
+        const auto stored = storedRow.find(i);
+        const int32_t id = stored == storedRow.end() ? 0 : stored->second;
+        if (IsApplied(e, applied)) {
+            ++outcome.already;
+            // Stored by an earlier write: only a new row's ID is wanted from it.
+            if (id > 0)
+                ids[e.ticket] = id;
+            return;
+        }
+        ++outcome.written;
+        if (e.kind == Kind::Renew)
+            Renew(e);
+        else if (e.kind != Kind::AddTicket)
+            part.changes.push_back(&e);
+        else if (id != 0 && e.ticket < 0)
+            ids[e.ticket] = id;
+        else if (id == 0)
+            AddRow(e);
+    }
+
+    void Renew(const TicketEvent &e)
+    {
+        part.Store(work, typed, ids, rowOf);
+        // The day's archive and its date are one piece of work with the events around:
+        // a refusal of theirs is the work's, with the database's words.
+        if (work.Ok())
+            ArchiveTicketRows(work, e.when);
+        if (work.Ok())
+            WriteRenewDate(work, e.when.date());
+    }
+
+    void AddRow(const TicketEvent &e)
+    {
+        part.rows.push_back({e.when, e.ticketNo, int16_t(e.serviceId), int16_t(e.counterId), e.text,
+                             e.flags, e.emergency, e.mark});
+        part.placeholders.push_back(e.ticket);
+    }
+};
 
 } // namespace
 
@@ -267,84 +365,36 @@ bool StoredRows(DbWork &work, const std::vector<const TicketEvent *> &adds,
 
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                        const std::unordered_map<int32_t, int32_t> &known,
-                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome)
+                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome, bool trial)
 {
     outcome = StoreOutcome();
-    // A day's archive or a reset's clear is long by nature: the whole work gets its bounds.
-    const bool dayWork = std::any_of(events.begin(), events.end(), [](const TicketEvent &e) {
-        return e.kind == Kind::Renew || e.kind == Kind::ClearTickets;
-    });
-    DbWork work(db, "PendingWork", dayWork ? WorkLength::Long : WorkLength::Short);
+    DbWork work(db, "PendingWork", LengthOf(events));
     work.Quiet();
     const bool lockTimedOut = LockStoresTimedOut(db, work);
-    // The row ID an event names: its own, or the one its placeholder got; 0 for none.
-    const auto rowOf = [&](int32_t ticket) -> int32_t {
-        if (ticket >= 0)
-            return ticket;
-        const auto found = ids.find(ticket);
-        if (found != ids.end())
-            return found->second;
-        const auto stored = known.find(ticket);
-        return stored != known.end() ? stored->second : 0;
-    };
     Applied applied;
     ReadApplied(work, events, applied);
-    const std::unordered_map<size_t, int32_t> storedRow =
-        StoredNewRows(work, events, uncertain, applied);
+    EventStore store{work,
+                     events,
+                     applied,
+                     StoredNewRows(work, events, uncertain, applied),
+                     ids,
+                     RowFinder(ids, known),
+                     db.Dialect() == SqlDialect::Postgresql,
+                     outcome,
+                     {}};
     const auto [wipeFrom, wiped] = PassedOverByClear(events, applied);
-    // The new rows first, all of them together; then every other event, folded by row. A
-    // renew splits the events: what came before it is stored before its archive, what came
-    // after it after, so the archive moves the old day's rows as their last events left them.
-    StorePart part;
-    const bool typed = db.Dialect() == SqlDialect::Postgresql;
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
-        const TicketEvent &e = events[i];
-        const auto stored = storedRow.find(i);
-        const int32_t id = stored == storedRow.end() ? 0 : stored->second;
-        if (i >= wipeFrom && i < wiped && e.kind != Kind::UnitStatus) {
-            ++(IsApplied(e, applied) ? outcome.already : outcome.written);
-            if (i + 1 == wiped) {
-                part.Store(work, typed, ids, rowOf);
-                if (work.Ok())
-                    ClearTicketRows(work);
-            }
-            continue;
-        }
-        if (IsApplied(e, applied)) {
-            ++outcome.already;
-            // Stored by an earlier write: only a new row's ID is wanted from it.
-            if (id > 0)
-                ids[e.ticket] = id;
-            continue;
-        }
-        ++outcome.written;
-        if (e.kind == Kind::Renew) {
-            part.Store(work, typed, ids, rowOf);
-            // The day's archive and its date are one piece of work with the events around:
-            // a refusal of theirs is the work's, with the database's words.
-            if (work.Ok())
-                ArchiveTicketRows(work, e.when);
-            if (work.Ok())
-                WriteRenewDate(work, e.when.date());
-            continue;
-        }
-        if (e.kind != Kind::AddTicket) {
-            part.changes.push_back(&e);
-            continue;
-        }
-        if (id != 0) {
-            if (e.ticket < 0)
-                ids[e.ticket] = id;
-            continue;
-        }
-        part.rows.push_back({e.when, e.ticketNo, int16_t(e.serviceId), int16_t(e.counterId), e.text,
-                             e.flags, e.emergency, e.mark});
-        part.placeholders.push_back(e.ticket);
+        if (i >= wipeFrom && i < wiped && events[i].kind != Kind::UnitStatus)
+            store.PassOver(i, i + 1 == wiped);
+        else
+            store.Apply(i);
     }
-    part.Store(work, typed, ids, rowOf);
+    store.part.Store(work, store.typed, ids, store.rowOf);
     if (work.Ok())
         WriteApplied(work, events, applied);
-    if (work.Commit())
+    if (trial && work.Ok())
+        return true; // rolled back as the work ends
+    if (!trial && work.Commit())
         return true;
     NoteFailure(db, work, lockTimedOut, outcome);
     return false;

@@ -52,12 +52,20 @@ const char *TicketRoutine(TicketEvent::Kind kind);
 // What one store of ticket events did.
 struct StoreOutcome
 {
-    int written = 0;              // events applied now
-    int already = 0;              // events the database held already (their work key says so)
-    QByteArray reason;            // why the work did not commit
-    bool cutOff = false;          // the connection went during the commit: it may be stored
-    bool lost = false;            // the connection went before the commit: nothing is stored
-    bool refused = false;         // the database refuses the work's data for good
+    int written = 0;      // events applied now
+    int already = 0;      // events the database held already (their work key says so)
+    QByteArray reason;    // why the work did not commit
+    bool cutOff = false;  // the connection went during the commit: it may be stored
+    bool lost = false;    // the connection went before the commit: nothing is stored
+    bool refused = false; // the database refuses the work's data for good
+    bool byRule = false;  // of that, a rule of the tables refused it (DbWork)
+    QByteArray code;      // the driver's code of the failure (DbWork::FailureCode)
+    QByteArray rule;      // the rule that refused it (DbWork::FailureRule)
+    // The store holds an event a rule refused, to tell by another ticket's event whether the
+    // rule refuses every ticket (refusedwork.h): not an outage, tried again shortly.
+    bool looking = false;
+    // The table refuses every new ticket: the rule's name (refusedwork.h).
+    QByteArray refusingRule;
     GiveUp gaveUp = GiveUp::None; // why a statement of the work was given up
 };
 
@@ -77,10 +85,12 @@ using RefusedTickets = std::unordered_set<int32_t>;
 // replay's rules: an event AppliedWork holds is passed over, the first `uncertain` new rows
 // are looked for before one is added). `known`: row IDs of placeholders stored earlier;
 // `ids` gets those of the rows stored or found here. True when committed. Runs on the
-// thread that owns `db`.
+// thread that owns `db`. With `trial` the work is rolled back instead: true when it would
+// have committed.
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                        const std::unordered_map<int32_t, int32_t> &known,
-                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome);
+                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome,
+                       bool trial = false);
 
 // Stores `events` as StoreTicketEvents does, at most `most` to a work, each work committed,
 // until one fails for the moment; returns how many of the first events are done (stored, or

@@ -147,8 +147,9 @@ private:
         const bool wasOpen = m_db->IsOpen();
         // What the database refuses for good is set aside, the rest stored; a store that
         // fails for the moment after some of them leaves the rest for a try at once.
-        const size_t done = StoreSettingAside(*m_db, events, std::min(m_uncertain, count), m_ids,
-                                              ids, m_refusedTickets, report.refused, outcome);
+        const size_t done =
+            StoreSettingAside(*m_db, events, std::min(m_uncertain, count), m_ids, ids,
+                              m_refusedTickets, report.refused, outcome, &m_watch);
         if (done > 0) {
             report.stored = int(done);
             report.written = outcome.written;
@@ -188,9 +189,16 @@ private:
                 return;
             }
             m_lostOnce = false;
+            // An event held while the store looks whether its rule refuses every ticket: no
+            // outage, tried again shortly.
+            if (outcome.looking) {
+                m_retry->start();
+                return;
+            }
             report.failure =
                 outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
             report.silent = silent;
+            report.refusingRule = outcome.refusingRule;
             // A commit cut off may have stored all of it: its new rows are looked for.
             if (outcome.cutOff)
                 m_uncertain = std::max(m_uncertain, count);
@@ -237,6 +245,7 @@ private:
     std::vector<WriterReport::Line> m_lines; // logged since the last report
     bool m_lostOnce = false;         // the last work lost its connection and runs again at once
     RefusedTickets m_refusedTickets; // new tickets whose row the database refused
+    RefusalWatch m_watch;            // the event held to see whether its rule refuses all
 };
 
 TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
@@ -260,56 +269,41 @@ TicketWriter::~TicketWriter()
     Stop(kWriterStopWait);
 }
 
-void TicketWriter::Take(std::vector<TicketEvent> events)
+template <typename Call> void TicketWriter::Post(Call call)
 {
     if (m_worker == nullptr)
         return;
     QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, events = std::move(events)]() mutable {
-            worker->Take(std::move(events));
-        },
+        m_worker, [worker = m_worker, call = std::move(call)]() mutable { call(*worker); },
         Qt::QueuedConnection);
+}
+
+void TicketWriter::Take(std::vector<TicketEvent> events)
+{
+    Post([events = std::move(events)](Worker &w) mutable { w.Take(std::move(events)); });
 }
 
 void TicketWriter::Forget(std::vector<int32_t> placeholders)
 {
-    if (m_worker == nullptr || placeholders.empty())
-        return;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, placeholders = std::move(placeholders)] {
-            worker->Forget(placeholders);
-        },
-        Qt::QueuedConnection);
+    if (!placeholders.empty())
+        Post([placeholders = std::move(placeholders)](Worker &w) { w.Forget(placeholders); });
 }
 
 void TicketWriter::RefuseTickets(std::vector<int32_t> placeholders)
 {
-    if (m_worker == nullptr || placeholders.empty())
-        return;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, placeholders = std::move(placeholders)] {
-            worker->RefuseTickets(placeholders);
-        },
-        Qt::QueuedConnection);
+    if (!placeholders.empty())
+        Post(
+            [placeholders = std::move(placeholders)](Worker &w) { w.RefuseTickets(placeholders); });
 }
 
 void TicketWriter::TryNow()
 {
-    if (m_worker == nullptr)
-        return;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->TryNow(); }, Qt::QueuedConnection);
+    Post([](Worker &w) { w.TryNow(); });
 }
 
 void TicketWriter::DistrustConnection(const QByteArray &reason)
 {
-    if (m_worker == nullptr)
-        return;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, reason] { worker->Distrust(reason); }, Qt::QueuedConnection);
+    Post([reason](Worker &w) { w.Distrust(reason); });
 }
 
 bool TicketWriter::Stop(std::chrono::milliseconds wait)

@@ -7,7 +7,8 @@
 // (StoreTicketEvents). A work that does not commit keeps its events; the writer tries again
 // a little later, and at once when the hall asks (a server found again). An event the
 // database refuses for good (a value, a constraint) is found and set aside, never tried
-// again, and what follows it is stored (StoreSettingAside). It touches no
+// again, and what follows it is stored (StoreSettingAside); a rule that refuses every ticket
+// holds the work, tried again a little later. It touches no
 // engine table, bus or widget: what a work did goes back to the hall's thread as a
 // WriterReport, in order, with the log lines the writer's thread wrote (they reach the log
 // with their report, never after the end).
@@ -36,10 +37,12 @@ namespace hall {
 // What one work of the writer did, as the hall's thread receives it.
 struct WriterReport
 {
-    int stored = 0;      // the first events handed over that are now stored (0: none)
-    int written = 0;     // of those, applied now
-    int already = 0;     // of those, held by the database already
-    QByteArray failure;  // why the work did not commit (empty: it did)
+    int stored = 0;     // the first events handed over that are now stored (0: none)
+    int written = 0;    // of those, applied now
+    int already = 0;    // of those, held by the database already
+    QByteArray failure; // why the work did not commit (empty: it did)
+    // The work waits because a rule of the tables refuses every new ticket: its name.
+    QByteArray refusingRule;
     bool silent = false; // a statement of the work got no answer within its deadline
     // The work's connection was lost, or made anew (after a loss, a first open that failed):
     // an episode of failures ends with "connection restored" only when one of its works
@@ -113,6 +116,10 @@ public:
 private:
     class Worker;
     struct Mailbox;
+
+    // Runs `call` with the worker on its thread, after what was posted before (nothing once
+    // stopped).
+    template <typename Call> void Post(Call call);
 
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;

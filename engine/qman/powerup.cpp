@@ -200,7 +200,9 @@ bool ResetQueues(QueueEngine &e)
     if (!RecordClearTickets(e))
         return false;
     // A renew later builds its new day from the events recorded since its ResetAt: none of
-    // before the reset is one of its tickets.
+    // before the reset is one of its tickets. Only a reset between the day's end and a renew
+    // that runs after it (the renew's pass held past ResetAt) leaves such events: without
+    // this that renew's new day would bring back the tickets of the stretch the clear deleted.
     e.dayEvents.clear();
     e.dayIds.clear();
     RingInit(e.tables.AnnounceRing);

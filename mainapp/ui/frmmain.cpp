@@ -193,11 +193,13 @@ void frmMain::ShowStoreStatus()
     const PendingWork &pending = m_parts.engine.db.Pending();
     // Work on its way to the database is no news; work the database does not take, or
     // takes late, is.
-    const QString text =
+    QString text =
         pending.Stalled() || !pending.Late()
             ? StoreStatusText(pending.Stalled() ? pending.Count() : 0, pending.InMemoryOnly(),
                               pending.JournalFull(), QString::fromUtf8(pending.StallReason()))
             : StoreLateText(pending.Count(), qint64(pending.OldestWait().count()));
+    if (pending.Stalled() && !pending.RefusingRule().isEmpty())
+        text = StoreRefusesText(pending.Count(), QString::fromUtf8(pending.RefusingRule()));
     if (!m_storePanel) {
         m_storePanel = new QLabel(this);
         m_storePanel->setObjectName(QStringLiteral("DbStatus"));

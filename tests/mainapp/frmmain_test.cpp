@@ -504,6 +504,35 @@ TEST_P(MainWindow, StatusBarSaysWhileTheDatabaseIsNotStoring)
     EXPECT_TRUE(panel->isHidden());
 }
 
+// A rule someone added that refuses every new ticket (a CHECK on PostgreSQL, a unique index
+// over nothing on SQLite): the status bar names it while the work waits, and the word goes
+// once the rule is dropped and the work stored.
+TEST_P(MainWindow, StatusBarNamesTheRuleThatRefusesEveryTicket)
+{
+    const bool pg = GetParam() == hall::test::Engine::Postgresql;
+    auto *panel = Child<QLabel>(u"DbStatus"_s);
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 1, false);
+    Exec(pg ? u"ALTER TABLE \"rData\" ADD CONSTRAINT \"NoNewTickets\" CHECK (\"TicketNo\" > 100) "
+              u"NOT VALID"_s
+            : u"CREATE UNIQUE INDEX \"NoNewTickets\" ON \"rData\" ((1))"_s);
+    m_db.CloseDatabase();
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 2, false);
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 3, false);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(m_db.OpenDatabase(login, nullptr));
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 4, false);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->text(), u"Database not storing: the database refuses every new ticket: "
+                             u"NoNewTickets; 3 records waiting"_s);
+    hall::test::SaveScreenshot(window.get(), u"frmMain-refusesevery"_s);
+
+    Exec(pg ? u"ALTER TABLE \"rData\" DROP CONSTRAINT \"NoNewTickets\""_s
+            : u"DROP INDEX \"NoNewTickets\""_s);
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 5, false);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(TicketRows(), 5);
+}
+
 // Help > Content (F1) with no help file in the program's folder says so, in a box and in
 // the log, rather than doing nothing.
 TEST_P(MainWindow, HelpSaysWhenTheHelpFileIsMissing)

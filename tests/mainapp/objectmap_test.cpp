@@ -287,6 +287,14 @@ TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)
               QStringLiteral("Database not storing: 4 records waiting; too many clients already"));
 }
 
+TEST(MainWindowRules, StoreRefusesTextNamesTheRuleThatRefusesEveryTicket)
+{
+    EXPECT_TRUE(hall::StoreRefusesText(0, QStringLiteral("NoNewTickets")).isEmpty());
+    EXPECT_EQ(hall::StoreRefusesText(18, QStringLiteral("NoNewTickets")),
+              QStringLiteral("Database not storing: the database refuses every new ticket: "
+                             "NoNewTickets; 18 records waiting"));
+}
+
 TEST(MainWindowRules, StoreLateTextSaysHowFarBehindTheDatabaseIs)
 {
     EXPECT_TRUE(hall::StoreLateText(0, 9000).isEmpty());

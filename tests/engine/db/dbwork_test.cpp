@@ -68,6 +68,23 @@ TEST_P(NestedWork, InnerFailureUndoesItsOwnPartAndTheOuterGoesOn)
     EXPECT_TRUE(LogText().contains("HalfWay: ")) << LogText().constData();
 }
 
+// A work that joins a JoinWhole one (a start's reads joining its load) has no savepoint:
+// its failure is the outer work's too, even when its caller goes on (a read whose failure it
+// tolerates), and the outer work commits nothing. PostgreSQL's COMMIT of such a transaction
+// would end in a rollback that reports no error, and the load would say it was read.
+TEST_P(NestedWork, AJoinedWorksFailureFailsTheWorkItJoined)
+{
+    DbWork outer(m_db, "Load");
+    outer.JoinWhole();
+    ASSERT_TRUE(outer.Exec(
+        QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'outer'))")));
+    EXPECT_TRUE(AddMessage(2));
+    EXPECT_FALSE(AddMessageThenFail(3));
+    EXPECT_FALSE(outer.Ok());
+    EXPECT_FALSE(outer.Commit());
+    EXPECT_EQ(Messages(), QString());
+}
+
 TEST_P(NestedWork, OuterRollbackUndoesTheInnerWorkToo)
 {
     AddMessage(9);
@@ -383,5 +400,70 @@ TEST_P(FailureWords, NoValueOfAStatementIsLogged)
     EXPECT_EQ(LogLines("two"), 0) << LogText().constData();
 }
 
+// The name of the constraint that refused a row says which rule refused, whoever made it: it
+// stays in the line, while the values around it still do not.
+TEST_P(FailureWords, TheRefusingConstraintsNameIsLogged)
+{
+    Exec(QStringLiteral(R"(ALTER TABLE "Message" ADD CONSTRAINT "Message_Rule"
+                           CHECK ("MsgText" NOT LIKE 'Secret%'))"));
+    const QString insert =
+        QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ?))");
+    ASSERT_TRUE(hall::RunStatement(m_db, "First", insert, {1, QStringLiteral("one")}));
+    EXPECT_FALSE(hall::RunStatement(m_db, "Twice", insert, {1, QStringLiteral("Other \"two\"")}));
+    EXPECT_FALSE(hall::RunStatement(m_db, "Checked", insert, {2, QStringLiteral("Secret three")}));
+    EXPECT_EQ(LogLines(R"(Twice: ERROR:  duplicate key value violates unique constraint )"
+                       R"("Message_pkey")"),
+              1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines(R"(Checked: ERROR:  new row for relation "Message" violates check )"
+                       R"(constraint "Message_Rule")"),
+              1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Secret"), 0) << LogText().constData();
+    EXPECT_EQ(LogLines("two"), 0) << LogText().constData();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FailureWords, ::testing::Values(Engine::Postgresql),
+                         hall::test::EngineName);
+
+// What the database refuses for good is told from what it refuses for the moment, on either
+// engine alike: a rule of the table (a CHECK, a NOT NULL, a key given twice) and a value no
+// column can hold are the data's; only the rules are the table's own, which someone may have
+// added to refuse every row.
+using Refusals = DbFixture;
+
+TEST_P(Refusals, EachEngineSaysWhatRefusedTheData)
+{
+    Exec(QStringLiteral(R"(DROP TABLE "Message")"));
+    Exec(QStringLiteral(R"(CREATE TABLE "Message" ("ID" INTEGER PRIMARY KEY,
+                           "MsgText" VARCHAR(64) NOT NULL CHECK ("MsgText" <> 'refused')))"));
+    Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (1, 'one'))"));
+    struct Case
+    {
+        const char *name;
+        QVariant id;
+        QVariant text;
+        bool byRule;
+    };
+    const Case cases[] = {
+        {"check", 2, QStringLiteral("refused"), true},
+        {"not null", 3, QVariant(), true},
+        {"key given twice", 1, QStringLiteral("again"), true},
+        {"no number", QStringLiteral("abc"), QStringLiteral("four"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DbWork work(m_db, "Refusal");
+        work.Quiet();
+        EXPECT_FALSE(
+            work.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ?))"),
+                      {c.id, c.text}));
+        EXPECT_TRUE(work.Refused()) << work.FailureText().constData();
+        EXPECT_EQ(work.RefusedByRule(), c.byRule) << work.FailureCode().constData();
+        EXPECT_FALSE(work.FailureCode().isEmpty());
+    }
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Refusals, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
                          hall::test::EngineName);

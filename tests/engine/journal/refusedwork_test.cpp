@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <unordered_map>
 #include <utility>
@@ -286,6 +288,139 @@ TEST_P(RefusedWork, ATextWithANulByteHoldsUpNothing)
     EXPECT_EQ(aside[0].text, nul);
     EXPECT_EQ(LogLines("Pending work: the database refuses SetDisplayLastInfo of display 2 at "), 1)
         << LogText().constData();
+}
+
+// A rule someone added to rData that refuses every new row (here a CHECK on PostgreSQL, a
+// unique index over nothing on SQLite, whose tables take no CHECK later): the table refuses,
+// not the data. Nothing is set aside: the writer holds the work, tries it again at its usual
+// spacing, says once which rule refuses, and stores everything once the rule is dropped.
+TEST_P(RefusedWork, ARuleThatRefusesEveryTicketHoldsTheWorkUntilItIsDropped)
+{
+    const bool pg = GetParam() == Engine::Postgresql;
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (99, 1))"));
+    Exec(pg ? QStringLiteral(R"(ALTER TABLE "rData" ADD CONSTRAINT "NoNewTickets"
+                                CHECK ("TicketNo" > 100) NOT VALID)")
+            : QStringLiteral(R"(CREATE UNIQUE INDEX "NoNewTickets" ON "rData" ((1)))"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    QSignalSpy reports(&m_db.Pending().Notices(), &hall::PendingNotices::ReportTaken);
+    std::vector<hall::TicketEvent> events;
+    for (int16_t n = 1; n <= 4; ++n)
+        events.push_back(Add(-n, n));
+    events.push_back(Finish(-2, 1));
+    Record(events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_db.Pending().RefusingRule().isEmpty(); }, 20000))
+        << LogText().constData();
+    EXPECT_EQ(m_db.Pending().RefusingRule(), "NoNewTickets");
+    // Three more tries, each refused the same way.
+    const qsizetype seen = reports.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= seen + 3; }, 20000));
+    EXPECT_TRUE(m_db.Pending().Stalled());
+    EXPECT_EQ(LogLines("the database refuses every new ticket: NoNewTickets"), 1)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Pending work: the database refuses"), 0) << LogText().constData();
+    EXPECT_FALSE(QFile::exists(RefusedPath()));
+
+    Exec(pg ? QStringLiteral(R"(ALTER TABLE "rData" DROP CONSTRAINT "NoNewTickets")")
+            : QStringLiteral(R"(DROP INDEX "NoNewTickets")"));
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_TRUE(m_db.Pending().RefusingRule().isEmpty());
+    EXPECT_EQ(Tickets(),
+              QStringList({QStringLiteral("99:0"), QStringLiteral("1:0"), QStringLiteral("2:1"),
+                           QStringLiteral("3:0"), QStringLiteral("4:0")}));
+    EXPECT_FALSE(QFile::exists(RefusedPath()));
+}
+
+// A rule that refuses one ticket's row but not the next ticket's is the data's: in a quiet
+// hall, with no other ticket behind it, the writer holds the ticket a moment for one to come
+// and then sets it aside; one that comes tells at once.
+TEST_P(RefusedWork, ARuleThatRefusesOneTicketSetsItAside)
+{
+    OneRowANumber();
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 7)});
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    Record({Add(-2, 7), Add(-3, 8)});
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    EXPECT_EQ(hall::WorkJournal(RefusedPath()).Load().size(), 2U);
+    EXPECT_EQ(LogLines("Pending work: the database refuses AddTicket of ticket 7 "), 2)
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Database not storing"), 0) << LogText().constData();
+}
+
+// An event refused stored alone is tried alone once more before it is set aside: here a
+// trigger refuses the first try only.
+TEST_P(RefusedWork, AnEventIsTriedAgainAloneBeforeItIsSetAside)
+{
+    if (GetParam() != Engine::Postgresql)
+        GTEST_SKIP() << "a trigger's refusal on SQLite is of the moment";
+    Exec(QStringLiteral(R"(CREATE SEQUENCE "Tries")"));
+    Exec(QStringLiteral(R"(CREATE FUNCTION "FirstTryRefused"() RETURNS trigger LANGUAGE plpgsql
+                           AS $$ BEGIN
+                               IF nextval('"Tries"') = 1 THEN
+                                   RAISE EXCEPTION 'first try' USING ERRCODE = 'check_violation';
+                               END IF;
+                               RETURN NEW;
+                           END $$)"));
+    Exec(QStringLiteral(R"(CREATE TRIGGER "FirstTryRefused" BEFORE INSERT ON "rData"
+                           FOR EACH ROW EXECUTE FUNCTION "FirstTryRefused"())"));
+    std::unordered_map<int32_t, int32_t> ids;
+    hall::RefusedTickets tickets;
+    std::vector<hall::RefusedEvent> refused;
+    hall::StoreOutcome outcome;
+    EXPECT_EQ(hall::StoreSettingAside(m_db, {Add(-1, 1)}, 0, {}, ids, tickets, refused, outcome),
+              1U);
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(Tickets(), QStringList{QStringLiteral("1:0")});
+}
+
+// An event set aside while other work still waits (here for a refusal of the moment) leaves
+// the journal at once: the journal is written anew with what waits, so a start after a crash
+// does not meet the refused ticket again.
+TEST_P(RefusedWork, TheJournalLosesWhatIsSetAsideWhileOtherWorkWaits)
+{
+    OneRowANumber();
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
+    RefuseWrites("Display", "UPDATE");
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    // One batch, so the writer has them all in its first store.
+    m_db.Pending().Begin();
+    for (const hall::TicketEvent &e : {Add(-1, 7), Add(-2, 8), Text(1, "0001011")})
+        m_db.Pending().Add(e);
+    std::vector<std::pair<int32_t, int32_t>> written;
+    ASSERT_TRUE(m_db.Pending().End(written));
+    ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
+    ASSERT_EQ(hall::WorkJournal(RefusedPath()).Load().size(), 1U) << LogText().constData();
+    const std::vector<hall::TicketEvent> journal = hall::WorkJournal(JournalPath()).Load();
+    ASSERT_EQ(journal.size(), 2U);
+    EXPECT_EQ(journal[0].ticketNo, 8);
+    EXPECT_EQ(journal[1].kind, Kind::DisplayText);
+
+    LetWritesThrough("Display", "UPDATE");
+    m_db.Pending().Flush(written);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    EXPECT_EQ(LastInfo(1), "0001011");
+}
+
+// rData's numbering behind its rows (a restore of the data alone copied them in with their
+// IDs): a new row's key given twice is the table's state, not the data's. The numbering is
+// moved past the rows and every ticket stored; none is set aside. SQLite's numbering follows
+// rows written with their IDs.
+TEST_P(RefusedWork, RowsCopiedInWithTheirIdsSetNoNewTicketAside)
+{
+    for (int id = 1; id <= 10; ++id)
+        Exec(QStringLiteral(R"(INSERT INTO "rData" ("ID", "TicketNo", "ServiceId")
+                               VALUES (?, ?, 1))"),
+             {id, 100 + id});
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 1), Add(-2, 2), Finish(-1, 1), Add(-3, 3)});
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_FALSE(QFile::exists(RefusedPath()));
+    EXPECT_EQ(LogLines("the database refuses"), 0) << LogText().constData();
+    EXPECT_EQ(Tickets().mid(10),
+              QStringList({QStringLiteral("1:1"), QStringLiteral("2:0"), QStringLiteral("3:0")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedWork,

@@ -277,6 +277,42 @@ TEST_P(TicketStore, TheResetsClearLeavesOnlyTheWorkAfterIt)
     EXPECT_EQ(LogLines("no ticket row"), 0) << LogText().constData();
 }
 
+// A renew and a reset's clear waiting together: the renew archives the old day's rows as
+// their events left them before the clear deletes the day after it; only the work between
+// the two is passed over.
+TEST_P(TicketStore, ARenewBeforeAWaitingClearStillArchivesTheDayBeforeIt)
+{
+    std::vector<hall::TicketEvent> events;
+    const auto add = [&](int32_t placeholder, int16_t number, int ms) {
+        hall::TicketEvent e = Event(Kind::AddTicket, placeholder, ms);
+        e.ticketNo = number;
+        e.serviceId = 1;
+        e.text = ";01";
+        events.push_back(e);
+    };
+    add(-1, 1, 0);
+    events.push_back(Event(Kind::Renew, 0, 1));
+    add(-2, 2, 2);
+    events.push_back(Event(Kind::ClearTickets, 0, 3));
+    add(-3, 3, 4);
+    for (size_t i = 0; i < events.size(); ++i) {
+        events[i].workKey = 0x5e7;
+        events[i].workSeq = int32_t(i + 1);
+    }
+    std::vector<std::pair<int32_t, int32_t>> added;
+    hall::RefusedTickets refusedTickets;
+    std::vector<hall::RefusedEvent> refused;
+    hall::StoreOutcome outcome;
+    ASSERT_EQ(hall::StoreTicketParts(m_db, events, events.size(), 0, {}, added, refusedTickets,
+                                     refused, outcome),
+              events.size())
+        << outcome.reason.constData();
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "TicketNo" FROM "qData")")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData")")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT "TicketNo" FROM "rData")")).toInt(), 3);
+    EXPECT_EQ(TicketRows(), 1);
+}
+
 // A long backlog handed to the writer at once is stored part by part, each part committed
 // and reported with its new rows, rather than in one work that reports nothing until its
 // end.
