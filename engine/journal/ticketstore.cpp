@@ -46,8 +46,20 @@ const char *RoutineOf(Kind kind)
         return "Renew";
     case Kind::ClearTickets:
         return "ClearTickets";
+    case Kind::EarlierDay:
+        return "ArchiveEarlierDays";
+    case Kind::OldArchive:
+        return "AutoDeleteArchive";
     }
     return "PendingWork";
+}
+
+// The work of the day's tables as wholes, which runs after the work before it and before
+// the work after it.
+bool DayWork(Kind kind)
+{
+    return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay ||
+           kind == Kind::OldArchive;
 }
 
 // How many of the first `events` the reset's clear among them wipes: up to and with the last
@@ -157,9 +169,29 @@ std::pair<size_t, size_t> PassedOverByClear(const std::vector<TicketEvent> &even
     const size_t wiped = WipedByClear(events, applied);
     size_t wipeFrom = 0;
     for (size_t i = 0; i < wiped; ++i)
-        if (events[i].kind == Kind::Renew && !IsApplied(events[i], applied))
+        if (DayWork(events[i].kind) && events[i].kind != Kind::ClearTickets &&
+            !IsApplied(events[i], applied))
             wipeFrom = i + 1;
     return {wipeFrom, wiped};
+}
+
+// The statements of a day's work other than the reset's clear.
+void StoreDayWork(DbWork &work, const TicketEvent &e)
+{
+    if (e.kind == Kind::Renew) {
+        // The day's archive and its record are one piece of work with the events around: a
+        // refusal of theirs is the work's, with the database's words.
+        RenewTicketRows(work, e.when);
+    } else if (e.kind == Kind::EarlierDay) {
+        int moved = 0;
+        ArchiveEarlierRows(work, e.when, e.userId, moved);
+        if (work.Ok() && moved > 0)
+            AddLog("Renew: " + QByteArray::number(moved) +
+                       " tickets of earlier days stored after their day's renew are archived",
+                   LogStyle::Information);
+    } else if (e.kind == Kind::OldArchive) {
+        DeleteArchivedRows(work, e.when);
+    }
 }
 
 // Why the store's work was not committed, as its caller needs to tell it and act on it.
@@ -271,9 +303,8 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
 {
     outcome = StoreOutcome();
     // A day's archive or a reset's clear is long by nature: the whole work gets its bounds.
-    const bool dayWork = std::any_of(events.begin(), events.end(), [](const TicketEvent &e) {
-        return e.kind == Kind::Renew || e.kind == Kind::ClearTickets;
-    });
+    const bool dayWork = std::any_of(events.begin(), events.end(),
+                                     [](const TicketEvent &e) { return DayWork(e.kind); });
     DbWork work(db, "PendingWork", dayWork ? WorkLength::Long : WorkLength::Short);
     work.Quiet();
     const bool lockTimedOut = LockStoresTimedOut(db, work);
@@ -301,7 +332,8 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
         const TicketEvent &e = events[i];
         const auto stored = storedRow.find(i);
         const int32_t id = stored == storedRow.end() ? 0 : stored->second;
-        if (i >= wipeFrom && i < wiped && e.kind != Kind::UnitStatus) {
+        if (i >= wipeFrom && i < wiped && e.kind != Kind::UnitStatus &&
+            e.kind != Kind::OldArchive) {
             ++(IsApplied(e, applied) ? outcome.already : outcome.written);
             if (i + 1 == wiped) {
                 part.Store(work, typed, ids, rowOf);
@@ -318,14 +350,10 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
             continue;
         }
         ++outcome.written;
-        if (e.kind == Kind::Renew) {
+        if (DayWork(e.kind) && e.kind != Kind::ClearTickets) {
             part.Store(work, typed, ids, rowOf);
-            // The day's archive and its date are one piece of work with the events around:
-            // a refusal of theirs is the work's, with the database's words.
             if (work.Ok())
-                ArchiveTicketRows(work, e.when);
-            if (work.Ok())
-                WriteRenewDate(work, e.when.date());
+                StoreDayWork(work, e);
             continue;
         }
         if (e.kind != Kind::AddTicket) {

@@ -797,6 +797,8 @@ TEST_P(Outage, ASpillOfAnEarlierDayGoesToItsDaysArchive)
     ASSERT_TRUE(hall::WriteRenewDate(again, m_clock.Today()));
     EXPECT_TRUE(again.Pending().UseJournal(journal, again.PendingSpillFiles()));
     EXPECT_TRUE(hall::ArchiveEarlierDays(Restart(again)));
+    // The move is ticket work, stored by the writer in its order.
+    ASSERT_TRUE(AllStored(again));
     hall::QueueEngine &after = Restart(again);
     EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
     EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
@@ -857,6 +859,7 @@ TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
     again.Pending().ResumeWriter();
     ASSERT_TRUE(AllStored(again));
     EXPECT_TRUE(hall::ArchiveEarlierDays(after));
+    ASSERT_TRUE(AllStored(again));
     EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
     again.CloseDatabase();
     restarted.reset();
