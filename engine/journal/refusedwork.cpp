@@ -130,6 +130,15 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             break;
         }
         if (FindRefused(runs, next, end, tried) == Found::Refused) {
+            if (events[next].kind == Kind::Renew) {
+                // Set aside, the day's archive would leave its day in rData for the next
+                // start to serve again: the renew waits, and the hall says why.
+                failed = tried;
+                failed.reason = "the database refuses the day's archive, the renew and the work "
+                                "after it wait: " +
+                                tried.reason;
+                break;
+            }
             // Refused alone, after everything before it was stored.
             refused.push_back({next, tried.reason});
             const TicketEvent &e = events[next];

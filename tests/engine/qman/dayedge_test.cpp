@@ -77,9 +77,13 @@ protected:
     {
         std::vector<std::string> rows;
         QSqlQuery q(m_db.Connection());
-        q.exec(QStringLiteral(R"(SELECT "ID", "ServiceId", "TicketNo", "DateTime" FROM "rData" ORDER BY "ID")"));
+        q.exec(QStringLiteral(
+            R"(SELECT "ID", "ServiceId", "TicketNo", "DateTime" FROM "rData" ORDER BY "ID")"));
         while (q.next())
-            rows.push_back(q.value(0).toString().toStdString() + " " + q.value(1).toString().toStdString() + " " + q.value(2).toString().toStdString()+ " " + q.value(3).toString().toStdString());
+            rows.push_back(q.value(0).toString().toStdString() + " " +
+                           q.value(1).toString().toStdString() + " " +
+                           q.value(2).toString().toStdString() + " " +
+                           q.value(3).toString().toStdString());
         return rows;
     }
     // The start routine's steps on a fresh engine over the test's database: the renew check,
@@ -316,6 +320,49 @@ TEST_P(DayEdge, AStartAfterDaysOffRenewsTheDayThatEndedAtYesterdaysResetAt)
     EXPECT_EQ(Count("qData"), 3);
     EXPECT_EQ(Count("rData"), 0);
     EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
+}
+
+// The database refuses the day's archive for good (a number the archive holds already): the
+// renew is not set aside but waits, saying why, so a start that day serves the new day (none
+// of the old day's queue, its series begun again), and the archive is stored, in its order,
+// once the table takes it.
+TEST_P(DayEdge, ARenewWhoseArchiveIsRefusedWaitsAndAStartThatDayServesTheNewDay)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(6, 0));
+    const int first = Print(engine, seeded::A);
+    Print(engine, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
+                           VALUES (9000, ?, ?, ?))"),
+         {first, Service(seeded::A).q_Id, QDateTime(m_today.addDays(-2), QTime(9, 0))});
+    Exec(QStringLiteral(
+        R"(CREATE UNIQUE INDEX "OneArchivedANumber" ON "qData" ("ServiceId", "TicketNo"))"));
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    At(QTime(6, 40));
+    const int fresh = Print(engine, seeded::A);
+    EXPECT_TRUE(Stalled(m_db));
+    EXPECT_TRUE(m_db.Pending().StallReason().contains("refuses the day's archive"))
+        << m_db.Pending().StallReason().constData();
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+    At(QTime(7, 0));
+
+    hall::QueueEngine &after = Start();
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{fresh}));
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, fresh + 1);
+    EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 1);
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+
+    Exec(QStringLiteral(R"(DROP INDEX "OneArchivedANumber")"));
+    m_db.Pending().ResumeWriter();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("qData"), 3);
+    EXPECT_EQ(Count("rData"), 1);
+    QDate renewed;
+    ASSERT_TRUE(hall::ReadRenewDate(m_db, renewed));
+    EXPECT_EQ(renewed, m_today);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DayEdge, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
