@@ -65,7 +65,6 @@ bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
         e.run.RenewLastIdKept = waits ? -1 : record.lastId;
         e.run.RenewDateKnown = true;
         e.run.RenewDateUnread = false;
-        e.run.RenewDateRead = read;
         e.run.RenewDateReadAtStart = true;
         return true;
     }
@@ -182,6 +181,10 @@ bool ArchiveEarlierDays(QueueEngine &e)
         // after that day's renew.
         return true;
     }
+    // A start that tries again after a refusal has its move waiting already.
+    for (const TicketEvent &w : pending.Events())
+        if (w.kind == TicketEvent::Kind::EarlierDay && w.when == before && w.userId == above)
+            return true;
     // Nearly always there is nothing to move: one read says so, where the move is a store.
     bool any = pending.Waiting();
     if (!any && !EarlierRowsStored(e.db, before, above, any))

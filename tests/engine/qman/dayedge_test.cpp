@@ -243,6 +243,9 @@ TEST_P(DayEdge, TheStartsMoveOfAnEarlierDaysRowsWaitsForTheWorkBeforeIt)
     EXPECT_TRUE(hall::ArchiveEarlierDays(after)) << LogText().constData();
     EXPECT_EQ(Count("qData"), 0);
     EXPECT_EQ(m_db.Pending().Count(), 2);
+    // The start tries again while the store is held: its move waits once.
+    EXPECT_TRUE(hall::ArchiveEarlierDays(after));
+    EXPECT_EQ(m_db.Pending().Count(), 2);
     ReleaseTheStore();
     m_db.Pending().ResumeWriter();
     ASSERT_TRUE(AllStored(m_db));
