@@ -125,7 +125,9 @@ std::vector<DbTable> BuildSchema()
          nullptr,
          {{col::dID}, {col::Status}, {col::Value1}, {col::Value2}, {col::Value3}, {col::Value4}}},
         {tbl::SchemaVersion, nullptr, {{col::Version}}},
-        {tbl::SystemRenew, nullptr, {{col::ID}, {col::RenewDate, kRenewDateSize}}},
+        {tbl::SystemRenew,
+         nullptr,
+         {{col::ID}, {col::RenewDate, kRenewDateSize}, {col::RenewEnd}, {col::RenewLastId}}},
         {tbl::AppliedWork, nullptr, {{col::WorkKey}, {col::WorkSeq}}},
     };
 }

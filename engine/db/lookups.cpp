@@ -32,7 +32,7 @@ QByteArray GetServiceDisplays(Database &db, int32_t qId, bool allTypes)
     return work.Commit() ? result : QByteArray();
 }
 
-bool DeleteOldArchive(Database &db, const QByteArray &years)
+bool OldArchiveEnd(const QByteArray &years, const QDate &today, QDateTime &before)
 {
     double value = 0;
     int16_t whole = 0;
@@ -45,8 +45,16 @@ bool DeleteOldArchive(Database &db, const QByteArray &years)
     }
     // Rows of the year (present − years) and before: those issued before 1 January of the
     // year after it.
-    const int lastYear = db.clock().Today().year() - whole;
-    const QDateTime before(QDate(lastYear + 1, 1, 1), QTime(0, 0));
+    const int lastYear = today.year() - whole;
+    before = QDateTime(QDate(lastYear + 1, 1, 1), QTime(0, 0));
+    return true;
+}
+
+bool DeleteOldArchive(Database &db, const QByteArray &years)
+{
+    QDateTime before;
+    if (!OldArchiveEnd(years, db.clock().Today(), before))
+        return false;
     const QString sql = QStringLiteral(R"(DELETE FROM "qData" WHERE "DateTime" < ?)");
     DbWork work(db, "Auto delete data: " + sql.toUtf8() + ". Err", WorkLength::Long);
     work.Exec(sql, {before});

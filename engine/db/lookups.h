@@ -22,6 +22,9 @@ QByteArray GetServiceDisplays(Database &db, int32_t qId, bool allTypes = false);
 // with 2 in 2026, those of 2024 and before. `years` is the text of [AutoDelete] FromYear;
 // a value that is not a whole number of 1 or more deletes nothing and is logged.
 bool DeleteOldArchive(Database &db, const QByteArray &years);
+// The moment before which DeleteOldArchive deletes, in the year `today` falls in, into
+// `before`; false (logged) when `years` is no whole number of 1 or more.
+bool OldArchiveEnd(const QByteArray &years, const QDate &today, QDateTime &before);
 
 // The manual deletes of the data maintenance window, each one statement in one
 // transaction. Times are stored to the millisecond, so the last millisecond of a day or a

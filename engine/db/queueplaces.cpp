@@ -5,6 +5,7 @@
 #include "engine/db/dbwork.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 namespace hall {
 
@@ -29,29 +30,53 @@ int MarkTicketPlace(DbWork &work, int32_t tickDbId, double queueOrder, int32_t q
     return done ? work.Query().numRowsAffected() : -1;
 }
 
+bool ReadRenewRecord(Database &db, RenewRecord &record)
+{
+    record = RenewRecord();
+    DbWork work(db, "ReadRenewDate", WorkLength::Short, WorkScope::OneRead);
+    if (work.Exec(QStringLiteral(R"(SELECT "RenewDate", "RenewEnd", "RenewLastId" FROM "SystemRenew"
+                                    WHERE "ID" = ?)"),
+                  {kRenewRow}) &&
+        work.Query().next()) {
+        const QSqlQuery &q = work.Query();
+        record.date = QDate::fromString(q.value(0).toString(), kRenewDateFormat);
+        if (!q.value(1).isNull() && !q.value(2).isNull()) {
+            record.end = q.value(1).toDateTime();
+            record.lastId = q.value(2).toInt();
+        }
+    }
+    return work.Commit();
+}
+
 bool ReadRenewDate(Database &db, QDate &date)
 {
-    date = QDate();
-    DbWork work(db, "ReadRenewDate", WorkLength::Short, WorkScope::OneRead);
-    if (work.Exec(QStringLiteral(R"(SELECT "RenewDate" FROM "SystemRenew" WHERE "ID" = ?)"),
-                  {kRenewRow}) &&
-        work.Query().next())
-        date = QDate::fromString(work.Query().value(0).toString(), kRenewDateFormat);
-    return work.Commit();
+    RenewRecord record;
+    const bool read = ReadRenewRecord(db, record);
+    date = record.date;
+    return read;
 }
 
 bool WriteRenewDate(Database &db, const QDate &date)
 {
     DbWork work(db, "WriteRenewDate");
-    WriteRenewDate(work, date);
+    work.Exec(
+        QStringLiteral(R"(INSERT INTO "SystemRenew" ("ID", "RenewDate", "RenewEnd", "RenewLastId")
+                                VALUES (?, ?, NULL, NULL)
+                                ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate",
+                                "RenewEnd" = NULL, "RenewLastId" = NULL)"),
+        {kRenewRow, date.toString(kRenewDateFormat)});
     return work.Commit();
 }
 
-void WriteRenewDate(DbWork &work, const QDate &date)
+void WriteRenewRecord(DbWork &work, const QDateTime &end, int32_t lastId)
 {
-    work.Exec(QStringLiteral(R"(INSERT INTO "SystemRenew" ("ID", "RenewDate") VALUES (?, ?)
-                                ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate")"),
-              {kRenewRow, date.toString(kRenewDateFormat)});
+    work.Exec(
+        QStringLiteral(R"(INSERT INTO "SystemRenew" ("ID", "RenewDate", "RenewEnd", "RenewLastId")
+                                VALUES (?, ?, ?, ?)
+                                ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate",
+                                "RenewEnd" = excluded."RenewEnd",
+                                "RenewLastId" = excluded."RenewLastId")"),
+        {kRenewRow, end.date().toString(kRenewDateFormat), end, lastId});
 }
 
 } // namespace hall

@@ -7,9 +7,10 @@
 // date of the last daily renew.
 #pragma once
 
-#include <cstdint>
+#include <QDate>
+#include <QDateTime>
 
-class QDate;
+#include <cstdint>
 
 namespace hall {
 
@@ -22,12 +23,26 @@ class DbWork;
 // no such row), -1 on failure. A pass writes its place with TicketSetWaiting's statement.
 int MarkTicketPlace(DbWork &work, int32_t tickDbId, double queueOrder, int32_t queueId);
 
-// The date of the last daily renew as the database keeps it: an invalid date when none is
-// stored. False (logged) when it cannot be read.
+// The last daily renew as the database keeps it: its date (invalid when none is stored);
+// the moment its day ended and the highest rData ID stored before its archive, as the
+// renew recorded them (`end` invalid and `lastId` -1 for a date written without them).
+struct RenewRecord
+{
+    QDate date;
+    QDateTime end;
+    int32_t lastId = -1;
+};
+
+// The last renew's record; false (logged) when it cannot be read.
+bool ReadRenewRecord(Database &db, RenewRecord &record);
+// Its date alone (ReadRenewRecord's).
 bool ReadRenewDate(Database &db, QDate &date);
-// Stores `date` as the date of the last daily renew. False (logged) on failure.
+// Stores `date` as the date of the last daily renew, with no moment. False (logged) on
+// failure.
 bool WriteRenewDate(Database &db, const QDate &date);
-// WriteRenewDate's statement inside `work` (the ticket store's, with the renew's archive).
-void WriteRenewDate(DbWork &work, const QDate &date);
+// Records inside `work` (the ticket store's, with the renew's archive) the renew of the day
+// that ended at `end`, which archived the rows stored up to ID `lastId`: its date is the
+// date of `end`.
+void WriteRenewRecord(DbWork &work, const QDateTime &end, int32_t lastId);
 
 } // namespace hall

@@ -3,6 +3,7 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/queueplaces.h"
 #include "engine/db/resultrow.h"
 
 namespace hall {
@@ -75,13 +76,17 @@ bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate
     return true;
 }
 
-// Moves rData's rows to qData, only those of before `before` when it is valid; `moved` the
-// rows taken out of rData.
-void MoveToArchive(DbWork &work, const QDateTime &before, int &moved)
+// Moves rData's rows to qData, only those of before `before` when it is valid (and with an
+// ID above `above` when that is 0 or more); `moved` the rows taken out of rData.
+void MoveToArchive(DbWork &work, const QDateTime &before, int &moved, int32_t above = -1)
 {
     const QString columns = QString::fromLatin1(kArchiveColumns);
-    const QString where = before.isValid() ? QStringLiteral(R"(WHERE "DateTime" < ?)") : QString();
-    const QVariantList values = before.isValid() ? QVariantList{before} : QVariantList{};
+    QString where = before.isValid() ? QStringLiteral(R"(WHERE "DateTime" < ?)") : QString();
+    QVariantList values = before.isValid() ? QVariantList{before} : QVariantList{};
+    if (before.isValid() && above >= 0) {
+        where += QStringLiteral(R"( AND "ID" > ?)");
+        values << above;
+    }
     work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" %2 ORDER BY "ID")")
                   .arg(columns, where),
               values);
@@ -108,6 +113,48 @@ void ArchiveTicketRows(DbWork &work, const QDateTime &before)
     else
         work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
     work.Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_disablenewticket" = 0)"));
+}
+
+void RenewTicketRows(DbWork &work, const QDateTime &end)
+{
+    int32_t lastId = 0;
+    if (work.Exec(QStringLiteral(R"(SELECT MAX("ID") FROM "rData")"))) {
+        if (work.Query().next())
+            lastId = ValueInt(work.Query().value(0), 0);
+        else
+            work.Fail("the highest ID gave no row");
+    }
+    if (work.Ok())
+        ArchiveTicketRows(work, end);
+    if (work.Ok())
+        WriteRenewRecord(work, end, lastId);
+}
+
+void ArchiveEarlierRows(DbWork &work, const QDateTime &before, int32_t above, int &moved)
+{
+    moved = 0;
+    MoveToArchive(work, before, moved, above);
+}
+
+bool EarlierRowsStored(Database &db, const QDateTime &before, int32_t above, bool &any)
+{
+    any = false;
+    DbWork look(db, "ArchiveEarlierDays", WorkLength::Short, WorkScope::OneRead);
+    if (!look.Exec(
+            QStringLiteral(R"(SELECT COUNT("ID") FROM "rData" WHERE "DateTime" < ? AND "ID" > ?)"),
+            {before, above}) ||
+        !look.Query().next())
+        return false;
+    const bool found = ValueInt(look.Query().value(0), 0) > 0;
+    if (!look.Commit())
+        return false;
+    any = found;
+    return true;
+}
+
+void DeleteArchivedRows(DbWork &work, const QDateTime &before)
+{
+    work.Exec(QStringLiteral(R"(DELETE FROM "qData" WHERE "DateTime" < ?)"), {before});
 }
 
 bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved)

@@ -51,6 +51,26 @@ bool ArchiveTickets(Database &db, const QDateTime &before = {});
 // in the order of the ticket work).
 void ArchiveTicketRows(DbWork &work, const QDateTime &before);
 
+// The renew's statements inside `work` (the ticket store's, in the order of the ticket
+// work): the highest rData ID stored so far read, ArchiveTicketRows with `end`, and the
+// renew recorded with `end` and that ID (WriteRenewRecord). Rows stored after it have
+// higher IDs: the next day's, whatever their times say.
+void RenewTicketRows(DbWork &work, const QDateTime &end);
+
+// Inside `work` (the ticket store's): moves to qData the rData rows issued before `before`
+// with an ID above `above` (every row with -1): work of an earlier day stored after the
+// renew that ended it (a stop's spill that a later start took) joins its day's archive.
+// `moved` how many.
+void ArchiveEarlierRows(DbWork &work, const QDateTime &before, int32_t above, int &moved);
+
+// Whether rData holds rows issued before `before` with an ID above `above` (-1: any), in
+// `any`; one read. False (logged) when it could not be read.
+bool EarlierRowsStored(Database &db, const QDateTime &before, int32_t above, bool &any);
+
+// Inside `work` (the ticket store's): deletes the archived tickets issued before `before`
+// (the archive's auto-delete, OldArchiveEnd).
+void DeleteArchivedRows(DbWork &work, const QDateTime &before);
+
 // Moves the rData rows issued before `before` into qData in one transaction, when a read
 // finds any; `moved` how many. Work of an earlier day stored after the renew that ended
 // it (a stop's spill that a later start took) joins its day's archive, as the renew would

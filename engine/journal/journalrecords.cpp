@@ -54,7 +54,7 @@ template <typename T> T Take(const QByteArray &in, qsizetype &pos)
 bool KnownKind(uint8_t kind)
 {
     return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::ClearTickets);
+           kind <= uint8_t(TicketEvent::Kind::OldArchive);
 }
 
 } // namespace
@@ -146,9 +146,9 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
     } else if (e.kind == TicketEvent::Kind::Place || e.kind == TicketEvent::Kind::UnitStatus) {
         return false; // places and statuses came with the longer layouts
     }
-    // The renew and the reset's clear came with the work keys' layout.
-    if ((e.kind == TicketEvent::Kind::Renew || e.kind == TicketEvent::Kind::ClearTickets) &&
-        rest != length + kPlacePayload + kKeyPayload)
+    // The renew, the reset's clear and the start's archive work came with the work keys'
+    // layout.
+    if (e.kind >= TicketEvent::Kind::Renew && rest != length + kPlacePayload + kKeyPayload)
         return false;
     event = e;
     return true;

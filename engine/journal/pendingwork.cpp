@@ -282,6 +282,7 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     std::vector<TicketEvent> events = m_journal->Load(&found);
     m_journalRecords = events.size();
     const bool spilled = TakeSpills(spills, events);
+    m_tookSpills = m_tookSpills || spilled;
     // A name that is no regular file is logged once (by the load), not at every outage.
     m_toldNotAFile = found.unusable && m_journal->NotAFile();
     // Something of its name that is no journal (logged): the work of an outage waits in

@@ -49,7 +49,8 @@
 //
 // An event the database refuses for good (a value it cannot hold, a constraint) is set
 // aside, logged once with the ticket, the event and the database's words, and leaves the
-// waiting work: the rest is stored in order, and nothing waits for it (the renew neither).
+// waiting work: the rest is stored in order, and nothing waits for it (but a renew's
+// archive, which waits: refusedwork.h).
 // It is appended to "PendingWork.jnl.refused" beside the journal, in its layout, for a
 // person; no start reads it (refusedwork.h says how it is found and what goes with it). A
 // rule of the tables that refuses every ticket sets nothing aside: the work waits as in an
@@ -153,6 +154,9 @@ public:
     // thread.
     void ResumeWriter() override;
     bool HasWriter() const override { return m_writer != nullptr; }
+    // This run's start took work from spill files (UseJournal): the only work of an earlier
+    // day that can come in after the renew that ended it.
+    bool TookSpills() const { return m_tookSpills; }
     // The hall's connection found the server silent: the writer's is not trusted either
     // (TicketWriter::DistrustConnection).
     void DistrustWriter(const QByteArray &reason) override;
@@ -301,6 +305,7 @@ private:
     std::unordered_map<int32_t, int32_t> m_written;
     std::function<void()> m_changed;
     QStringList m_spills;            // spill files taken whose work is not stored yet
+    bool m_tookSpills = false;       // the start took some (TookSpills)
     RefusedTickets m_refusedTickets; // new tickets whose row the database refused
     bool m_toldNotAFile = false;     // the start logged that the journal's name is no file
     bool m_journalRefused = false;   // its last write failed (logged)

@@ -246,6 +246,15 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             failed = tried;
             break;
         }
+        if (e.kind == Kind::Renew) {
+            // Set aside, the day's archive would leave its day in rData for the next start to
+            // serve again: the renew waits, and the hall says why.
+            failed = tried;
+            failed.reason = "the database refuses the day's archive, the renew and the work "
+                            "after it wait: " +
+                            tried.reason;
+            break;
+        }
         StoreOutcome other;
         const Verdict verdict = JudgeRuleRefusal(runs, events, next, tried, watch, other);
         if (verdict == Verdict::Moment) {

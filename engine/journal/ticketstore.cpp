@@ -46,8 +46,20 @@ const char *RoutineOf(Kind kind)
         return "Renew";
     case Kind::ClearTickets:
         return "ClearTickets";
+    case Kind::EarlierDay:
+        return "ArchiveEarlierDays";
+    case Kind::OldArchive:
+        return "AutoDeleteArchive";
     }
     return "PendingWork";
+}
+
+// The work of the day's tables as wholes, which runs after the work before it and before
+// the work after it.
+bool DayWork(Kind kind)
+{
+    return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay ||
+           kind == Kind::OldArchive;
 }
 
 // How many of the first `events` the reset's clear among them wipes: up to and with the last
@@ -157,9 +169,29 @@ std::pair<size_t, size_t> PassedOverByClear(const std::vector<TicketEvent> &even
     const size_t wiped = WipedByClear(events, applied);
     size_t wipeFrom = 0;
     for (size_t i = 0; i < wiped; ++i)
-        if (events[i].kind == Kind::Renew && !IsApplied(events[i], applied))
+        if (DayWork(events[i].kind) && events[i].kind != Kind::ClearTickets &&
+            !IsApplied(events[i], applied))
             wipeFrom = i + 1;
     return {wipeFrom, wiped};
+}
+
+// The statements of a day's work other than the reset's clear.
+void StoreDayWork(DbWork &work, const TicketEvent &e)
+{
+    if (e.kind == Kind::Renew) {
+        // The day's archive and its record are one piece of work with the events around: a
+        // refusal of theirs is the work's, with the database's words.
+        RenewTicketRows(work, e.when);
+    } else if (e.kind == Kind::EarlierDay) {
+        int moved = 0;
+        ArchiveEarlierRows(work, e.when, e.userId, moved);
+        if (work.Ok() && moved > 0)
+            AddLog("Renew: " + QByteArray::number(moved) +
+                       " tickets of earlier days stored after their day's renew are archived",
+                   LogStyle::Information);
+    } else if (e.kind == Kind::OldArchive) {
+        DeleteArchivedRows(work, e.when);
+    }
 }
 
 // Why the store's work was not committed, as its caller needs to tell it and act on it.
@@ -182,9 +214,9 @@ void NoteFailure(Database &db, const DbWork &work, bool lockTimedOut, StoreOutco
 // A day's archive or a reset's clear is long by nature: the whole work gets its bounds.
 WorkLength LengthOf(const std::vector<TicketEvent> &events)
 {
-    const bool dayWork = std::any_of(events.begin(), events.end(), [](const TicketEvent &e) {
-        return e.kind == Kind::Renew || e.kind == Kind::ClearTickets;
-    });
+    // A day's archive or a reset's clear is long by nature: the whole work gets its bounds.
+    const bool dayWork = std::any_of(events.begin(), events.end(),
+                                     [](const TicketEvent &e) { return DayWork(e.kind); });
     return dayWork ? WorkLength::Long : WorkLength::Short;
 }
 
@@ -245,8 +277,8 @@ struct EventStore
             return;
         }
         ++outcome.written;
-        if (e.kind == Kind::Renew)
-            Renew(e);
+        if (DayWork(e.kind) && e.kind != Kind::ClearTickets)
+            DayTables(e);
         else if (e.kind != Kind::AddTicket)
             part.changes.push_back(&e);
         else if (id != 0 && e.ticket < 0)
@@ -255,15 +287,12 @@ struct EventStore
             AddRow(e);
     }
 
-    void Renew(const TicketEvent &e)
+    // The day's work after what came before it, before what comes after it.
+    void DayTables(const TicketEvent &e)
     {
         part.Store(work, typed, ids, rowOf);
-        // The day's archive and its date are one piece of work with the events around:
-        // a refusal of theirs is the work's, with the database's words.
         if (work.Ok())
-            ArchiveTicketRows(work, e.when);
-        if (work.Ok())
-            WriteRenewDate(work, e.when.date());
+            StoreDayWork(work, e);
     }
 
     void AddRow(const TicketEvent &e)
@@ -384,7 +413,8 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
                      {}};
     const auto [wipeFrom, wiped] = PassedOverByClear(events, applied);
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
-        if (i >= wipeFrom && i < wiped && events[i].kind != Kind::UnitStatus)
+        const Kind kind = events[i].kind;
+        if (i >= wipeFrom && i < wiped && kind != Kind::UnitStatus && kind != Kind::OldArchive)
             store.PassOver(i, i + 1 == wiped);
         else
             store.Apply(i);

@@ -57,10 +57,15 @@ struct TicketEvent
         Renew = 9,         // the daily renew: `when` the moment the old day ended (its
                            // ResetAt); rows issued before it go to the archive with the
                            // LastInfo that names none of the rows left, issuing is let on
-                           // again, and the renew date becomes the date of `when`, in the
-                           // same work
+                           // again, and the renew is recorded (its date the date of `when`,
+                           // `when` itself and the highest row ID stored before the
+                           // archive), in the same work
         ClearTickets = 10, // the system reset: every rData row deleted and every
                            // Display.LastInfo emptied, after the work before it; no values
+        EarlierDay = 11,   // a start's move to the archive of rows of an earlier day stored
+                           // after the renew that ended it: those issued before `when`
+                           // with an ID above `userId` (-1: whatever their ID)
+        OldArchive = 12,   // the archive's auto-delete: the qData rows issued before `when`
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond

@@ -232,27 +232,51 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
         AddLog("Lost Ticket, no buffer!", LogStyle::Error);
 }
 
-// Where the day's tickets begin: the end of the day the last renew archived, a renew that
-// waits for the database included (what was issued before belongs to an earlier day's
-// archive); none while no renew ran, nor when the renew's date cannot be read. The date
-// the start read (or the renew recorded) is the database's: only an engine that knows none
-// reads it.
-QDateTime DayStart(QueueEngine &e)
+// The edge of the day the last renew ended: a row issued before `end` with an ID up to
+// `lastId` (-1: whatever its ID) is of that day (stored before the renew, or, with -1, left
+// to a waiting renew's archive); a row stored after the renew is the next day's, whatever
+// its time says.
+struct DayEdge
+{
+    QDateTime end;
+    int32_t lastId = -1;
+
+    bool Ended(const RDataRow &row) const
+    {
+        return end.isValid() && row.DateTime.isValid() && row.DateTime < end &&
+               (lastId < 0 || (row.ID > 0 && row.ID <= lastId));
+    }
+};
+
+// Where the day's tickets begin: the edge the last renew recorded, a renew that waits for
+// the database included (its end: what was issued before belongs to an earlier day's
+// archive); a date kept without a moment (written before the moment was recorded) ends at
+// its ResetAt. None while no renew ran, nor when the renew's record cannot be read. The
+// record the start read (or the renew recorded) is the database's: only an engine that
+// knows none reads it.
+DayEdge DayStart(QueueEngine &e)
 {
     if (const QDateTime waiting = WaitingRenew(e.db.Pending()); waiting.isValid())
-        return waiting;
-    QDate renewed = e.run.RenewedOn;
-    if (!renewed.isValid() && e.run.RenewDateKnown)
-        renewed = e.run.RenewDateKept;
-    else if (!renewed.isValid() && !ReadRenewDate(e.db, renewed))
+        return {waiting};
+    RenewRecord record;
+    if (e.run.RenewedOn.isValid() || e.run.RenewDateKnown)
+        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept};
+    else if (!ReadRenewRecord(e.db, record))
         return {};
-    return renewed.isValid() ? DayEnd(e.options, renewed) : QDateTime();
+    if (record.end.isValid())
+        return {record.end, record.lastId};
+    return {record.date.isValid() ? DayEnd(e.options, record.date) : QDateTime()};
 }
 
-// Where today's tickets of the waiting work begin (DayStart); none while nothing waits.
+// Where today's tickets of the waiting work begin; none while nothing waits, nor when all of
+// it follows the recorded renew in the writer's order (a journal stores in order; only a
+// spill of an earlier day can come after the renew that ended its day).
 QDateTime WaitingDayStart(QueueEngine &e)
 {
-    return e.db.Pending().Waiting() ? DayStart(e) : QDateTime();
+    if (!e.db.Pending().Waiting())
+        return {};
+    const DayEdge edge = DayStart(e);
+    return edge.lastId < 0 || e.db.Pending().TookSpills() ? edge.end : QDateTime();
 }
 
 } // namespace
@@ -498,8 +522,7 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
         return item;
     // A ticket of an earlier day (its work stored or still waiting after today's renew) is
     // served no more: it belongs to its day's archive.
-    if (const QDateTime dayStart = DayStart(e);
-        dayStart.isValid() && row.DateTime.isValid() && row.DateTime < dayStart)
+    if (DayStart(e).Ended(row))
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);

@@ -7,6 +7,7 @@
 #include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
 #include "engine/journal/pendingview.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/newday.h"
 #include "engine/qman/ticketrecords.h"
@@ -16,6 +17,8 @@
 #include "engine/shared/inifile.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
+
+#include <algorithm>
 
 namespace hall {
 
@@ -49,17 +52,19 @@ bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
         e.run.RenewDateKnown = true;
         return true;
     }
-    QDate read;
-    if (ReadRenewDate(e.db, read)) {
+    RenewRecord record;
+    if (ReadRenewRecord(e.db, record)) {
+        const QDate read = record.date;
         if (e.run.RenewDateUnread)
             AddLog("Renew: the date of the last renew is read", LogStyle::Information);
         // A renew that waits for the database is the last one.
         const QDateTime waiting = WaitingRenew(e.db.Pending());
-        e.run.RenewDateKept =
-            waiting.isValid() && (!read.isValid() || waiting.date() > read) ? waiting.date() : read;
+        const bool waits = waiting.isValid() && (!read.isValid() || waiting.date() > read);
+        e.run.RenewDateKept = waits ? waiting.date() : read;
+        e.run.RenewEndKept = waits ? waiting : record.end;
+        e.run.RenewLastIdKept = waits ? -1 : record.lastId;
         e.run.RenewDateKnown = true;
         e.run.RenewDateUnread = false;
-        e.run.RenewDateRead = read;
         e.run.RenewDateReadAtStart = true;
         return true;
     }
@@ -90,7 +95,8 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     QByteArray stored;
     const bool inIni = corsys.ReadIni("System", "Renew", stored);
     QDate last;
-    const bool iniToday = inIni && ParseDate(stored, last) && last == today;
+    const bool iniRead = inIni && ParseDate(stored, last);
+    const bool iniToday = iniRead && last == today;
     if (!KnownRenewDate(e, atStart, iniToday) || iniToday)
         return false;
     const QDate kept = e.run.RenewDateKept;
@@ -99,7 +105,11 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
         return false;
     const bool pastResetAt =
         FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) > e.options.ResetAt;
-    if ((inIni || inDb) && !pastResetAt)
+    // Yesterday's ResetAt passed without a renew (the program off since before it): that day
+    // ended there, and a start before today's ResetAt serves nothing of it.
+    const QDate lastRenew = std::max(kept, iniRead ? last : QDate());
+    const bool dayMissed = lastRenew.isValid() && lastRenew < today.addDays(-1);
+    if ((inIni || inDb) && !pastResetAt && !dayMissed)
         return false;
     // The day ends at its ResetAt, computed: what was issued since belongs to the next day
     // however late a check noticed it. With no date anywhere, the day that ended last.
@@ -110,6 +120,8 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     const bool journalled = Renew(e, atStart, initQObjects, dayEnd);
     e.run.RenewedOn = dayEnd.date();
     e.run.RenewDateKept = dayEnd.date();
+    e.run.RenewEndKept = dayEnd;
+    e.run.RenewLastIdKept = -1;
     e.run.RenewDateKnown = true;
     if (!journalled)
         AddLog("CheckRenew: the renew is kept in memory only; the next start renews again",
@@ -143,29 +155,49 @@ bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
 
 bool ArchiveEarlierDays(QueueEngine &e)
 {
-    // The start's read of the date stands while nothing since can have written another: no
-    // renew of this run, none waiting in the journal for the writer to store. Otherwise the
-    // database says what it holds now (a read's three round trips less at a start).
-    QDate renewed = e.run.RenewDateRead;
-    const bool readStands = e.run.RenewDateReadAtStart && !e.run.RenewedOn.isValid() &&
-                            !WaitingRenew(e.db.Pending()).isValid();
-    if (!readStands && !ReadRenewDate(e.db, renewed))
-        return false;
-    if (!renewed.isValid())
+    PendingWork &pending = e.db.Pending();
+    // A renew of this run, or one waiting, comes after what the start took in the order of
+    // the ticket work: its archive moves whatever of the day it ended.
+    if (e.run.RenewedOn.isValid() || WaitingRenew(pending).isValid())
         return true;
-    int moved = 0;
-    if (!ArchiveTicketsBefore(e.db, DayEnd(e.options, renewed), moved))
+    RenewRecord record;
+    if (e.run.RenewDateReadAtStart) {
+        // The start's read stands: no renew since can have written another.
+        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept};
+    } else if (!ReadRenewRecord(e.db, record)) {
         return false;
-    if (moved > 0)
-        AddLog("Renew: " + QByteArray::number(moved) +
-                   " tickets of earlier days stored after their day's renew are archived",
-               LogStyle::Information);
-    return true;
+    }
+    if (!record.date.isValid())
+        return true;
+    QDateTime before = record.end;
+    int32_t above = record.lastId;
+    if (!before.isValid()) {
+        // A date kept with no moment (written before the moment was recorded): its ResetAt.
+        before = DayEnd(e.options, record.date);
+        above = -1;
+    } else if (!pending.TookSpills()) {
+        // The writer stores in order: what came after the recorded renew is the next day's,
+        // whatever its time says. Only a stop's spill can bring an earlier day's work in
+        // after that day's renew.
+        return true;
+    }
+    // A start that tries again after a refusal has its move waiting already.
+    for (const TicketEvent &w : pending.Events())
+        if (w.kind == TicketEvent::Kind::EarlierDay && w.when == before && w.userId == above)
+            return true;
+    // Nearly always there is nothing to move: one read says so, where the move is a store.
+    bool any = pending.Waiting();
+    if (!any && !EarlierRowsStored(e.db, before, above, any))
+        return false;
+    return !any || RecordArchiveEarlier(e, before, above);
 }
 
 bool AutoDeleteArchive(QueueEngine &e)
 {
-    return !e.options.AutoDeleteEnable || DeleteOldArchive(e.db, e.options.FromYear);
+    QDateTime before;
+    return !e.options.AutoDeleteEnable ||
+           (OldArchiveEnd(e.options.FromYear, e.clock.Today(), before) &&
+            RecordDeleteArchive(e, before));
 }
 
 } // namespace hall

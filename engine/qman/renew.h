@@ -37,7 +37,9 @@ QDateTime DayEnd(const SystemOptions &options, const QDate &date);
 // today decides without it.
 //
 // The old day ends at its ResetAt (DayEnd), whenever a check notices it: today's once the
-// time is past it, else (no date anywhere) yesterday's. The renew logs "Try to renew on "
+// time is past it, else (no date anywhere, or the last renew's date before yesterday: the
+// program was off when yesterday's ResetAt passed) yesterday's, and today's renew follows at
+// today's ResetAt. The renew logs "Try to renew on "
 // and the date and time, then Renew; its date is the date of that end, kept in memory and
 // written to [System] Renew in the profile's form (RenewDateText). True when a renew ran.
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
@@ -48,7 +50,7 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
 QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 
 // Renews the day that ended at `dayEnd`. Its archive (the rows issued before `dayEnd`, with
-// the renew date, ArchiveTickets) is ticket work (RecordRenew): the writer stores it after
+// the renew's record, RenewTicketRows) is ticket work (RecordRenew): the writer stores it after
 // the old day's work and before the new day's, and a database that refuses it delays only
 // its storing. A renew run again stores nothing twice: the rows issued at or after `dayEnd`
 // stay, and so do their series. With `atStart` false it also builds the new day's hall in
@@ -61,15 +63,20 @@ QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
            const QDateTime &dayEnd);
 
-// After the last renew (the date the database keeps: the start's read of it while no renew
-// ran or waits since), moves rows of before its day's end
-// that came into rData since (a stop's spill of an earlier day that this start stored) to
-// the archive, so they enter neither today's queues nor today's series (logged with the
-// count). False when the renew's date could not be read or the move failed (logged).
+// At a start after the last renew (the record the database keeps, as the start read it):
+// rows of an earlier day stored after the renew that ended it (a stop's spill of an earlier
+// day that this start took) go to the archive, as ticket work after what the start took
+// (RecordArchiveEarlier), so they enter neither today's queues nor today's series. With a
+// recorded renew only rows stored after it (above its highest row) and issued before its
+// end, and only when the start took spills: the writer stores a journal in order, so its
+// work after the renew is the next day's whatever its time. A date kept without its moment
+// ends at its ResetAt. Nothing when a renew of this run or one waiting archives after it.
+// False when the record could not be read, or the move is kept in memory only.
 bool ArchiveEarlierDays(QueueEngine &e);
 
 // With [AutoDelete] Enable on, deletes the archived tickets older than FromYear years
-// (DeleteOldArchive). False when that delete failed (logged).
+// (OldArchiveEnd), as ticket work in its order (RecordDeleteArchive). False when FromYear
+// is no whole number of years (logged) or the delete is kept in memory only.
 bool AutoDeleteArchive(QueueEngine &e);
 
 } // namespace hall

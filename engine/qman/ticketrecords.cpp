@@ -211,6 +211,27 @@ bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd)
     return !e.db.Pending().InMemoryOnly();
 }
 
+bool RecordArchiveEarlier(QueueEngine &e, const QDateTime &before, int32_t above)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::EarlierDay, 0);
+    event.when = before;
+    event.userId = above;
+    TicketRecordBatch batch(e);
+    e.db.Pending().Add(std::move(event));
+    batch.Commit();
+    return !e.db.Pending().InMemoryOnly();
+}
+
+bool RecordDeleteArchive(QueueEngine &e, const QDateTime &before)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::OldArchive, 0);
+    event.when = before;
+    TicketRecordBatch batch(e);
+    e.db.Pending().Add(std::move(event));
+    batch.Commit();
+    return !e.db.Pending().InMemoryOnly();
+}
+
 int32_t DayRowKey(const QueueEngine &e, int32_t ticket)
 {
     if (ticket >= 0)

@@ -75,6 +75,14 @@ void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value
 // (stored, or journalled until the database takes it).
 bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd);
 
+// A start's move to the archive of the rows of an earlier day stored after the renew that
+// ended it (those issued before `before` with an ID above `above`; -1: any ID), and the
+// archive's auto-delete of what was issued before `before`: ticket work after what the
+// start took, before what the hall does next. True when it is kept (stored, or journalled
+// until the database takes it).
+bool RecordArchiveEarlier(QueueEngine &e, const QDateTime &before, int32_t above);
+bool RecordDeleteArchive(QueueEngine &e, const QDateTime &before);
+
 // The row an event of the day's (QueueEngine::dayEvents) names: its ID once known, else its
 // placeholder, as the tickets in the tables carry it.
 int32_t DayRowKey(const QueueEngine &e, int32_t ticket);

@@ -69,12 +69,16 @@ struct RunState
     // (or a renew recorded it); until then a check decides nothing (a failed read is not
     // known, never "no date").
     QDate RenewDateKept;
+    // What that renew recorded: the moment its day ended and the highest row ID stored
+    // before its archive (RenewRecord). Invalid and -1 for a date kept without them (one
+    // written before they were recorded) or a renew whose archive waits: its end alone.
+    QDateTime RenewEndKept;
+    int32_t RenewLastIdKept = -1;
     bool RenewDateKnown = false;
     bool RenewDateUnread = false; // a read failed (logged once until one succeeds)
-    // The date as the database held it when this start read it (RenewDateReadAtStart: it
-    // did), which the start's move of earlier days' rows takes instead of a read of its own
-    // while no renew can have written another since.
-    QDate RenewDateRead;
+    // This start read the record (the kept fields above are the database's while no renew
+    // ran or waits since), which the start's move of earlier days' rows takes instead of a
+    // read of its own.
     bool RenewDateReadAtStart = false;
     // The counters' current tickets are those in memory (a renew built the new day's hall
     // there): the units' set-up shows them and reads nothing from the database.

@@ -196,10 +196,10 @@ TEST_P(RefusedWork, TheRefusedEventIsFoundInAFewStores)
 }
 
 // A renew whose archive a rule of the tables refuses (a number the archive holds already):
-// the renew is set aside as any refused event is, with the database's words, and the work
-// before and after it is stored; before, its failure was one of the moment, and the work
-// behind it waited for ever.
-TEST_P(RefusedWork, ARenewWhoseArchiveIsRefusedHoldsUpNothing)
+// set aside, it would leave its day in rData for the next start to serve again. The work
+// before it is stored; the renew and what follows it wait, the failure naming the archive and
+// the database's words; once the table takes it, the rest is stored in order.
+TEST_P(RefusedWork, ARenewWhoseArchiveIsRefusedWaitsAndSaysWhy)
 {
     Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
                            VALUES (9000, 2, 1, ?))"),
@@ -213,14 +213,21 @@ TEST_P(RefusedWork, ARenewWhoseArchiveIsRefusedHoldsUpNothing)
     hall::RefusedTickets tickets;
     std::vector<hall::RefusedEvent> refused;
     hall::StoreOutcome outcome;
-    EXPECT_EQ(hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome), 4U)
+    EXPECT_EQ(hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome), 2U)
         << LogText().constData();
-    ASSERT_EQ(refused.size(), 1U);
-    EXPECT_EQ(refused[0].index, 2U);
-    EXPECT_TRUE(refused[0].reason.contains(
+    EXPECT_TRUE(refused.empty());
+    EXPECT_TRUE(outcome.reason.contains("refuses the day's archive")) << outcome.reason.constData();
+    EXPECT_TRUE(outcome.reason.contains(
         GetParam() == Engine::Postgresql ? "duplicate key" : "UNIQUE constraint failed"))
-        << refused[0].reason.constData();
-    EXPECT_EQ(TicketRows(), 3);
+        << outcome.reason.constData();
+    EXPECT_EQ(TicketRows(), 2);
+
+    Exec(QStringLiteral(R"(DROP INDEX "OneArchivedANumber")"));
+    const std::vector<hall::TicketEvent> rest(events.begin() + 2, events.end());
+    EXPECT_EQ(hall::StoreSettingAside(m_db, rest, 0, ids, ids, tickets, refused, outcome), 2U)
+        << LogText().constData();
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(TicketRows(), 1);
 }
 
 // A journal of an earlier run holding work the database refuses (here a main display's text

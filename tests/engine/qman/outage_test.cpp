@@ -12,6 +12,7 @@
 #include "engine/db/queueplaces.h"
 #include "engine/db/tickettables.h"
 #include "engine/journal/pendingwork.h"
+#include "engine/journal/ticketstore.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/qmaninit.h"
@@ -319,6 +320,57 @@ protected:
         ASSERT_TRUE(QFile::remove(blocker));
         ASSERT_TRUE(QDir().mkdir(blocker));
         StartDatabase();
+    }
+
+    // A spill of yesterday taken by a start after today's renew, stored (`recorded`) as the
+    // renew's work records it, or as a date without its moment.
+    void SpillOfAnEarlierDay(bool recorded)
+    {
+        QString journal;
+        const QDateTime yesterday = m_clock.Now();
+        const int16_t fresh = Service(seeded::A).q_Series + 1;
+        AsideUntilTheNextDay(journal);
+        if (HasFatalFailure())
+            return;
+        // Renewed already (by a start that could not read the file).
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        reader = &again;
+        if (recorded) {
+            hall::TicketEvent renew;
+            renew.kind = hall::TicketEvent::Kind::Renew;
+            renew.when = hall::DayEnd(options, m_clock.Today());
+            std::unordered_map<int32_t, int32_t> ids;
+            hall::StoreOutcome outcome;
+            ASSERT_TRUE(hall::StoreTicketEvents(again, {renew}, 0, {}, ids, outcome));
+        } else {
+            ASSERT_TRUE(hall::ArchiveTickets(again));
+            ASSERT_TRUE(hall::WriteRenewDate(again, m_clock.Today()));
+        }
+        EXPECT_TRUE(again.Pending().UseJournal(journal, again.PendingSpillFiles()));
+        EXPECT_TRUE(hall::ArchiveEarlierDays(Restart(again)));
+        // The move is ticket work, stored by the writer in its order.
+        ASSERT_TRUE(AllStored(again));
+        hall::QueueEngine &after = Restart(again);
+        EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
+        EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
+        EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, fresh);
+        QSqlQuery query(again.Connection());
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            R"(SELECT "TicketNo", "DateTime", "DateTimeServ" FROM "qData" ORDER BY "TicketNo")")));
+        std::vector<int> archived;
+        while (query.next()) {
+            archived.push_back(query.value(0).toInt());
+            EXPECT_EQ(query.value(1).toDateTime().date(), yesterday.date());
+            EXPECT_EQ(query.value(2).isNull(), query.value(0).toInt() == 3);
+        }
+        EXPECT_EQ(archived, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(Lines("tickets of earlier days stored after their day's renew are archived"), 1)
+            << LogText().constData();
+        restarted.reset();
+        reader = nullptr;
+        again.CloseDatabase();
     }
 
     // The ticket numbers of every ring, in order, and each counter's current ticket.
@@ -779,43 +831,16 @@ TEST_P(Outage, WorkThatBothStoresRefusedComesBackFromAFileOfAnEarlierVersionsNam
 
 // The work a stop set aside is of an earlier day and today's renew has run already: the
 // start stores it with its own times and it goes to its day's archive, into neither
-// today's queues nor today's series.
+// today's queues nor today's series; by the renew's recorded end (the rows stored after it
+// that a spill brought), and by a date kept without its moment.
 TEST_P(Outage, ASpillOfAnEarlierDayGoesToItsDaysArchive)
 {
-    QString journal;
-    const QDateTime yesterday = m_clock.Now();
-    const int16_t fresh = Service(seeded::A).q_Series + 1;
-    AsideUntilTheNextDay(journal);
-    if (HasFatalFailure())
-        return;
-    // Renewed already (by a start that could not read the file).
-    hall::Database again(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-    reader = &again;
-    ASSERT_TRUE(hall::ArchiveTickets(again));
-    ASSERT_TRUE(hall::WriteRenewDate(again, m_clock.Today()));
-    EXPECT_TRUE(again.Pending().UseJournal(journal, again.PendingSpillFiles()));
-    EXPECT_TRUE(hall::ArchiveEarlierDays(Restart(again)));
-    hall::QueueEngine &after = Restart(again);
-    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
-    EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
-    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, fresh);
-    QSqlQuery query(again.Connection());
-    ASSERT_TRUE(query.exec(QStringLiteral(
-        R"(SELECT "TicketNo", "DateTime", "DateTimeServ" FROM "qData" ORDER BY "TicketNo")")));
-    std::vector<int> archived;
-    while (query.next()) {
-        archived.push_back(query.value(0).toInt());
-        EXPECT_EQ(query.value(1).toDateTime().date(), yesterday.date());
-        EXPECT_EQ(query.value(2).isNull(), query.value(0).toInt() == 3);
-    }
-    EXPECT_EQ(archived, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Lines("tickets of earlier days stored after their day's renew are archived"), 1)
-        << LogText().constData();
-    restarted.reset();
-    reader = nullptr;
-    again.CloseDatabase();
+    SpillOfAnEarlierDay(false);
+}
+
+TEST_P(Outage, ASpillOfAnEarlierDayGoesToTheArchiveOfARecordedRenew)
+{
+    SpillOfAnEarlierDay(true);
 }
 
 // The same while the next day's start still finds the database refusing writes: the spill's
@@ -857,6 +882,7 @@ TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
     again.Pending().ResumeWriter();
     ASSERT_TRUE(AllStored(again));
     EXPECT_TRUE(hall::ArchiveEarlierDays(after));
+    ASSERT_TRUE(AllStored(again));
     EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
     again.CloseDatabase();
     restarted.reset();

@@ -1,0 +1,372 @@
+// The day's edge at a start, on both engines: what a renew recorded (the moment its day ended
+// and the rows stored before it) decides what belongs to the day, never the clock or the
+// configuration of the start; the start's own changes to the ticket tables go in the order of
+// the ticket work; a hall off since before yesterday's ResetAt starts the day that ended there.
+#include "engine/db/queueplaces.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/ticketstore.h"
+#include "engine/qman/counterkeys.h"
+#include "engine/qman/qmaninit.h"
+#include "engine/qman/renew.h"
+#include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
+#include "engine/queue/runstate.h"
+#include "engine/queue/ticketnumbers.h"
+#include "engine/shared/inifile.h"
+#include "tests/engine/qman/enginefixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <vector>
+
+namespace seeded = hall::test::seeded;
+using hall::test::Engine;
+
+namespace {
+
+class DayEdge : public hall::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_today = m_clock.Today();
+        options.ResetAt = "063000";
+        ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
+        ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today().addDays(-1)));
+    }
+    void TearDown() override
+    {
+        ReleaseTheStore();
+        EngineFixture::TearDown();
+    }
+
+    // The clock at `time` of today (the fixture's day) or `days` from it.
+    void At(QTime time, int days = 0) { m_clock.SetNow(QDateTime(m_today.addDays(days), time)); }
+    // The next number of service `s` printed by the dispenser that reserved it; the number.
+    int Print(hall::QueueEngine &e, int16_t s)
+    {
+        const int16_t n = hall::TakeNextTicketNo(e.tables, e.run, e.options, s);
+        e.tables.QObjects[seeded::Dispenser].TDSvcIdx = s;
+        e.tables.QObjects[seeded::Dispenser].TDTicketNo = n;
+        hall::AcceptPrinterTicket(e, seeded::Dispenser, s, n, false);
+        return n;
+    }
+    int Count(const char *table, const char *where = "1 = 1")
+    {
+        return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "%1" WHERE %2)")
+                          .arg(QLatin1String(table), QLatin1String(where)))
+            .toInt();
+    }
+    // Every (service, number) that stands more than once in rData.
+    int Twice()
+    {
+        return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM (SELECT "ServiceId", "TicketNo"
+                                        FROM "rData" GROUP BY "ServiceId", "TicketNo"
+                                        HAVING COUNT(*) > 1) AS twice)"))
+            .toInt();
+    }
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        QSqlQuery q(m_db.Connection());
+        q.exec(QStringLiteral(
+            R"(SELECT "ID", "ServiceId", "TicketNo", "DateTime" FROM "rData" ORDER BY "ID")"));
+        while (q.next())
+            rows.push_back(q.value(0).toString().toStdString() + " " +
+                           q.value(1).toString().toStdString() + " " +
+                           q.value(2).toString().toStdString() + " " +
+                           q.value(3).toString().toStdString());
+        return rows;
+    }
+    // The start routine's steps on a fresh engine over the test's database: the renew check,
+    // the move of earlier days' rows, the hall's load and each counter's current ticket.
+    hall::QueueEngine &Start()
+    {
+        hall::QueueEngine &after = Restart(m_db);
+        hall::CheckRenew(after, corsys, true, {});
+        EXPECT_TRUE(hall::ArchiveEarlierDays(after)) << LogText().constData();
+        int16_t next = 0;
+        QByteArray why;
+        EXPECT_EQ(hall::LoadHall(after, next, why), hall::HallLoad::Loaded) << why.constData();
+        restartedRun.GlobalTicketNo = next;
+        for (int16_t q = 0; q < after.tables.QObjectCount; ++q) {
+            hall::QObject &o = after.tables.QObjects[q];
+            if (o.d_Type == hall::DeviceType::BusCounter ||
+                o.d_Type == hall::DeviceType::NetCounter)
+                o.CurTicket = hall::RestoreCounterTicket(after, o.d_id);
+        }
+        return after;
+    }
+
+    // From now on the ticket store's work waits (PostgreSQL: another session holds the
+    // store's lock; SQLite: rData refuses writes for the moment), until ReleaseTheStore.
+    void HoldTheStore()
+    {
+        m_held = true;
+        if (GetParam() == Engine::Sqlite) {
+            RefuseTicketWrites();
+            return;
+        }
+        QSqlDatabase holder = hall::AddConnection(m_db.Settings(), Holder());
+        ASSERT_TRUE(holder.open()) << holder.lastError().text().toStdString();
+        QSqlQuery query(holder);
+        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN")));
+        query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+        query.addBindValue(qlonglong(hall::kTicketStoreLock));
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    }
+    void ReleaseTheStore()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        if (GetParam() == Engine::Sqlite) {
+            LetTicketWritesThrough();
+            return;
+        }
+        {
+            QSqlDatabase holder = QSqlDatabase::database(Holder());
+            QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(Holder());
+    }
+    static QString Holder() { return QStringLiteral("hall-test-day-edge-holder"); }
+
+    // How the day's renew met the clock and the configuration, and when the start came.
+    struct Moved
+    {
+        QTime oldDay;       // a ticket of the day the renew ends
+        QTime renewAt;      // the clock at the renew's check
+        QTime first;        // the new day's two tickets and the call of the first, after it
+        QTime second;       // (the clock as it says then)
+        QByteArray resetAt; // ResetAt from then on
+        QTime startAt;
+    };
+    void RenewThenStart(const Moved &m);
+
+    hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
+    QDate m_today;
+    bool m_held = false;
+};
+
+void DayEdge::RenewThenStart(const Moved &m)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(m.oldDay);
+    Print(engine, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    At(m.renewAt);
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    At(m.first);
+    const int first = Print(engine, seeded::A);
+    At(m.second);
+    const int second = Print(engine, seeded::A);
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, first);
+    ASSERT_TRUE(AllStored(m_db));
+    options.ResetAt = m.resetAt;
+    At(m.startAt);
+
+    hall::QueueEngine &after = Start();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("qData"), 1);
+    EXPECT_EQ(Count("rData"), 2);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{second}));
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, first);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, second + 1);
+    Print(after, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Twice(), 0);
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+    EXPECT_EQ(LogText().count("tickets of earlier days"), 0) << LogText().constData();
+}
+
+} // namespace
+
+// ResetAt moved an hour later after the day's renew (as the configuration writes it), then a
+// start before the new ResetAt: the day the renew began stays whole.
+TEST_P(DayEdge, ResetAtMovedLaterAfterTheRenewArchivesNothingOfTheDayAtAStart)
+{
+    RenewThenStart(
+        {QTime(6, 0), QTime(6, 30, 5), QTime(6, 40), QTime(6, 45), "073000", QTime(7, 0)});
+}
+
+// The clock stepped back an hour after the renew (a time server's correction): the tickets
+// it stamps before the renew's end were stored after the renew, and stay the day's.
+TEST_P(DayEdge, TheClockSteppedBackAfterTheRenewArchivesNothingOfTheDayAtAStart)
+{
+    RenewThenStart(
+        {QTime(6, 0), QTime(6, 30, 5), QTime(5, 40), QTime(5, 45), "063000", QTime(5, 50)});
+}
+
+// The clock an hour fast across ResetAt (the renew ran early), then put right.
+TEST_P(DayEdge, AClockFastAcrossResetAtThenPutRightArchivesNothingOfTheDayAtAStart)
+{
+    RenewThenStart(
+        {QTime(6, 20), QTime(6, 30, 1), QTime(5, 31), QTime(5, 35), "063000", QTime(5, 36)});
+}
+
+// A call of an earlier day's ticket waits for the database at a start (the last run's
+// journal) while the start moves that day's rows to the archive: the move waits behind it,
+// and the archive keeps the call. The date here is one kept without its moment.
+TEST_P(DayEdge, TheStartsMoveOfAnEarlierDaysRowsWaitsForTheWorkBeforeIt)
+{
+    ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today()));
+    AddRow(501, 7, Service(seeded::A).q_Id, 0, 0, false, "", 0, QTime(6, 0));
+    hall::TicketEvent call;
+    call.kind = hall::TicketEvent::Kind::Announced;
+    call.when = QDateTime(m_clock.Today(), QTime(6, 10));
+    call.ticket = 501;
+    call.counterId = Object(seeded::Counter1).d_id;
+    call.value = 0;
+    call.workKey = 77;
+    call.workSeq = 1;
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(JournalPath()).Append({call}, error)) << error.constData();
+    At(QTime(8, 0));
+
+    HoldTheStore();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(m_db.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later));
+    hall::QueueEngine &after = Restart(m_db);
+    EXPECT_FALSE(hall::CheckRenew(after, corsys, true, {}));
+    EXPECT_TRUE(hall::ArchiveEarlierDays(after)) << LogText().constData();
+    EXPECT_EQ(Count("qData"), 0);
+    EXPECT_EQ(m_db.Pending().Count(), 2);
+    // The start tries again while the store is held: its move waits once.
+    EXPECT_TRUE(hall::ArchiveEarlierDays(after));
+    EXPECT_EQ(m_db.Pending().Count(), 2);
+    ReleaseTheStore();
+    m_db.Pending().ResumeWriter();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(Count("qData", R"("ID" = 501 AND "Announced" = 1 AND "DateTimeServ" IS NOT NULL)"),
+              1);
+    EXPECT_EQ(LogText().count("1 tickets of earlier days"), 1) << LogText().constData();
+}
+
+// The archive's auto-delete at a start is ticket work too: it waits for the store and then
+// deletes the old years' archive.
+TEST_P(DayEdge, TheAutoDeleteOfTheArchiveIsTicketWorkInItsOrder)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
+                           VALUES (1, 1, 1, ?), (2, 2, 1, ?))"),
+         {QDateTime(QDate(2023, 6, 1), QTime(9, 0)), QDateTime(QDate(2025, 6, 1), QTime(9, 0))});
+    options.AutoDeleteEnable = true;
+    options.FromYear = "2";
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later));
+    // SQLite: the archive refuses deletes for the moment.
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    if (sqlite)
+        RefuseWrites("qData", "DELETE");
+    else
+        HoldTheStore();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(hall::AutoDeleteArchive(engine));
+    EXPECT_EQ(Count("qData"), 2);
+    EXPECT_TRUE(m_db.Pending().Waiting());
+    if (sqlite)
+        LetWritesThrough("qData", "DELETE");
+    else
+        ReleaseTheStore();
+    m_db.Pending().ResumeWriter();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("qData"), 1);
+    EXPECT_EQ(Count("qData", R"("ID" = 2)"), 1);
+}
+
+// The program off for three days, started before today's ResetAt: the day that ended at
+// yesterday's ResetAt is renewed at once (nothing of it served, the ticket stored since
+// yesterday's ResetAt kept with its series), and today's renew follows at today's ResetAt.
+TEST_P(DayEdge, AStartAfterDaysOffRenewsTheDayThatEndedAtYesterdaysResetAt)
+{
+    ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today().addDays(-3)));
+    ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-02"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(10, 0), -3);
+    const int old = Print(engine, seeded::A);
+    Print(engine, seeded::A);
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, old);
+    At(QTime(7, 0), -1);
+    const int since = Print(engine, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+    At(QTime(5, 0));
+
+    hall::QueueEngine &after = Start();
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+    EXPECT_EQ(Count("qData"), 2);
+    EXPECT_EQ(Count("rData"), 1);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{since}));
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, since + 1);
+    QDate renewed;
+    ASSERT_TRUE(hall::ReadRenewDate(m_db, renewed));
+    EXPECT_EQ(renewed, m_clock.Today().addDays(-1));
+    At(QTime(6, 0));
+    EXPECT_FALSE(hall::CheckRenew(after, corsys, false, {}));
+
+    At(QTime(6, 30, 5));
+    EXPECT_TRUE(hall::CheckRenew(after, corsys, false, {}));
+    EXPECT_TRUE(hall::FlushTicketRecords(after));
+    EXPECT_EQ(Count("qData"), 3);
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
+}
+
+// The database refuses the day's archive for good (a number the archive holds already): the
+// renew is not set aside but waits, saying why, so a start that day serves the new day (none
+// of the old day's queue, its series begun again), and the archive is stored, in its order,
+// once the table takes it.
+TEST_P(DayEdge, ARenewWhoseArchiveIsRefusedWaitsAndAStartThatDayServesTheNewDay)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(6, 0));
+    const int first = Print(engine, seeded::A);
+    Print(engine, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
+                           VALUES (9000, ?, ?, ?))"),
+         {first, Service(seeded::A).q_Id, QDateTime(m_today.addDays(-2), QTime(9, 0))});
+    Exec(QStringLiteral(
+        R"(CREATE UNIQUE INDEX "OneArchivedANumber" ON "qData" ("ServiceId", "TicketNo"))"));
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    At(QTime(6, 40));
+    const int fresh = Print(engine, seeded::A);
+    EXPECT_TRUE(Stalled(m_db));
+    EXPECT_TRUE(m_db.Pending().StallReason().contains("refuses the day's archive"))
+        << m_db.Pending().StallReason().constData();
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+    At(QTime(7, 0));
+
+    hall::QueueEngine &after = Start();
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{fresh}));
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, fresh + 1);
+    EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 1);
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+
+    Exec(QStringLiteral(R"(DROP INDEX "OneArchivedANumber")"));
+    m_db.Pending().ResumeWriter();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("qData"), 3);
+    EXPECT_EQ(Count("rData"), 1);
+    QDate renewed;
+    ASSERT_TRUE(hall::ReadRenewDate(m_db, renewed));
+    EXPECT_EQ(renewed, m_today);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DayEdge, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
+                         hall::test::EngineName);
