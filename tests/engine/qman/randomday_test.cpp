@@ -299,8 +299,9 @@ protected:
             calls = had == 0 || !options.FinishNoNext;
         } else if (key == 'm' && had != 0) {
             ModelTicket &t = m_model[had];
+            // Back where it waited: a routed service's ticket into its route target's queue.
             if (++t.passes < kPassesDropped)
-                t.place = {Place::Service, t.svc};
+                t.place = {Place::Service, QueueOf(T().QServices[t.svc].q_Number)};
             else
                 m_model.erase(had);
         } else if (key == 'p' && had != 0) {
