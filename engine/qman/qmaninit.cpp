@@ -523,6 +523,8 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);
+    // Where it counts is where a pass puts it back.
+    item.CountedIn = CountingService(e.tables, FindServiceById(e.tables, row.ServiceId), row.Flags);
     item.CalledAt = FindQObjectById(e.tables, dId);
     // How it came to the counter, so its finish is recorded as a call by number again.
     // (A number called from no queue that was passed and then called as the next ticket was

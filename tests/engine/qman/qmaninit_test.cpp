@@ -405,6 +405,27 @@ TEST_P(Restore, APassedTicketOfARoutedServiceWaitsInItsRouteTargetAfterARestart)
     }
 }
 
+// A routed service's ticket at a counter when the program stopped is the counter's again
+// after the start; passed then, it goes back into its route target's queue, where it waited.
+TEST_P(Restore, ATicketOfARoutedServiceAtACounterIsPassedBackWhereItWaitedAfterARestart)
+{
+    const int16_t soft = seeded::SoftCounter; // serves A only
+    Object(seeded::Dispenser).TDSvcIdx = seeded::D;
+    Object(seeded::Dispenser).TDTicketNo = 401;
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::D, 401, false);
+    hall::processOuKey(engine, soft, 'e', 0);
+    ASSERT_EQ(Object(soft).CurTicket.TicketNo, 401);
+
+    hall::QueueEngine &after = Restart();
+    ASSERT_EQ(after.tables.QObjects[soft].CurTicket.TicketNo, 401);
+    hall::processOuKey(after, soft, 'm', 0);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              std::vector<int>{401});
+    EXPECT_TRUE(hall::RingIsEmpty(after.tables.QServices[seeded::D].NormalQ));
+    hall::processOuKey(after, soft, 'e', 0);
+    EXPECT_EQ(after.tables.QObjects[soft].CurTicket.TicketNo, 401);
+}
+
 // The operator merges C into A in "Queue Managing": a restart keeps the merge, in its order
 // (by number), a passed ticket of C included; C stays empty. (The passed ticket comes back
 // as A's: the row keeps one service for it, and the merge writes the one it waits in.)
