@@ -318,6 +318,14 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
             continue;
         }
         ++outcome.written;
+        // A reset's clear followed by a renew runs in its place (one not followed by a renew
+        // is the passed-over span's end, above): the renew archives only what came after it.
+        if (e.kind == Kind::ClearTickets) {
+            part.Store(work, typed, ids, rowOf);
+            if (work.Ok())
+                ClearTicketRows(work);
+            continue;
+        }
         if (e.kind == Kind::Renew) {
             part.Store(work, typed, ids, rowOf);
             // The day's archive and its date are one piece of work with the events around:
