@@ -171,7 +171,9 @@ bool MainProgram::LoadOptionsAndSplash()
         return false;
     }
     while (m_ui.SplashLoaded() && !splashEnd.hasExpired() && !m_closeAsked) {
-        WaitFor(QDeadlineTimer(std::min<qint64>(kSplashStep.count(), splashEnd.remainingTime())));
+        WaitFor(QDeadlineTimer(std::min<qint64>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kSplashStep).count(),
+            splashEnd.remainingTime())));
         m_ui.SetSplashStatus(static_cast<float>(splashEnd.remainingTime()) / 1000.0f);
     }
     return true;
@@ -215,7 +217,9 @@ bool MainProgram::LoadTheHall()
             return;
         waitingFor = why.simplified();
         AddLog("The start waits for the database (" + waitingFor + "); it tries again every " +
-                   QByteArray::number(qlonglong(kStartLoadRetry.count())) +
+                   QByteArray::number(qlonglong(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(kStartLoadRetry)
+                           .count())) +
                    " ms and serves nobody until it has read the hall's tables",
                LogStyle::Warning);
         m_ui.ShowStartWait(

@@ -175,7 +175,9 @@ void frmMain::ShowTrayBalloon()
     if (m_frmSysTray)
         m_frmSysTray->ShowBalloonTip(
             QString::fromLatin1(kBalloonText), QString::fromLatin1(kBalloonTitle),
-            QSystemTrayIcon::Information, static_cast<int>(kBalloonTimeout.count()));
+            QSystemTrayIcon::Information,
+            static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kBalloonTimeout).count()));
 }
 
 void frmMain::RemoveTrayIcon()

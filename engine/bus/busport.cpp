@@ -105,7 +105,7 @@ void BusPort::ClosePort()
 bool BusPort::ReopenPort()
 {
     ClosePort();
-    DelayMs(static_cast<int>(kReopenPause.count()));
+    PauseFor(kReopenPause);
     const bool open = OpenWithSettings();
     AddLog("Re-Open Comm");
     return open;

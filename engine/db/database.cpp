@@ -82,7 +82,10 @@ bool DriverInstalled(const QString &driverName)
 void SetUpSqlite(QSqlDatabase &db, const QString &file)
 {
     db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeout.count()));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+            .arg(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kSqliteBusyTimeout).count()));
 }
 
 // The connect options of a PostgreSQL connection: the connect time-out, TCP time-outs that

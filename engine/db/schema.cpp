@@ -15,11 +15,23 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace hall {
 
 namespace {
+
+// PostgreSQL reads a time-out setting given without a unit as milliseconds, a keepalive's
+// as seconds.
+qint64 Ms(std::chrono::milliseconds duration)
+{
+    return qint64(duration.count());
+}
+qint64 Seconds(std::chrono::seconds duration)
+{
+    return qint64(duration.count());
+}
 
 QString ScriptFolder(SqlDialect dialect)
 {
@@ -103,8 +115,8 @@ QString TimeoutCalls(const StatementLimits &limits, bool transactionOnly)
     const QString local = transactionOnly ? QStringLiteral("true") : QStringLiteral("false");
     return QStringLiteral("set_config('lock_timeout', '%1', %3), "
                           "set_config('statement_timeout', '%2', %3)")
-        .arg(limits.lock.count())
-        .arg(limits.statement.count())
+        .arg(Ms(limits.lock))
+        .arg(Ms(limits.statement))
         .arg(local);
 }
 
@@ -119,9 +131,8 @@ QString KeepCalls()
                                   "set_config('tcp_keepalives_count', '%4', false), "
                                   "set_config('tcp_user_timeout', '%5', false)");
     for (const qint64 value :
-         {qint64(kIdleInTransactionTimeout.count()), qint64(kServerKeepaliveIdle.count()),
-          qint64(kServerKeepaliveInterval.count()), qint64(kServerKeepaliveCount),
-          qint64(kServerUserTimeout.count())})
+         {Ms(kIdleInTransactionTimeout), Seconds(kServerKeepaliveIdle),
+          Seconds(kServerKeepaliveInterval), qint64(kServerKeepaliveCount), Ms(kServerUserTimeout)})
         keep = keep.arg(value);
     return keep;
 }

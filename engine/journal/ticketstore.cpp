@@ -277,7 +277,7 @@ struct EventStore
             return;
         }
         ++outcome.written;
-        if (DayWork(e.kind) && e.kind != Kind::ClearTickets)
+        if (DayWork(e.kind))
             DayTables(e);
         else if (e.kind != Kind::AddTicket)
             part.changes.push_back(&e);
@@ -287,11 +287,17 @@ struct EventStore
             AddRow(e);
     }
 
-    // The day's work after what came before it, before what comes after it.
+    // The day's work after what came before it, before what comes after it. A reset's clear
+    // applied here is one a renew follows (one not followed by a renew ends the span passed
+    // over): it runs in its place, and the renew archives only what came after it.
     void DayTables(const TicketEvent &e)
     {
         part.Store(work, typed, ids, rowOf);
-        if (work.Ok())
+        if (!work.Ok())
+            return;
+        if (e.kind == Kind::ClearTickets)
+            ClearTicketRows(work);
+        else
             StoreDayWork(work, e);
     }
 

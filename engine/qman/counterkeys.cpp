@@ -57,6 +57,17 @@ QService &ServiceOf(QueueEngine &e, const TicketItem &t)
         .QServices[t.SvcIdx >= 0 && t.SvcIdx < kServiceSlots ? t.SvcIdx : kUnknownServiceIdx];
 }
 
+// The service whose normal queue a passed ticket goes back to: the one whose queue it waited
+// in and whose counts hold it (CountedIn), where the counters that serve its customers look
+// (a routed service's ticket waits in its route target's); a number called from no queue,
+// counted nowhere, its own service's (the counter's).
+QService &PassedTicketService(QueueEngine &e, const TicketItem &t)
+{
+    if (t.CountedIn >= 0 && t.CountedIn < kServiceSlots)
+        return e.tables.QServices[t.CountedIn];
+    return ServiceOf(e, t);
+}
+
 // A ticket joins the queue of a service with a new row: it counts there (CountingService
 // of the row), as a start counts the rows.
 void CountJoined(QueueEngine &e, TicketItem &t, int16_t s, int16_t flags)
@@ -137,19 +148,19 @@ KeyOutcome PassKey(QueueEngine &e, int16_t q)
     hall::QObject &counter = e.tables.QObjects[q];
     const TicketItem &current = counter.CurTicket;
     if (current.TicketNo > 0 && current.Passes + 1 < kPassesDropped &&
-        RingIsFull(ServiceOf(e, current).NormalQ))
+        RingIsFull(PassedTicketService(e, current).NormalQ))
         return KeepTicket(counter);
     KeyOutcome out;
     TicketItem t = FinishTicket(e, q, kPassed);
     if (t.TicketNo > 0) {
         ++t.Passes;
         t.IssueTime = e.SecondsOfDay();
-        // Back into the normal ring of the service it was issued for, whatever ring it
-        // came from; its row says it waits again, so a restart puts it back too.
+        // Back into a normal ring whatever ring it came from; its row says it waits again
+        // there, so a restart puts it back too.
+        QService &back = PassedTicketService(e, t);
         if (t.Passes < kPassesDropped &&
-            RingInsertAt(t, ServiceOf(e, t).NormalQ, e.options.PassPosition).TicketNo != -1)
-            StorePassedTicket(e, ServiceOf(e, t).NormalQ, e.options.PassPosition,
-                              ServiceOf(e, t).q_Id);
+            RingInsertAt(t, back.NormalQ, e.options.PassPosition).TicketNo != -1)
+            StorePassedTicket(e, back.NormalQ, e.options.PassPosition, back.q_Id);
     }
     if (e.options.PassNoNext) {
         out.r = 0;

@@ -124,15 +124,33 @@ int16_t RowService(HallTables &tables, const RDataRow &row)
     return s;
 }
 
+// The service of a passed ticket that waits again in the queue its pass put it back to
+// (QueueId, which a merge of that service moves on to the service it went into): the
+// ticket of that service, but for a routed service's ticket, which waits in its route
+// target's queue as its own service's ticket. A ticket transferred to a routed service
+// (its chain names the service keyed) became the route target's; one transferred to a
+// counter (its chain names the counter) stayed its own service's.
+int16_t PassedRowService(const HallTables &tables, const RDataRow &row)
+{
+    const int16_t queue = ServiceIndexById(tables, row.QueueId);
+    const int16_t own = FindServiceById(tables, row.ServiceId);
+    if (own < 0 || own == queue || tables.QServices[own].q_route == 0 ||
+        CountingService(tables, own, row.Flags) != queue)
+        return queue;
+    const bool toService = row.Flags == kFlagsTransferred &&
+                           ChainHop(row.ticketChain) == tables.QServices[own].q_Number;
+    return toService ? queue : own;
+}
+
 // The service of a ticket that was called at counter `dId` (its row's DisplayId now): a
-// passed one's is the service its pass put it back to (QueueId, which a merge of that
-// service moves on to the service it went into); a number called in no queue is the
-// counter's own service's, a ticket transferred to a service (its chain names the
-// service, not this counter) the one it was queued in, every other the row's own service.
+// passed one's is the one it waits for again (PassedRowService); a number called in no
+// queue is the counter's own service's, a ticket transferred to a service (its chain names
+// the service, not this counter) the one it was queued in, every other the row's own
+// service.
 int16_t CalledRowService(HallTables &tables, const RDataRow &row, int32_t dId)
 {
     if (IsPassed(row) && row.QueueId >= 0)
-        return ServiceIndexById(tables, row.QueueId);
+        return PassedRowService(tables, row);
     const int16_t q = FindQObjectById(tables, dId);
     const bool toThisCounter = row.Flags == kFlagsTransferred && q >= 0 &&
                                ChainHop(row.ticketChain) == tables.QObjects[q].d_Number;
@@ -161,7 +179,9 @@ Placed PlaceRow(HallTables &tables, const RDataRow &row)
         item.SvcIdx = CalledRowService(tables, row, row.DisplayId);
         item.Passes = std::max<uint8_t>(item.Passes, 1);
         item.CalledAt = FindQObjectById(tables, row.DisplayId);
-        p.ring = &tables.QServices[item.SvcIdx].NormalQ;
+        const int16_t queue =
+            row.QueueId >= 0 ? ServiceIndexById(tables, row.QueueId) : item.SvcIdx;
+        p.ring = &tables.QServices[queue].NormalQ;
         return p;
     }
     // A transfer to a counter: its own ring; its row names the ticket's service.
@@ -526,6 +546,8 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);
+    // Where it counts is where a pass puts it back.
+    item.CountedIn = CountingService(e.tables, FindServiceById(e.tables, row.ServiceId), row.Flags);
     item.CalledAt = FindQObjectById(e.tables, dId);
     // How it came to the counter, so its finish is recorded as a call by number again.
     // (A number called from no queue that was passed and then called as the next ticket was

@@ -56,8 +56,9 @@ void RestoreDisplayInfo(QueueEngine &e, const std::map<int32_t, QByteArray> *sto
 // transferred to a counter into that counter's own ring, every other into its service's
 // ring, or into its route target's when the service is routed (as it was issued or
 // transferred there); then the tickets passed back into their queue, in the order they
-// were passed, each into its service's normal ring behind the first PassPosition tickets,
-// counted as passed once. A ring that is full logs "Lost Ticket, no buffer!" and the
+// were passed, each into the normal ring its pass put it in (the one it waited in: a routed
+// service's ticket into its route target's) behind the first PassPosition tickets, counted
+// as passed once. A ring that is full logs "Lost Ticket, no buffer!" and the
 // ticket stays in the database only. The main programs find a ticket's service along its
 // route chain (rows without one are left out); the configuration program
 // (ProgramProfile::restoreByServiceId) by the row's ServiceId, its first service when no

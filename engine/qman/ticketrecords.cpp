@@ -53,7 +53,7 @@ TicketEvent Event(QueueEngine &e, TicketEvent::Kind kind, int32_t ticket)
 // Keeps a copy of `event` with the day's events, dropping those older than a day.
 void KeepForTheDay(QueueEngine &e, const TicketEvent &event)
 {
-    const QDateTime oldest = event.when.addMSecs(-kDayEventsKept.count());
+    const QDateTime oldest = event.when.addDuration(-kDayEventsKept);
     while (!e.dayEvents.empty() && e.dayEvents.front().when < oldest) {
         e.dayIds.erase(e.dayEvents.front().ticket);
         e.dayEvents.pop_front();

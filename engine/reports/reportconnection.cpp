@@ -52,8 +52,10 @@ bool ReportConnection::Open(const ReportSource &source, QString &error)
         QSqlDatabase db = AddConnection(source, m_name);
         if (source.dialect == SqlDialect::Sqlite) {
             // Read-only, and a reader of a WAL file never waits for the hall's writes.
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
-                                     .arg(kSqliteBusyTimeout.count()));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                    .arg(std::chrono::duration_cast<std::chrono::milliseconds>(kSqliteBusyTimeout)
+                             .count()));
         }
         opened = db.open();
         if (opened && source.dialect == SqlDialect::Postgresql) {

@@ -197,7 +197,10 @@ void frmMain::ShowStoreStatus()
         pending.Stalled() || !pending.Late()
             ? StoreStatusText(pending.Stalled() ? pending.Count() : 0, pending.InMemoryOnly(),
                               pending.JournalFull(), QString::fromUtf8(pending.StallReason()))
-            : StoreLateText(pending.Count(), qint64(pending.OldestWait().count()));
+            : StoreLateText(
+                  pending.Count(),
+                  qint64(std::chrono::duration_cast<std::chrono::milliseconds>(pending.OldestWait())
+                             .count()));
     if (pending.Stalled() && !pending.RefusingRule().isEmpty())
         text = StoreRefusesText(pending.Count(), QString::fromUtf8(pending.RefusingRule()));
     if (!m_storePanel) {
@@ -530,9 +533,11 @@ void frmMain::OnTrayMouseDown(int button)
     if (button == 2)
         m_frmSysTray->ShowMenu();
     else if (button == 1)
-        m_frmSysTray->ShowBalloonTip(QStringLiteral("Zel Automatic Queue System."),
-                                     QStringLiteral("Zel Orvin"), QSystemTrayIcon::Information,
-                                     static_cast<int>(kBalloonTimeout.count()));
+        m_frmSysTray->ShowBalloonTip(
+            QStringLiteral("Zel Automatic Queue System."), QStringLiteral("Zel Orvin"),
+            QSystemTrayIcon::Information,
+            static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kBalloonTimeout).count()));
 }
 
 void frmMain::OpenWebPage()

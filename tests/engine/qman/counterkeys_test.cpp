@@ -7,7 +7,9 @@
 #include "engine/qman/counterdisplay.h"
 #include "engine/qman/devicepolls.h"
 #include "engine/qman/netobjects.h"
+#include "engine/qman/ticketissue.h"
 #include "engine/queue/infotable.h"
+#include "engine/queue/waitingcounts.h"
 #include "engine/vni/vnilookup.h"
 #include "engine/vni/vnitables.h"
 #include "tests/engine/qman/enginefixture.h"
@@ -253,18 +255,41 @@ TEST_P(CounterKeys, AFullRingLeavesTheTicketAtTheCounter)
     }
 }
 
-TEST_P(CounterKeys, APassedTicketGoesBackToTheServiceItWasIssuedFor)
+// A routed service's ticket waits in its route target's queue; passed, it goes back there
+// behind the first PassPosition tickets, still its own service's ticket, where a counter
+// serving only the route target calls it again. Its row says where it waits, and it counts
+// once, in the route target, as when it was issued.
+TEST_P(CounterKeys, APassedTicketOfARoutedServiceGoesBackWhereItWaited)
 {
-    // D's tickets wait in the ring of A, its route target.
-    const hall::TicketItem routed = Issue(seeded::D, 9, 100);
-    hall::RingRemoveTicket(9, Service(seeded::D).NormalQ);
-    hall::RingEnqueue(routed, Service(seeded::A).NormalQ);
-    Press('e');
-    ASSERT_EQ(Counter().CurTicket.SvcIdx, seeded::D);
-    Press('m');
-    EXPECT_EQ(hall::RingPeek(Service(seeded::D).NormalQ).TicketNo, 9);
-    EXPECT_EQ(hall::RingPeek(Service(seeded::D).NormalQ).Passes, 1);
-    EXPECT_TRUE(hall::RingIsEmpty(Service(seeded::A).NormalQ));
+    options.PassPosition = 1;
+    for (const auto &[s, n] : {std::pair{seeded::D, 401}, {seeded::A, 101}, {seeded::A, 102}}) {
+        Object(seeded::Dispenser).TDSvcIdx = s;
+        Object(seeded::Dispenser).TDTicketNo = int16_t(n);
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, s, int16_t(n), false);
+    }
+    const int16_t soft = seeded::SoftCounter; // serves A only
+    hall::processOuKey(engine, soft, 'e', 0);
+    ASSERT_EQ(Object(soft).CurTicket.TicketNo, 401);
+    ASSERT_EQ(Object(soft).CurTicket.SvcIdx, seeded::D);
+    const int32_t row = Object(soft).CurTicket.TicketDBID;
+    hall::processOuKey(engine, soft, 'm', 0);
+
+    EXPECT_EQ(hall::test::RingNumbers(Service(seeded::A).NormalQ),
+              (std::vector<int>{101, 401, 102}));
+    EXPECT_TRUE(hall::RingIsEmpty(Service(seeded::D).NormalQ));
+    EXPECT_EQ(hall::WaitingCountText(*tables, soft), "0003");
+    EXPECT_EQ(Row("Announced", row).toInt(), 0);
+    EXPECT_EQ(Row("QueueId", row).toInt(), Service(seeded::A).q_Id);
+    EXPECT_EQ(Row("Action", row).toInt(), 2);
+    hall::processOuKey(engine, soft, 'e', 0);
+    hall::processOuKey(engine, soft, 'e', 0);
+    const hall::TicketItem &again = Object(soft).CurTicket;
+    EXPECT_EQ(again.TicketNo, 401);
+    EXPECT_EQ(again.SvcIdx, seeded::D);
+    EXPECT_EQ(again.Passes, 1);
+    EXPECT_EQ((std::vector<int>{Service(seeded::A).CountTicket, Service(seeded::A).CountTicketServ,
+                                Service(seeded::D).CountTicket, Object(soft).CountServed}),
+              (std::vector<int>{3, 2, 0, 2}));
 }
 
 TEST_P(CounterKeys, AFinishedTicketFollowsItsChain)

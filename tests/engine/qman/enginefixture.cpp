@@ -110,6 +110,30 @@ QueueEngine &EngineFixture::Restart()
 
 QueueEngine &EngineFixture::Restart(Database &db, const std::function<void()> &beforeRestore)
 {
+    QueueEngine &e = NewEngine(db);
+    EXPECT_TRUE(InitQman(e));
+    if (beforeRestore)
+        beforeRestore();
+    int16_t next = 0;
+    EXPECT_TRUE(RestoreTickets(e, next));
+    restartedRun.GlobalTicketNo = next;
+    RestoreCounters(e);
+    return e;
+}
+
+QueueEngine &EngineFixture::StartProgram(Database &db)
+{
+    QueueEngine &e = NewEngine(db);
+    int16_t next = 0;
+    QByteArray why;
+    EXPECT_EQ(LoadHall(e, next, why), HallLoad::Loaded) << why.constData();
+    restartedRun.GlobalTicketNo = next;
+    RestoreCounters(e);
+    return e;
+}
+
+QueueEngine &EngineFixture::NewEngine(Database &db)
+{
     restartedTables = std::make_unique<HallTables>();
     restartedRun = RunState();
     restarted.reset(
@@ -121,18 +145,16 @@ QueueEngine &EngineFixture::Restart(Database &db, const std::function<void()> &b
     restarted->seams.announcer = engine.seams.announcer;
     restarted->seams.shutdownPC = engine.seams.shutdownPC;
     restarted->profile = engine.profile;
-    EXPECT_TRUE(InitQman(*restarted));
-    if (beforeRestore)
-        beforeRestore();
-    int16_t next = 0;
-    EXPECT_TRUE(RestoreTickets(*restarted, next));
-    restartedRun.GlobalTicketNo = next;
+    return *restarted;
+}
+
+void EngineFixture::RestoreCounters(QueueEngine &e)
+{
     for (int16_t q = 0; q < restartedTables->QObjectCount; ++q) {
         hall::QObject &o = restartedTables->QObjects[q];
         if (o.d_Type == DeviceType::BusCounter || o.d_Type == DeviceType::NetCounter)
-            o.CurTicket = RestoreCounterTicket(*restarted, o.d_id);
+            o.CurTicket = RestoreCounterTicket(e, o.d_id);
     }
-    return *restarted;
 }
 
 std::string Describe(const TicketItem &t)

@@ -134,6 +134,10 @@ protected:
     // The same on another connection (a program started again after a crash);
     // `beforeRestore` runs between InitQman and RestoreTickets.
     QueueEngine &Restart(Database &db, const std::function<void()> &beforeRestore = {});
+    // The same as the main program's start builds it: the hall read as one set (LoadHall:
+    // a renew that waits for the database already gives the new day), then each counter's
+    // current ticket.
+    QueueEngine &StartProgram(Database &db);
 
     BusEmulator emulator;
     BusPort port;
@@ -145,6 +149,11 @@ protected:
     std::unique_ptr<HallTables> restartedTables;
     RunState restartedRun;
     std::unique_ptr<QueueEngine> restarted;
+
+private:
+    // A fresh engine over `db` with this fixture's bus, seams and profile (`restarted`).
+    QueueEngine &NewEngine(Database &db);
+    void RestoreCounters(QueueEngine &e);
 };
 
 } // namespace hall::test

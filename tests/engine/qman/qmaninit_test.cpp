@@ -348,6 +348,84 @@ TEST_P(Restore, APassedTicketWaitsInItsQueueAgainAfterARestart)
     EXPECT_FALSE(Scalar(R"(SELECT "DateTimeServ" FROM "rData" WHERE "TicketNo" = 101)").isNull());
 }
 
+// A routed service's ticket passed back into its route target's queue (where it waited,
+// issued for the routed service or transferred to a counter from there) is back in that
+// queue after a restart, still its own service's ticket, with the same counts; a counter
+// serving only the route target calls it, and after another restart still has it.
+TEST_P(Restore, APassedTicketOfARoutedServiceWaitsInItsRouteTargetAfterARestart)
+{
+    const int16_t soft = seeded::SoftCounter; // serves A only
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<int16_t, char>> keys; // the keys up to its pass
+        // A's tickets and those of them called, D's tickets, once called again: a transfer
+        // joins A with a row of its own, and is called anew.
+        std::vector<int> counts;
+    } cases[] = {
+        {"issued", {{soft, 'e'}, {soft, 'm'}}, {1, 1, 0}},
+        {"transferred to a counter",
+         {{soft, 'e'}, {soft, 'h'}, {seeded::Counter1, 'e'}, {seeded::Counter1, 'm'}},
+         {2, 2, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+        ASSERT_TRUE(hall::InitQman(engine));
+        for (int16_t q = 0; q < tables->QObjectCount; ++q)
+            Object(q).CurTicket = hall::TicketItem();
+        Object(seeded::Dispenser).TDSvcIdx = seeded::D;
+        Object(seeded::Dispenser).TDTicketNo = 401;
+        hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::D, 401, false);
+        for (const auto &[q, key] : c.keys) {
+            hall::processOuKey(engine, q, key, key == 'h' ? 1 : 0);
+            m_clock.Advance(std::chrono::seconds(5));
+        }
+        ASSERT_FALSE(LogText().contains("processOuKey")) << LogText().constData();
+        ASSERT_EQ(Describe(tables->QServices[seeded::A].NormalQ).size(), 1u);
+        ASSERT_EQ(hall::RingPeek(tables->QServices[seeded::A].NormalQ).SvcIdx, seeded::D);
+
+        const hall::HallTables &before = *tables;
+        hall::QueueEngine &after = Restart();
+        ExpectSameHall(before, after.tables);
+        ExpectSameCounts(before, after.tables);
+        hall::processOuKey(after, soft, 'e', 0);
+        EXPECT_EQ(after.tables.QObjects[soft].CurTicket.TicketNo, 401);
+        const std::string called = Describe(after.tables.QObjects[soft].CurTicket);
+        const auto counts = [](const hall::HallTables &t) {
+            return std::vector<int>{t.QServices[seeded::A].CountTicket,
+                                    t.QServices[seeded::A].CountTicketServ,
+                                    t.QServices[seeded::D].CountTicket};
+        };
+        const auto countsThen = counts(after.tables);
+        EXPECT_EQ(countsThen, c.counts);
+        hall::QueueEngine &again = Restart();
+        EXPECT_EQ(Describe(again.tables.QObjects[soft].CurTicket), called);
+        EXPECT_EQ(counts(again.tables), countsThen);
+    }
+}
+
+// A routed service's ticket at a counter when the program stopped is the counter's again
+// after the start; passed then, it goes back into its route target's queue, where it waited.
+TEST_P(Restore, ATicketOfARoutedServiceAtACounterIsPassedBackWhereItWaitedAfterARestart)
+{
+    const int16_t soft = seeded::SoftCounter; // serves A only
+    Object(seeded::Dispenser).TDSvcIdx = seeded::D;
+    Object(seeded::Dispenser).TDTicketNo = 401;
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::D, 401, false);
+    hall::processOuKey(engine, soft, 'e', 0);
+    ASSERT_EQ(Object(soft).CurTicket.TicketNo, 401);
+
+    hall::QueueEngine &after = Restart();
+    ASSERT_EQ(after.tables.QObjects[soft].CurTicket.TicketNo, 401);
+    hall::processOuKey(after, soft, 'm', 0);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              std::vector<int>{401});
+    EXPECT_TRUE(hall::RingIsEmpty(after.tables.QServices[seeded::D].NormalQ));
+    hall::processOuKey(after, soft, 'e', 0);
+    EXPECT_EQ(after.tables.QObjects[soft].CurTicket.TicketNo, 401);
+}
+
 // The operator merges C into A in "Queue Managing": a restart keeps the merge, in its order
 // (by number), a passed ticket of C included; C stays empty. (The passed ticket comes back
 // as A's: the row keeps one service for it, and the merge writes the one it waits in.)

@@ -1,17 +1,23 @@
 // Random days of the seeded hall against a small model of it: tickets issued, called,
-// passed, transferred and routed on, outages, the program killed (its work left in the
-// journal) and started again cleanly. After each start the restarted engine must hold the
-// hall as the running one left it (every ring in order, each counter's ticket, every
+// passed, transferred and routed on, outages, System Reset, the day's ResetAt passing with
+// work going on until the renew's check, the program killed (its work left in the journal)
+// and started again, cleanly or while the database still refuses what waits. The clock
+// moves seconds to minutes between steps. After each start the restarted engine must hold
+// the hall as the running one left it (every ring in order, each counter's ticket, every
 // count), the model must agree with both on where each ticket waits, the waiting counts
-// must be those of the queues, and once stored the tables must hold the model's rows.
+// must be those of the queues, and once stored the tables must hold the model's rows and
+// the archive the rows of the days renewed.
 //
-// A few seeds run in the suite; HALL_RANDOM_DAY_SEED=<seed> runs another by hand, and with
-// --gtest_repeat the seeds after it.
+// Three seeds run in the suite; HALL_RANDOM_DAY_SEED=<seed> runs another by hand, and with
+// --gtest_repeat the seeds after it: HALL_RANDOM_DAY_SEED=1 with --gtest_repeat=100 and
+// --gtest_filter='*RandomDay.SeedFromTheEnvironment/Sqlite' (or Postgresql) runs seeds 1-100.
 #include "tests/engine/qman/enginefixture.h"
+#include "tests/engine/qman/randomdaymodel.h"
 
 #include "engine/db/database.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/qman/counterkeys.h"
+#include "engine/qman/powerup.h"
 #include "engine/qman/renew.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/qman/ticketrecords.h"
@@ -29,46 +35,17 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace seeded = hall::test::seeded;
-using hall::test::Describe;
+using namespace hall::test::randomday;
 
 namespace {
 
 constexpr int kOperations = 160;
-constexpr int kPassesDropped = 3;
-const int16_t kCounters[] = {seeded::Counter1, seeded::Counter2, seeded::HubCounter,
-                             seeded::SoftCounter};
-
-// Where the model has a ticket: a service's normal ring, a counter's own ring, or at a
-// counter as its current ticket.
-struct Place
-{
-    enum Kind { Service, Own, Current } kind = Service;
-    int16_t index = 0;
-    friend bool operator==(const Place &, const Place &) = default;
-};
-
-struct ModelTicket
-{
-    Place place;
-    int16_t svc = 0; // the service it is the ticket of (SvcIdx)
-    int passes = 0;
-    bool goesOn = false; // its chain takes it on to C when finished
-    QDateTime issued;    // the day's renew keeps it only when issued at or after its end
-};
-
-std::string Text(int16_t no, const ModelTicket &t)
-{
-    static const char *kinds[] = {"service", "own", "current"};
-    std::ostringstream out;
-    out << '#' << no << ' ' << kinds[t.place.kind] << ' ' << t.place.index << " svc=" << t.svc
-        << " passes=" << t.passes << (t.goesOn ? " on" : "");
-    return out.str();
-}
+// The renew's check comes after at most this many steps once ResetAt passed.
+constexpr int kStepsToTheCheck = 6;
 
 class RandomDay : public hall::test::EngineFixture
 {
@@ -78,6 +55,7 @@ protected:
         const char *name;
         int weight;
         void (RandomDay::*run)();
+        bool beforeTheCheck; // drawn between ResetAt and the renew's check too
     };
 
     void TearDown() override
@@ -93,21 +71,26 @@ protected:
     hall::QueueEngine &E() { return *m_engine; }
     hall::HallTables &T() { return m_engine->tables; }
 
-    // The operations; the weights are how often each is drawn.
+    // The operations; the weights are how often each is drawn. A start between ResetAt and
+    // the check would renew at once (the start's own check), which the model does not
+    // follow: the starts wait for the check.
     static const std::vector<Operation> &Operations()
     {
         static const std::vector<Operation> table = {
-            {"issue", 8, &RandomDay::IssueTicket},
-            {"call", 6, &RandomDay::Call},
-            {"finish", 2, &RandomDay::Finish},
-            {"pass", 2, &RandomDay::Pass},
-            {"transfer to a service", 2, &RandomDay::TransferToService},
-            {"transfer to a counter", 2, &RandomDay::TransferToCounter},
-            {"route", 2, &RandomDay::Route},
-            {"outage", 1, &RandomDay::Outage},
-            {"kill and start", 1, &RandomDay::KillAndStart},
-            {"start", 1, &RandomDay::Start},
-            {"renew falling due in an outage", 1, &RandomDay::RenewInAnOutage},
+            {"issue", 8, &RandomDay::IssueTicket, true},
+            {"call", 6, &RandomDay::Call, true},
+            {"finish", 2, &RandomDay::Finish, true},
+            {"pass", 2, &RandomDay::Pass, true},
+            {"transfer to a service", 2, &RandomDay::TransferToService, true},
+            {"transfer to a counter", 2, &RandomDay::TransferToCounter, true},
+            {"route", 2, &RandomDay::Route, true},
+            {"outage", 1, &RandomDay::Outage, true},
+            {"System Reset", 1, &RandomDay::SystemReset, true},
+            {"kill and start", 1, &RandomDay::KillAndStart, false},
+            {"kill and start while the database refuses", 1, &RandomDay::KillAndStartRefused,
+             false},
+            {"start", 1, &RandomDay::Start, false},
+            {"ResetAt passes", 1, &RandomDay::ResetAtPasses, false},
         };
         return table;
     }
@@ -118,20 +101,18 @@ protected:
             return;
         m_random.seed(seed);
         ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-        int total = 0;
-        for (const Operation &op : Operations())
-            total += op.weight;
+        m_archivedBefore = Rows(m_db, "qData", QStringLiteral("1 = 1"));
         for (int i = 0; i < kOperations && !HasFatalFailure(); ++i) {
-            int pick = Draw(total);
-            for (const Operation &op : Operations()) {
-                if ((pick -= op.weight) >= 0)
-                    continue;
-                SCOPED_TRACE(std::to_string(i) + ": " + op.name);
-                m_trail.push_back(std::to_string(i) + ": " + op.name);
-                (this->*op.run)();
-                break;
+            const Operation &op = DrawOperation();
+            SCOPED_TRACE(std::to_string(i) + ": " + op.name);
+            m_trail.push_back(std::to_string(i) + ": " + op.name);
+            (this->*op.run)();
+            m_clock.Advance(Step());
+            if (m_checkIn > 0 && --m_checkIn == 0 && !HasFatalFailure()) {
+                SCOPED_TRACE(std::to_string(i) + ": the renew's check");
+                m_trail.push_back(std::to_string(i) + ": the renew's check");
+                CheckRenew();
             }
-            m_clock.Advance(std::chrono::seconds(3));
         }
         if (!HasFatalFailure())
             Start();
@@ -140,9 +121,25 @@ protected:
 
     int Draw(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
     int16_t AnyCounter() { return kCounters[Draw(4)]; }
+    // Seconds to minutes: mostly under a minute, now and then up to ten.
+    std::chrono::seconds Step() { return std::chrono::seconds(1 + Draw(Draw(4) == 0 ? 600 : 59)); }
 
-    // The service whose queue tickets of service number `number` join (D waits in A's).
-    static int16_t QueueOf(int16_t number) { return number == 4 ? seeded::A : int16_t(number - 1); }
+    const Operation &DrawOperation()
+    {
+        int total = 0;
+        for (const Operation &op : Operations())
+            total += op.weight;
+        for (;;) {
+            int pick = Draw(total);
+            for (const Operation &op : Operations()) {
+                if ((pick -= op.weight) >= 0)
+                    continue;
+                if (m_checkIn == 0 || op.beforeTheCheck)
+                    return op;
+                break;
+            }
+        }
+    }
 
     // --- the operations ---
 
@@ -154,7 +151,7 @@ protected:
         dispenser.TDTicketNo = hall::TakeNextTicketNo(T(), E().run, E().options, s);
         const int16_t n = dispenser.TDTicketNo;
         hall::AcceptPrinterTicket(E(), seeded::Dispenser, s, n, false);
-        ASSERT_EQ(m_model.count(n), 0u) << "number " << n << " issued twice";
+        ASSERT_EQ(m_model.count(n), 0u) << "number " << n << " issued twice\n" << Trail();
         const QDateTime now = m_clock.Now();
         m_model[n] = {
             {Place::Service, QueueOf(T().QServices[s].q_Number)}, s, 0, s == seeded::B, now};
@@ -213,38 +210,58 @@ protected:
         m_refusing = true;
     }
 
-    // The next day's renew falls due while the database refuses: one ticket issued just
-    // before its ResetAt, one just after, then a check. The check must not wait for the
-    // database; once stored, what was issued before the day's end is gone (counters' tickets
-    // too) and the rest waits on, its series going on past it.
-    void RenewInAnOutage()
+    // The queues' part of System Reset (its units' power-up is the bus's): every ticket and
+    // row of the day gone, the archive untouched, the series begun again.
+    void SystemReset()
     {
-        Outage();
+        ASSERT_TRUE(hall::ResetQueues(E()));
+        m_model.clear();
+        m_rows.clear();
+    }
+
+    // The next day's ResetAt passes, half the time in an outage: one ticket issued just
+    // before it, then the hall goes on (the clock moving as ever) until the renew's check.
+    void ResetAtPasses()
+    {
+        if (Draw(2) == 0)
+            Outage();
         options.ResetAt = "063000";
-        const QDate next = m_clock.Now().date().addDays(1);
-        m_clock.SetNow(QDateTime(next, QTime(6, 29, 50)));
+        m_renewed = m_clock.Now().date().addDays(1);
+        m_clock.SetNow(QDateTime(m_renewed, QTime(6, 29, 50)));
         IssueTicket();
-        m_clock.SetNow(QDateTime(next, QTime(6, 30, 10)));
-        IssueTicket();
-        if (HasFatalFailure())
-            return;
+        m_clock.SetNow(QDateTime(m_renewed, QTime(6, 30)));
+        m_checkIn = 1 + Draw(kStepsToTheCheck);
+    }
+
+    // The check must not wait for a database that refuses; the rows made before the day's
+    // end go to the archive (counters' tickets too), the rest wait on, their series going
+    // on past them.
+    void CheckRenew()
+    {
         const quint64 works = m_current->WorksBegun();
         EXPECT_TRUE(hall::CheckRenew(E(), m_corsys, false, {}));
-        EXPECT_EQ(m_current->WorksBegun(), works) << "the renew waited for the database";
-        LetTicketWritesThrough();
-        m_refusing = false;
-        hall::FlushTicketRecords(E());
-        ASSERT_TRUE(AllStored(*m_current));
-        const QDateTime dayEnd = hall::DayEnd(options, next);
-        std::erase_if(m_model, [&](const auto &t) { return t.second.issued < dayEnd; });
-        std::erase_if(m_rows, [&](const QDateTime &issued) { return issued < dayEnd; });
+        if (m_refusing) {
+            EXPECT_EQ(m_current->WorksBegun(), works) << "the renew waited for the database";
+        }
+        const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
+        std::erase_if(m_model, [&](const auto &t) { return t.second.row < dayEnd; });
+        m_archived += std::erase_if(m_rows, [&](const QDateTime &row) { return row < dayEnd; });
     }
 
     // The program is dropped: what its writer has not stored stays in the journal.
     void KillAndStart()
     {
         m_current->Pending().StopWriter();
-        StartAgain();
+        StartAgain(false);
+    }
+
+    // The same in an outage that lasts through the start: the start reads the tables with
+    // the journal's work on top.
+    void KillAndStartRefused()
+    {
+        Outage();
+        m_current->Pending().StopWriter();
+        StartAgain(true);
     }
 
     // The program ends after its work is stored.
@@ -257,7 +274,7 @@ protected:
         hall::FlushTicketRecords(E());
         ASSERT_TRUE(AllStored(*m_current));
         m_current->Pending().StopWriter();
-        StartAgain();
+        StartAgain(false);
     }
 
     // --- the model ---
@@ -283,6 +300,24 @@ protected:
         return false;
     }
 
+    // Between ResetAt and the check, a ticket of the day that ended joining a queue with a
+    // new row (a transfer, a route on) is one of the new day's, as its row is; its number,
+    // not an issued one's, does not hold the series back, so a new ticket may get it again.
+    // The model tells tickets by their numbers and leaves such a key out.
+    bool MovesTheOldDaysTicket(const ModelTicket &current, char key) const
+    {
+        const bool newRow = key == 'p' || key == 'h' || (key == 'e' && current.goesOn);
+        return m_checkIn > 0 && newRow && current.row < hall::DayEnd(options, m_renewed);
+    }
+
+    // A ticket that joins a queue with a new row.
+    void NewRow(int16_t no, Place place, int16_t svc, bool goesOn)
+    {
+        ModelTicket &t = m_model[no];
+        t = {place, svc, 0, goesOn, m_clock.Now()};
+        m_rows.push_back(t.row);
+    }
+
     // The key on the engine, then the same on the model; the engine's choice of the next
     // ticket is taken as it is, once the model has found it waiting within the counter's
     // reach.
@@ -290,6 +325,8 @@ protected:
     {
         const auto before = Current(q);
         const int16_t had = before == m_model.end() ? 0 : before->first;
+        if (had != 0 && MovesTheOldDaysTicket(before->second, key))
+            return;
         hall::processOuKey(E(), q, key, n);
         const int16_t now = std::max<int16_t>(T().QObjects[q].CurTicket.TicketNo, 0);
         bool calls = false;
@@ -299,18 +336,17 @@ protected:
             calls = had == 0 || !options.FinishNoNext;
         } else if (key == 'm' && had != 0) {
             ModelTicket &t = m_model[had];
+            // Back where it waited: a routed service's ticket into its route target's queue.
             if (++t.passes < kPassesDropped)
-                t.place = {Place::Service, t.svc};
+                t.place = {Place::Service, QueueOf(T().QServices[t.svc].q_Number)};
             else
                 m_model.erase(had);
         } else if (key == 'p' && had != 0) {
             const int16_t target = QueueOf(static_cast<int16_t>(n));
-            m_model[had] = {{Place::Service, target}, target, 0, false, m_model[had].issued};
-            m_rows.push_back(m_model[had].issued);
+            NewRow(had, {Place::Service, target}, target, false);
         } else if (key == 'h' && had != 0) {
-            m_model[had].place = {Place::Own, hall::FindCounterByNumber(T(), int16_t(n))};
-            m_model[had].passes = 0;
-            m_rows.push_back(m_model[had].issued);
+            const int16_t counter = hall::FindCounterByNumber(T(), int16_t(n));
+            NewRow(had, {Place::Own, counter}, m_model[had].svc, m_model[had].goesOn);
         }
         if (!calls) {
             EXPECT_EQ(now, Current(q) == m_model.end() ? 0 : Current(q)->first);
@@ -330,119 +366,18 @@ protected:
 
     void FinishInModel(int16_t no)
     {
-        ModelTicket &t = m_model[no];
-        if (!t.goesOn) {
+        if (!m_model[no].goesOn)
             m_model.erase(no);
-            return;
-        }
-        t = {{Place::Service, seeded::C}, seeded::C, 0, false, t.issued};
-        m_rows.push_back(t.issued);
+        else
+            NewRow(no, {Place::Service, seeded::C}, seeded::C, false);
     }
 
-    // Every ticket of the engine's tables where the model keeps it.
-    static std::map<int16_t, ModelTicket> Seen(const hall::HallTables &t)
-    {
-        std::map<int16_t, ModelTicket> seen;
-        const auto ring = [&seen](const hall::TicketRing &r, Place place) {
-            int16_t i = r.Head;
-            for (int16_t k = 0; k < r.Count; ++k, i = hall::RingNextIndex(i, r)) {
-                const hall::TicketItem &item = r.Items[i];
-                seen[item.TicketNo] = {place, item.SvcIdx, item.Passes, !item.Chain.isEmpty(), {}};
-            }
-        };
-        for (int16_t s = 0; s < seeded::kServices; ++s) {
-            ring(t.QServices[s].NormalQ, {Place::Service, s});
-            ring(t.QServices[s].EmergencyQ, {Place::Service, int16_t(100 + s)});
-        }
-        for (int16_t q : kCounters) {
-            ring(t.QObjects[q].NormalQ, {Place::Own, q});
-            ring(t.QObjects[q].EmergencyQ, {Place::Own, int16_t(100 + q)});
-            const hall::TicketItem &c = t.QObjects[q].CurTicket;
-            if (c.TicketNo > 0)
-                seen[c.TicketNo] = {
-                    {Place::Current, q}, c.SvcIdx, c.Passes, !c.Chain.isEmpty(), {}};
-        }
-        return seen;
-    }
-
-    // A ticket as Describe tells it, without its row's ID: a row that waited for the
-    // database has it only once stored.
-    static std::string WithoutId(const hall::TicketItem &t)
-    {
-        hall::TicketItem shown = t;
-        shown.TicketDBID = 0;
-        return Describe(shown);
-    }
-
-    // Every ring in order and each counter's ticket, as text.
-    static std::vector<std::vector<std::string>> Rings(const hall::HallTables &t)
-    {
-        std::vector<std::vector<std::string>> all;
-        const auto ring = [&all](const hall::TicketRing &r) {
-            std::vector<std::string> items;
-            int16_t i = r.Head;
-            for (int16_t k = 0; k < r.Count; ++k, i = hall::RingNextIndex(i, r))
-                items.push_back(WithoutId(r.Items[i]));
-            all.push_back(items);
-        };
-        for (int16_t s = 0; s < seeded::kServices; ++s) {
-            ring(t.QServices[s].NormalQ);
-            ring(t.QServices[s].EmergencyQ);
-        }
-        for (int16_t q : kCounters) {
-            ring(t.QObjects[q].NormalQ);
-            ring(t.QObjects[q].EmergencyQ);
-            const hall::TicketItem &c = t.QObjects[q].CurTicket;
-            all.push_back({c.TicketNo > 0 ? WithoutId(c) : "none"});
-        }
-        return all;
-    }
-
-    // Per service CountTicket, CountTicketServ, IssuedCount; per counter CountServed.
-    static std::vector<std::vector<int>> Counts(const hall::HallTables &t)
-    {
-        std::vector<std::vector<int>> all;
-        for (int16_t s = 0; s < seeded::kServices; ++s) {
-            const hall::QService &service = t.QServices[s];
-            all.push_back({s, service.CountTicket, service.CountTicketServ, service.IssuedCount});
-        }
-        for (int16_t q : kCounters)
-            all.push_back({q, t.QObjects[q].CountServed});
-        return all;
-    }
-
-    // Each service's waiting count is its tickets never called: those in its own queues, and
-    // those transferred to a counter that would wait in its queue.
-    static void ExpectWaitingCountsOfTheQueues(const hall::HallTables &t)
-    {
-        std::vector<int> uncalled(hall::kServiceSlots, 0);
-        const auto ring = [&](const hall::TicketRing &r, int16_t counted) {
-            int16_t i = r.Head;
-            for (int16_t k = 0; k < r.Count; ++k, i = hall::RingNextIndex(i, r)) {
-                const hall::TicketItem &item = r.Items[i];
-                const int16_t s =
-                    counted >= 0 ? counted : QueueOf(t.QServices[item.SvcIdx].q_Number);
-                if (item.Passes == 0)
-                    ++uncalled[s];
-            }
-        };
-        for (int16_t s = 0; s < seeded::kServices; ++s) {
-            ring(t.QServices[s].NormalQ, s);
-            ring(t.QServices[s].EmergencyQ, s);
-        }
-        for (int16_t q : kCounters) {
-            ring(t.QObjects[q].NormalQ, -1);
-            ring(t.QObjects[q].EmergencyQ, -1);
-        }
-        for (int16_t s = 0; s < seeded::kServices; ++s)
-            EXPECT_EQ(t.QServices[s].CountTicket - t.QServices[s].CountTicketServ, uncalled[s])
-                << "service " << s;
-    }
-
-    int Rows(hall::Database &db, const QString &where)
+    int Rows(hall::Database &db, const char *table, const QString &where)
     {
         QSqlQuery query(db.Connection());
-        if (!query.exec(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE )") + where) ||
+        if (!query.exec(
+                QStringLiteral(R"(SELECT COUNT(*) FROM "%1" WHERE )").arg(QLatin1String(table)) +
+                where) ||
             !query.next()) {
             ADD_FAILURE() << query.lastError().text().toStdString();
             return -1;
@@ -451,20 +386,27 @@ protected:
     }
 
     // A start on a new connection, as the program's next run: it takes the journal (the
-    // database storing again), builds the hall, and is compared with the hall as it was.
-    void StartAgain()
+    // database storing again, or still refusing: then the work waits on and the restore
+    // puts it on top of the tables), builds the hall, and is compared with the hall as it
+    // was.
+    void StartAgain(bool stillRefusing)
     {
         const auto rings = Rings(T());
         const auto counts = Counts(T());
-        if (m_refusing) {
+        if (m_refusing && !stillRefusing) {
             LetTicketWritesThrough();
             m_refusing = false;
         }
         auto db = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
         hall::SqlLogin login = GoodLogin();
         ASSERT_TRUE(db->OpenDatabase(login, nullptr)) << LogText().constData();
-        ASSERT_TRUE(db->Pending().UseJournal(JournalPath())) << LogText().constData();
-        m_engine = &Restart(*db);
+        if (m_refusing)
+            db->Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later);
+        else
+            ASSERT_TRUE(db->Pending().UseJournal(JournalPath())) << LogText().constData();
+        m_engine = &StartProgram(*db);
+        if (m_refusing)
+            db->Pending().ResumeWriter();
         m_current = db.get();
         m_dbs.push_back(std::move(db));
         ++m_starts;
@@ -480,15 +422,23 @@ protected:
             engine.push_back(Text(no, t));
         EXPECT_EQ(engine, model) << Trail();
         ExpectWaitingCountsOfTheQueues(T());
+        if (m_refusing) {
+            ASSERT_FALSE(HasFailure()) << Trail();
+            return; // the tables are compared once they hold the work
+        }
         ASSERT_TRUE(AllStored(*m_current));
-        // The run before is over for good: its connections go (a server takes so many).
-        if (m_dbs.size() > 1)
-            m_dbs[m_dbs.size() - 2]->CloseDatabase();
-        EXPECT_EQ(Rows(*m_current, QStringLiteral("1 = 1")), static_cast<int>(m_rows.size()))
+        // The runs before are over for good: their connections go (a server takes so many).
+        for (size_t i = 0; i + 1 < m_dbs.size(); ++i)
+            m_dbs[i]->CloseDatabase();
+        EXPECT_EQ(Rows(*m_current, "rData", QStringLiteral("1 = 1")),
+                  static_cast<int>(m_rows.size()))
             << Trail();
-        EXPECT_EQ(Rows(*m_current, QStringLiteral(R"("Flags" = 0)")),
+        EXPECT_EQ(Rows(*m_current, "rData", QStringLiteral(R"("Flags" = 0)")),
                   T().QServices[seeded::A].IssuedCount + T().QServices[seeded::B].IssuedCount +
                       T().QServices[seeded::C].IssuedCount + T().QServices[seeded::D].IssuedCount);
+        EXPECT_EQ(Rows(*m_current, "qData", QStringLiteral("1 = 1")),
+                  m_archivedBefore + static_cast<int>(m_archived))
+            << Trail();
         ASSERT_FALSE(HasFailure()) << Trail();
     }
 
@@ -506,8 +456,12 @@ protected:
     std::vector<std::unique_ptr<hall::Database>> m_dbs;
     std::map<int16_t, ModelTicket> m_model; // by ticket number: one series for the hall
     std::vector<std::string> m_trail;
-    std::vector<QDateTime> m_rows; // each rData row by the issue of its ticket
+    std::vector<QDateTime> m_rows; // each rData row by when it was made
+    size_t m_archived = 0;         // the rows renewed days moved to qData
+    int m_archivedBefore = 0;
     hall::IniFile m_corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
+    QDate m_renewed;   // the day whose ResetAt passed last
+    int m_checkIn = 0; // steps until the renew's check; 0: none due
     int m_starts = 0;
     bool m_refusing = false;
 };

@@ -16,6 +16,7 @@
 #include "tests/support/printers.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,70 @@ TEST_P(RenewDay, ALockOnTheTablesHoldsNeitherTheRenewNorTheBus)
     EXPECT_EQ(Count("qData"), 2);
     EXPECT_EQ(Count("rData"), 1);
     EXPECT_EQ(StoredRenewDate(), m_clock.Today());
+}
+
+// A ticket every few seconds through ResetAt, a counter calling between them and last before
+// the check (16 s after ResetAt, as the main loop's): the new day holds every ticket issued
+// since ResetAt, in its queue or at its counter, with its counts and the series past it; once
+// stored, its queues are rData's waiting rows, and a restart reads the same hall back.
+TEST_P(RenewDay, TheNewDayKeepsEveryTicketIssuedBetweenResetAtAndTheCheck)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(6, 0));
+    Print(seeded::B, 1);
+    const struct
+    {
+        int second;
+        int16_t service; // -1: the soft counter (service A only) calls its next ticket
+        int16_t number;
+    } steps[] = {{1, seeded::A, 1}, {4, seeded::A, 2},  {6, -1, 0},
+                 {9, seeded::B, 2}, {12, seeded::A, 3}, {13, -1, 0}};
+    for (const auto &step : steps) {
+        At(QTime(6, 30, step.second));
+        if (step.service >= 0)
+            Print(step.service, step.number);
+        else
+            hall::processOuKey(engine, seeded::SoftCounter, 'e', 0);
+    }
+    ASSERT_EQ(Object(seeded::SoftCounter).CurTicket.TicketNo, 2);
+    At(QTime(6, 30, 16));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+
+    const auto expectNewDay = [this](const hall::HallTables &t, int16_t globalNext) {
+        EXPECT_EQ(Waiting(t, seeded::A), (std::vector<int>{3}));
+        EXPECT_EQ(Waiting(t, seeded::B), (std::vector<int>{2}));
+        EXPECT_EQ(t.QObjects[seeded::SoftCounter].CurTicket.TicketNo, 2);
+        EXPECT_EQ(t.QObjects[seeded::SoftCounter].CountServed, 2);
+        const hall::QService &a = t.QServices[seeded::A];
+        const hall::QService &b = t.QServices[seeded::B];
+        EXPECT_EQ((std::vector<int>{a.IssuedCount, a.CountTicket, a.CountTicketServ}),
+                  (std::vector<int>{3, 3, 2}));
+        EXPECT_EQ((std::vector<int>{b.IssuedCount, b.CountTicket, b.CountTicketServ}),
+                  (std::vector<int>{1, 1, 0}));
+        EXPECT_EQ(a.NextTicketNo, 4);
+        EXPECT_EQ(b.NextTicketNo, 3);
+        EXPECT_EQ(globalNext, 4);
+    };
+    {
+        SCOPED_TRACE("the running hall");
+        expectNewDay(*tables, run.GlobalTicketNo);
+    }
+    ASSERT_TRUE(AllStored(m_db));
+    for (const int16_t s : {seeded::A, seeded::B}) {
+        std::vector<int> rows;
+        QSqlQuery query(m_db.Connection());
+        ASSERT_TRUE(query.exec(QStringLiteral(R"(SELECT "TicketNo" FROM "rData" WHERE
+                                  "Announced" = 0 AND "ServiceId" = %1 ORDER BY "ID")")
+                                   .arg(Service(s).q_Id)));
+        while (query.next())
+            rows.push_back(query.value(0).toInt());
+        EXPECT_EQ(Waiting(*tables, s), rows) << "service " << s;
+    }
+    EXPECT_EQ(Count("qData"), 1);
+    EXPECT_EQ(Count("rData"), 4);
+    SCOPED_TRACE("restarted");
+    hall::QueueEngine &after = Restart(m_db);
+    expectNewDay(after.tables, restartedRun.GlobalTicketNo);
 }
 
 // The program is killed after ResetAt, before its check ran the renew: the next start renews

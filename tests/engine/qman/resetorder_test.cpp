@@ -9,9 +9,11 @@
 #include "engine/journal/ticketstore.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/powerup.h"
+#include "engine/qman/renew.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/ticketnumbers.h"
+#include "engine/shared/inifile.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -213,6 +215,41 @@ TEST_P(ResetOrder, TheResetsClearIsStoredAfterTheWorkThatWaitedAndNoNumberStands
 TEST_P(ResetOrder, AStartFromTheJournalBeforeTheClearIsStoredServesOnlyWhatFollowsTheReset)
 {
     ResetWhileTheStoreIsHeld(true);
+}
+
+// Two resets and the next day's renew between them all wait for the store: the first clear
+// deletes the day before it, the renew archives only what was issued after that clear and
+// before its ResetAt, and the second clear deletes the rest.
+TEST_P(ResetOrder, ARenewBetweenTwoWaitingResetsArchivesOnlyWhatFollowedTheFirst)
+{
+    AnswerEverywhere();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    const auto reset = [this] {
+        EXPECT_EQ(
+            hall::SystemReset(
+                engine, [](const QByteArray &) { return true; }, hall::UnitPauses::NoPauses()),
+            hall::SystemResetResult::Done);
+    };
+    Print(seeded::A);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    HoldTheStore();
+    Print(seeded::A);
+    reset();
+    Print(seeded::B); // the one ticket of the day the renew ends
+    options.ResetAt = "063000";
+    m_clock.SetNow(QDateTime(m_clock.Today().addDays(1), QTime(6, 30, 5)));
+    hall::IniFile corsys(m_dir.File(QStringLiteral("Corsys.ini")));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    Print(seeded::A);
+    reset();
+    Print(seeded::C);
+    ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
+
+    ReleaseTheStore();
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(Read(m_db, QStringLiteral(R"(SELECT "ServiceId", "TicketNo" FROM "qData")")),
+              std::vector<std::string>{"2 1"});
+    EXPECT_EQ(Rows(m_db), std::vector<std::string>{"3 1 0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResetOrder, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
