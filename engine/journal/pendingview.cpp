@@ -6,8 +6,12 @@
 #include "engine/db/dbwork.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/workjournal.h"
+#include "engine/shared/clock.h"
+
+#include <QTime>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -103,13 +107,44 @@ std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &daySt
     return earlier;
 }
 
+// The events a view folds: the waiting work's and, merged among them by their moments, the
+// set-aside ones (PendingWork::SetAsideEvents) of the new tickets issued from `dayStart` on
+// (from the start of today's date when it is invalid: no renew is known). A set-aside ticket
+// keeps its placeholder for good: it waits in its queue, not stored, until it is called,
+// and its number is taken, until the day's renew.
+std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &dayStart)
+{
+    const PendingWork &pending = db.Pending();
+    const QDateTime from =
+        dayStart.isValid() ? dayStart : QDateTime(db.clock().Now().date(), QTime(0, 0));
+    std::vector<TicketEvent> setAside;
+    std::set<int32_t> tickets;
+    for (const TicketEvent &e : pending.SetAsideEvents()) {
+        if (e.ticket >= 0)
+            continue;
+        if (e.kind == Kind::AddTicket && e.when.isValid() && e.when >= from)
+            tickets.insert(e.ticket);
+        if (tickets.count(e.ticket) > 0)
+            setAside.push_back(e);
+    }
+    if (setAside.empty())
+        return pending.Events();
+    std::vector<TicketEvent> events;
+    events.reserve(pending.Events().size() + setAside.size());
+    std::merge(pending.Events().begin(), pending.Events().end(), setAside.begin(), setAside.end(),
+               std::back_inserter(events),
+               [](const TicketEvent &a, const TicketEvent &b) { return a.when < b.when; });
+    return events;
+}
+
 } // namespace
 
 bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
                     const QDateTime &dayStart)
 {
     const PendingWork &pending = db.Pending();
-    if (!pending.Waiting())
+    const std::vector<TicketEvent> events = ViewEvents(db, dayStart);
+    if (events.empty())
         return true;
     const std::set<int32_t> earlier = EarlierDays(pending, dayStart);
     std::map<int32_t, ViewRow> view; // by row ID or placeholder
@@ -117,7 +152,7 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
         view[row.ID] = {row, true};
     std::vector<int32_t> added; // the new rows' keys in the order they were issued
     bool cleared = false;       // a reset's clear waits: no row of the tables is left
-    for (const TicketEvent &e : pending.Events()) {
+    for (const TicketEvent &e : events) {
         const int32_t key = RowKey(pending, e.ticket);
         if (earlier.count(key) > 0)
             continue;
@@ -166,7 +201,8 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
 {
     counts = WaitingCounts();
     const PendingWork &pending = db.Pending();
-    if (!pending.Waiting())
+    const std::vector<TicketEvent> events = ViewEvents(db, dayStart);
+    if (events.empty())
         return true;
     const std::set<int32_t> earlier = EarlierDays(pending, dayStart);
     // Each row the work names, as the tables hold it and as the work leaves it.
@@ -178,7 +214,7 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
     };
     std::map<int32_t, Counted> rows;
     DbWork work(db, "CountWaitingWork");
-    for (const TicketEvent &e : pending.Events()) {
+    for (const TicketEvent &e : events) {
         const int32_t key = RowKey(pending, e.ticket);
         if (earlier.count(key) > 0)
             continue;

@@ -39,6 +39,12 @@ struct TicketEvent;
 // them, are left out here and in CountWaitingWork: work of an earlier day (a spill taken
 // after today's renew) belongs to its day's archive (ArchiveEarlierDays moves its rows once
 // stored), neither to today's queues nor to today's counts and numbers.
+//
+// Both put the new tickets set aside for good (PendingWork::SetAsideEvents) that were issued
+// from `dayStart` on (from the start of today's date when it is invalid) among the waiting
+// work, with their own events set aside after them: such a ticket waits with its
+// placeholder, never stored, until it is called, it counts as issued, and the series goes
+// on past its number.
 bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
                     const QDateTime &dayStart = {});
 

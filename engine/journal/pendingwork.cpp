@@ -279,7 +279,10 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     JournalFound found;
     std::vector<TicketEvent> events = m_journal->Load(&found);
     m_journalRecords = events.size();
+    TakeSetAside();
     const bool spilled = TakeSpills(spills, events);
+    // Not in the file once it is written anew (or emptied, when nothing else waits).
+    const bool orphans = SetAsideOrphans(events);
     // A name that is no regular file is logged once (by the load), not at every outage.
     m_toldNotAFile = found.unusable && m_journal->NotAFile();
     // Something of its name that is no journal (logged): the work of an outage waits in
@@ -293,7 +296,8 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     // The space an outage's work needs is taken now, before a full disk can refuse it.
     if (!found.unusable && !m_journal->Reserve(error))
         AddLog("Pending work journal " + name + " cannot be made: " + error, LogStyle::Warning);
-    const bool rewrite = found.damaged > 0 ? KeepDamagedAside(*m_journal, name) : found.torn > 0;
+    const bool rewrite =
+        (found.damaged > 0 ? KeepDamagedAside(*m_journal, name) : found.torn > 0) || orphans;
     if (events.empty()) {
         // Nothing waits; a header or record torn by a crash, or damage kept aside, goes.
         if (rewrite && !m_journal->Clear(error))
@@ -342,6 +346,9 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 
 void PendingWork::Add(TicketEvent event)
 {
+    // The reset ends the day of the tickets set aside before it too (the file keeps them).
+    if (event.kind == Kind::ClearTickets)
+        m_setAside.clear();
     if (m_depth == 0) {
         // An event outside any batch is a batch of its own.
         Begin();

@@ -249,10 +249,12 @@ QDateTime DayStart(QueueEngine &e)
     return renewed.isValid() ? DayEnd(e.options, renewed) : QDateTime();
 }
 
-// Where today's tickets of the waiting work begin (DayStart); none while nothing waits.
+// Where today's tickets of the waiting work and of the set-aside begin (DayStart); none while
+// neither holds any.
 QDateTime WaitingDayStart(QueueEngine &e)
 {
-    return e.db.Pending().Waiting() ? DayStart(e) : QDateTime();
+    const PendingWork &pending = e.db.Pending();
+    return pending.Waiting() || !pending.SetAsideEvents().empty() ? DayStart(e) : QDateTime();
 }
 
 } // namespace
