@@ -15,7 +15,8 @@
 // finish, pass, place): they are set aside with it, in order, so the whole ticket is kept
 // for a person. A counter's LastInfo naming it stores "0", as for any ticket without a
 // row: the counter holds no stored ticket. The set-aside events go to a file in the
-// journal's layout beside it (PendingWork: kRefusedSuffix), which no start reads.
+// journal's layout beside it (PendingWork: kRefusedSuffix), which a start reads for the
+// day's set-aside tickets: they wait in their queues, never stored, and keep their numbers.
 #pragma once
 
 #include "engine/journal/ticketstore.h"
