@@ -11,6 +11,7 @@
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/queue/halltables.h"
+#include "engine/queue/ticketnumbers.h"
 #include "engine/queue/ticketring.h"
 #include "tests/engine/qman/enginefixture.h"
 
@@ -89,12 +90,18 @@ TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
     ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
     ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
     hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 8);
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "a series a service" : "one series");
+        options.MultiTicketSeries = multi;
+        EXPECT_EQ(hall::PeekNextTicketNo(after.tables, restartedRun, options, seeded::A), 8);
+    }
+    options.MultiTicketSeries = false;
     const hall::TicketRing &queue = after.tables.QServices[seeded::A].NormalQ;
     EXPECT_EQ(hall::test::RingNumbers(queue), (Numbers{5, 6, 7}));
     ASSERT_EQ(queue.Count, 3);
     EXPECT_LT(queue.Items[(queue.Head + 2) % hall::kRingCapacity].TicketDBID, 0)
         << "not marked as not stored";
-    EXPECT_EQ(restartedRun.GlobalTicketNo, 8);
     EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, running.IssuedCount);
     EXPECT_EQ(after.tables.QServices[seeded::A].CountTicket, running.CountTicket);
     EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 1);
