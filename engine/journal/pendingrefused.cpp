@@ -4,6 +4,7 @@
 #include "engine/db/database.h"
 #include "engine/journal/refusedwork.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,14 +96,20 @@ void PendingWork::TakeSetAside()
     JournalFound found;
     m_setAside = WorkJournal(RefusedPath()).Load(&found);
     m_setAsideCount = int(m_setAside.size());
-    m_setAsideAcknowledged = 0;
+    // What a person acknowledged in an earlier run stays acknowledged; a file emptied since
+    // (it holds fewer events) is all news.
+    QFile seen(RefusedPath() + QLatin1String(kSetAsideSeenSuffix));
+    bool read = false;
+    const int acknowledged =
+        seen.open(QIODevice::ReadOnly) ? seen.read(16).trimmed().toInt(&read) : 0;
+    m_setAsideAcknowledged = read && acknowledged <= m_setAsideCount ? acknowledged : 0;
     for (const TicketEvent &e : m_setAside) {
         // A ticket of an earlier run's may still be in a queue: no new one takes its name.
         m_lastPlaceholder = std::min(m_lastPlaceholder, e.ticket);
         if (e.kind == TicketEvent::Kind::AddTicket && e.ticket < 0)
             m_refusedTickets.insert(e.ticket);
     }
-    if (!m_setAside.empty())
+    if (SetAsideUnacknowledged() > 0)
         AddLog("Pending work: " + QByteArray::number(m_setAsideCount) +
                    " ticket events refused by the database are set aside in " +
                    QFile::encodeName(RefusedPath()) +
@@ -152,6 +159,9 @@ void PendingWork::AcknowledgeSetAside()
                " ticket events set aside in " + QFile::encodeName(RefusedPath()),
            LogStyle::Information);
     m_setAsideAcknowledged = m_setAsideCount;
+    // Kept for the next start (a failure is logged): the file's events stay, acknowledged.
+    SaveFileAtomically(RefusedPath() + QLatin1String(kSetAsideSeenSuffix),
+                       QByteArray::number(m_setAsideAcknowledged) + '\n');
     Changed();
 }
 

@@ -191,7 +191,8 @@ public:
     // How many events the refused work's file holds (as far as this run knows) that no
     // person acknowledged: the status bar's lasting word while above 0.
     int SetAsideUnacknowledged() const { return m_setAsideCount - m_setAsideAcknowledged; }
-    // A person saw the set-aside work: the word goes until more is set aside.
+    // A person saw the set-aside work: the word goes until more is set aside. Kept beside
+    // the file (kSetAsideSeenSuffix), so a start shows only what was set aside since.
     void AcknowledgeSetAside();
     // The refused work's file (kRefusedSuffix).
     QString SetAsidePath() const { return RefusedPath(); }

@@ -50,5 +50,7 @@ QByteArray DescribeTicketEvent(const TicketEvent &e);
 
 // The file of the events set aside: the journal's path with this added.
 inline constexpr char kRefusedSuffix[] = ".refused";
+// Beside it, the count of its events a person acknowledged (PendingWork::AcknowledgeSetAside).
+inline constexpr char kSetAsideSeenSuffix[] = ".seen";
 
 } // namespace hall

@@ -367,6 +367,37 @@ TEST_P(RefusedWork, NewPlaceholdersGoBelowEveryOneAnyFileNames)
     }
 }
 
+// A person's acknowledgement of the set-aside work holds across starts; events set aside
+// since are news, and so is every event of a file emptied and set aside into again.
+TEST_P(RefusedWork, AnAcknowledgementHoldsAcrossStartsUntilMoreIsSetAside)
+{
+    const auto unacknowledgedAtAStart = [this] {
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        EXPECT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        again.Pending().UseJournal(JournalPath());
+        const int count = again.Pending().SetAsideUnacknowledged();
+        again.CloseDatabase();
+        return count;
+    };
+    QByteArray error;
+    hall::WorkJournal file(RefusedPath());
+    ASSERT_TRUE(file.Append({Add(-1, 1), Finish(-1, 1), Add(-2, 2)}, error)) << error.constData();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 3);
+    m_db.Pending().AcknowledgeSetAside();
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
+    EXPECT_EQ(LogLines("Pending work: a person acknowledged the 3 ticket events set aside in "), 1);
+    EXPECT_EQ(unacknowledgedAtAStart(), 0);
+
+    ASSERT_TRUE(file.Append({Finish(-2, 1), Add(-3, 3)}, error)) << error.constData();
+    EXPECT_EQ(unacknowledgedAtAStart(), 2);
+
+    ASSERT_TRUE(QFile::remove(RefusedPath()));
+    ASSERT_TRUE(file.Append({Add(-4, 4)}, error)) << error.constData();
+    EXPECT_EQ(unacknowledgedAtAStart(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedWork,
                          ::testing::Values(Engine::Sqlite, Engine::Postgresql),
                          hall::test::EngineName);
