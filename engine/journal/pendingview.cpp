@@ -21,6 +21,9 @@ namespace {
 
 using Kind = TicketEvent::Kind;
 
+// A set-aside ticket's place between the stored row it follows and the next row's ID.
+constexpr double kBetweenRows = 0.5;
+
 // A row as the events leave it, and whether it waits in a queue (Announced 0).
 struct ViewRow
 {
@@ -112,7 +115,8 @@ std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &daySt
 // (from the start of today's date when it is invalid: no renew is known). A set-aside ticket
 // keeps its placeholder for good: it waits in its queue, not stored, until it is called,
 // and its number is taken, until the day's renew.
-std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &dayStart)
+std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &dayStart,
+                                    std::set<int32_t> *setAsideTickets = nullptr)
 {
     const PendingWork &pending = db.Pending();
     const QDateTime from =
@@ -127,6 +131,8 @@ std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &dayStart)
         if (tickets.count(e.ticket) > 0)
             setAside.push_back(e);
     }
+    if (setAsideTickets)
+        *setAsideTickets = tickets;
     if (setAside.empty())
         return pending.Events();
     std::vector<TicketEvent> events;
@@ -143,7 +149,8 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
                     const QDateTime &dayStart)
 {
     const PendingWork &pending = db.Pending();
-    const std::vector<TicketEvent> events = ViewEvents(db, dayStart);
+    std::set<int32_t> setAside;
+    const std::vector<TicketEvent> events = ViewEvents(db, dayStart, &setAside);
     if (events.empty())
         return true;
     const std::set<int32_t> earlier = EarlierDays(pending, dayStart);
@@ -188,10 +195,23 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
     for (const auto &[key, v] : view)
         if (key > 0 && v.waiting && !v.added)
             result.push_back(v.row);
+    const size_t stored = result.size();
     for (const int32_t key : added) {
         const ViewRow &v = view[key];
-        if (v.waiting)
-            result.push_back(v.row);
+        if (!v.waiting)
+            continue;
+        result.push_back(v.row);
+        // A set-aside ticket gets no ID: it keeps its place among the stored ones by the
+        // moment it was issued, behind the last one issued before it (and before the work
+        // that waits, whose rows get IDs above every stored one).
+        RDataRow &row = result.back();
+        if (setAside.count(key) == 0 || row.QueueOrder != 0)
+            continue;
+        double behind = 0;
+        for (size_t i = 0; i < stored; ++i)
+            if (result[i].QueueOrder == 0 && result[i].DateTime <= row.DateTime)
+                behind = std::max(behind, double(result[i].ID));
+        row.QueueOrder = behind + kBetweenRows;
     }
     rows.swap(result);
     return true;

@@ -67,22 +67,23 @@ protected:
 
 } // namespace
 
-// No. 7 of service A is set aside while the hall runs; after a start it waits in A's queue
-// behind 5 and 6, marked as not stored, counted as the running hall counted it, and the next
-// number is 8, not 7 again. Called after the start, its call is set aside with it and
+// No. 7 of service A, issued between 5 and 6, is set aside while the hall runs; after a start
+// it waits in A's queue where it waited, between 5 and 6 (not behind every stored ticket),
+// marked as not stored, counted as the running hall counted it, and the next number is 8,
+// not 7 again. Called after the start, its call is set aside with it and
 // changes no row; a ticket issued after the start is stored and waits; and the next start
 // brings back that ticket alone.
 TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
 {
     RefuseASecondSeven();
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    for (const int16_t n : {5, 6, 7})
+    for (const int16_t n : {5, 7, 6})
         IssueIn(engine, seeded::A, n);
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     ASSERT_EQ(LogLines("the database refuses AddTicket of ticket 7 of service 1"), 1)
         << LogText().constData();
     const hall::QService running = Service(seeded::A);
-    ASSERT_EQ(hall::test::RingNumbers(running.NormalQ), (Numbers{5, 6, 7}));
+    ASSERT_EQ(hall::test::RingNumbers(running.NormalQ), (Numbers{5, 7, 6}));
     m_db.Pending().StopWriter();
 
     hall::Database again(m_dir.Path(), m_clock);
@@ -98,17 +99,17 @@ TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
     }
     options.MultiTicketSeries = false;
     const hall::TicketRing &queue = after.tables.QServices[seeded::A].NormalQ;
-    EXPECT_EQ(hall::test::RingNumbers(queue), (Numbers{5, 6, 7}));
+    EXPECT_EQ(hall::test::RingNumbers(queue), (Numbers{5, 7, 6}));
     ASSERT_EQ(queue.Count, 3);
-    EXPECT_LT(queue.Items[(queue.Head + 2) % hall::kRingCapacity].TicketDBID, 0)
+    EXPECT_LT(queue.Items[(queue.Head + 1) % hall::kRingCapacity].TicketDBID, 0)
         << "not marked as not stored";
     EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, running.IssuedCount);
     EXPECT_EQ(after.tables.QServices[seeded::A].CountTicket, running.CountTicket);
     EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 1);
 
     EXPECT_EQ(Call(after), 5);
-    EXPECT_EQ(Call(after), 6);
     EXPECT_EQ(Call(after), 7);
+    EXPECT_EQ(Call(after), 6);
     IssueIn(after, seeded::A, restartedRun.GlobalTicketNo);
     ASSERT_TRUE(AllStored(again)) << LogText().constData();
     EXPECT_EQ(CalledRows(), 3) << "1000, 5 and 6; no other row called";
