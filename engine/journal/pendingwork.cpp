@@ -346,9 +346,6 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 
 void PendingWork::Add(TicketEvent event)
 {
-    // The reset ends the day of the tickets set aside before it too (the file keeps them).
-    if (event.kind == Kind::ClearTickets)
-        m_setAside.clear();
     if (m_depth == 0) {
         // An event outside any batch is a batch of its own.
         Begin();

@@ -184,9 +184,8 @@ public:
     bool Flush(std::vector<std::pair<int32_t, int32_t>> &written) override;
 
     // The events set aside for good: those the refused work's file held at the start, then
-    // those set aside since, each in its order; a System Reset's clear leaves none of the
-    // earlier ones (the file keeps them). What a start folds onto the tables besides the
-    // waiting work (engine/journal/pendingview.h).
+    // those set aside since, each in its order. What a start folds onto the tables besides
+    // the waiting work (engine/journal/pendingview.h).
     const std::vector<TicketEvent> &SetAsideEvents() const { return m_setAside; }
     // How many events the refused work's file holds (as far as this run knows) that no
     // person acknowledged: the status bar's lasting word while above 0.
