@@ -113,7 +113,8 @@ void PendingWork::TakeSetAside()
         AddLog("Pending work: " + QByteArray::number(m_setAsideCount) +
                    " ticket events refused by the database are set aside in " +
                    QFile::encodeName(RefusedPath()) +
-                   "; the day's tickets among them wait in their queues, not stored",
+                   "; the day's tickets among them wait in their queues, not stored, and "
+                   "their later events are set aside there too",
                LogStyle::Warning);
 }
 
