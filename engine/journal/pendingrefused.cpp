@@ -17,6 +17,9 @@ namespace hall {
 
 namespace {
 
+// The set-aside file's state is two short lines.
+constexpr qint64 kSetAsideStateMost = 256;
+
 // An event that changes the row its ticket names (a call, a finish, a pass, a place).
 bool ChangesARow(TicketEvent::Kind kind)
 {
@@ -98,11 +101,15 @@ void PendingWork::TakeSetAside()
     m_setAsideCount = int(m_setAside.size());
     // What a person acknowledged in an earlier run stays acknowledged; a file emptied since
     // (it holds fewer events) is all news.
-    QFile seen(RefusedPath() + QLatin1String(kSetAsideSeenSuffix));
+    QFile state(RefusedPath() + QLatin1String(kSetAsideStateSuffix));
+    const QList<QByteArray> lines = state.open(QIODevice::ReadOnly)
+                                        ? state.read(kSetAsideStateMost).split('\n')
+                                        : QList<QByteArray>();
     bool read = false;
-    const int acknowledged =
-        seen.open(QIODevice::ReadOnly) ? seen.read(16).trimmed().toInt(&read) : 0;
+    const int acknowledged = lines.value(0).trimmed().toInt(&read);
     m_setAsideAcknowledged = read && acknowledged <= m_setAsideCount ? acknowledged : 0;
+    m_setAsideFrom =
+        QDateTime::fromString(QString::fromLatin1(lines.value(1).trimmed()), Qt::ISODateWithMs);
     for (const TicketEvent &e : m_setAside) {
         // A ticket of an earlier run's may still be in a queue: no new one takes its name.
         m_lastPlaceholder = std::min(m_lastPlaceholder, e.ticket);
@@ -160,10 +167,18 @@ void PendingWork::AcknowledgeSetAside()
                " ticket events set aside in " + QFile::encodeName(RefusedPath()),
            LogStyle::Information);
     m_setAsideAcknowledged = m_setAsideCount;
-    // Kept for the next start (a failure is logged): the file's events stay, acknowledged.
-    SaveFileAtomically(RefusedPath() + QLatin1String(kSetAsideSeenSuffix),
-                       QByteArray::number(m_setAsideAcknowledged) + '\n');
+    // Kept for the next start: the file's events stay, acknowledged.
+    SaveSetAsideState();
     Changed();
+}
+
+void PendingWork::SaveSetAsideState()
+{
+    // A failure is logged; the next start then shows or gives back what it cannot tell from
+    // the file alone.
+    SaveFileAtomically(RefusedPath() + QLatin1String(kSetAsideStateSuffix),
+                       QByteArray::number(m_setAsideAcknowledged) + '\n' +
+                           m_setAsideFrom.toString(Qt::ISODateWithMs).toLatin1() + '\n');
 }
 
 } // namespace hall

@@ -112,15 +112,18 @@ std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &daySt
 
 // The events a view folds: the waiting work's and, merged among them by their moments, the
 // set-aside ones (PendingWork::SetAsideEvents) of the new tickets issued from `dayStart` on
-// (from the start of today's date when it is invalid: no renew is known). A set-aside ticket
+// (from the start of today's date when it is invalid: no renew is known), and after the last
+// System Reset's clear (PendingWork::SetAsideFrom). A set-aside ticket
 // keeps its placeholder for good: it waits in its queue, not stored, until it is called,
 // and its number is taken, until the day's renew.
 std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &dayStart,
                                     std::set<int32_t> *setAsideTickets = nullptr)
 {
     const PendingWork &pending = db.Pending();
-    const QDateTime from =
+    QDateTime from =
         dayStart.isValid() ? dayStart : QDateTime(db.clock().Now().date(), QTime(0, 0));
+    if (pending.SetAsideFrom().isValid())
+        from = std::max(from, pending.SetAsideFrom());
     std::vector<TicketEvent> setAside;
     std::set<int32_t> tickets;
     for (const TicketEvent &e : pending.SetAsideEvents()) {

@@ -346,6 +346,12 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 
 void PendingWork::Add(TicketEvent event)
 {
+    // A System Reset ends the day of the tickets set aside before it too; the file keeps
+    // them, and a start gives back none of them.
+    if (event.kind == Kind::ClearTickets && !m_setAside.empty()) {
+        m_setAsideFrom = event.when;
+        SaveSetAsideState();
+    }
     if (m_depth == 0) {
         // An event outside any batch is a batch of its own.
         Begin();

@@ -53,7 +53,8 @@
 // It is appended to "PendingWork.jnl.refused" beside the journal, in its layout, for a
 // person (refusedwork.h says how it is found and what goes with it). A start reads that file
 // too: a new ticket set aside keeps its customer, waiting in its queue with its placeholder
-// (not stored) until it is called or the day is renewed, and its number is not issued again
+// (not stored) until it is called, the day is renewed or a System Reset clears the tickets,
+// and its number is not issued again
 // (engine/journal/pendingview.h); the placeholders of a new run go below every one that the
 // journal, the spills and that file name, and an event naming a placeholder whose new row is
 // in no waiting work (set aside in an earlier run) is set aside too, never stored on the row
@@ -71,6 +72,7 @@
 #include "engine/journal/workjournal.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -191,8 +193,11 @@ public:
     // person acknowledged: the status bar's lasting word while above 0.
     int SetAsideUnacknowledged() const { return m_setAsideCount - m_setAsideAcknowledged; }
     // A person saw the set-aside work: the word goes until more is set aside. Kept beside
-    // the file (kSetAsideSeenSuffix), so a start shows only what was set aside since.
+    // the file (kSetAsideStateSuffix), so a start shows only what was set aside since.
     void AcknowledgeSetAside();
+    // The last System Reset's clear kept (invalid: none known): the set-aside tickets issued
+    // before it are gone with the tickets of the tables. Kept beside the file too.
+    const QDateTime &SetAsideFrom() const { return m_setAsideFrom; }
     // The refused work's file (kRefusedSuffix).
     QString SetAsidePath() const { return RefusedPath(); }
 
@@ -282,6 +287,8 @@ private:
     // Appends `aside` to the refused work's file and to SetAsideEvents; false (`error`) when
     // the file did not take them.
     bool KeepAside(const std::vector<TicketEvent> &aside, QByteArray &error);
+    // Writes what a start reads beside the set-aside file (kSetAsideStateSuffix).
+    void SaveSetAsideState();
     // Beside the journal; without one, in the Log folder.
     QString RefusedPath() const;
     void Changed();
@@ -351,6 +358,7 @@ private:
     std::vector<TicketEvent> m_setAside; // SetAsideEvents
     int m_setAsideCount = 0;             // the events of the refused work's file
     int m_setAsideAcknowledged = 0;      // of those, the ones a person acknowledged
+    QDateTime m_setAsideFrom;            // SetAsideFrom
 };
 
 } // namespace hall

@@ -50,7 +50,9 @@ QByteArray DescribeTicketEvent(const TicketEvent &e);
 
 // The file of the events set aside: the journal's path with this added.
 inline constexpr char kRefusedSuffix[] = ".refused";
-// Beside it, the count of its events a person acknowledged (PendingWork::AcknowledgeSetAside).
-inline constexpr char kSetAsideSeenSuffix[] = ".seen";
+// Beside it, what a start reads with it: on the first line how many of its events a person
+// acknowledged (PendingWork::AcknowledgeSetAside), on the second the moment of the last
+// System Reset's clear (the tickets set aside before it are gone with that day's).
+inline constexpr char kSetAsideStateSuffix[] = ".state";
 
 } // namespace hall

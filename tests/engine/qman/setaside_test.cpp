@@ -10,6 +10,7 @@
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/ticketnumbers.h"
 #include "engine/queue/ticketring.h"
@@ -129,6 +130,33 @@ TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
     EXPECT_EQ(restartedRun.GlobalTicketNo, 9);
     restarted.reset();
     third.CloseDatabase();
+    again.CloseDatabase();
+}
+
+// A System Reset after a ticket was set aside takes it with the day's other tickets: a start
+// gives back only what was issued after the reset, and numbers after that alone.
+TEST_P(SetAside, ASystemResetEndsTheSetAsideTicketsOfItsDayToo)
+{
+    RefuseASecondSeven();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    IssueIn(engine, seeded::A, 5);
+    IssueIn(engine, seeded::A, 7);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_EQ(SetAsideFile().size(), 1U);
+    ASSERT_TRUE(hall::RecordClearTickets(engine));
+    m_clock.Advance(std::chrono::seconds(3));
+    IssueIn(engine, seeded::A, 1);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    m_db.Pending().StopWriter();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
+    hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
+    restarted.reset();
     again.CloseDatabase();
 }
 
