@@ -54,12 +54,11 @@
 // person (refusedwork.h says how it is found and what goes with it). A start reads that file
 // too: a new ticket set aside keeps its customer, waiting in its queue with its placeholder
 // (not stored) until it is called, the day is renewed or a System Reset clears the tickets,
-// and its number is not issued again
-// (engine/journal/pendingview.h); the placeholders of a new run go below every one that the
-// journal, the spills and that file name, and an event naming a placeholder whose new row is
-// in no waiting work (set aside in an earlier run) is set aside too, never stored on the row
-// of another ticket. The status bar says how many events the file holds until a person
-// acknowledges them (SetAsideUnacknowledged).
+// and its number is not issued again (engine/journal/pendingview.h); the placeholders of a
+// new run go below every one that the journal, the spills and that file name, and an event
+// naming a placeholder whose new row is in no waiting work (set aside in an earlier run) is
+// set aside too, never stored on the row of another ticket. The status bar says how many
+// events the file holds until a person acknowledges them (SetAsideUnacknowledged).
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
