@@ -65,4 +65,13 @@ QString StoreLateText(int waiting, qint64 oldestMs)
         .arg(std::max<qint64>(0, oldestMs) / 1000);
 }
 
+QString SetAsideText(int events, const QString &fileName)
+{
+    if (events <= 0)
+        return {};
+    return (events == 1 ? QStringLiteral("1 ticket event refused by the database")
+                        : QStringLiteral("%1 ticket events refused by the database").arg(events)) +
+           QStringLiteral(", set aside in %1: see the log").arg(fileName);
+}
+
 } // namespace hall

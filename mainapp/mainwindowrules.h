@@ -37,6 +37,10 @@ QString StoreRefusesText(int waiting, const QString &rule);
 // long the oldest has (whole seconds); empty when none waits.
 QString StoreLateText(int waiting, qint64 oldestMs);
 
+// The status bar's lasting word on ticket events the database refused for good, set aside
+// in the file `fileName` (its name alone), that no person acknowledged yet: empty when none.
+QString SetAsideText(int events, const QString &fileName);
+
 // Whether a hub on the bus is loaded: "&Init Hub" has something to do.
 bool HubOnBusLoaded(const HallTables &tables);
 

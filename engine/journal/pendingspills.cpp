@@ -25,21 +25,26 @@ bool PendingWork::TakeSpills(const QStringList &spills, std::vector<TicketEvent>
 {
     using Work = std::pair<int64_t, int32_t>; // work key, number
     // The journal's events as they are; a spill's copies of them are passed over, and its
-    // own placeholders go below every one the journal's events carry.
+    // own new tickets' placeholders go below every one that any event names: an event whose
+    // new row is elsewhere (stored, or set aside) must not name a new ticket of this run.
     std::map<Work, int32_t> held; // -> the event's ticket (a new row's placeholder)
     for (const TicketEvent &e : events) {
-        if (e.kind == Kind::AddTicket)
-            m_lastPlaceholder = std::min(m_lastPlaceholder, e.ticket);
+        m_lastPlaceholder = std::min(m_lastPlaceholder, e.ticket);
         if (e.workKey != 0)
             held[{e.workKey, e.workSeq}] = e.ticket;
     }
-    bool took = false;
+    std::vector<std::pair<QString, std::vector<TicketEvent>>> files;
     for (const QString &file : spills) {
-        const WorkJournal spill(file);
         JournalFound found;
-        const std::vector<TicketEvent> read = spill.Load(&found);
+        std::vector<TicketEvent> read = WorkJournal(file).Load(&found);
         if (found.unusable)
             continue;
+        for (const TicketEvent &e : read)
+            m_lastPlaceholder = std::min(m_lastPlaceholder, e.ticket);
+        files.emplace_back(file, std::move(read));
+    }
+    bool took = false;
+    for (const auto &[file, read] : files) {
         m_spills << file;
         std::unordered_map<int32_t, int32_t> renamed; // the file's placeholder -> ours
         std::vector<TicketEvent> taken;

@@ -6,8 +6,12 @@
 #include "engine/db/dbwork.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/workjournal.h"
+#include "engine/shared/clock.h"
+
+#include <QTime>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -16,6 +20,9 @@ namespace hall {
 namespace {
 
 using Kind = TicketEvent::Kind;
+
+// A set-aside ticket's place between the stored row it follows and the next row's ID.
+constexpr double kBetweenRows = 0.5;
 
 // A row as the events leave it, and whether it waits in a queue (Announced 0).
 struct ViewRow
@@ -103,13 +110,51 @@ std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &daySt
     return earlier;
 }
 
+// The events a view folds: the waiting work's and, merged among them by their moments, the
+// set-aside ones (PendingWork::SetAsideEvents) of the new tickets issued from `setAsideFrom` on
+// (from the start of today's date when it is invalid: no renew is known), and after the last
+// System Reset's clear (PendingWork::SetAsideFrom). A set-aside ticket
+// keeps its placeholder for good: it waits in its queue, not stored, until it is called,
+// and its number is taken, until the day's renew.
+std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &setAsideFrom,
+                                    std::set<int32_t> *setAsideTickets = nullptr)
+{
+    const PendingWork &pending = db.Pending();
+    QDateTime from =
+        setAsideFrom.isValid() ? setAsideFrom : QDateTime(db.clock().Now().date(), QTime(0, 0));
+    if (pending.SetAsideFrom().isValid())
+        from = std::max(from, pending.SetAsideFrom());
+    std::vector<TicketEvent> setAside;
+    std::set<int32_t> tickets;
+    for (const TicketEvent &e : pending.SetAsideEvents()) {
+        if (e.ticket >= 0)
+            continue;
+        if (e.kind == Kind::AddTicket && e.when.isValid() && e.when >= from)
+            tickets.insert(e.ticket);
+        if (tickets.count(e.ticket) > 0)
+            setAside.push_back(e);
+    }
+    if (setAsideTickets)
+        *setAsideTickets = tickets;
+    if (setAside.empty())
+        return pending.Events();
+    std::vector<TicketEvent> events;
+    events.reserve(pending.Events().size() + setAside.size());
+    std::merge(pending.Events().begin(), pending.Events().end(), setAside.begin(), setAside.end(),
+               std::back_inserter(events),
+               [](const TicketEvent &a, const TicketEvent &b) { return a.when < b.when; });
+    return events;
+}
+
 } // namespace
 
 bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
-                    const QDateTime &dayStart)
+                    const QDateTime &dayStart, const QDateTime &setAsideFrom)
 {
     const PendingWork &pending = db.Pending();
-    if (!pending.Waiting())
+    std::set<int32_t> setAside;
+    const std::vector<TicketEvent> events = ViewEvents(db, setAsideFrom, &setAside);
+    if (events.empty())
         return true;
     const std::set<int32_t> earlier = EarlierDays(pending, dayStart);
     std::map<int32_t, ViewRow> view; // by row ID or placeholder
@@ -117,7 +162,7 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
         view[row.ID] = {row, true};
     std::vector<int32_t> added; // the new rows' keys in the order they were issued
     bool cleared = false;       // a reset's clear waits: no row of the tables is left
-    for (const TicketEvent &e : pending.Events()) {
+    for (const TicketEvent &e : events) {
         const int32_t key = RowKey(pending, e.ticket);
         if (earlier.count(key) > 0)
             continue;
@@ -153,20 +198,35 @@ bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
     for (const auto &[key, v] : view)
         if (key > 0 && v.waiting && !v.added)
             result.push_back(v.row);
+    const size_t stored = result.size();
     for (const int32_t key : added) {
         const ViewRow &v = view[key];
-        if (v.waiting)
-            result.push_back(v.row);
+        if (!v.waiting)
+            continue;
+        result.push_back(v.row);
+        // A set-aside ticket gets no ID: it keeps its place among the stored ones by the
+        // moment it was issued, behind the last one issued before it (and before the work
+        // that waits, whose rows get IDs above every stored one).
+        RDataRow &row = result.back();
+        if (setAside.count(key) == 0 || row.QueueOrder != 0)
+            continue;
+        double behind = 0;
+        for (size_t i = 0; i < stored; ++i)
+            if (result[i].QueueOrder == 0 && result[i].DateTime <= row.DateTime)
+                behind = std::max(behind, double(result[i].ID));
+        row.QueueOrder = behind + kBetweenRows;
     }
     rows.swap(result);
     return true;
 }
 
-bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayStart)
+bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayStart,
+                      const QDateTime &setAsideFrom)
 {
     counts = WaitingCounts();
     const PendingWork &pending = db.Pending();
-    if (!pending.Waiting())
+    const std::vector<TicketEvent> events = ViewEvents(db, setAsideFrom);
+    if (events.empty())
         return true;
     const std::set<int32_t> earlier = EarlierDays(pending, dayStart);
     // Each row the work names, as the tables hold it and as the work leaves it.
@@ -178,7 +238,7 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
     };
     std::map<int32_t, Counted> rows;
     DbWork work(db, "CountWaitingWork");
-    for (const TicketEvent &e : pending.Events()) {
+    for (const TicketEvent &e : events) {
         const int32_t key = RowKey(pending, e.ticket);
         if (earlier.count(key) > 0)
             continue;

@@ -39,8 +39,14 @@ struct TicketEvent;
 // them, are left out here and in CountWaitingWork: work of an earlier day (a spill taken
 // after today's renew) belongs to its day's archive (ArchiveEarlierDays moves its rows once
 // stored), neither to today's queues nor to today's counts and numbers.
+//
+// Both put the new tickets set aside for good (PendingWork::SetAsideEvents) that were issued
+// from `setAsideFrom` on (from the start of today's date when it is invalid) among the waiting
+// work, with their own events set aside after them: such a ticket waits with its
+// placeholder, never stored, until it is called, it counts as issued, and the series goes
+// on past its number.
 bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,
-                    const QDateTime &dayStart = {});
+                    const QDateTime &dayStart = {}, const QDateTime &setAsideFrom = {});
 
 // What the waiting work changes in today's counts once it is stored, as the loaders read
 // them from rData (LoadServices, LoadCounters): per service and kind of row (ServiceId,
@@ -69,7 +75,8 @@ void CountRow(const RDataRow &row, int sign, WaitingCounts &counts);
 
 // The counts of the waiting work into `counts` (empty when nothing waits). A stored row the
 // work changes is read. False (logged) when a row could not be read.
-bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayStart = {});
+bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayStart = {},
+                      const QDateTime &setAsideFrom = {});
 
 // The Display.LastInfo the waiting work leaves for unit `dId` (d_Id) into `text`: a
 // counter's ticket as its row ID or placeholder ("0" for none), a main display's text.

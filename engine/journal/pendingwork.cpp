@@ -281,8 +281,11 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     JournalFound found;
     std::vector<TicketEvent> events = m_journal->Load(&found);
     m_journalRecords = events.size();
+    TakeSetAside();
     const bool spilled = TakeSpills(spills, events);
     m_tookSpills = m_tookSpills || spilled;
+    // Not in the file once it is written anew (or emptied, when nothing else waits).
+    const bool orphans = SetAsideOrphans(events);
     // A name that is no regular file is logged once (by the load), not at every outage.
     m_toldNotAFile = found.unusable && m_journal->NotAFile();
     // Something of its name that is no journal (logged): the work of an outage waits in
@@ -296,7 +299,8 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     // The space an outage's work needs is taken now, before a full disk can refuse it.
     if (!found.unusable && !m_journal->Reserve(error))
         AddLog("Pending work journal " + name + " cannot be made: " + error, LogStyle::Warning);
-    const bool rewrite = found.damaged > 0 ? KeepDamagedAside(*m_journal, name) : found.torn > 0;
+    const bool rewrite =
+        (found.damaged > 0 ? KeepDamagedAside(*m_journal, name) : found.torn > 0) || orphans;
     if (events.empty()) {
         // Nothing waits; a header or record torn by a crash, or damage kept aside, goes.
         if (rewrite && !m_journal->Clear(error))
@@ -345,6 +349,12 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 
 void PendingWork::Add(TicketEvent event)
 {
+    // A System Reset ends the day of the tickets set aside before it too; the file keeps
+    // them, and a start gives back none of them.
+    if (event.kind == Kind::ClearTickets && !m_setAside.empty()) {
+        m_setAsideFrom = event.when;
+        SaveSetAsideState();
+    }
     if (m_depth == 0) {
         // An event outside any batch is a batch of its own.
         Begin();

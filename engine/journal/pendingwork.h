@@ -52,9 +52,16 @@
 // waiting work: the rest is stored in order, and nothing waits for it (but a renew's
 // archive, which waits: refusedwork.h).
 // It is appended to "PendingWork.jnl.refused" beside the journal, in its layout, for a
-// person; no start reads it (refusedwork.h says how it is found and what goes with it). A
-// rule of the tables that refuses every ticket sets nothing aside: the work waits as in an
-// outage, the rule named in its line and on the status bar (RefusingRule).
+// person (refusedwork.h says how it is found and what goes with it). A start reads that file
+// too: a new ticket set aside keeps its customer, waiting in its queue with its placeholder
+// (not stored) until it is called, the day is renewed or a System Reset clears the tickets,
+// and its number is not issued again (engine/journal/pendingview.h); the placeholders of a
+// new run go below every one that the journal, the spills and that file name, and an event
+// naming a placeholder whose new row is in no waiting work (set aside in an earlier run) is
+// set aside too, never stored on the row of another ticket. The status bar says how many
+// events the file holds until a person acknowledges them (SetAsideUnacknowledged). A rule of
+// the tables that refuses every ticket sets nothing aside: the work waits as in an outage,
+// the rule named in its line and on the status bar (RefusingRule).
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -67,6 +74,7 @@
 #include "engine/journal/workjournal.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -182,6 +190,22 @@ public:
     // With it: has the writer try at once. True when nothing waits.
     bool Flush(std::vector<std::pair<int32_t, int32_t>> &written) override;
 
+    // The events set aside for good: those the refused work's file held at the start, then
+    // those set aside since, each in its order. What a start folds onto the tables besides
+    // the waiting work (engine/journal/pendingview.h).
+    const std::vector<TicketEvent> &SetAsideEvents() const { return m_setAside; }
+    // How many events the refused work's file holds (as far as this run knows) that no
+    // person acknowledged: the status bar's lasting word while above 0.
+    int SetAsideUnacknowledged() const { return m_setAsideCount - m_setAsideAcknowledged; }
+    // A person saw the set-aside work: the word goes until more is set aside. Kept beside
+    // the file (kSetAsideStateSuffix), so a start shows only what was set aside since.
+    void AcknowledgeSetAside();
+    // The last System Reset's clear kept (invalid: none known): the set-aside tickets issued
+    // before it are gone with the tickets of the tables. Kept beside the file too.
+    const QDateTime &SetAsideFrom() const { return m_setAsideFrom; }
+    // The refused work's file (kRefusedSuffix).
+    QString SetAsidePath() const { return RefusedPath(); }
+
     // Events not stored yet (with the writer: not reported stored), in order.
     const std::vector<TicketEvent> &Events() const { return m_waiting; }
     int Count() const { return int(m_waiting.size()); }
@@ -255,13 +279,24 @@ private:
     // failed); their new rows' IDs go to m_written. True when some were dropped.
     bool DropStored();
     // Puts the events of the `spills` files that `events` do not hold among them; true
-    // when some were taken.
+    // when some were taken. New placeholders go below every one that `events`, the spills
+    // and the set-aside events name.
     bool TakeSpills(const QStringList &spills, std::vector<TicketEvent> &events);
+    // Reads the refused work's file: its events (SetAsideEvents), its new tickets refused.
+    void TakeSetAside();
+    // Sets aside the events of `events` that change the row of a placeholder whose new row
+    // is in none of them (its ticket was set aside in an earlier run); true when some were.
+    bool SetAsideOrphans(std::vector<TicketEvent> &events);
     // Renames the spill files taken once their work is stored.
     void SpillsStored();
     // Sets the `refused` of `events` aside in the refused work's file (its path: RefusedPath)
     // and logs each the database refused with its words, before they leave the waiting work.
     void SetAside(const std::vector<TicketEvent> &events, const std::vector<RefusedEvent> &refused);
+    // Appends `aside` to the refused work's file and to SetAsideEvents; false (`error`) when
+    // the file did not take them.
+    bool KeepAside(const std::vector<TicketEvent> &aside, QByteArray &error);
+    // Writes what a start reads beside the set-aside file (kSetAsideStateSuffix).
+    void SaveSetAsideState();
     // Beside the journal; without one, in the Log folder.
     QString RefusedPath() const;
     void Changed();
@@ -329,6 +364,11 @@ private:
     std::chrono::milliseconds m_lateSince{0}; // when the late episode's oldest work was kept
     std::unique_ptr<QTimer> m_lateTimer;      // with the writer: looks at the ages every second
     PendingNotices m_notices;
+
+    std::vector<TicketEvent> m_setAside; // SetAsideEvents
+    int m_setAsideCount = 0;             // the events of the refused work's file
+    int m_setAsideAcknowledged = 0;      // of those, the ones a person acknowledged
+    QDateTime m_setAsideFrom;            // SetAsideFrom
 };
 
 } // namespace hall

@@ -27,8 +27,9 @@
 // row: the counter holds no stored ticket. A renew is never set aside: its archive refused
 // for good, it waits with what follows it (the store fails with the database's words) until
 // the table takes it, so no start brings back the day it ended. The set-aside events go to
-// a file in the journal's layout beside it (PendingWork: kRefusedSuffix), which no start
-// reads.
+// a file in the journal's layout beside it (PendingWork: kRefusedSuffix), which a start reads
+// for the day's set-aside tickets: they wait in their queues, never stored, and keep their
+// numbers.
 #pragma once
 
 #include "engine/journal/ticketstore.h"
@@ -83,5 +84,9 @@ QByteArray DescribeTicketEvent(const TicketEvent &e);
 
 // The file of the events set aside: the journal's path with this added.
 inline constexpr char kRefusedSuffix[] = ".refused";
+// Beside it, what a start reads with it: on the first line how many of its events a person
+// acknowledged (PendingWork::AcknowledgeSetAside), on the second the moment of the last
+// System Reset's clear (the tickets set aside before it are gone with that day's).
+inline constexpr char kSetAsideStateSuffix[] = ".state";
 
 } // namespace hall

@@ -299,6 +299,13 @@ QDateTime WaitingDayStart(QueueEngine &e)
     return edge.lastId < 0 || e.db.Pending().TookSpills() ? edge.end : QDateTime();
 }
 
+// Where today's set-aside tickets begin: the end of the day the last renew ended (they were
+// never stored, so only their moments place them); none while none is set aside.
+QDateTime SetAsideDayStart(QueueEngine &e)
+{
+    return e.db.Pending().SetAsideEvents().empty() ? QDateTime() : DayStart(e).end;
+}
+
 } // namespace
 
 void AddRowCounts(HallTables &t, const WaitingCounts &waiting)
@@ -331,7 +338,7 @@ bool InitQman(QueueEngine &e)
     const auto go = [&ok, &e] { return ok || e.db.Refusal().isEmpty(); };
     // The work still waiting for the database counts as the tables will once it is stored.
     WaitingCounts waiting;
-    if (!CountWaitingWork(e.db, waiting, WaitingDayStart(e)))
+    if (!CountWaitingWork(e.db, waiting, WaitingDayStart(e), SetAsideDayStart(e)))
         ok = false;
     const auto waitingOf = [](const std::map<int32_t, int32_t> &counts, int32_t id) {
         const auto found = counts.find(id);
@@ -451,7 +458,7 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
             return false;
     }
     // Work the database has not stored yet (it still refuses to write) is on top of them.
-    if (!AddWaitingWork(e.db, rows, highest, WaitingDayStart(e)))
+    if (!AddWaitingWork(e.db, rows, highest, WaitingDayStart(e), SetAsideDayStart(e)))
         return false;
     if (!e.profile.restoreByServiceId) {
         RestoreRows(e.tables, rows);

@@ -25,6 +25,7 @@
 #include "mainapp/mainwindowrules.h"
 #include "mainapp/statusgrids.h"
 #include "mainapp/ui/objectmapview.h"
+#include "mainapp/ui/setasidepanel.h"
 #include "mainapp/ui/statusgridmodels.h"
 #include "mainapp/ui/unitpictures.h"
 #include "setup/ui/maintenancebox.h"
@@ -92,6 +93,8 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     AddLog("----- Init COM..");
     MakeStatusPanels();
     ShowStoreStatus();
+    m_setAsidePanel = new SetAsidePanel(m_parts.engine.db.Pending(), this);
+    m_ui->StatusBar->addPermanentWidget(m_setAsidePanel);
     FillPortLists(m_ui->cboModems, m_ui->cboBaud, m_parts.comm);
 
     MakeViews();
@@ -113,8 +116,10 @@ frmMain::frmMain(const MainWindowParts &parts, QWidget *parent)
     // gone: each holds a guarded pointer.
     QPointer<frmMain> self(this);
     m_parts.engine.db.Pending().SetChangedHook([self] {
-        if (self)
-            self->ShowStoreStatus();
+        if (!self)
+            return;
+        self->ShowStoreStatus();
+        self->m_setAsidePanel->Refresh();
     });
     m_parts.engine.bus.SetRawTrafficView([self](const QByteArray &bytes) {
         if (self)

@@ -37,6 +37,7 @@ class IniFile;
 class LinkGridModel;
 class LookupsReader;
 class ObjectMapWidget;
+class SetAsidePanel;
 class SqlLoginPrompt;
 class StatusGridModel;
 class frmAbout;
@@ -226,7 +227,8 @@ private:
     QLabel *m_speedPanel = nullptr;
     QLabel *m_linkPanel = nullptr;
     QLabel *m_timePanel = nullptr;
-    QLabel *m_storePanel = nullptr; // ticket work waiting for the database
+    QLabel *m_storePanel = nullptr;           // ticket work waiting for the database
+    SetAsidePanel *m_setAsidePanel = nullptr; // ticket work set aside, until acknowledged
     bool m_linked = false;
     QTimer m_timer2;
     QString m_viewKey = QStringLiteral("system");

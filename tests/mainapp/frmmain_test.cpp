@@ -8,7 +8,9 @@
 #include "engine/db/corbaseregistry.h"
 #include "engine/db/halllookups.h"
 #include "engine/db/schema.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/counterdisplay.h"
+#include "engine/qman/counterkeys.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/shared/inifile.h"
 #include "engine/shared/password.h"
@@ -531,6 +533,52 @@ TEST_P(MainWindow, StatusBarNamesTheRuleThatRefusesEveryTicket)
     hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 5, false);
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(TicketRows(), 5);
+}
+
+// Ticket work the database refused for good (here a ticket number a rule someone added to
+// the tables allows once) is set aside: the status bar keeps saying so until a person
+// acknowledges it with a click on the word and a Yes; more set aside brings the word back.
+TEST_P(MainWindow, StatusBarSaysWhatWasSetAsideUntilAPersonAcknowledgesIt)
+{
+    auto *panel = Child<QLabel>(u"DbSetAside"_s);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isHidden());
+    AddRow(1000, 7, 3, 0, 2, false, "", 1);
+    Exec(u"CREATE UNIQUE INDEX \"OneSeven\" ON \"rData\" (\"TicketNo\") WHERE \"TicketNo\" = 7"_s);
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 7, false);
+    ASSERT_FALSE(panel->isHidden()) << LogText().constData();
+    EXPECT_EQ(panel->text(), u"1 ticket event refused by the database, set aside in "
+                             "PendingWork.jnl.refused: see the log"_s);
+    hall::test::SaveScreenshot(window.get(), u"frmMain-setaside"_s);
+    // Its words, however long, widen the window no more than the other panels do.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int narrowest = window->minimumSizeHint().width();
+    EXPECT_LE(narrowest, 1024);
+    const QString words = panel->text();
+    panel->setText(hall::SetAsideText(99999, u"PendingWork.jnl.refused"_s));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(window->minimumSizeHint().width(), narrowest);
+    panel->setText(words);
+    {
+        BoxAnswerer no({QMessageBox::No});
+        QTest::mouseClick(panel, Qt::LeftButton);
+        EXPECT_EQ(no.Boxes().size(), 1);
+    }
+    EXPECT_FALSE(panel->isHidden());
+    {
+        BoxAnswerer yes({QMessageBox::Yes});
+        QTest::mouseClick(panel, Qt::LeftButton);
+        ASSERT_EQ(yes.Boxes().size(), 1);
+        EXPECT_TRUE(yes.Boxes()[0].text.contains(u"PendingWork.jnl.refused"_s));
+    }
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
+
+    // Its call is set aside with it: the word comes back, with the new one alone.
+    hall::processOuKey(engine, seeded::Counter1, 'e', 0);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(panel->text().startsWith(u"1 ticket event refused"_s))
+        << panel->text().toStdString();
 }
 
 // Help > Content (F1) with no help file in the program's folder says so, in a box and in

@@ -11,6 +11,7 @@
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
 #include "engine/journal/pendingwork.h"
+#include "engine/journal/refusedwork.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
@@ -742,6 +743,46 @@ TEST_F(MainProgramTest, WorkThatNeitherStoreKeepsIsCountedAtTheEndInABoxOnlyForT
         EXPECT_EQ(hall::WorkJournal(aside).Load(), std::vector<hall::TicketEvent>{add});
         program.reset();
     }
+}
+
+// A ticket of today whose new row the database refused in an earlier run (its placeholder
+// in the refused work's file, with that of yesterday's ticket): the start puts today's back
+// into a queue, not stored, goes on numbering after it, and counts the file's events as
+// news; yesterday's stays in the file only.
+TEST_F(MainProgramTest, AStartGivesBackTodaysTicketsThatWereSetAside)
+{
+    hall::MainProgram &first = Program();
+    ASSERT_TRUE(first.Main());
+    first.Shutdown();
+    program.reset();
+    const auto add = [this](int32_t placeholder, int16_t number, const QDateTime &when) {
+        hall::TicketEvent e;
+        e.when = when;
+        e.ticket = placeholder;
+        e.ticketNo = number;
+        e.serviceId = 1;
+        e.text = ";01";
+        return e;
+    };
+    QByteArray error;
+    ASSERT_TRUE(
+        hall::WorkJournal(dir.File(QLatin1String(hall::kPendingJournalName)) +
+                          QLatin1String(hall::kRefusedSuffix))
+            .Append({add(-4, 12, clock.Now().addDays(-1)), add(-9, 7, clock.Now().addSecs(-60))},
+                    error))
+        << error.constData();
+
+    hall::MainProgram &p = Program();
+    ASSERT_TRUE(p.Main());
+    const hall::TicketRing &unknown = p.Tables().QServices[hall::kUnknownServiceIdx].NormalQ;
+    ASSERT_EQ(unknown.Count, 1) << Log().constData();
+    EXPECT_EQ(unknown.Items[unknown.Head].TicketNo, 7);
+    EXPECT_EQ(unknown.Items[unknown.Head].TicketDBID, -9) << "not marked as not stored";
+    EXPECT_EQ(p.Run().GlobalTicketNo, 8);
+    EXPECT_EQ(p.Db().Pending().SetAsideUnacknowledged(), 2);
+    EXPECT_TRUE(Log().contains("Pending work: 2 ticket events refused by the database are set "
+                               "aside in "));
+    p.Shutdown();
 }
 
 // The system's end (SIGTERM) or the window channel's close, asked while the start shows a

@@ -295,6 +295,19 @@ TEST(MainWindowRules, StoreRefusesTextNamesTheRuleThatRefusesEveryTicket)
                              "NoNewTickets; 18 records waiting"));
 }
 
+TEST(MainWindowRules, SetAsideTextSaysHowManyEventsWereRefusedAndWhere)
+{
+    const QString file = QStringLiteral("PendingWork.jnl.refused");
+    EXPECT_TRUE(hall::SetAsideText(0, file).isEmpty());
+    EXPECT_TRUE(hall::SetAsideText(-2, file).isEmpty());
+    EXPECT_EQ(hall::SetAsideText(1, file),
+              QStringLiteral("1 ticket event refused by the database, set aside in "
+                             "PendingWork.jnl.refused: see the log"));
+    EXPECT_EQ(hall::SetAsideText(35, file),
+              QStringLiteral("35 ticket events refused by the database, set aside in "
+                             "PendingWork.jnl.refused: see the log"));
+}
+
 TEST(MainWindowRules, StoreLateTextSaysHowFarBehindTheDatabaseIs)
 {
     EXPECT_TRUE(hall::StoreLateText(0, 9000).isEmpty());

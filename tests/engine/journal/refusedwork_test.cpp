@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -428,6 +429,115 @@ TEST_P(RefusedWork, RowsCopiedInWithTheirIdsSetNoNewTicketAside)
     EXPECT_EQ(LogLines("the database refuses"), 0) << LogText().constData();
     EXPECT_EQ(Tickets().mid(10),
               QStringList({QStringLiteral("1:1"), QStringLiteral("2:0"), QStringLiteral("3:0")}));
+}
+
+// A ticket set aside in an earlier run (its new row in the refused work's file) whose call
+// waited in the journal across a stop, and a start while the database still refuses to
+// write: the call is set aside with the ticket, with a line of its own, and the new tickets
+// of this run get placeholders below it, so none of them is taken for the called one once
+// the database stores again. Before, the call landed on this run's seventh new ticket.
+TEST_P(RefusedWork, ACallOfATicketSetAsideInAnEarlierRunLandsOnNoNewTicket)
+{
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(RefusedPath()).Append({Add(-7, 7)}, error)) << error.constData();
+    hall::TicketEvent call = Event(Kind::Announced, -7);
+    call.counterId = 1;
+    call.value = 1;
+    call.workKey = 77;
+    call.workSeq = 1;
+    ASSERT_TRUE(hall::WorkJournal(JournalPath()).Append({call}, error)) << error.constData();
+
+    RefuseTicketWrites();
+    m_db.Pending().UseJournal(JournalPath());
+    std::vector<int32_t> placeholders;
+    for (int16_t n = 1; n <= 10; ++n) {
+        int32_t placeholder = 0;
+        ASSERT_TRUE(IssueTicket(m_db, n, &placeholder));
+        placeholders.push_back(placeholder);
+    }
+    LetTicketWritesThrough();
+    std::vector<std::pair<int32_t, int32_t>> written;
+    m_db.Pending().Flush(written);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+
+    for (const int32_t placeholder : placeholders)
+        EXPECT_LT(placeholder, -7);
+    EXPECT_EQ(TicketRows(), 10);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "Announced" <> 0)")).toInt(),
+        0);
+    const std::vector<hall::TicketEvent> aside = hall::WorkJournal(RefusedPath()).Load();
+    ASSERT_EQ(aside.size(), 2U);
+    EXPECT_EQ(aside[1], call);
+    EXPECT_EQ(LogLines("TicketSetAnnounced of ticket row -7 at "), 1) << LogText().constData();
+    EXPECT_EQ(LogLines("names a ticket whose new row is in no waiting work"), 1);
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 2);
+}
+
+// A new run's placeholders go below every one that an event of the journal, of a spill or
+// of the refused work's file names, whatever the event (here a finish of a ticket whose
+// new row is in none of them); the finish is set aside, not stored on a new ticket's row.
+TEST_P(RefusedWork, NewPlaceholdersGoBelowEveryOneAnyFileNames)
+{
+    const QString spill = QDir(m_dir.Path()).filePath(QStringLiteral("Log/PendingWork-spill.jnl"));
+    const struct
+    {
+        const char *name;
+        QString file;
+    } cases[] = {
+        {"journal", JournalPath()},
+        {"spill", spill},
+        {"refused", RefusedPath()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &file : {JournalPath(), spill, RefusedPath()})
+            QFile::remove(file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(spill).absolutePath()));
+        QByteArray error;
+        ASSERT_TRUE(hall::WorkJournal(c.file).Append({Finish(-9, 1)}, error)) << error.constData();
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        EXPECT_TRUE(again.Pending().UseJournal(JournalPath(), {spill}));
+        EXPECT_LT(again.Pending().NewPlaceholder(), -9);
+        const std::vector<hall::TicketEvent> aside = hall::WorkJournal(RefusedPath()).Load();
+        ASSERT_EQ(aside.size(), 1U);
+        EXPECT_EQ(aside[0].ticket, -9);
+        EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 1);
+        again.CloseDatabase();
+    }
+}
+
+// A person's acknowledgement of the set-aside work holds across starts; events set aside
+// since are news, and so is every event of a file emptied and set aside into again.
+TEST_P(RefusedWork, AnAcknowledgementHoldsAcrossStartsUntilMoreIsSetAside)
+{
+    const auto unacknowledgedAtAStart = [this] {
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        EXPECT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        again.Pending().UseJournal(JournalPath());
+        const int count = again.Pending().SetAsideUnacknowledged();
+        again.CloseDatabase();
+        return count;
+    };
+    QByteArray error;
+    hall::WorkJournal file(RefusedPath());
+    ASSERT_TRUE(file.Append({Add(-1, 1), Finish(-1, 1), Add(-2, 2)}, error)) << error.constData();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 3);
+    m_db.Pending().AcknowledgeSetAside();
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
+    EXPECT_EQ(LogLines("Pending work: a person acknowledged the 3 ticket events set aside in "), 1);
+    EXPECT_EQ(unacknowledgedAtAStart(), 0);
+
+    ASSERT_TRUE(file.Append({Finish(-2, 1), Add(-3, 3)}, error)) << error.constData();
+    EXPECT_EQ(unacknowledgedAtAStart(), 2);
+
+    ASSERT_TRUE(QFile::remove(RefusedPath()));
+    ASSERT_TRUE(file.Append({Add(-4, 4)}, error)) << error.constData();
+    EXPECT_EQ(unacknowledgedAtAStart(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedWork,

@@ -1,0 +1,60 @@
+// The status bar's word on the set-aside ticket work, and its acknowledgement.
+#include "mainapp/ui/setasidepanel.h"
+
+#include "engine/journal/pendingwork.h"
+#include "mainapp/mainwindowrules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+namespace hall {
+
+SetAsidePanel::SetAsidePanel(PendingWork &pending, QWidget *parent)
+    : QLabel(parent), m_pending(pending)
+{
+    setObjectName(QStringLiteral("DbSetAside"));
+    setFrameShape(QFrame::StyledPanel);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+    // Its words are wider than what a 1024-pixel screen leaves beside the other panels: it
+    // gives way (its count always shows) rather than widen the window past the screen, and
+    // its tooltip holds the whole text.
+    setMinimumWidth(fontMetrics().horizontalAdvance(
+        SetAsideText(99999, {}).section(QLatin1Char(','), 0, 0) + QStringLiteral(", set ")));
+    Refresh();
+}
+
+void SetAsidePanel::Refresh()
+{
+    const QString text = SetAsideText(m_pending.SetAsideUnacknowledged(),
+                                      QFileInfo(m_pending.SetAsidePath()).fileName());
+    setText(text);
+    setToolTip(text + QStringLiteral("\nClick here once it was seen to."));
+    setVisible(!text.isEmpty());
+}
+
+void SetAsidePanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        AskToAcknowledge();
+}
+
+void SetAsidePanel::AskToAcknowledge()
+{
+    const QString text =
+        SetAsideText(m_pending.SetAsideUnacknowledged(),
+                     QDir::toNativeSeparators(m_pending.SetAsidePath())) +
+        QStringLiteral(
+            ".\n\nToday's tickets among them wait in their queues until called. Were they "
+            "seen to? The status bar then says nothing more of them; the file keeps "
+            "them.");
+    if (QMessageBox::question(this, QStringLiteral("Ticket work set aside"), text) ==
+        QMessageBox::Yes)
+        m_pending.AcknowledgeSetAside();
+    Refresh();
+}
+
+} // namespace hall

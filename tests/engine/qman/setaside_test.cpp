@@ -1,0 +1,166 @@
+// Tickets whose new row the database refused for good stay part of the day: a start reads
+// the refused work's file, the day's such tickets wait in their queues (not stored) until
+// they are called, their numbers are not issued again, and their later events are set
+// aside with them, never stored on another ticket's row. On both engines, which refuse the
+// row alike.
+#include "engine/db/database.h"
+#include "engine/journal/pendingwork.h"
+#include "engine/journal/refusedwork.h"
+#include "engine/journal/workjournal.h"
+#include "engine/qman/counterkeys.h"
+#include "engine/qman/qmaninit.h"
+#include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
+#include "engine/queue/halltables.h"
+#include "engine/queue/ticketnumbers.h"
+#include "engine/queue/ticketring.h"
+#include "tests/engine/qman/enginefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace seeded = hall::test::seeded;
+
+namespace {
+
+using Numbers = std::vector<int>;
+using Kind = hall::TicketEvent::Kind;
+
+constexpr int32_t kC = 3; // q_Id of the seeded service C
+
+class SetAside : public hall::test::EngineFixture
+{
+protected:
+    // Number 7 was called today from no queue (a row of Flags 2, which numbers nothing), and
+    // a rule someone added to the tables allows one row of that number: the database refuses
+    // the row of the next ticket 7 for good, on either engine.
+    void RefuseASecondSeven()
+    {
+        AddRow(1000, 7, kC, 0, 2, false, "", 1, QTime(8, 0));
+        Exec(QStringLiteral(
+            R"(CREATE UNIQUE INDEX "OneSeven" ON "rData" ("TicketNo") WHERE "TicketNo" = 7)"));
+    }
+    void IssueIn(hall::QueueEngine &e, int16_t s, int16_t n)
+    {
+        hall::QObject &dispenser = e.tables.QObjects[seeded::Dispenser];
+        dispenser.TDSvcIdx = s;
+        dispenser.TDTicketNo = n;
+        hall::AcceptPrinterTicket(e, seeded::Dispenser, s, n, false);
+        m_clock.Advance(std::chrono::seconds(7));
+    }
+    int16_t Call(hall::QueueEngine &e)
+    {
+        const int16_t shown = hall::processOuKey(e, seeded::Counter1, 'e', 0).TicketNo;
+        m_clock.Advance(std::chrono::seconds(5));
+        return shown;
+    }
+    std::vector<hall::TicketEvent> SetAsideFile() const
+    {
+        return hall::WorkJournal(JournalPath() + QLatin1String(hall::kRefusedSuffix)).Load();
+    }
+    int CalledRows()
+    {
+        return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "Announced" <> 0)"))
+            .toInt();
+    }
+};
+
+} // namespace
+
+// No. 7 of service A, issued between 5 and 6, is set aside while the hall runs; after a start
+// it waits in A's queue where it waited, between 5 and 6 (not behind every stored ticket),
+// marked as not stored, counted as the running hall counted it, and the next number is 8,
+// not 7 again. Called after the start, its call is set aside with it and
+// changes no row; a ticket issued after the start is stored and waits; and the next start
+// brings back that ticket alone.
+TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
+{
+    RefuseASecondSeven();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    for (const int16_t n : {5, 7, 6})
+        IssueIn(engine, seeded::A, n);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_EQ(LogLines("the database refuses AddTicket of ticket 7 of service 1"), 1)
+        << LogText().constData();
+    const hall::QService running = Service(seeded::A);
+    ASSERT_EQ(hall::test::RingNumbers(running.NormalQ), (Numbers{5, 7, 6}));
+    m_db.Pending().StopWriter();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
+    hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 8);
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "a series a service" : "one series");
+        options.MultiTicketSeries = multi;
+        EXPECT_EQ(hall::PeekNextTicketNo(after.tables, restartedRun, options, seeded::A), 8);
+    }
+    options.MultiTicketSeries = false;
+    const hall::TicketRing &queue = after.tables.QServices[seeded::A].NormalQ;
+    EXPECT_EQ(hall::test::RingNumbers(queue), (Numbers{5, 7, 6}));
+    ASSERT_EQ(queue.Count, 3);
+    EXPECT_LT(queue.Items[(queue.Head + 1) % hall::kRingCapacity].TicketDBID, 0)
+        << "not marked as not stored";
+    EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, running.IssuedCount);
+    EXPECT_EQ(after.tables.QServices[seeded::A].CountTicket, running.CountTicket);
+    EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 1);
+
+    EXPECT_EQ(Call(after), 5);
+    EXPECT_EQ(Call(after), 7);
+    EXPECT_EQ(Call(after), 6);
+    IssueIn(after, seeded::A, restartedRun.GlobalTicketNo);
+    ASSERT_TRUE(AllStored(again)) << LogText().constData();
+    EXPECT_EQ(CalledRows(), 3) << "1000, 5 and 6; no other row called";
+    EXPECT_EQ(TicketRows(), 4);
+    const std::vector<hall::TicketEvent> aside = SetAsideFile();
+    ASSERT_GE(aside.size(), 2U);
+    EXPECT_EQ(aside[0].kind, Kind::AddTicket);
+    EXPECT_EQ(aside[1].kind, Kind::Announced);
+    EXPECT_EQ(aside[1].ticket, aside[0].ticket);
+    again.Pending().StopWriter();
+
+    hall::Database third(m_dir.Path(), m_clock);
+    ASSERT_TRUE(third.OpenDatabase(login, nullptr)) << LogText().constData();
+    ASSERT_TRUE(third.Pending().UseJournal(JournalPath()));
+    hall::QueueEngine &last = Restart(third);
+    EXPECT_EQ(hall::test::RingNumbers(last.tables.QServices[seeded::A].NormalQ), (Numbers{8}));
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 9);
+    restarted.reset();
+    third.CloseDatabase();
+    again.CloseDatabase();
+}
+
+// A System Reset after a ticket was set aside takes it with the day's other tickets: a start
+// gives back only what was issued after the reset, and numbers after that alone.
+TEST_P(SetAside, ASystemResetEndsTheSetAsideTicketsOfItsDayToo)
+{
+    RefuseASecondSeven();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    IssueIn(engine, seeded::A, 5);
+    IssueIn(engine, seeded::A, 7);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_EQ(SetAsideFile().size(), 1U);
+    ASSERT_TRUE(hall::RecordClearTickets(engine));
+    m_clock.Advance(std::chrono::seconds(3));
+    IssueIn(engine, seeded::A, 1);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    m_db.Pending().StopWriter();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
+    hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
+    restarted.reset();
+    again.CloseDatabase();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SetAside,
+                         ::testing::Values(hall::test::Engine::Sqlite,
+                                           hall::test::Engine::Postgresql),
+                         hall::test::EngineName);
