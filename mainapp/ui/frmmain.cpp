@@ -27,6 +27,7 @@
 #include "mainapp/ui/objectmapview.h"
 #include "mainapp/ui/statusgridmodels.h"
 #include "mainapp/ui/unitpictures.h"
+#include "setup/configreload.h"
 #include "setup/ui/maintenancebox.h"
 #include "setup/ui/portchoice.h"
 #include "ticket/ui/frmrptreview.h"
