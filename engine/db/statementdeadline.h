@@ -18,7 +18,10 @@
 // connection's socket down, so the call under way fails at once and the connection counts
 // as lost. The watchdog touches only the socket and the cancel request taken from the
 // libpq handle when the deadline was armed, never a QtSql object; the owner disarms before
-// the connection can close. SQLite needs none of this: its busy time-out is the bound.
+// the connection can close. A call the server may work on for minutes without a word (a
+// report's read) is not ended at its first silent bound: a login of its own, on a thread of
+// its own, asks the server whether it answers at all, and only a server that does not is
+// ended. SQLite needs none of this: its busy time-out is the bound.
 // A deadline covers the calls it is armed around (RunBounded), and nothing after: a query
 // read forward only on PostgreSQL comes a row at a time (libpq's single-row mode), so each
 // later row waits on the socket outside the deadline. The hall's routines (DbWork) read
