@@ -367,6 +367,15 @@ private:
     LiveFileMark m_liveFile; // the SQLite file, while open
 };
 
+// Runs `save`, a routine of the hall's thread that stores whole or not at all; when it
+// failed on finding the connection lost (a server restarted while nobody used it), runs it
+// once more on the connection opened again (Database::AwaitReopened), so that a window says
+// nothing of a session nobody could have known was gone. Its result.
+template <typename Save> bool SavedOnFreshSession(const Database &db, Save &&save)
+{
+    return save() || (db.AwaitReopened() && save());
+}
+
 // Seconds the PostgreSQL client waits for the server before the open fails.
 inline constexpr int kConnectTimeoutSeconds = 25;
 // The probe's, and the open that follows a probe that got in (the server answered a moment

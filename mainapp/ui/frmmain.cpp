@@ -431,7 +431,8 @@ void frmMain::OnApplyClicked()
                                        "relation?")))
         return;
     QueueEngine &e = m_parts.engine;
-    if (!SaveServiceCounterLinks(e.db, LinkGridIds(m_linkGrid->Grid()))) {
+    const ServiceLinkGrid links = LinkGridIds(m_linkGrid->Grid());
+    if (!SavedOnFreshSession(e.db, [&] { return SaveServiceCounterLinks(e.db, links); })) {
         ShowCritical(this, QStringLiteral("The service-counter links could not be saved; "
                                           "nothing was changed. See the log."));
         return;

@@ -5,6 +5,7 @@
 
 #include "ui_frmqueue.h"
 
+#include "engine/db/database.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/setupedits.h"
@@ -203,7 +204,8 @@ void frmQueue::DeleteRow(QTableView *view, SetupTableModel *model)
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const int32_t id = ValueInt(key, 0);
-    if (!(services ? DeleteService(m_db, id) : DeleteDevice(m_db, id))) {
+    if (!SavedOnFreshSession(
+            m_db, [&] { return services ? DeleteService(m_db, id) : DeleteDevice(m_db, id); })) {
         QMessageBox::critical(this, setuptext::kCaption, setuptext::kDeleteFailed);
         return;
     }
