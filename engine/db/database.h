@@ -226,8 +226,8 @@ public:
     // opened again off the hall's thread is handed over, at most kReopenWait. True when it
     // is open again on a fresh session, so that a save can be tried once more before its
     // failure is said; false at once when nothing is being opened again (the connection was
-    // not lost, SQLite, or the database closed on purpose). Never inside a work or a batch,
-    // which would hold the hand-over.
+    // not lost, SQLite, or the database closed on purpose), and inside a work or a batch,
+    // which would hold the hand-over, or inside another wait, where no wait may start.
     bool AwaitReopened() const;
     // Another connection of the program to the same server (the ticket writer's) found it
     // silent (`reason`): this one is trusted no more, as if it had lost it itself. The hall's

@@ -148,8 +148,9 @@ bool Database::WaitingForServer() const
 
 bool Database::AwaitReopened() const
 {
+    // Inside another wait (a handler run during a bus exchange) no wait may start.
     if (m_dialect != SqlDialect::Postgresql || !m_reconnectable || IsOpen() ||
-        !WaitingForServer() || !m_works.empty() || Work().InBatch())
+        !WaitingForServer() || !m_works.empty() || Work().InBatch() || WaitDepth() > 0)
         return false;
     // The probe's and the open's answers are held during any wait, so that no routine under
     // way meets a connection handed over under it; this wait is at the top of the hall's
