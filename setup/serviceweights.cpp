@@ -1,6 +1,7 @@
 // The rules of the service weights window.
 #include "setup/serviceweights.h"
 
+#include "engine/db/database.h"
 #include "engine/db/serviceedits.h"
 #include "engine/shared/convert.h"
 
@@ -14,7 +15,8 @@ SetAllResult SetAll(Database &db, const QString &text, int16_t least,
     int16_t value = 0;
     if (!ReadItemsValue(text, least, value))
         return SetAllResult::Invalid;
-    return write(db, value) ? SetAllResult::Done : SetAllResult::Failed;
+    return SavedOnFreshSession(db, [&] { return write(db, value); }) ? SetAllResult::Done
+                                                                     : SetAllResult::Failed;
 }
 
 } // namespace

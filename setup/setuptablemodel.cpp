@@ -4,6 +4,7 @@
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/statementdeadline.h"
+#include "engine/shared/logwriter.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -47,10 +48,12 @@ SetupTableModel::SetupTableModel(Database &db, const QString &table, QString ord
         setTable(database().driver()->escapeIdentifier(table, QSqlDriver::TableName));
         return true;
     });
-    if (!m_catalogRead)
+    if (!m_catalogRead) {
         setLastError(
             QSqlError(QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, m_db.Limits(false).answer)),
                       {}, QSqlError::ConnectionError));
+        LogFailure("its columns were not read");
+    }
     connect(this, &QSqlTableModel::primeInsert, this, &SetupTableModel::OnPrimeInsert);
 }
 
@@ -162,30 +165,51 @@ bool SetupTableModel::select()
     // written without both.
     if (!m_catalogRead)
         return false;
-    return Bounded(m_db, database(), [this] { return QSqlTableModel::select(); });
+    return Logged(Bounded(m_db, database(), [this] { return QSqlTableModel::select(); }),
+                  "its rows were not read");
 }
 
 bool SetupTableModel::selectRow(int row)
 {
-    return Bounded(m_db, database(), [this, row] { return QSqlTableModel::selectRow(row); });
+    return Logged(Bounded(m_db, database(), [this, row] { return QSqlTableModel::selectRow(row); }),
+                  "a row was not read again");
 }
 
 bool SetupTableModel::updateRowInTable(int row, const QSqlRecord &values)
 {
-    return Bounded(m_db, database(),
-                   [this, row, &values] { return QSqlTableModel::updateRowInTable(row, values); });
+    return Logged(
+        Bounded(m_db, database(),
+                [this, row, &values] { return QSqlTableModel::updateRowInTable(row, values); }),
+        "a row was not written");
 }
 
 bool SetupTableModel::insertRowIntoTable(const QSqlRecord &values)
 {
-    return Bounded(m_db, database(),
-                   [this, &values] { return QSqlTableModel::insertRowIntoTable(values); });
+    return Logged(Bounded(m_db, database(),
+                          [this, &values] { return QSqlTableModel::insertRowIntoTable(values); }),
+                  "a new row was not written");
 }
 
 bool SetupTableModel::deleteRowFromTable(int row)
 {
-    return Bounded(m_db, database(),
-                   [this, row] { return QSqlTableModel::deleteRowFromTable(row); });
+    return Logged(
+        Bounded(m_db, database(), [this, row] { return QSqlTableModel::deleteRowFromTable(row); }),
+        "a row was not deleted");
+}
+
+bool SetupTableModel::Logged(bool ok, const char *what) const
+{
+    if (!ok)
+        LogFailure(what);
+    return ok;
+}
+
+void SetupTableModel::LogFailure(const char *what) const
+{
+    // The window's box says what failed and sends the reader here for why.
+    AddLog("SetupTableModel \"" + m_table.toUtf8().left(64) + "\": " + what + ": " +
+               FailureWords(lastError()).simplified(),
+           LogStyle::Error);
 }
 
 void SetupTableModel::revertRow(int row)

@@ -7,7 +7,8 @@
 // the deadline of the database's short work. A call that finds the connection broken (a
 // session the server ended) has it opened again off the hall's thread, as a routine's does;
 // handed over under a new name, it leaves a model on the old one dead: its window has it
-// made again on the new one with its edits not yet written (Remade).
+// made again on the new one with its edits not yet written (Remade). Each failure is
+// logged with the driver's words, which the window's box sends the reader to.
 #pragma once
 
 #include <QSqlTableModel>
@@ -76,6 +77,9 @@ protected:
 
 private:
     void OnPrimeInsert(int row, QSqlRecord &record);
+    // `ok`; a failure is logged first with `what` and the driver's words (lastError).
+    bool Logged(bool ok, const char *what) const;
+    void LogFailure(const char *what) const;
 
     Database &m_db;
     QString m_table; // as given, before the driver quotes it

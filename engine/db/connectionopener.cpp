@@ -112,7 +112,7 @@ void ConnectionOpener::OnFinished(unsigned run)
 void ConnectionOpener::Answer()
 {
     m_held = false;
-    if (WaitDepth() > 0) {
+    if (WaitDepth() > 0 && !m_answerInWaits) {
         m_held = true;
         ::QObject::connect(
             &Waits(), &WaitNotices::OutermostWaitEnded, &m_context, [this] { Answer(); },

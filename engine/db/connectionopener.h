@@ -50,6 +50,10 @@ public:
     bool Opening() const;
     // Drops the open under way: its connection is closed and `opened` never comes.
     void Stop();
+    // While `allow`, an answer that comes during a wait is not held: the one wait that lets
+    // it through waits for the connection opened again at the top of the hall's thread
+    // (Database::AwaitReopened), where no routine is under way.
+    void AnswerInWaits(bool allow) { m_answerInWaits = allow; }
 
     // The owner's connection `name`, closed, that a connection handed over replaced: kept
     // until CloseRetired, so that what a model made on it read stays readable (a removed
@@ -69,6 +73,7 @@ private:
     QThread *m_thread = nullptr;
     unsigned m_run = 0; // counts the opens started: a dropped one's end is passed over
     std::shared_ptr<Handover> m_handover; // the open under way or whose end is held
+    bool m_answerInWaits = false;
     bool m_held = false;
     std::vector<QString> m_retired;
 };

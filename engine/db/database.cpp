@@ -98,12 +98,16 @@ void SetUpSqlite(QSqlDatabase &db, const QString &file)
 // every value's literal by that; a reload of the server's configuration can change the
 // setting under an open session, and a value holding \' would then end its literal and
 // run the rest as SQL. Given at the login, the setting is the session's own: no reload
-// changes it.
+// changes it. So is the schema path: the hall's tables are public's, and a path the server
+// sets (its configuration, the database's or the role's defaults) could put another
+// schema's table of the same name, or its function, before them. pg_catalog, left out of
+// the path, is still searched first.
 QString ConnectOptions(int connectTimeoutSeconds, const QString &hostAddress)
 {
-    QString options = QStringLiteral("connect_timeout=%1;").arg(connectTimeoutSeconds) +
-                      ServerProbe::TcpTimeoutOptions() +
-                      QStringLiteral(";options='-c standard_conforming_strings=on'");
+    QString options =
+        QStringLiteral("connect_timeout=%1;").arg(connectTimeoutSeconds) +
+        ServerProbe::TcpTimeoutOptions() +
+        QStringLiteral(";options='-c standard_conforming_strings=on -c search_path=public'");
     if (!hostAddress.isEmpty())
         options += QStringLiteral(";hostaddr=") + hostAddress;
     return options;

@@ -221,6 +221,14 @@ public:
     // True while a PostgreSQL server is away and the probe looks for it, and while the
     // connection is opened again once it got in.
     bool WaitingForServer() const;
+    // After a routine of the hall's thread found the PostgreSQL connection lost (a server
+    // restarted while nobody used it): waits, in the one shared wait, until the connection
+    // opened again off the hall's thread is handed over, at most kReopenWait. True when it
+    // is open again on a fresh session, so that a save can be tried once more before its
+    // failure is said; false at once when nothing is being opened again (the connection was
+    // not lost, SQLite, or the database closed on purpose), and inside a work or a batch,
+    // which would hold the hand-over, or inside another wait, where no wait may start.
+    bool AwaitReopened() const;
     // Another connection of the program to the same server (the ticket writer's) found it
     // silent (`reason`): this one is trusted no more, as if it had lost it itself. The hall's
     // PostgreSQL connection is closed and the probe looks for the server at once, so no
@@ -359,11 +367,24 @@ private:
     LiveFileMark m_liveFile; // the SQLite file, while open
 };
 
+// Runs `save`, a routine of the hall's thread that stores whole or not at all; when it
+// failed on finding the connection lost (a server restarted while nobody used it), runs it
+// once more on the connection opened again (Database::AwaitReopened), so that a window says
+// nothing of a session nobody could have known was gone. Its result.
+template <typename Save> bool SavedOnFreshSession(const Database &db, Save &&save)
+{
+    return save() || (db.AwaitReopened() && save());
+}
+
 // Seconds the PostgreSQL client waits for the server before the open fails.
 inline constexpr int kConnectTimeoutSeconds = 25;
 // The probe's, and the open that follows a probe that got in (the server answered a moment
 // ago): libpq's shortest.
 inline constexpr int kReconnectTimeoutSeconds = 2;
+// How long a save waits for its connection opened again after a server came back: the
+// probe's login and the open's (kReconnectTimeoutSeconds each) and the new session's set-up
+// (an answer's bound, kShortStatements).
+inline constexpr std::chrono::milliseconds kReopenWait{2 * kReconnectTimeoutSeconds * 1000 + 3000};
 // How long a SQLite statement waits for another program's lock before it fails: the one
 // thread also serves the bus, so never long.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{500};

@@ -10,6 +10,7 @@
 #include "engine/db/schema.h"
 #include "engine/db/serverprobe.h"
 #include "engine/shared/logwriter.h"
+#include "engine/shared/wait.h"
 
 #include <QSqlError>
 
@@ -143,6 +144,24 @@ bool Database::ReopenSqlite()
 bool Database::WaitingForServer() const
 {
     return m_probe->Looking() || m_opener->Opening();
+}
+
+bool Database::AwaitReopened() const
+{
+    // Inside another wait (a handler run during a bus exchange) no wait may start.
+    if (m_dialect != SqlDialect::Postgresql || !m_reconnectable || IsOpen() ||
+        !WaitingForServer() || !m_works.empty() || Work().InBatch() || WaitDepth() > 0)
+        return false;
+    // The probe's and the open's answers are held during any wait, so that no routine under
+    // way meets a connection handed over under it; this wait is at the top of the hall's
+    // thread, with no work open, and waits for exactly that.
+    m_probe->AnswerInWaits(true);
+    m_opener->AnswerInWaits(true);
+    const bool open = WaitUntil([this] { return IsOpen(); }, QDeadlineTimer(kReopenWait),
+                                &m_notices, &ConnectionNotices::Replaced);
+    m_probe->AnswerInWaits(false);
+    m_opener->AnswerInWaits(false);
+    return open;
 }
 
 void Database::LookForServer(bool later)

@@ -486,6 +486,11 @@ void DbWork::End()
     m_db.PopWork(this);
 }
 
+QByteArray FailureWords(const QSqlError &error)
+{
+    return Text(error);
+}
+
 bool RunStatement(Database &db, const char *routine, const QString &sql, const QVariantList &values)
 {
     DbWork work(db, routine);

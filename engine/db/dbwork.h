@@ -173,6 +173,11 @@ private:
     QByteArray m_failure;
 };
 
+// A failure of the driver as a routine's line gives it: the server's first line with the
+// values it quotes left out, then the driver's words. For a failure met outside a DbWork
+// (a table model's read or write).
+QByteArray FailureWords(const QSqlError &error);
+
 // A routine of one statement: `sql` with `values` as one work named `routine`; true when
 // committed.
 bool RunStatement(Database &db, const char *routine, const QString &sql,

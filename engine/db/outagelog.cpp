@@ -5,18 +5,82 @@
 
 namespace hall {
 
+namespace {
+
+// Words by which the sides that meet an outage name the same trouble: the hall's connection
+// and the writer say it in the server's words, with or without a path, a reopen in libpq's
+// with its hint, the writer in its own; a silent server is a deadline to the one and a
+// connect time-out to the other. Compared in lower case.
+struct Trouble
+{
+    const char *words;
+    const char *key;
+};
+constexpr char kNotRunning[] = "the server is not running";
+constexpr char kSilent[] = "the server does not answer";
+constexpr Trouble kTroubles[] = {
+    {"terminating connection due to administrator command", kNotRunning},
+    {"server closed the connection unexpectedly", kNotRunning},
+    {"the database system is shutting down", kNotRunning},
+    {"the database system is starting up", kNotRunning},
+    {"the database system is in recovery mode", kNotRunning},
+    {"connection refused", kNotRunning},
+    {"no such file or directory", kNotRunning},
+    {"no connection to the server", kNotRunning},
+    {"its session was ended", kNotRunning},
+    {"no answer within", kSilent},
+    {"timeout expired", kSilent},
+    {"connection timed out", kSilent},
+};
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The length of a unit of time at `at` ("ms", "s", "min", "h", after an optional space)
+// that ends its word; 0 for none.
+qsizetype UnitLength(const QByteArray &text, qsizetype at)
+{
+    const qsizetype space = at < text.size() && text.at(at) == ' ' ? 1 : 0;
+    for (const char *unit : {"ms", "min", "s", "h"}) {
+        const qsizetype end = at + space + qsizetype(qstrlen(unit));
+        if (text.mid(at + space).startsWith(unit) &&
+            (end >= text.size() || !IsLetter(text.at(end))))
+            return end - at;
+    }
+    return 0;
+}
+
+} // namespace
+
 QByteArray OutageReasonKey(const QByteArray &reason)
 {
+    const QByteArray text = reason.simplified();
+    const QByteArray lower = text.toLower();
+    for (const Trouble &trouble : kTroubles) {
+        if (lower.contains(trouble.words))
+            return trouble.key;
+    }
+    // A quoted part (a path, a host, a name) says where, not what.
     QByteArray key;
-    key.reserve(reason.size());
-    bool inDigits = false;
-    for (const char c : reason.simplified()) {
-        const bool digit = c >= '0' && c <= '9';
-        if (!digit)
+    key.reserve(text.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            quoted = !quoted;
             key += c;
-        else if (!inDigits)
+        } else if (quoted) {
+            continue;
+        } else if (c >= '0' && c <= '9') {
+            while (i + 1 < text.size() && text.at(i + 1) >= '0' && text.at(i + 1) <= '9')
+                ++i;
+            i += UnitLength(text, i + 1);
             key += '#';
-        inDigits = digit;
+        } else {
+            key += c;
+        }
     }
     return key;
 }

@@ -38,8 +38,10 @@ private:
     std::vector<QByteArray> m_told; // the reasons told in this episode, as compared
 };
 
-// What a reason is compared by: its words, with each run of digits one mark, so a session's
-// number, a time-out's length or an age does not make it another reason.
+// What a reason is compared by: the trouble its words name when they name one that sides
+// word differently (the server stopped or restarting, the server silent); else its words,
+// with each quoted part left empty and each number, with its unit of time, one mark, so a
+// path, a session's number, a time-out's length or an age does not make it another reason.
 QByteArray OutageReasonKey(const QByteArray &reason);
 
 } // namespace hall

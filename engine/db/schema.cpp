@@ -109,12 +109,14 @@ int CurrentVersion(Database &db)
     return RunBounded(conn, db.Dialect(), limit, readVersion) ? version : -1;
 }
 
-// The calls that set the statement time-outs, for the transaction only or the session.
+// The calls that set the statement time-outs, for the transaction only or the session. The
+// session's settings are called by their schema's name, as every call here is: no function
+// of another schema runs in their place, whatever path the session was given.
 QString TimeoutCalls(const StatementLimits &limits, bool transactionOnly)
 {
     const QString local = transactionOnly ? QStringLiteral("true") : QStringLiteral("false");
-    return QStringLiteral("set_config('lock_timeout', '%1', %3), "
-                          "set_config('statement_timeout', '%2', %3)")
+    return QStringLiteral("pg_catalog.set_config('lock_timeout', '%1', %3), "
+                          "pg_catalog.set_config('statement_timeout', '%2', %3)")
         .arg(Ms(limits.lock))
         .arg(Ms(limits.statement))
         .arg(local);
@@ -125,11 +127,12 @@ QString TimeoutCalls(const StatementLimits &limits, bool transactionOnly)
 // server within seconds, with the locks it holds, instead of the system's two hours.
 QString KeepCalls()
 {
-    QString keep = QStringLiteral("set_config('idle_in_transaction_session_timeout', "
-                                  "'%1', false), set_config('tcp_keepalives_idle', '%2', false), "
-                                  "set_config('tcp_keepalives_interval', '%3', false), "
-                                  "set_config('tcp_keepalives_count', '%4', false), "
-                                  "set_config('tcp_user_timeout', '%5', false)");
+    QString keep =
+        QStringLiteral("pg_catalog.set_config('idle_in_transaction_session_timeout', "
+                       "'%1', false), pg_catalog.set_config('tcp_keepalives_idle', '%2', false), "
+                       "pg_catalog.set_config('tcp_keepalives_interval', '%3', false), "
+                       "pg_catalog.set_config('tcp_keepalives_count', '%4', false), "
+                       "pg_catalog.set_config('tcp_user_timeout', '%5', false)");
     for (const qint64 value :
          {Ms(kIdleInTransactionTimeout), Seconds(kServerKeepaliveIdle),
           Seconds(kServerKeepaliveInterval), qint64(kServerKeepaliveCount), Ms(kServerUserTimeout)})
@@ -150,7 +153,7 @@ QString ZoneCall()
     });
     if (!plain || zone.isEmpty())
         return {};
-    return QStringLiteral("set_config('TimeZone', '%1', false)").arg(zone);
+    return QStringLiteral("pg_catalog.set_config('TimeZone', '%1', false)").arg(zone);
 }
 
 void ZoneUnknown()

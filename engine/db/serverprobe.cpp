@@ -153,7 +153,7 @@ void ServerProbe::Answer(bool up)
         m_next.start(kProbeInterval);
         return;
     }
-    if (WaitDepth() > 0) {
+    if (WaitDepth() > 0 && !m_answerInWaits) {
         m_held = true;
         ::QObject::connect(
             &Waits(), &WaitNotices::OutermostWaitEnded, &m_context, [this] { Answer(true); },

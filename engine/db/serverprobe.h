@@ -61,6 +61,10 @@ public:
     bool Looking() const;
     // Stops looking; a running probe is dropped and its answer never comes.
     void Stop();
+    // While `allow`, an answer that comes during a wait is not held: the one wait that lets
+    // it through waits for the connection opened again at the top of the hall's thread
+    // (Database::AwaitReopened), where no routine is under way.
+    void AnswerInWaits(bool allow) { m_answerInWaits = allow; }
 
     // The connection settings of libpq's TCP time-outs that every connection of the
     // program to a server uses: a host that goes silent (packets dropped, no reset) fails
@@ -86,8 +90,9 @@ private:
     };
     std::shared_ptr<Result> m_result; // written by the worker, read once it has ended
     QTimer m_next;                    // the next probe after one that did not get in
-    bool m_held = false;              // got in during a wait: `back` follows the wait
-    QString m_reached;                // the address the last probe that got in reached
+    bool m_answerInWaits = false;
+    bool m_held = false; // got in during a wait: `back` follows the wait
+    QString m_reached;   // the address the last probe that got in reached
 };
 
 } // namespace hall

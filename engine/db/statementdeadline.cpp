@@ -16,11 +16,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace hall {
 
@@ -65,10 +69,65 @@ std::optional<Steady::time_point> LastReceived(int socket, Steady::time_point no
     return now - std::chrono::milliseconds(info.tcpi_last_data_recv);
 }
 
+// The settings a login asking the server whether it answers is made with: the connection's
+// own, keyword and value, with the connect time-out its question's bound.
+using LoginSettings = std::vector<std::pair<std::string, std::string>>;
+
+std::shared_ptr<const LoginSettings> LoginSettingsOf(PGconn *pg, std::chrono::milliseconds bound)
+{
+    auto settings = std::make_shared<LoginSettings>();
+    PQconninfoOption *options = PQconninfo(pg);
+    if (options == nullptr)
+        return nullptr;
+    for (const PQconninfoOption *option = options; option->keyword != nullptr; ++option) {
+        if (option->val != nullptr && *option->val != '\0' &&
+            qstrcmp(option->keyword, "connect_timeout") != 0)
+            settings->emplace_back(option->keyword, option->val);
+    }
+    PQconninfoFree(options);
+    // libpq's time-out is whole seconds, at least 2.
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(bound).count();
+    settings->emplace_back("connect_timeout", std::to_string(std::max<long long>(seconds, 2)));
+    return settings;
+}
+
+// True when the server lets a login in and answers a statement on it within `bound`. Runs
+// on a thread of its own: the login waits for its own time-out.
+bool ServerAnswers(const LoginSettings &settings, std::chrono::milliseconds bound)
+{
+    const Steady::time_point end = Steady::now() + bound;
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    for (const auto &[key, value] : settings) {
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *pg = PQconnectdbParams(keys.data(), values.data(), 0);
+    bool answered = PQstatus(pg) == CONNECTION_OK && PQsendQuery(pg, "SELECT 1") == 1;
+    while (answered && PQisBusy(pg)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now());
+        pollfd watched{PQsocket(pg), POLLIN, 0};
+        answered = left.count() > 0 && ::poll(&watched, 1, int(left.count())) > 0 &&
+                   PQconsumeInput(pg) == 1;
+    }
+    if (answered) {
+        while (PGresult *result = PQgetResult(pg)) {
+            answered = answered && PQresultStatus(result) == PGRES_TUPLES_OK;
+            PQclear(result);
+        }
+    }
+    PQfinish(pg);
+    return answered && Steady::now() <= end;
+}
+
 class Watchdog
 {
 public:
-    std::uint64_t Arm(int socket, PGcancel *cancel, std::chrono::milliseconds limit)
+    std::uint64_t Arm(int socket, PGcancel *cancel, std::chrono::milliseconds limit,
+                      std::chrono::milliseconds whole = {},
+                      std::shared_ptr<const LoginSettings> ask = nullptr)
     {
         const Steady::time_point now = Steady::now();
         const Steady::time_point due = now + limit;
@@ -76,8 +135,8 @@ public:
         if (!m_thread.joinable())
             m_thread = std::thread([this] { Run(); });
         const std::uint64_t id = ++m_lastId;
-        m_armed.emplace(id,
-                        Armed{due, now + kAnswersInOneCall * limit, limit, socket, cancel, false});
+        const Steady::time_point last = now + (ask ? whole : kAnswersInOneCall * limit);
+        m_armed.emplace(id, Armed{due, last, limit, socket, cancel, false, std::move(ask)});
         // Statements come and go far more often than a deadline passes: the thread wakes
         // only for a deadline earlier than the one it sleeps towards.
         if (due < m_wakeAt)
@@ -106,7 +165,36 @@ private:
         int socket;
         PGcancel *cancel; // owned; handed to SendCancel when the deadline passes
         bool expired;
+        std::shared_ptr<const LoginSettings> ask; // none: the call is not asked about
+        bool asking = false; // a question is out, and the deadline is its answer's
     };
+
+    // The server's answer to the question about the call `id`: a server that answers gives
+    // the call another bound; one that does not ends it now.
+    void Answered(std::uint64_t id, bool answers)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_armed.find(id);
+        if (found == m_armed.end() || found->second.expired || !found->second.asking)
+            return;
+        Armed &armed = found->second;
+        armed.asking = false;
+        const Steady::time_point now = Steady::now();
+        armed.due = answers ? std::min(now + armed.limit, armed.last) : now;
+        if (!answers)
+            armed.ask.reset();
+        m_wake.notify_one();
+    }
+
+    // Asks on a thread of its own, which holds only the settings and ends with its answer.
+    void Ask(std::uint64_t id, Armed &armed, Steady::time_point now)
+    {
+        armed.asking = true;
+        armed.due = std::min(now + armed.limit, armed.last);
+        std::thread([this, id, settings = armed.ask, bound = armed.limit] {
+            Answered(id, ServerAnswers(*settings, bound));
+        }).detach();
+    }
 
     void Run()
     {
@@ -125,6 +213,10 @@ private:
                     if (received && *received + armed.limit > now)
                         armed.due = std::min(*received + armed.limit, armed.last);
                 }
+                // Silent so long: a call the server may work on for long is asked about
+                // before it is ended, unless the question itself went unanswered.
+                if (armed.due <= now && armed.ask && !armed.asking && now < armed.last)
+                    Ask(id, armed, now);
                 if (armed.due > now) {
                     m_wakeAt = std::min(m_wakeAt, armed.due);
                     continue;
@@ -223,6 +315,25 @@ StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialec
     if (socket < 0)
         return;
     m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), limit);
+}
+
+StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
+                                     std::chrono::milliseconds answer,
+                                     std::chrono::milliseconds whole)
+{
+    if (dialect != SqlDialect::Postgresql)
+        return;
+    PGconn *pg = PostgresqlHandle(conn);
+    if (pg == nullptr || PQstatus(pg) != CONNECTION_OK)
+        return;
+    const int socket = PQsocket(pg);
+    if (socket < 0)
+        return;
+    std::shared_ptr<const LoginSettings> ask = LoginSettingsOf(pg, answer);
+    if (!ask)
+        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), whole);
+    else
+        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), answer, whole, std::move(ask));
 }
 
 StatementDeadline::~StatementDeadline()

@@ -18,7 +18,10 @@
 // connection's socket down, so the call under way fails at once and the connection counts
 // as lost. The watchdog touches only the socket and the cancel request taken from the
 // libpq handle when the deadline was armed, never a QtSql object; the owner disarms before
-// the connection can close. SQLite needs none of this: its busy time-out is the bound.
+// the connection can close. A call the server may work on for minutes without a word (a
+// report's read) is not ended at its first silent bound: a login of its own, on a thread of
+// its own, asks the server whether it answers at all, and only a server that does not is
+// ended. SQLite needs none of this: its busy time-out is the bound.
 // A deadline covers the calls it is armed around (RunBounded), and nothing after: a query
 // read forward only on PostgreSQL comes a row at a time (libpq's single-row mode), so each
 // later row waits on the socket outside the deadline. The hall's routines (DbWork) read
@@ -65,9 +68,14 @@ inline constexpr StatementLimits kLongStatements{std::chrono::seconds(5), std::c
                                                  std::chrono::seconds(125)};
 // A report worker's connection: reads only, off the hall's thread, cancelled with its
 // window: it may run five minutes, since the user who waits on it ends it sooner by
-// closing the window; the lock and the answer's margin are a long work's.
+// closing the window; the lock is a long work's. A server that says nothing for the hall's
+// answer bound is asked whether it still answers (RunBoundedAsking), so a silent one ends
+// the report as soon as it would end the hall's work, and a busy one has until kReportCall.
 inline constexpr StatementLimits kReportStatements{
-    std::chrono::seconds(5), std::chrono::seconds(300), std::chrono::seconds(305)};
+    std::chrono::seconds(5), std::chrono::seconds(300), kShortStatements.answer};
+// The whole of a report's read: its statement's bound and a long work's margin.
+inline constexpr std::chrono::milliseconds kReportCall =
+    kReportStatements.statement + std::chrono::seconds(5);
 
 // How many bounds of one answer a whole call into the driver may take on a TCP connection
 // whose answers each came in time: a statement prepared anew is three answers (DEALLOCATE,
@@ -109,6 +117,13 @@ class StatementDeadline
 public:
     StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
                       std::chrono::milliseconds limit);
+    // For a call the server may work on for long without a word (a report's read): each
+    // time `answer` passes with nothing from the server, a login of its own asks the server
+    // whether it answers at all; the connection is ended when that gets no answer within
+    // `answer` either, and at `whole` in any case. The login takes the connection's own
+    // settings and ends with the question.
+    StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
+                      std::chrono::milliseconds answer, std::chrono::milliseconds whole);
     ~StatementDeadline();
     StatementDeadline(const StatementDeadline &) = delete;
     StatementDeadline &operator=(const StatementDeadline &) = delete;
@@ -130,6 +145,21 @@ bool RunBounded(const QSqlDatabase &conn, SqlDialect dialect, std::chrono::milli
                 Call &&call, bool *expired = nullptr)
 {
     StatementDeadline deadline(conn, dialect, limit);
+    const bool done = std::forward<Call>(call)();
+    const bool late = deadline.Expired();
+    if (expired != nullptr)
+        *expired = late;
+    return done && !late;
+}
+
+// RunBounded for a call the server may work on for up to `whole` (StatementDeadline's
+// second form): a server that stays silent is found within about twice `answer`.
+template <typename Call>
+bool RunBoundedAsking(const QSqlDatabase &conn, SqlDialect dialect,
+                      std::chrono::milliseconds answer, std::chrono::milliseconds whole,
+                      Call &&call, bool *expired = nullptr)
+{
+    StatementDeadline deadline(conn, dialect, answer, whole);
     const bool done = std::forward<Call>(call)();
     const bool late = deadline.Expired();
     if (expired != nullptr)

@@ -28,6 +28,7 @@
 #include "mainapp/ui/setasidepanel.h"
 #include "mainapp/ui/statusgridmodels.h"
 #include "mainapp/ui/unitpictures.h"
+#include "setup/configreload.h"
 #include "setup/ui/maintenancebox.h"
 #include "setup/ui/portchoice.h"
 #include "ticket/ui/frmrptreview.h"
@@ -440,7 +441,8 @@ void frmMain::OnApplyClicked()
                                        "relation?")))
         return;
     QueueEngine &e = m_parts.engine;
-    if (!SaveServiceCounterLinks(e.db, LinkGridIds(m_linkGrid->Grid()))) {
+    const ServiceLinkGrid links = LinkGridIds(m_linkGrid->Grid());
+    if (!SavedOnFreshSession(e.db, [&] { return SaveServiceCounterLinks(e.db, links); })) {
         ShowCritical(this, QStringLiteral("The service-counter links could not be saved; "
                                           "nothing was changed. See the log."));
         return;

@@ -32,6 +32,7 @@ namespace hall {
 class BusPort;
 class DeviceTestWindows;
 struct DesignerParts;
+class ConfigReload;
 class CorbaseRegistry;
 class IniFile;
 class LinkGridModel;
@@ -242,6 +243,7 @@ private:
     QPointer<frmAbout> m_about;
     std::unique_ptr<DeviceTestWindows> m_deviceTest;
     std::unique_ptr<LookupsReader> m_lookupsReader;
+    std::unique_ptr<ConfigReload> m_configReload; // the engine's reload after System Planning
 };
 
 } // namespace hall

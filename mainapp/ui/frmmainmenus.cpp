@@ -25,6 +25,7 @@
 #include "mainapp/statusgrids.h"
 #include "setup/autostart.h"
 #include "setup/backuprestore.h"
+#include "setup/configreload.h"
 #include "setup/queuesetup.h"
 #include "setup/ui/frmchangepsw.h"
 #include "setup/ui/frmchangeweight.h"
@@ -218,7 +219,9 @@ void frmMain::OnSystemPlanning()
     // Runs from the menu alone, never as posted bus work: the tables are rebuilt (the
     // objects keep their tickets), and the "tables rebuilt" hook fires.
     int16_t unknownServices = 0;
-    const bool reloaded = ReloadEngineConfig(e, &unknownServices);
+    if (!m_configReload)
+        m_configReload = std::make_unique<ConfigReload>(e);
+    const bool reloaded = m_configReload->Reload(&unknownServices);
     // A read of the lookups under way began before these edits: one follows it, so the
     // last applied is read after them.
     if (m_lookupsReader && m_lookupsReader->Busy())
@@ -226,7 +229,7 @@ void frmMain::OnSystemPlanning()
     if (!reloaded)
         ShowCritical(this, QStringLiteral("The new configuration could not be read from the "
                                           "database; see the log. The hall keeps what it could "
-                                          "read."));
+                                          "read and reads it again once the database answers."));
     // A service switched on anew comes in with the next start.
     if (unknownServices > 0)
         ShowInformation(this, setuptext::kRestart);

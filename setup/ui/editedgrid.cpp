@@ -81,7 +81,8 @@ bool EditedGrid::Submit()
         return true;
     m_submitting = true;
     const int row = CurrentRow(m_view);
-    const bool ok = m_model->submitAll();
+    const bool ok =
+        SubmitOnFreshSession([this] { return m_model; }, [this] { OnConnectionReplaced(); });
     m_submitting = false;
     if (!ok) {
         ShowCritical(m_window, kSaveFailed.arg(m_model->lastError().text()));

@@ -3,6 +3,7 @@
 
 #include "ui_frmmessage.h"
 
+#include "engine/db/database.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/setupedits.h"
 #include "setup/queuegrids.h"
@@ -55,7 +56,7 @@ void frmMessage::OnAddMessage()
     if (!m_grid->CommitPending())
         return;
     int32_t id = 0;
-    if (!AddCounterMessage(m_db, id)) {
+    if (!SavedOnFreshSession(m_db, [&] { return AddCounterMessage(m_db, id); })) {
         QMessageBox::critical(this, windowTitle(), kAddFailed);
         return;
     }

@@ -120,7 +120,8 @@ private:
 
     // Writes the pending row edits of a grid; false (and the grid's message shown) when
     // the table refused them.
-    bool SubmitRows(QTableView *view, SetupTableModel *model, const QString &key, bool &written);
+    bool SubmitRows(QTableView *view, SetupTableModel *frmQueue::*model, const QString &key,
+                    bool &written);
     bool SubmitServices();
     bool SubmitDevices();
     bool CommitPending();

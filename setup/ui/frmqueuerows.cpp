@@ -5,6 +5,7 @@
 
 #include "ui_frmqueue.h"
 
+#include "engine/db/database.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/setupedits.h"
@@ -54,32 +55,34 @@ void frmQueue::AddRowActions(QTableView *view, SetupTableModel *frmQueue::*model
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-bool frmQueue::SubmitRows(QTableView *view, SetupTableModel *model, const QString &key,
+bool frmQueue::SubmitRows(QTableView *view, SetupTableModel *frmQueue::*model, const QString &key,
                           bool &written)
 {
     written = false;
-    if (m_submitting || model == nullptr)
+    if (m_submitting || this->*model == nullptr)
         return true;
-    model->RevertUntouchedNewRows();
-    if (!model->isDirty())
+    (this->*model)->RevertUntouchedNewRows();
+    if (!(this->*model)->isDirty())
         return true;
     m_submitting = true;
-    const int32_t current = ValueInt(model->Value(CurrentRow(view), key), 0);
-    const bool ok = model->submitAll();
+    const int32_t current = ValueInt((this->*model)->Value(CurrentRow(view), key), 0);
+    const bool ok = SubmitOnFreshSession([this, model] { return this->*model; },
+                                         [this] { OnConnectionReplaced(); });
     m_submitting = false;
     if (!ok) {
-        QMessageBox::warning(this, setuptext::kCaption, model->lastError().text());
+        QMessageBox::warning(this, setuptext::kCaption, (this->*model)->lastError().text());
         return false;
     }
     written = true;
-    Reselect(view, model, key, current);
+    Reselect(view, this->*model, key, current);
     return true;
 }
 
 bool frmQueue::SubmitServices()
 {
     bool written = false;
-    const bool ok = SubmitRows(m_ui->TDBGridQueue, m_services, Field(col::q_Id), written);
+    const bool ok =
+        SubmitRows(m_ui->TDBGridQueue, &frmQueue::m_services, Field(col::q_Id), written);
     if (written) {
         m_servicesChanged = true;
         m_configChanged = true;
@@ -90,7 +93,8 @@ bool frmQueue::SubmitServices()
 bool frmQueue::SubmitDevices()
 {
     bool written = false;
-    const bool ok = SubmitRows(m_ui->TDBGridDisplay, m_devices, Field(col::d_Id), written);
+    const bool ok =
+        SubmitRows(m_ui->TDBGridDisplay, &frmQueue::m_devices, Field(col::d_Id), written);
     if (written)
         m_configChanged = true;
     return ok;
@@ -200,7 +204,8 @@ void frmQueue::DeleteRow(QTableView *view, SetupTableModel *model)
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const int32_t id = ValueInt(key, 0);
-    if (!(services ? DeleteService(m_db, id) : DeleteDevice(m_db, id))) {
+    if (!SavedOnFreshSession(
+            m_db, [&] { return services ? DeleteService(m_db, id) : DeleteDevice(m_db, id); })) {
         QMessageBox::critical(this, setuptext::kCaption, setuptext::kDeleteFailed);
         return;
     }

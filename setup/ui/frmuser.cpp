@@ -3,6 +3,7 @@
 
 #include "ui_frmuser.h"
 
+#include "engine/db/database.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/dbwork.h"
 #include "engine/db/users.h"
@@ -108,8 +109,13 @@ void frmUser::OnAdd()
     int16_t id = 0;
     if (edit.EditResult() != 1 || !TypedUserId(id))
         return;
-    if (!Stored(
-            AddOperator(m_db, id, edit.NameBytes(), edit.PasswordText(), edit.DescriptionBytes())))
+    OperatorWrite result = OperatorWrite::Failed;
+    SavedOnFreshSession(m_db, [&] {
+        result =
+            AddOperator(m_db, id, edit.NameBytes(), edit.PasswordText(), edit.DescriptionBytes());
+        return result != OperatorWrite::Failed;
+    });
+    if (!Stored(result))
         return;
     LoadUserGrid();
     SelectRow(m_ui->hFlxUsers, m_users->rowCount() - 1);
@@ -133,8 +139,13 @@ void frmUser::OnChange()
     if (edit.EditResult() != 1 || !TypedUserId(id))
         return;
     // Gone (deleted meanwhile): nothing written, and the list read again shows it.
-    if (Stored(ChangeOperator(m_db, dbId, id, edit.NameBytes(), edit.PasswordText(),
-                              edit.DescriptionBytes())))
+    OperatorWrite result = OperatorWrite::Failed;
+    SavedOnFreshSession(m_db, [&] {
+        result = ChangeOperator(m_db, dbId, id, edit.NameBytes(), edit.PasswordText(),
+                                edit.DescriptionBytes());
+        return result != OperatorWrite::Failed;
+    });
+    if (Stored(result))
         LoadUserGrid();
 }
 
@@ -146,7 +157,7 @@ void frmUser::OnDelete()
     const int32_t dbId = ValueInt(m_users->Value(row, Field(col::DbId)), 0);
     if (!AskYesNo(this, DeleteUserQuestion(m_users->Value(row, Field(col::UserId)).toString())))
         return;
-    if (!DeleteOperator(m_db, dbId))
+    if (!SavedOnFreshSession(m_db, [&] { return DeleteOperator(m_db, dbId); }))
         ShowCritical(this, usertext::kDeleteFailed);
     LoadUserGrid();
 }

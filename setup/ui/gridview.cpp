@@ -1,6 +1,7 @@
 // Helpers over the configuration windows' table views.
 #include "setup/ui/gridview.h"
 
+#include "engine/db/database.h"
 #include "setup/gridproxy.h"
 #include "setup/setuptablemodel.h"
 
@@ -72,6 +73,18 @@ void RemakeShownModel(QTableView *view, GridProxy *proxy, SetupTableModel *&mode
         view->setCurrentIndex(proxy->index(row, current.column()));
     else
         SelectRow(view, 0);
+}
+
+bool SubmitOnFreshSession(const std::function<SetupTableModel *()> &model,
+                          const std::function<void()> &remake)
+{
+    if (model()->submitAll())
+        return true;
+    if (!model()->Db().AwaitReopened())
+        return false;
+    remake();
+    SetupTableModel *fresh = model();
+    return !fresh->Orphaned() && fresh->submitAll();
 }
 
 } // namespace hall

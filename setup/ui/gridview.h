@@ -33,4 +33,13 @@ using DescribeModel = std::function<ShownColumns(SetupTableModel &)>;
 void RemakeShownModel(QTableView *view, GridProxy *proxy, SetupTableModel *&model,
                       const DescribeModel &describe);
 
+// Writes the edited rows of the model `model` gives (SetupTableModel::submitAll). When the
+// write found the hall's connection lost (a server restarted while nobody used it), the
+// connection opened again is waited for (Database::AwaitReopened), `remake` has the window
+// make its shown model again on it with the edits (RemakeShownModel), and the rows are
+// written once more on the fresh session: false only when that fails too, with the reason
+// in the lastError of the model `model` gives then.
+bool SubmitOnFreshSession(const std::function<SetupTableModel *()> &model,
+                          const std::function<void()> &remake);
+
 } // namespace hall

@@ -106,9 +106,9 @@ TEST_P(WindowAcrossReopen, TheQueueWindowReadsAndWritesAfterItWithANewRowKept)
     window.close();
 }
 
-// Here the grid itself finds the session ended: the row it could not write is said once,
-// the connection is opened again, and the edit is written at the next moment.
-TEST_P(WindowAcrossReopen, TheWeightsWindowThatFindsTheSessionEndedWritesItsEditAfterIt)
+// Here the grid itself finds the session ended (a server restarted while nobody used it):
+// the row is written once more on the session opened again, and nothing is said.
+TEST_P(WindowAcrossReopen, TheWeightsWindowThatFindsTheSessionEndedWritesItsEditOnAFreshOne)
 {
     hall::test::SeedHall(
         [this](const QString &sql, const QVariantList &values) { Exec(sql, values); });
@@ -123,20 +123,49 @@ TEST_P(WindowAcrossReopen, TheWeightsWindowThatFindsTheSessionEndedWritesItsEdit
     {
         BoxAnswerer boxes;
         grid->setCurrentIndex(grid->model()->index(2, grid->currentIndex().column()));
-        EXPECT_EQ(boxes.Texts().size(), 1) << "the row was written on the ended session";
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return m_db.Reopens() == 1 && !m_db.WaitingForServer() && m_db.IsOpen(); }, 20000))
-        << LogText().constData();
+    EXPECT_EQ(Count(weight), 1);
+    EXPECT_EQ(m_db.Reopens(), 1);
     EXPECT_EQ(CellText(grid, 1, "Weight"), QStringLiteral("7"));
     EXPECT_EQ(grid->currentIndex().row(), 2);
     hall::test::SaveScreenshot(&window, QStringLiteral("frmChangeWeight-reopened"));
     {
         BoxAnswerer boxes;
-        window.close(); // the pending edit is written on closing
+        window.close();
         EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
     }
-    EXPECT_EQ(Count(weight), 1);
+}
+
+// The same in the queue window: its Refresh writes the row typed before the unseen restart
+// on the session opened again, without a word.
+TEST_P(WindowAcrossReopen, TheQueueWindowWritesOnAFreshSessionWhatTheEndedOneRefused)
+{
+    hall::SystemOptions options;
+    hall::frmQueue window(m_db, uniVni, options);
+    window.show();
+    QTableView *devices = Grid(&window, "TDBGridDisplay");
+    const int rows = devices->model()->rowCount();
+    for (QAction *action : devices->actions()) {
+        if (action->text() == QStringLiteral("New row"))
+            action->trigger();
+    }
+    ASSERT_EQ(devices->model()->rowCount(), rows + 1);
+    TypeIntoCell(devices, rows, "Counter Name", QStringLiteral("Late counter"));
+    TypeIntoCell(devices, rows, "Number", QStringLiteral("77"));
+
+    EndServerSession();
+    {
+        BoxAnswerer boxes;
+        window.findChild<QPushButton *>(QStringLiteral("cmdRefresh"))->click();
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(m_db.Reopens(), 1);
+    EXPECT_EQ(Count(QStringLiteral(R"(SELECT COUNT(*) FROM "Display"
+                                      WHERE "d_name" = 'Late counter' AND "d_Number" = 77)")),
+              1);
+    BoxAnswerer closing;
+    window.close();
 }
 
 } // namespace

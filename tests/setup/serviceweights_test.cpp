@@ -1,5 +1,8 @@
-// The numbers typed in the weights window's "Set ... to all Items" boxes.
+// The numbers typed in the weights window's "Set ... to all Items" boxes, and their write
+// after a server restart nobody noticed.
 #include "setup/serviceweights.h"
+
+#include "tests/engine/db/seededhallfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,3 +51,24 @@ TEST(ServiceWeights, TypedValuesAreLeadingNumbersRoundedHalfToEvenWithinTheirBou
             EXPECT_EQ(value, -999);
     }
 }
+
+namespace {
+
+using WeightsAfterRestart = hall::test::SeededHallFixture;
+
+// The server ended the hall's session while nobody used it: the value is written on the
+// session opened again, and the window has nothing to say.
+TEST_P(WeightsAfterRestart, AValueIsWrittenOnAFreshSession)
+{
+    EndServerSession();
+    EXPECT_EQ(hall::SetWeightToAll(m_db, QStringLiteral("7")), hall::SetAllResult::Done)
+        << LogText().constData();
+    EXPECT_EQ(m_db.Reopens(), 1);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Queue" WHERE "q_Weight" <> 7)")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WeightsAfterRestart,
+                         ::testing::Values(hall::test::Engine::Postgresql), hall::test::EngineName);
+
+} // namespace

@@ -98,11 +98,13 @@ bool ReportQuery::Start(const ReportSource &source, Work work)
                 ok = false;
                 error = QStringLiteral("the query was cancelled");
             } else if (ok) {
-                // A server that never answers ends the read at the report's deadline: a
+                // A server that never answers ends the read as soon as it would end the
+                // hall's work (one busy with the report has until the report's bound): a
                 // worker left waiting for it would hold the program's end.
                 bool expired = false;
-                ok = RunBounded(
+                ok = RunBoundedAsking(
                     connection.Connection(), connection.Dialect(), kReportStatements.answer,
+                    kReportCall,
                     [&] {
                         return work(connection.Connection(), connection.Dialect(), *rows, error);
                     },

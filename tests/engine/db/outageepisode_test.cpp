@@ -6,6 +6,10 @@
 // in again.
 #include "tests/engine/db/silenthostfixture.h"
 
+#include "engine/db/sqllogin.h"
+#include "tests/engine/db/ownserver.h"
+#include "tests/support/testdir.h"
+
 #include "engine/db/dbwork.h"
 #include "engine/db/outagelog.h"
 #include "engine/journal/pendingwork.h"
@@ -13,6 +17,8 @@
 #include "tests/support/logcapture.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using hall::test::Engine;
 using hall::test::SilentHost;
@@ -122,6 +128,117 @@ TEST(OutageLog, EachReasonIsToldOnceAndTheEndOnce)
     EXPECT_EQ(log.Lines(),
               QList<QByteArray>({"Database not storing: A", "Database still unavailable: C",
                                  "Database connection restored", "Database not storing: A"}));
+}
+
+// Two failures of one outage, the second in other words: told in one line when the words
+// name the same trouble (as the sides that meet it word it), in two when they do not.
+TEST(OutageLog, OneTroubleInOtherWordsIsNoNewReason)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray first;
+        QByteArray then;
+        qsizetype lines;
+    };
+    const Case cases[] = {
+        {"a stopped server as the writer and a reopen word it",
+         "the server ended the ticket writer's session: connection to server on socket \"...\" "
+         "failed: No such file or directory QPSQL: Unable to connect",
+         "connection to server on socket \"/tmp/hall/sock/.s.PGSQL.5432\" failed: No such file "
+         "or directory Is the server running locally and accepting connections on that socket? "
+         "QPSQL: Unable to connect",
+         1},
+        {"a restart's sessions ended, then its start",
+         "terminating connection due to administrator command QPSQL: Unable to begin "
+         "transaction",
+         "connection to server at \"127.0.0.1\", port 5432 failed: FATAL: the database system "
+         "is starting up QPSQL: Unable to connect",
+         1},
+        {"a server down over TCP, then its socket gone",
+         "connection to server at \"10.0.0.5\", port 5432 failed: Connection refused Is the "
+         "server running on that host and accepting TCP/IP connections?",
+         "server closed the connection unexpectedly This probably means the server terminated "
+         "abnormally",
+         1},
+        {"a silent server to the deadline and to the reopen", "no answer within 3 s",
+         "connection to server at \"127.0.0.1\", port 40001 failed: timeout expired QPSQL: "
+         "Unable to connect",
+         1},
+        {"a lock held past the short work's and the renew's bound",
+         "lock time-out (another session held its lock past 500 ms)",
+         "lock time-out (another session held its lock past 5 s)", 1},
+        {"a password, then a right to log in", "password authentication failed for user \"hall\"",
+         "role \"hall\" is not permitted to log in", 2},
+        {"a stopped server, then a silent one", "Connection refused", "no answer within 3 s", 2},
+        {"a lock, then a statement's time-out",
+         "lock time-out (another session held its lock past 500 ms)",
+         "statement time-out (no result within 2 s)", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hall::test::FakeClock clock;
+        hall::test::LogCapture log(clock);
+        hall::OutageLog outage;
+        outage.Failed("Database not storing: " + c.first, c.first);
+        outage.Failed("Database connection lost: " + c.then, c.then);
+        EXPECT_EQ(log.Lines().size(), c.lines) << log.Lines().join('\n').constData();
+    }
+}
+
+// The fixture's ticket work, for a hall on a server of the test's own.
+struct Ticket : hall::test::DbFixture
+{
+    using DbFixture::AllStored;
+    using DbFixture::IssueTicket;
+    using DbFixture::Stalled;
+};
+
+// A server of the test's own stopped under the hall and started again: the writer meets
+// it first, the hall's thread and the reopens then meet it in their own words; the outage
+// is one line when it begins and one when it ends.
+TEST(OutageOfARestart, IsOneLineWhenItBeginsAndOneWhenItEnds)
+{
+    hall::test::OwnServer server;
+    if (!server.Start()) {
+        if (qEnvironmentVariable("HALL_TEST_PG_REQUIRED") == QLatin1String("1"))
+            FAIL() << server.Error().toStdString();
+        GTEST_SKIP() << "PostgreSQL not tested: " << server.Error().toStdString();
+    }
+    hall::test::TestDir dir;
+    hall::test::FakeClock clock;
+    hall::test::LogCapture log(clock);
+    hall::SqlLogin login;
+    login.SqlDriver = "postgresql";
+    login.SqlServer = server.Host().toUtf8() + ',' + QByteArray::number(server.Port());
+    login.SqlMode = 1;
+    login.SqlUser = server.User().toUtf8();
+    login.SqlDatabase = "postgres";
+    hall::Database hall(dir.Path(), clock);
+    ASSERT_TRUE(hall.OpenDatabase(login, nullptr));
+    ASSERT_TRUE(hall.Pending().UseJournal(dir.File(QStringLiteral("PendingWork.jnl"))));
+    ASSERT_TRUE(Ticket::IssueTicket(hall, 1));
+    ASSERT_TRUE(Ticket::AllStored(hall));
+
+    server.Stop();
+    ASSERT_TRUE(Ticket::IssueTicket(hall, 2));
+    ASSERT_TRUE(Ticket::Stalled(hall));
+    EXPECT_FALSE(hall::RunStatement(hall, "Probe", QStringLiteral("SELECT 1")));
+    // The writer has tried again on a connection of its own, whose open failed in libpq's
+    // whole words, the socket's path and its hint with them.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return hall.Pending().StallReason().contains(".s.PGSQL."); }, 30000))
+        << hall.Pending().StallReason().constData();
+    ASSERT_TRUE(server.Restart()) << server.Error().toStdString();
+    ASSERT_TRUE(Ticket::AllStored(hall));
+    const QList<QByteArray> lines = log.Lines();
+    const auto outageLines = std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
+        return line.startsWith("Database connection lost: ") ||
+               line.startsWith("Database not storing: ") ||
+               line.startsWith("Database still unavailable: ");
+    });
+    EXPECT_EQ(outageLines, 1) << lines.join('\n').constData();
+    EXPECT_EQ(log.Count("Database connection restored"), 1) << lines.join('\n').constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OutageEpisode, ::testing::Values(Engine::Postgresql),

@@ -43,6 +43,11 @@ OwnServer::OwnServer()
 
 OwnServer::~OwnServer()
 {
+    Stop();
+}
+
+void OwnServer::Stop()
+{
     if (m_server.state() == QProcess::NotRunning)
         return;
     // Fast shutdown: open sessions are ended, not waited for.
@@ -50,6 +55,13 @@ OwnServer::~OwnServer()
     if (!m_server.waitForFinished(30000))
         m_server.kill();
     m_server.waitForFinished(5000);
+}
+
+bool OwnServer::Restart()
+{
+    Stop();
+    m_serverOutput.clear();
+    return Launched();
 }
 
 QString OwnServer::Host() const
@@ -109,10 +121,17 @@ bool OwnServer::Start()
         m_error = QStringLiteral("initdb failed: ") + QString::fromLocal8Bit(initdb.readAll());
         return false;
     }
-    Launch(m_server, QStringLiteral("postgres"),
-           {QStringLiteral("-D"), data, QStringLiteral("-p"), QString::number(kPort),
-            QStringLiteral("-k"), Host(), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-            QStringLiteral("-c"), QStringLiteral("fsync=off")});
+    m_serverArguments = {QStringLiteral("-D"), data,
+                         QStringLiteral("-p"), QString::number(kPort),
+                         QStringLiteral("-k"), Host(),
+                         QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                         QStringLiteral("-c"), QStringLiteral("fsync=off")};
+    return Launched();
+}
+
+bool OwnServer::Launched()
+{
+    Launch(m_server, QStringLiteral("postgres"), m_serverArguments);
     const QByteArray ready = "database system is ready to accept connections";
     if (!QTest::qWaitFor(
             [&] {

@@ -26,6 +26,11 @@ public:
     // could not (no server programs, initdb or the start failed within 60 s).
     bool Start();
     QString Error() const { return m_error; }
+    // Stops the server as a fast shutdown does (its sessions are ended), then, for Restart,
+    // starts it again on the same files; false, with the reason in Error(), when it did not
+    // come back within 60 s.
+    void Stop();
+    bool Restart();
 
     // Where to reach it: the socket folder, the port that names its socket, the user.
     QString Host() const;
@@ -47,6 +52,9 @@ private:
     QProcess m_server;
     QByteArray m_serverOutput;
     QString m_error;
+    QStringList m_serverArguments;
+
+    bool Launched();
 };
 
 } // namespace hall::test

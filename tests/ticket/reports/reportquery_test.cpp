@@ -3,7 +3,9 @@
 // a cancelled query (or one whose owner went) stops at once on either engine.
 #include "ticket/reports/reportquery.h"
 
+#include "engine/db/statementdeadline.h"
 #include "tests/engine/db/dbfixture.h"
+#include "tests/engine/db/silenthostfixture.h"
 #include "tests/support/testdir.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -199,5 +202,57 @@ INSTANTIATE_TEST_SUITE_P(Engines, ReportQueryCancel,
                          ::testing::Values(hall::test::Engine::Sqlite,
                                            hall::test::Engine::Postgresql),
                          hall::test::EngineName);
+
+// A report's read through a host that stops answering with the connection held: the report
+// ends as the hall's work would, saying its bound, and does not wait out the report's five
+// minutes; a server busy with a report longer than that bound answers when asked, and the
+// report runs on to its rows.
+using ReportSilentHost = hall::test::SilentHost;
+
+// Runs `sql` and fails with the driver's words.
+hall::ReportQuery::Work Statement(QString sql, std::function<void()> before = {})
+{
+    return [sql, before](const QSqlDatabase &conn, hall::SqlDialect, hall::ReportRows &,
+                         QString &error) {
+        if (before)
+            before();
+        QSqlQuery query(conn);
+        if (query.exec(sql) && query.next())
+            return true;
+        error = query.lastError().text();
+        return false;
+    };
+}
+
+TEST_P(ReportSilentHost, ASilentServerEndsTheReportAsItWouldTheHallsWorkAndABusyOneDoesNot)
+{
+    using namespace std::chrono_literals;
+    hall::ReportQuery query;
+    QSignalSpy finished(&query, &hall::ReportQuery::Finished);
+    // Past the hall's answer bound, well inside a report's.
+    const auto busy = hall::kShortStatements.answer + 1500ms;
+    ASSERT_TRUE(query.Start(
+        hall::ReportSourceOf(m_hall),
+        Statement(QStringLiteral("SELECT pg_sleep(%1)").arg(double(busy.count()) / 1000.0))));
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(2).toString().toStdString();
+
+    hall::test::SilentProxy &proxy = *m_proxy;
+    hall::test::ForwardLater forward(proxy, 400s);
+    ASSERT_TRUE(
+        query.Start(hall::ReportSourceOf(m_hall), Statement(QStringLiteral("SELECT 1"), [&proxy] {
+                        proxy.SetMode(hall::test::SilentProxy::Mode::Silent);
+                    })));
+    // Far short of the report's own bound; a server that held it to that would fail here.
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_FALSE(finished.at(1).at(0).toBool());
+    EXPECT_EQ(
+        finished.at(1).at(2).toString(),
+        QString::fromUtf8(hall::GiveUpText(hall::GiveUp::NoAnswer, hall::kShortStatements.answer)));
+    forward.Now();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportSilentHost,
+                         ::testing::Values(hall::test::Engine::Postgresql), hall::test::EngineName);
 
 } // namespace
