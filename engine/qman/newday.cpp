@@ -52,13 +52,15 @@ void KeepOnly(TicketItem &current, int16_t noService, const Keys &keys)
 // rows ran on into the new day: it keeps its running value where that is further, since a
 // number it gave past the rows (a print not reported yet) a customer of the new day may
 // hold. The numbers units and kiosks still hold reserved are passed over when taken
-// (TakeNextTicketNo), so a series started again never gives one of them.
-void SetNewDaySeries(QueueEngine &e, const std::map<int32_t, int32_t> &highestById, int32_t highest)
+// (TakeNextTicketNo), so a series started again never gives one of them. `running`: the
+// series are the ones the hall ran with (a start's are the old day's tables': none ran on).
+void SetNewDaySeries(QueueEngine &e, const std::map<int32_t, int32_t> &highestById, int32_t highest,
+                     bool running)
 {
     HallTables &t = e.tables;
-    std::array<int32_t, kServiceSlots> running{};
+    std::array<int32_t, kServiceSlots> ran{};
     for (int16_t s = 0; s < t.ServiceCount && s < kServiceSlots; ++s)
-        running[s] = t.QServices[s].NextTicketNo;
+        ran[s] = t.QServices[s].NextTicketNo;
     for (int16_t s = 0; s < t.ServiceCount && s < kServiceSlots; ++s) {
         QService &service = t.QServices[s];
         const auto top = highestById.find(service.q_Id);
@@ -67,22 +69,21 @@ void SetNewDaySeries(QueueEngine &e, const std::map<int32_t, int32_t> &highestBy
                                    : FirstTicketNo(service, e.options, e.profile);
     }
     InitNextTicketNo(t, e.options, e.profile);
-    for (int16_t s = 0; s < t.ServiceCount && s < kServiceSlots; ++s) {
+    for (int16_t s = 0; running && s < t.ServiceCount && s < kServiceSlots; ++s) {
         const auto top = highestById.find(t.QServices[s].q_Id);
         if (top == highestById.end() || top->second == 0)
             continue;
         const int16_t series = SeriesService(t, e.options, s);
-        t.QServices[series].NextTicketNo =
-            std::max(t.QServices[series].NextTicketNo, running[series]);
+        t.QServices[series].NextTicketNo = std::max(t.QServices[series].NextTicketNo, ran[series]);
     }
     const int16_t fresh = SeriesTicketNo(highest + 1);
     e.run.GlobalTicketNo =
-        highest > 0 && e.run.GlobalTicketNo > fresh ? e.run.GlobalTicketNo : fresh;
+        running && highest > 0 && e.run.GlobalTicketNo > fresh ? e.run.GlobalTicketNo : fresh;
 }
 
 } // namespace
 
-void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
+void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows, bool running)
 {
     HallTables &t = e.tables;
     Keys keys;
@@ -113,7 +114,7 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows)
         service.IssueEnabled = true;
     }
     AddRowCounts(t, day);
-    SetNewDaySeries(e, day.highest, highest);
+    SetNewDaySeries(e, day.highest, highest, running);
     AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
     for (int16_t q = 0; q < LoadedObjectCount(t); ++q) {
         hall::QObject &object = t.QObjects[q];

@@ -20,8 +20,10 @@ struct RDataRow;
 // information start empty; the day's counts and each service's next number are those of
 // `dayRows` (the series goes on past their highest issued number, else starts again),
 // every service may issue again, and GlobalTicketNo goes on past the highest issued number.
-// Then the "tables rebuilt" hook.
-void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows);
+// A series the hall `running` ran into the new day keeps its value where it is further (a
+// number printed and not reported yet); a start's series are the old day's tables', which
+// say nothing of the new day. Then the "tables rebuilt" hook.
+void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows, bool running);
 
 // The rows the day that began at `dayStart` holds so far, from the events this run recorded
 // (QueueEngine::dayEvents): the tickets issued at or after it, as their later events left

@@ -500,7 +500,7 @@ HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why)
         if (loaded && renew.isValid()) {
             loaded = WaitingDayRows(e.db, renew, dayRows);
             if (loaded) {
-                StartNewDay(e, dayRows);
+                StartNewDay(e, dayRows, false);
                 next = e.run.GlobalTicketNo;
             }
         }

@@ -143,7 +143,7 @@ bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
     // (no wait on the database in it), so a key posted meanwhile (Bus::RunWhenFree) runs on
     // the new day's tables once the units know them.
     Bus::Hold hold(e.bus);
-    StartNewDay(e, RecordedDayRows(e, dayEnd));
+    StartNewDay(e, RecordedDayRows(e, dayEnd), true);
     e.bus.ResetSequenceTable();
     if (initQObjects) {
         e.run.CountersInMemory = true;

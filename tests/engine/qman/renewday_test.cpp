@@ -130,6 +130,9 @@ TEST_P(RenewDay, ALockOnTheTablesHoldsNeitherTheRenewNorTheBus)
 TEST_P(RenewDay, TheNewDayKeepsEveryTicketIssuedBetweenResetAtAndTheCheck)
 {
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    // The numbers printed below are the series' own.
+    Service(seeded::A).NextTicketNo = 1;
+    Service(seeded::B).NextTicketNo = 1;
     At(QTime(6, 0));
     Print(seeded::B, 1);
     const struct
