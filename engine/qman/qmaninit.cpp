@@ -306,6 +306,43 @@ QDateTime SetAsideDayStart(QueueEngine &e)
     return e.db.Pending().SetAsideEvents().empty() ? QDateTime() : DayStart(e).end;
 }
 
+// The count `counts` holds for `id`; 0 for none.
+int32_t CountOf(const std::map<int32_t, int32_t> &counts, int32_t id)
+{
+    const auto found = counts.find(id);
+    return found == counts.end() ? 0 : found->second;
+}
+
+// The services as the tables will say once the waiting work is stored: their counts, and
+// their series past the tickets whose rows wait.
+void AddWaitingToServices(QueueEngine &e, const WaitingCounts &waiting)
+{
+    HallTables &t = e.tables;
+    for (int16_t s = 0; s < t.ServiceCount; ++s) {
+        QService &service = t.QServices[s];
+        const int32_t id = service.q_Id;
+        // A system reset waits for the database: the day begins again, as the tables will
+        // say once the reset's clear is stored.
+        if (waiting.cleared) {
+            service.IssuedCount = 0;
+            service.CountTicket = 0;
+            service.CountTicketServ = 0;
+            service.NextTicketNo = FirstTicketNo(service, e.options, e.profile);
+        }
+        // Tickets whose rows wait were issued too: the series goes on past them, as it will
+        // from the tables once they are stored (past the highest issued number; from the
+        // start of the series only while none was issued).
+        if (const int32_t highest = CountOf(waiting.highest, id); highest > 0)
+            service.NextTicketNo = service.IssuedCount == 0
+                                       ? highest + 1
+                                       : std::max<int32_t>(service.NextTicketNo, highest + 1);
+        service.IssuedCount += CountOf(waiting.issued, id);
+    }
+    AddRowCounts(t, waiting);
+    InitNextTicketNo(t, e.options, e.profile);
+    AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
+}
+
 } // namespace
 
 void AddRowCounts(HallTables &t, const WaitingCounts &waiting)
@@ -340,36 +377,10 @@ bool InitQman(QueueEngine &e)
     WaitingCounts waiting;
     if (!CountWaitingWork(e.db, waiting, WaitingDayStart(e), SetAsideDayStart(e)))
         ok = false;
-    const auto waitingOf = [](const std::map<int32_t, int32_t> &counts, int32_t id) {
-        const auto found = counts.find(id);
-        return found == counts.end() ? 0 : found->second;
-    };
     int16_t count = 0;
     if (go() && LoadServices(e.db, t, e.options, profile, count)) {
         t.ServiceCount = count;
-        for (int16_t s = 0; s < count; ++s) {
-            QService &service = t.QServices[s];
-            const int32_t id = service.q_Id;
-            // A system reset waits for the database: the day begins again, as the tables
-            // will say once the reset's clear is stored.
-            if (waiting.cleared) {
-                service.IssuedCount = 0;
-                service.CountTicket = 0;
-                service.CountTicketServ = 0;
-                service.NextTicketNo = FirstTicketNo(service, e.options, profile);
-            }
-            // Tickets whose rows wait were issued too: the series goes on past them, as it
-            // will from the tables once they are stored (past the highest issued number;
-            // from the start of the series only while none was issued).
-            if (const int32_t highest = waitingOf(waiting.highest, id); highest > 0)
-                service.NextTicketNo = service.IssuedCount == 0
-                                           ? highest + 1
-                                           : std::max<int32_t>(service.NextTicketNo, highest + 1);
-            service.IssuedCount += waitingOf(waiting.issued, id);
-        }
-        AddRowCounts(t, waiting);
-        InitNextTicketNo(t, e.options, profile);
-        AssignTicketSeries(t, t.ServiceCount, e.options.RoutedSeries);
+        AddWaitingToServices(e, waiting);
     } else {
         ok = false;
     }
@@ -383,7 +394,7 @@ bool InitQman(QueueEngine &e)
         for (int16_t q = 0; q < count; ++q) {
             hall::QObject &object = t.QObjects[q];
             object.CountServed = static_cast<int16_t>((waiting.cleared ? 0 : object.CountServed) +
-                                                      waitingOf(waiting.served, object.d_id));
+                                                      CountOf(waiting.served, object.d_id));
         }
     } else {
         ok = false;

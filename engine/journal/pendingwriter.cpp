@@ -1,0 +1,68 @@
+// The pending work's writer: its thread started and stopped, and its reports taken on the
+// hall's thread.
+#include "engine/journal/pendingwork.h"
+
+#include "engine/db/database.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace hall {
+
+void PendingWork::StartWriter()
+{
+    if (m_writer || !m_db.IsOpen())
+        return;
+    // Work the start could not store is the writer's first; the database did not take it.
+    m_writerFailing = Waiting();
+    m_writer =
+        std::make_unique<TicketWriter>(m_db.Settings(), m_waiting, m_uncertain, m_written,
+                                       [this](WriterReport report) { Take(std::move(report)); });
+    m_writer->RefuseTickets({m_refusedTickets.begin(), m_refusedTickets.end()});
+    // While work waits, a look every second whether the database stores late.
+    m_lateTimer = std::make_unique<QTimer>();
+    m_lateTimer->setInterval(1000);
+    ::QObject::connect(m_lateTimer.get(), &QTimer::timeout, [this] { CheckLate(); });
+    ResetAges();
+}
+
+void PendingWork::ResumeWriter()
+{
+    if (m_journal)
+        StartWriter();
+}
+
+bool PendingWork::StopWriter()
+{
+    if (!m_writer)
+        return true;
+    const bool ended = m_writer->Stop(kWriterStopWait);
+    m_writer.reset();
+    m_writerFailing = false;
+    m_lateTimer.reset();
+    m_late = false;
+    // Reports that came inside a batch are the batch's End's to take; none comes now.
+    for (WriterReport &report : std::exchange(m_deferred, {}))
+        Apply(std::move(report));
+    return ended;
+}
+
+void PendingWork::Take(WriterReport report)
+{
+    // Inside a batch its events may name a placeholder whose ID comes now: the report
+    // waits for the batch's end, so the writer hears of it only after those events.
+    if (m_depth > 0) {
+        m_deferred.push_back(std::move(report));
+        return;
+    }
+    Apply(std::move(report));
+}
+
+void PendingWork::DistrustWriter(const QByteArray &reason)
+{
+    if (m_writer)
+        m_writer->DistrustConnection(reason);
+}
+
+} // namespace hall
