@@ -755,7 +755,7 @@ TEST_F(MainProgramTest, AStartGivesBackTodaysTicketsThatWereSetAside)
     ASSERT_TRUE(first.Main());
     first.Shutdown();
     program.reset();
-    const auto add = [this](int32_t placeholder, int16_t number, const QDateTime &when) {
+    const auto add = [](int32_t placeholder, int16_t number, const QDateTime &when) {
         hall::TicketEvent e;
         e.when = when;
         e.ticket = placeholder;

@@ -153,7 +153,7 @@ TEST_P(RenewDay, TheNewDayKeepsEveryTicketIssuedBetweenResetAtAndTheCheck)
     At(QTime(6, 30, 16));
     ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
 
-    const auto expectNewDay = [this](const hall::HallTables &t, int16_t globalNext) {
+    const auto expectNewDay = [](const hall::HallTables &t, int16_t globalNext) {
         EXPECT_EQ(Waiting(t, seeded::A), (std::vector<int>{3}));
         EXPECT_EQ(Waiting(t, seeded::B), (std::vector<int>{2}));
         EXPECT_EQ(t.QObjects[seeded::SoftCounter].CurTicket.TicketNo, 2);
