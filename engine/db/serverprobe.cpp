@@ -2,6 +2,7 @@
 #include "engine/db/serverprobe.h"
 
 #include "engine/db/droppedthreads.h"
+#include "engine/db/pqlogin.h"
 #include "engine/shared/wait.h"
 
 #include <QThread>
@@ -26,7 +27,7 @@ constexpr int kTcpUserTimeoutMs = 2000;
 // A libpq login to `address`: true when the server took it, with the address it reached.
 bool ServerTakesLogin(const ServerAddress &address, int timeoutSeconds, QString &reached)
 {
-    std::vector<std::pair<std::string, std::string>> settings;
+    LoginSettings settings;
     const auto add = [&settings](const char *key, const QString &value) {
         if (!value.isEmpty())
             settings.emplace_back(key, value.toStdString());
@@ -43,15 +44,7 @@ bool ServerTakesLogin(const ServerAddress &address, int timeoutSeconds, QString 
     add("keepalives_interval", QString::number(kKeepaliveInterval));
     add("keepalives_count", QString::number(kKeepaliveCount));
     add("tcp_user_timeout", QString::number(kTcpUserTimeoutMs));
-    std::vector<const char *> keys;
-    std::vector<const char *> values;
-    for (const auto &[key, value] : settings) {
-        keys.push_back(key.c_str());
-        values.push_back(value.c_str());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn *conn = LoginWith(settings);
     const bool up = conn != nullptr && PQstatus(conn) == CONNECTION_OK;
     const char *hostAddress = up ? PQhostaddr(conn) : nullptr;
     if (hostAddress != nullptr)

@@ -3,6 +3,7 @@
 #include "engine/db/statementdeadline.h"
 
 #include "engine/db/database.h"
+#include "engine/db/pqlogin.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -71,7 +72,6 @@ std::optional<Steady::time_point> LastReceived(int socket, Steady::time_point no
 
 // The settings a login asking the server whether it answers is made with: the connection's
 // own, keyword and value, with the connect time-out its question's bound.
-using LoginSettings = std::vector<std::pair<std::string, std::string>>;
 
 std::shared_ptr<const LoginSettings> LoginSettingsOf(PGconn *pg, std::chrono::milliseconds bound)
 {
@@ -96,15 +96,7 @@ std::shared_ptr<const LoginSettings> LoginSettingsOf(PGconn *pg, std::chrono::mi
 bool ServerAnswers(const LoginSettings &settings, std::chrono::milliseconds bound)
 {
     const Steady::time_point end = Steady::now() + bound;
-    std::vector<const char *> keys;
-    std::vector<const char *> values;
-    for (const auto &[key, value] : settings) {
-        keys.push_back(key.c_str());
-        values.push_back(value.c_str());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn *pg = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn *pg = LoginWith(settings);
     bool answered = PQstatus(pg) == CONNECTION_OK && PQsendQuery(pg, "SELECT 1") == 1;
     while (answered && PQisBusy(pg)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now());
