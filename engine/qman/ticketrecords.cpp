@@ -77,6 +77,20 @@ void GiveIds(QueueEngine &e, const Written &written)
         e.dayIds[placeholder] = id;
 }
 
+// Records the day's work of `kind` at its bound `when` (`above`: the last row the day
+// kept, where it names one) in a batch of its own; false when it is in memory only (the
+// journal refused it).
+bool RecordDayWork(QueueEngine &e, TicketEvent::Kind kind, const QDateTime &when, int32_t above = 0)
+{
+    TicketEvent event = Event(e, kind, 0);
+    event.when = when;
+    event.userId = above;
+    TicketRecordBatch batch(e);
+    e.db.Pending().Add(std::move(event));
+    batch.Commit();
+    return !e.db.Pending().InMemoryOnly();
+}
+
 } // namespace
 
 void TakeWrittenIds(QueueEngine &e)
@@ -203,33 +217,17 @@ void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value
 
 bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd)
 {
-    TicketEvent event = Event(e, TicketEvent::Kind::Renew, 0);
-    event.when = dayEnd;
-    TicketRecordBatch batch(e);
-    e.db.Pending().Add(std::move(event));
-    batch.Commit();
-    return !e.db.Pending().InMemoryOnly();
+    return RecordDayWork(e, TicketEvent::Kind::Renew, dayEnd);
 }
 
 bool RecordArchiveEarlier(QueueEngine &e, const QDateTime &before, int32_t above)
 {
-    TicketEvent event = Event(e, TicketEvent::Kind::EarlierDay, 0);
-    event.when = before;
-    event.userId = above;
-    TicketRecordBatch batch(e);
-    e.db.Pending().Add(std::move(event));
-    batch.Commit();
-    return !e.db.Pending().InMemoryOnly();
+    return RecordDayWork(e, TicketEvent::Kind::EarlierDay, before, above);
 }
 
 bool RecordDeleteArchive(QueueEngine &e, const QDateTime &before)
 {
-    TicketEvent event = Event(e, TicketEvent::Kind::OldArchive, 0);
-    event.when = before;
-    TicketRecordBatch batch(e);
-    e.db.Pending().Add(std::move(event));
-    batch.Commit();
-    return !e.db.Pending().InMemoryOnly();
+    return RecordDayWork(e, TicketEvent::Kind::OldArchive, before);
 }
 
 int32_t DayRowKey(const QueueEngine &e, int32_t ticket)
