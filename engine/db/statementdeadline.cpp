@@ -251,6 +251,19 @@ QByteArray DurationText(std::chrono::milliseconds bound)
     return QByteArray::number(qlonglong(bound.count())) + " ms";
 }
 
+// The libpq connection of `conn` that a deadline can watch, with its socket; null for SQLite,
+// a connection that is not open, or one without a socket.
+PGconn *WatchedConnection(const QSqlDatabase &conn, SqlDialect dialect, int &socket)
+{
+    if (dialect != SqlDialect::Postgresql)
+        return nullptr;
+    PGconn *pg = PostgresqlHandle(conn);
+    if (pg == nullptr || PQstatus(pg) != CONNECTION_OK)
+        return nullptr;
+    socket = PQsocket(pg);
+    return socket < 0 ? nullptr : pg;
+}
+
 } // namespace
 
 QByteArray GiveUpText(GiveUp why, std::chrono::milliseconds bound)
@@ -298,28 +311,18 @@ bool SessionEndedByServer(const QSqlDatabase &conn)
 StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
                                      std::chrono::milliseconds limit)
 {
-    if (dialect != SqlDialect::Postgresql)
-        return;
-    PGconn *pg = PostgresqlHandle(conn);
-    if (pg == nullptr || PQstatus(pg) != CONNECTION_OK)
-        return;
-    const int socket = PQsocket(pg);
-    if (socket < 0)
-        return;
-    m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), limit);
+    int socket = -1;
+    if (PGconn *pg = WatchedConnection(conn, dialect, socket))
+        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), limit);
 }
 
 StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
                                      std::chrono::milliseconds answer,
                                      std::chrono::milliseconds whole)
 {
-    if (dialect != SqlDialect::Postgresql)
-        return;
-    PGconn *pg = PostgresqlHandle(conn);
-    if (pg == nullptr || PQstatus(pg) != CONNECTION_OK)
-        return;
-    const int socket = PQsocket(pg);
-    if (socket < 0)
+    int socket = -1;
+    PGconn *pg = WatchedConnection(conn, dialect, socket);
+    if (pg == nullptr)
         return;
     std::shared_ptr<const LoginSettings> ask = LoginSettingsOf(pg, answer);
     if (!ask)
