@@ -64,22 +64,32 @@ fi
 # shellcheck source=scripts/check-layers-rules.sh
 . "$here/check-layers-rules.sh"
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 # An object older than a file it read would be judged on its old list: uic writes its
 # headers while Ninja runs, so the build after a .ui edit leaves their objects to the next.
-if ninja -C "$build" -n 2>/dev/null | grep -q 'Building CXX object'; then
+# Each object's list says when it was written; a file of the list changed since is read
+# from the disk (Ninja's dry run cannot say: the tree's globs make it stop at CMake's
+# check of them).
+ninja -C "$build" -t deps >"$work/deps"
+stale=$(cd "$build" && perl -MTime::HiRes=stat -ne '
+    if (/^(\S.*): #deps \d+, deps mtime (\d+)/) { ($obj, $at) = ($1, $2 / 1e9); next }
+    if (defined $obj && /^    (.+)$/) {
+        my @st = stat($1);
+        if (@st && $st[9] > $at + 0.001) { print "$obj\n"; undef $obj; exit if ++$n == 3 }
+    }' "$work/deps")
+if [ -n "$stale" ]; then
+    printf '%s\n' "$stale" >&2
     echo "check-layers-build: $build has objects to build again; build it first" >&2
     exit 2
 fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ninja -C "$build" -t deps >"$work/deps"
-ninja -C "$build" -t targets all >"$work/objects"
-# The graph of the tree as configured (the cache is read again, nothing is built).
+# The graph of the tree as configured: CMake reads its cache again and writes the graph
+# (nothing is built; the tree's next build checks its files again).
 cmake --graphviz="$work/graph/targets.dot" "$build" >"$work/cmake.log" 2>&1 || {
     cat "$work/cmake.log" >&2
     exit 2
 }
+ninja -C "$build" -t targets all >"$work/objects"
 perl "$here/check-layers-build.pl" paths "$root" "$build" "$work/deps" "$work/objects" \
     "$work/graph/targets.dot" "$build/compile_commands.json" |
     (cd "$root" && print_classes) >"$work/classes"

@@ -109,7 +109,7 @@ cmake --build build -j "$jobs"
 phase "Layering as built (g++)"
 # uic writes its headers while Ninja runs, so the build after a .ui edit leaves the objects
 # that include them to the next one, and the check refuses a tree with objects to build.
-cmake --build build -j "$jobs" >/dev/null
+cmake --build build -j "$jobs" -- --quiet
 scripts/check-layers-build.sh build
 phase "Tests (g++)"
 (cd build && ctest -j "$jobs" --output-on-failure --no-tests=error)

@@ -95,6 +95,10 @@ void KeyPressed(QueueEngine &e, int16_t q, const DispenserReply &reply)
         InvalidServiceKey(e.tables.QObjects[q], reply.service);
         return;
     }
+    // Nothing was offered (a start that has not heard its units yet, issuing stopped): a key
+    // then reserves nothing, so no number is held for a ticket that cannot be printed.
+    if (NumbersRefused(e.run))
+        return;
     ReserveTicketNo(e.tables, e.run, e.options, q, static_cast<int16_t>(reply.service));
 }
 

@@ -2,6 +2,7 @@
 // issue in two polls, the failure counting, status bytes, routes through a hub.
 #include "engine/journal/pendingwork.h"
 #include "engine/qman/devicepolls.h"
+#include "engine/queue/runstate.h"
 
 #include "engine/qman/ticketissue.h"
 
@@ -41,6 +42,25 @@ QByteArray OfferedToAll(int n)
 }
 
 } // namespace
+
+// While the hall offers no number (a start that has not heard its units yet, issuing stopped,
+// tickets that cannot be stored), a key pressed reserves none and the series stays.
+TEST_P(DevicePolls, AKeyPressedWhileNoNumberIsOfferedReservesNone)
+{
+    hall::test::EmulatedUnit &dispenser = AddUnit(32, UnitKind::TicketDispenser);
+    Wake(seeded::Dispenser);
+    run.GlobalTicketNo = 7;
+    for (bool hall::RunState::*refusal :
+         {&hall::RunState::UnitsUnheard, &hall::RunState::IssuingInhibited,
+          &hall::RunState::TicketsNotStorable}) {
+        run.*refusal = true;
+        dispenser.QueueAnswer(Answer::Reply("1001000000")); // key of service 0 pressed
+        ASSERT_TRUE(hall::PollPrinter(engine, seeded::Dispenser));
+        EXPECT_FALSE(Object(seeded::Dispenser).TDOpen);
+        EXPECT_EQ(run.GlobalTicketNo, 7);
+        run.*refusal = false;
+    }
+}
 
 TEST_P(DevicePolls, ADispenserReservesANumberThenReportsItPrinted)
 {
