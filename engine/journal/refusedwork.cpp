@@ -246,12 +246,17 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             failed = tried;
             break;
         }
-        if (e.kind == Kind::Renew) {
-            // Set aside, the day's archive would leave its day in rData for the next start to
-            // serve again: the renew waits, and the hall says why.
+        if (e.kind == Kind::Renew || e.kind == Kind::ClearTickets || e.kind == Kind::EarlierDay) {
+            // Set aside, the day's archive (or a reset's clear, a start's move of an earlier
+            // day) would leave its day in rData for the next start to serve again: it waits,
+            // and the hall says why.
             failed = tried;
-            failed.reason = "the database refuses the day's archive, the renew and the work "
-                            "after it wait: " +
+            failed.heldByRule = true;
+            failed.reason = (e.kind == Kind::Renew
+                                 ? QByteArray("the database refuses the day's archive, the renew "
+                                              "and the work after it wait: ")
+                                 : "the database refuses " + QByteArray(TicketRoutine(e.kind)) +
+                                       ", it and the work after it wait: ") +
                             tried.reason;
             break;
         }
@@ -265,6 +270,7 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             failed = tried;
             failed.refused = false;
             failed.refusingRule = tried.rule;
+            failed.heldByRule = true;
             failed.reason = "the database refuses every new ticket: " + failed.refusingRule;
             break;
         }

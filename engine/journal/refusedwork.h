@@ -24,9 +24,10 @@
 // A new ticket whose row is refused has no row for its later events to change (its call,
 // finish, pass, place): they are set aside with it, in order, so the whole ticket is kept
 // for a person. A counter's LastInfo naming it stores "0", as for any ticket without a
-// row: the counter holds no stored ticket. A renew is never set aside: its archive refused
-// for good, it waits with what follows it (the store fails with the database's words) until
-// the table takes it, so no start brings back the day it ended. The set-aside events go to
+// row: the counter holds no stored ticket. A renew, a reset's clear or a start's move of an
+// earlier day is never set aside: refused for good, it waits with what follows it (the store
+// fails with the database's words, tried again every kRuleHeldRetry) until the table takes
+// it, so no start brings back the day it ended. The set-aside events go to
 // a file in the journal's layout beside it (PendingWork: kRefusedSuffix), which a start reads
 // for the day's set-aside tickets: they wait in their queues, never stored, and keep their
 // numbers.

@@ -66,6 +66,9 @@ struct StoreOutcome
     bool looking = false;
     // The table refuses every new ticket: the rule's name (refusedwork.h).
     QByteArray refusingRule;
+    // A rule refuses work that waits rather than being set aside (every new ticket, or a
+    // day's work: refusedwork.h): tried again at the writer's slower spacing.
+    bool heldByRule = false;
     GiveUp gaveUp = GiveUp::None; // why a statement of the work was given up
 };
 

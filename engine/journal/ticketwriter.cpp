@@ -192,7 +192,7 @@ private:
             // An event held while the store looks whether its rule refuses every ticket: no
             // outage, tried again shortly.
             if (outcome.looking) {
-                m_retry->start();
+                m_retry->start(kWriterRetry);
                 return;
             }
             report.failure =
@@ -202,7 +202,9 @@ private:
             // A commit cut off may have stored all of it: its new rows are looked for.
             if (outcome.cutOff)
                 m_uncertain = std::max(m_uncertain, count);
-            m_retry->start();
+            // A rule that holds the work is met again at each try, with a search of a dozen
+            // refused works: the next try waits longer than after an outage.
+            m_retry->start(outcome.heldByRule ? kRuleHeldRetry : kWriterRetry);
         }
         report.lost = outcome.lost || outcome.cutOff || report.silent || m_db->Reopens() != reopens;
         if (!report.silent &&

@@ -75,6 +75,9 @@ inline constexpr size_t kWriterStoreMost = 500;
 // waiting work after the database is back. A server found again is tried at once, not
 // after it.
 inline constexpr std::chrono::milliseconds kWriterRetry{250};
+// The spacing of its tries while a rule of the tables holds the work (the table refuses every
+// ticket, or a day's work it may not set aside): the rule goes when a person drops it.
+inline constexpr std::chrono::milliseconds kRuleHeldRetry{2000};
 // How long the end of the program waits for the writer's last work: a worker's wait
 // (kWorkerStopWait, database.h). A writer held longer is left; its work waits in the
 // journal for the next start.

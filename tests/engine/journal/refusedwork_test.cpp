@@ -196,39 +196,54 @@ TEST_P(RefusedWork, TheRefusedEventIsFoundInAFewStores)
     EXPECT_LE(works, 20U) << "stores";
 }
 
-// A renew whose archive a rule of the tables refuses (a number the archive holds already):
-// set aside, it would leave its day in rData for the next start to serve again. The work
-// before it is stored; the renew and what follows it wait, the failure naming the archive and
-// the database's words; once the table takes it, the rest is stored in order.
-TEST_P(RefusedWork, ARenewWhoseArchiveIsRefusedWaitsAndSaysWhy)
+// A renew whose archive a rule of the tables refuses (a number the archive holds already),
+// or a start's move of an earlier day's rows refused the same way: set aside, either would
+// leave its day in rData for the next start to serve again. The work before it is stored; it
+// and what follows it wait, the failure naming it and the database's words, tried again at
+// the slower spacing; once the table takes it, the rest is stored in order.
+TEST_P(RefusedWork, ADaysWorkWhoseArchiveIsRefusedWaitsAndSaysWhy)
 {
-    Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
-                           VALUES (9000, 2, 1, ?))"),
-         {m_clock.Now().addDays(-1)});
-    Exec(QStringLiteral(R"(CREATE UNIQUE INDEX "OneArchivedANumber" ON "qData" ("TicketNo"))"));
-    std::vector<hall::TicketEvent> events{Add(-1, 1), Add(-2, 2)};
-    hall::TicketEvent renew = Event(Kind::Renew, 0);
-    events.push_back(renew);
-    events.push_back(Add(-3, 3));
-    std::unordered_map<int32_t, int32_t> ids;
-    hall::RefusedTickets tickets;
-    std::vector<hall::RefusedEvent> refused;
-    hall::StoreOutcome outcome;
-    EXPECT_EQ(hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome), 2U)
-        << LogText().constData();
-    EXPECT_TRUE(refused.empty());
-    EXPECT_TRUE(outcome.reason.contains("refuses the day's archive")) << outcome.reason.constData();
-    EXPECT_TRUE(outcome.reason.contains(
-        GetParam() == Engine::Postgresql ? "duplicate key" : "UNIQUE constraint failed"))
-        << outcome.reason.constData();
-    EXPECT_EQ(TicketRows(), 2);
+    const struct
+    {
+        const char *name;
+        Kind kind;
+        const char *words;
+    } cases[] = {{"the renew", Kind::Renew, "refuses the day's archive"},
+                 {"an earlier day's move", Kind::EarlierDay, "refuses ArchiveEarlierDays"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+        Exec(QStringLiteral(R"(DELETE FROM "qData")"));
+        Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
+                               VALUES (9000, 2, 1, ?))"),
+             {m_clock.Now().addDays(-1)});
+        Exec(QStringLiteral(R"(CREATE UNIQUE INDEX "OneArchivedANumber" ON "qData" ("TicketNo"))"));
+        std::vector<hall::TicketEvent> events{Add(-1, 1), Add(-2, 2)};
+        hall::TicketEvent day = Event(c.kind, 0);
+        day.when = m_clock.Now().addSecs(1); // the day's end: both rows before it
+        events.push_back(day);
+        events.push_back(Add(-3, 3));
+        std::unordered_map<int32_t, int32_t> ids;
+        hall::RefusedTickets tickets;
+        std::vector<hall::RefusedEvent> refused;
+        hall::StoreOutcome outcome;
+        EXPECT_EQ(hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome), 2U)
+            << LogText().constData();
+        EXPECT_TRUE(refused.empty());
+        EXPECT_TRUE(outcome.heldByRule);
+        EXPECT_TRUE(outcome.reason.contains(c.words)) << outcome.reason.constData();
+        EXPECT_TRUE(outcome.reason.contains(
+            GetParam() == Engine::Postgresql ? "duplicate key" : "UNIQUE constraint failed"))
+            << outcome.reason.constData();
+        EXPECT_EQ(TicketRows(), 2);
 
-    Exec(QStringLiteral(R"(DROP INDEX "OneArchivedANumber")"));
-    const std::vector<hall::TicketEvent> rest(events.begin() + 2, events.end());
-    EXPECT_EQ(hall::StoreSettingAside(m_db, rest, 0, ids, ids, tickets, refused, outcome), 2U)
-        << LogText().constData();
-    EXPECT_TRUE(refused.empty());
-    EXPECT_EQ(TicketRows(), 1);
+        Exec(QStringLiteral(R"(DROP INDEX "OneArchivedANumber")"));
+        const std::vector<hall::TicketEvent> rest(events.begin() + 2, events.end());
+        EXPECT_EQ(hall::StoreSettingAside(m_db, rest, 0, ids, ids, tickets, refused, outcome), 2U)
+            << LogText().constData();
+        EXPECT_TRUE(refused.empty());
+        EXPECT_EQ(TicketRows(), 1);
+    }
 }
 
 // A journal of an earlier run holding work the database refuses (here a main display's text
