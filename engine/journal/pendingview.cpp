@@ -129,6 +129,10 @@ std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &setAsideFrom,
     for (const TicketEvent &e : pending.SetAsideEvents()) {
         if (e.ticket >= 0)
             continue;
+        // A ticket the file holds twice (set aside again by a start whose journal still held
+        // it) waits once.
+        if (e.kind == Kind::AddTicket && tickets.count(e.ticket) > 0)
+            continue;
         if (e.kind == Kind::AddTicket && e.when.isValid() && e.when >= from)
             tickets.insert(e.ticket);
         if (tickets.count(e.ticket) > 0)

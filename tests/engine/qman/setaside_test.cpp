@@ -73,6 +73,35 @@ protected:
 // marked as not stored, counted as the running hall counted it, and the next number is 8,
 // not 7 again. Called after the start, its call is set aside with it and
 // changes no row; a ticket issued after the start is stored and waits; and the next start
+
+// A set-aside file that holds a ticket twice (set aside again by a start whose journal still
+// held it): the ticket waits once, counted once.
+TEST_P(SetAside, ATicketTheFileHoldsTwiceWaitsOnce)
+{
+    RefuseASecondSeven();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    for (const int16_t n : {5, 7, 6})
+        IssueIn(engine, seeded::A, n);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    const hall::QService running = Service(seeded::A);
+    m_db.Pending().StopWriter();
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(JournalPath() + QLatin1String(hall::kRefusedSuffix))
+                    .Append(SetAsideFile(), error))
+        << error.constData();
+    ASSERT_EQ(SetAsideFile().size(), 2U);
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
+    hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (Numbers{5, 7, 6}));
+    EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, running.IssuedCount);
+    EXPECT_EQ(after.tables.QServices[seeded::A].CountTicket, running.CountTicket);
+}
+
 // brings back that ticket alone.
 TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
 {
