@@ -252,19 +252,23 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
         AddLog("Lost Ticket, no buffer!", LogStyle::Error);
 }
 
-// The edge of the day the last renew ended: a row issued before `end` with an ID up to
-// `lastId` (-1: whatever its ID) is of that day (stored before the renew, or, with -1, left
-// to a waiting renew's archive); a row stored after the renew is the next day's, whatever
-// its time says.
+// The edge of the day the last renew ended. With its last row recorded (`lastId`), what
+// came after the renew in the writer's order is the next day's whatever its time says: only
+// a stop's spill taken at this start (`spills`) brings an earlier day's work in after it, and
+// of such a start a row issued before `end` is of that day. A date kept without its moment,
+// or a renew that waits for the database (-1), ends the day at `end` for every row.
 struct DayEdge
 {
     QDateTime end;
     int32_t lastId = -1;
+    bool spills = false;
 
+    // What is issued before `end` belongs to the ended day: none when invalid.
+    QDateTime From() const { return lastId < 0 || spills ? end : QDateTime(); }
     bool Ended(const RDataRow &row) const
     {
-        return end.isValid() && row.DateTime.isValid() && row.DateTime < end &&
-               (lastId < 0 || (row.ID > 0 && row.ID <= lastId));
+        const QDateTime from = From();
+        return from.isValid() && row.DateTime.isValid() && row.DateTime < from;
     }
 };
 
@@ -284,7 +288,7 @@ DayEdge DayStart(QueueEngine &e)
     else if (!ReadRenewRecord(e.db, record))
         return {};
     if (record.end.isValid())
-        return {record.end, record.lastId};
+        return {record.end, record.lastId, e.db.Pending().TookSpills()};
     return {record.date.isValid() ? DayEnd(e.options, record.date) : QDateTime()};
 }
 
@@ -293,10 +297,7 @@ DayEdge DayStart(QueueEngine &e)
 // spill of an earlier day can come after the renew that ended its day).
 QDateTime WaitingDayStart(QueueEngine &e)
 {
-    if (!e.db.Pending().Waiting())
-        return {};
-    const DayEdge edge = DayStart(e);
-    return edge.lastId < 0 || e.db.Pending().TookSpills() ? edge.end : QDateTime();
+    return e.db.Pending().Waiting() ? DayStart(e).From() : QDateTime();
 }
 
 // Where today's set-aside tickets begin: the end of the day the last renew ended (they were

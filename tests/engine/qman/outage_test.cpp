@@ -324,6 +324,7 @@ protected:
 
     // A spill of yesterday taken by a start after today's renew, stored (`recorded`) as the
     // renew's work records it, or as a date without its moment.
+    void SpillWaitingAtAStart(bool recorded);
     void SpillOfAnEarlierDay(bool recorded)
     {
         QString journal;
@@ -848,6 +849,18 @@ TEST_P(Outage, ASpillOfAnEarlierDayGoesToTheArchiveOfARecordedRenew)
 // of today and are no counter's current ticket; once stored they go to their day's archive.
 TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
 {
+    SpillWaitingAtAStart(false);
+}
+
+// The same after a renew recorded with its end and its last row: the spill taken at this
+// start is the earlier day's, stored after the renew though it comes.
+TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartAfterARecordedRenewBelongsToItsDay)
+{
+    SpillWaitingAtAStart(true);
+}
+
+void Outage::SpillWaitingAtAStart(bool recorded)
+{
     QString journal;
     const int16_t fresh = Service(seeded::A).q_Series + 1;
     AsideUntilTheNextDay(journal);
@@ -858,8 +871,17 @@ TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartBelongsToItsDay)
     hall::SqlLogin login = GoodLogin();
     ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
     reader = &again;
-    ASSERT_TRUE(hall::ArchiveTickets(again));
-    ASSERT_TRUE(hall::WriteRenewDate(again, m_clock.Today()));
+    if (recorded) {
+        hall::TicketEvent renew;
+        renew.kind = hall::TicketEvent::Kind::Renew;
+        renew.when = hall::DayEnd(options, m_clock.Today());
+        std::unordered_map<int32_t, int32_t> ids;
+        hall::StoreOutcome outcome;
+        ASSERT_TRUE(hall::StoreTicketEvents(again, {renew}, 0, {}, ids, outcome));
+    } else {
+        ASSERT_TRUE(hall::ArchiveTickets(again));
+        ASSERT_TRUE(hall::WriteRenewDate(again, m_clock.Today()));
+    }
     ASSERT_TRUE(ConnectionBack());
     RefuseWrites();
     RefuseWritesOfNewConnections();
