@@ -384,7 +384,8 @@ inline constexpr int kReconnectTimeoutSeconds = 2;
 // How long a save waits for its connection opened again after a server came back: the
 // probe's login and the open's (kReconnectTimeoutSeconds each) and the new session's set-up
 // (an answer's bound, kShortStatements).
-inline constexpr std::chrono::milliseconds kReopenWait{2 * kReconnectTimeoutSeconds * 1000 + 3000};
+inline constexpr std::chrono::milliseconds kReopenWait =
+    2 * std::chrono::seconds(kReconnectTimeoutSeconds) + kShortStatements.answer;
 // How long a SQLite statement waits for another program's lock before it fails: the one
 // thread also serves the bus, so never long.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{500};

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,6 +34,13 @@ namespace hall {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// The longest a call the server said it works on waits before it is asked about again: each
+// answer doubles the wait from the answer's bound, so a report read for minutes opens a few
+// logins, not one per bound.
+constexpr std::chrono::milliseconds kLongestAskSpacing = std::chrono::seconds(60);
+
+std::atomic<std::uint64_t> g_questionsAsked{0};
 
 PGconn *PostgresqlHandle(const QSqlDatabase &conn)
 {
@@ -48,14 +57,19 @@ PGconn *PostgresqlHandle(const QSqlDatabase &conn)
 
 // The cancel request goes out on a thread of its own: it is a connection to the server
 // with no time-out, and the server that never answered may never answer it either. The
-// thread holds nothing but the request and ends with it.
+// thread holds nothing but the request and ends with it. With no thread to be had the
+// request is dropped: the socket shut down ends the call all the same.
 void SendCancel(PGcancel *request)
 {
-    std::thread([request] {
-        char reason[256];
-        PQcancel(request, reason, int(sizeof(reason)));
+    try {
+        std::thread([request] {
+            char reason[256];
+            PQcancel(request, reason, int(sizeof(reason)));
+            PQfreeCancel(request);
+        }).detach();
+    } catch (const std::system_error &) {
         PQfreeCancel(request);
-    }).detach();
+    }
 }
 
 // When the TCP connection `socket` last received data, as the kernel saw it (to its tick,
@@ -117,8 +131,9 @@ bool ServerAnswers(const LoginSettings &settings, std::chrono::milliseconds boun
 class Watchdog
 {
 public:
+    // `limit` bounds each answer, `whole` the call.
     std::uint64_t Arm(int socket, PGcancel *cancel, std::chrono::milliseconds limit,
-                      std::chrono::milliseconds whole = {},
+                      std::chrono::milliseconds whole,
                       std::shared_ptr<const LoginSettings> ask = nullptr)
     {
         const Steady::time_point now = Steady::now();
@@ -127,8 +142,8 @@ public:
         if (!m_thread.joinable())
             m_thread = std::thread([this] { Run(); });
         const std::uint64_t id = ++m_lastId;
-        const Steady::time_point last = now + (ask ? whole : kAnswersInOneCall * limit);
-        m_armed.emplace(id, Armed{due, last, limit, socket, cancel, false, std::move(ask)});
+        m_armed.emplace(
+            id, Armed{due, now + whole, limit, limit, socket, cancel, false, std::move(ask)});
         // Statements come and go far more often than a deadline passes: the thread wakes
         // only for a deadline earlier than the one it sleeps towards.
         if (due < m_wakeAt)
@@ -154,6 +169,7 @@ private:
         Steady::time_point due;  // the current answer's
         Steady::time_point last; // the whole call's
         std::chrono::milliseconds limit;
+        std::chrono::milliseconds spacing; // the last wait before a question
         int socket;
         PGcancel *cancel; // owned; handed to SendCancel when the deadline passes
         bool expired;
@@ -162,7 +178,7 @@ private:
     };
 
     // The server's answer to the question about the call `id`: a server that answers gives
-    // the call another bound; one that does not ends it now.
+    // the call a wait twice the last before it is asked again; one that does not ends it now.
     void Answered(std::uint64_t id, bool answers)
     {
         std::lock_guard lock(m_mutex);
@@ -172,20 +188,29 @@ private:
         Armed &armed = found->second;
         armed.asking = false;
         const Steady::time_point now = Steady::now();
-        armed.due = answers ? std::min(now + armed.limit, armed.last) : now;
-        if (!answers)
+        if (answers)
+            armed.spacing = std::min(2 * armed.spacing, kLongestAskSpacing);
+        else
             armed.ask.reset();
+        armed.due = answers ? std::min(now + armed.spacing, armed.last) : now;
         m_wake.notify_one();
     }
 
     // Asks on a thread of its own, which holds only the settings and ends with its answer.
+    // With no thread to be had the call is not asked about: its silence ends it, as any.
     void Ask(std::uint64_t id, Armed &armed, Steady::time_point now)
     {
+        try {
+            std::thread([this, id, settings = armed.ask, bound = armed.limit] {
+                Answered(id, ServerAnswers(*settings, bound));
+            }).detach();
+        } catch (const std::system_error &) {
+            armed.ask.reset();
+            return;
+        }
+        g_questionsAsked.fetch_add(1, std::memory_order_relaxed);
         armed.asking = true;
         armed.due = std::min(now + armed.limit, armed.last);
-        std::thread([this, id, settings = armed.ask, bound = armed.limit] {
-            Answered(id, ServerAnswers(*settings, bound));
-        }).detach();
     }
 
     void Run()
@@ -313,7 +338,7 @@ StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialec
 {
     int socket = -1;
     if (PGconn *pg = WatchedConnection(conn, dialect, socket))
-        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), limit);
+        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), limit, kAnswersInOneCall * limit);
 }
 
 StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
@@ -325,10 +350,17 @@ StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialec
     if (pg == nullptr)
         return;
     std::shared_ptr<const LoginSettings> ask = LoginSettingsOf(pg, answer);
+    // The connection's settings could not be read, so nobody can ask: the call's one bound
+    // is its whole.
     if (!ask)
-        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), whole);
+        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), whole, whole);
     else
         m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), answer, whole, std::move(ask));
+}
+
+std::uint64_t ServerQuestionsAsked()
+{
+    return g_questionsAsked.load(std::memory_order_relaxed);
 }
 
 StatementDeadline::~StatementDeadline()

@@ -107,6 +107,10 @@ bool ConnectionBroken(const QSqlDatabase &conn);
 // before any statement is sent. Asked of the socket without a wait; false on SQLite.
 bool SessionEndedByServer(const QSqlDatabase &conn);
 
+// How many times, since the process began, the watchdog asked a server whether it answers
+// (StatementDeadline's second form); for tests.
+std::uint64_t ServerQuestionsAsked();
+
 // Arms the watchdog for the statements run on `conn` (whose engine is `dialect`) while this
 // lives: past `limit` without an answer (on TCP, since the last answer, and past
 // kAnswersInOneCall times `limit` in all) the connection's socket is shut. Nothing on SQLite
@@ -117,11 +121,12 @@ class StatementDeadline
 public:
     StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
                       std::chrono::milliseconds limit);
-    // For a call the server may work on for long without a word (a report's read): each
-    // time `answer` passes with nothing from the server, a login of its own asks the server
+    // For a call the server may work on for long without a word (a report's read): when
+    // `answer` passes with nothing from the server, a login of its own asks the server
     // whether it answers at all; the connection is ended when that gets no answer within
-    // `answer` either, and at `whole` in any case. The login takes the connection's own
-    // settings and ends with the question.
+    // `answer` either, and at `whole` in any case. A server that answered is asked again
+    // after twice the wait before (`answer` the first), up to a minute. The login takes the
+    // connection's own settings and ends with the question.
     StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
                       std::chrono::milliseconds answer, std::chrono::milliseconds whole);
     ~StatementDeadline();
@@ -153,7 +158,8 @@ bool RunBounded(const QSqlDatabase &conn, SqlDialect dialect, std::chrono::milli
 }
 
 // RunBounded for a call the server may work on for up to `whole` (StatementDeadline's
-// second form): a server that stays silent is found within about twice `answer`.
+// second form): a server silent from the start is found within about twice `answer`, one
+// that falls silent after it answered a question within a minute more.
 template <typename Call>
 bool RunBoundedAsking(const QSqlDatabase &conn, SqlDialect dialect,
                       std::chrono::milliseconds answer, std::chrono::milliseconds whole,

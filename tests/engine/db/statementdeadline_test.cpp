@@ -14,6 +14,9 @@
 #include "tests/support/testpaths.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <chrono>
 
@@ -133,6 +136,27 @@ TEST_P(ServerTimeout, TheMoveOfEarlierDaysToTheArchiveIsLongWork)
         << LogText().constData();
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(LogLines("statement given up"), 0);
+}
+
+// A call the server works on for long without a word is asked about when it falls silent,
+// and each answer that it works lengthens the wait before the next question: a report read
+// for minutes opens a few logins, not one per answer's bound.
+TEST_P(ServerTimeout, AServerThatSaysItWorksIsAskedLessOftenTheLongerItWorks)
+{
+    const QSqlDatabase conn = m_db.Connection();
+    QSqlQuery query(conn);
+    ASSERT_TRUE(query.exec(QStringLiteral("SET statement_timeout = 0")));
+    const std::uint64_t before = hall::ServerQuestionsAsked();
+    bool expired = true;
+    // Six and a half bounds of silence: asked once a bound, that is six logins.
+    EXPECT_TRUE(hall::RunBoundedAsking(
+        conn, hall::SqlDialect::Postgresql, 1s, 60s,
+        [&query] { return query.exec(QStringLiteral("SELECT pg_sleep(6.5)")); }, &expired))
+        << query.lastError().text().toStdString();
+    EXPECT_FALSE(expired);
+    const std::uint64_t asked = hall::ServerQuestionsAsked() - before;
+    EXPECT_GE(asked, 1U);
+    EXPECT_LE(asked, 3U);
 }
 
 // A ticket writer left to end by itself may arm and disarm its deadlines after the
