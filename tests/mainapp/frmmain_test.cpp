@@ -524,8 +524,8 @@ TEST_P(MainWindow, StatusBarNamesTheRuleThatRefusesEveryTicket)
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr));
     hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 4, false);
     EXPECT_FALSE(panel->isHidden());
-    EXPECT_EQ(panel->text(), u"Database not storing: the database refuses every new ticket: "
-                             u"NoNewTickets; 3 records waiting"_s);
+    EXPECT_EQ(panel->text(), u"Database not storing: 3 records waiting; the database refuses "
+                             u"every new ticket: NoNewTickets"_s);
     hall::test::SaveScreenshot(window.get(), u"frmMain-refusesevery"_s);
 
     Exec(pg ? u"ALTER TABLE \"rData\" DROP CONSTRAINT \"NoNewTickets\""_s
@@ -579,6 +579,18 @@ TEST_P(MainWindow, StatusBarSaysWhatWasSetAsideUntilAPersonAcknowledgesIt)
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(panel->text().startsWith(u"1 ticket event refused"_s))
         << panel->text().toStdString();
+
+    // A Yes acknowledges what the box showed, not what was set aside while it was open.
+    {
+        BoxAnswerer yes({QMessageBox::Yes});
+        yes.onShown = [this](const BoxAnswerer::Box &) {
+            hall::processOuKey(engine, seeded::Counter1, 'e', 0);
+        };
+        QTest::mouseClick(panel, Qt::LeftButton);
+        ASSERT_EQ(yes.Boxes().size(), 1);
+    }
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 1);
+    EXPECT_FALSE(panel->isHidden());
 }
 
 // Help > Content (F1) with no help file in the program's folder says so, in a box and in
