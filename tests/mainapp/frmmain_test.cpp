@@ -948,6 +948,33 @@ TEST_P(MainWindow, SystemPlanningReloadsTheEngineAndTheViews)
     EXPECT_EQ(rebuilt, 1);
 }
 
+// A reload that could not read a table reads on a later try, away from the menu: a service
+// switched on meanwhile asks for a restart in the log, as no person is there for a box.
+TEST_P(MainWindow, SystemPlanningReadOnALaterTryAsksForARestartInTheLog)
+{
+    BoxAnswerer boxes;
+    {
+        DialogAnswerer<hall::frmQueue> setup([this](hall::frmQueue &w) {
+            Exec(QStringLiteral(
+                R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (90, 9, 1))"));
+            Exec(QStringLiteral(R"(ALTER TABLE "Queue" RENAME TO "QueueAway")"));
+            w.SetConfigChanged(true);
+            w.reject();
+        });
+        Action(u"mnDataBase"_s)->trigger();
+        ASSERT_EQ(setup.Shown(), 1);
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Critical);
+    Exec(QStringLiteral(R"(ALTER TABLE "QueueAway" RENAME TO "Queue")"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return LogLines("The new configuration was read from the database") == 1; },
+        30'000))
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Please re-start program to update new changes."), 1);
+    EXPECT_EQ(boxes.Boxes().size(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MainWindow,
                          ::testing::Values(hall::test::Engine::Sqlite,
                                            hall::test::Engine::Postgresql),
