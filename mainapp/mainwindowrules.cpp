@@ -46,14 +46,9 @@ QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull, const 
     return text;
 }
 
-QString StoreRefusesText(int waiting, const QString &rule)
+QString RefusingRuleReason(const QString &rule)
 {
-    if (waiting <= 0)
-        return {};
-    return QStringLiteral("Database not storing: the database refuses every new ticket: %1; "
-                          "%2 records waiting")
-        .arg(rule)
-        .arg(waiting);
+    return QStringLiteral("the database refuses every new ticket: ") + rule;
 }
 
 QString StoreLateText(int waiting, qint64 oldestMs)

@@ -30,9 +30,9 @@ bool InfoCountdownTick(int16_t &countdown, bool frameShown);
 // does not store (`reason`, the last failure's words), when known.
 QString StoreStatusText(int waiting, bool inMemoryOnly, bool journalFull = false,
                         const QString &reason = {});
-// The status bar's word while the database stores nothing because a rule of its tables
-// (`rule`, its name) refuses every new ticket; empty when none waits.
-QString StoreRefusesText(int waiting, const QString &rule);
+// Why the database stores nothing when a rule of its tables (`rule`, its name) refuses
+// every new ticket: StoreStatusText's `reason` then.
+QString RefusingRuleReason(const QString &rule);
 // The status bar's word while the database stores, but late: how many records wait and how
 // long the oldest has (whole seconds); empty when none waits.
 QString StoreLateText(int waiting, qint64 oldestMs);

@@ -1,12 +1,10 @@
 // The configuration reload and its retries.
 #include "setup/configreload.h"
 
-#include "engine/bus/bus.h"
 #include "engine/db/database.h"
 #include "engine/qman/engine.h"
-#include "engine/queue/runstate.h"
+#include "engine/qman/scancycle.h"
 #include "engine/shared/logwriter.h"
-#include "engine/shared/wait.h"
 #include "setup/queuesetup.h"
 
 namespace hall {
@@ -24,9 +22,8 @@ ConfigReload::ConfigReload(QueueEngine &e, std::chrono::milliseconds retrySpacin
 
 bool ConfigReload::Reload(int16_t *unknownServices)
 {
-    bool read = ReloadEngineConfig(m_e, unknownServices);
-    if (!read && m_e.db.AwaitReopened())
-        read = ReloadEngineConfig(m_e, unknownServices);
+    const bool read =
+        SavedOnFreshSession(m_e.db, [&] { return ReloadEngineConfig(m_e, unknownServices); });
     m_pending = !read;
     if (read)
         m_retry.stop();
@@ -37,15 +34,17 @@ bool ConfigReload::Reload(int16_t *unknownServices)
 
 void ConfigReload::Retry()
 {
-    // As the main loop's pass: the tables are rebuilt under no routine that holds them.
-    if (!m_pending || WaitDepth() > 0 || m_e.bus.BusInUse() || m_e.run.EngineBusy)
+    // As a scan step: the tables are rebuilt under no routine that holds them, nor inside a
+    // work or a batch of ticket work a handler left open.
+    if (!m_pending || !ScanStepAllowed(m_e) || m_e.db.WorkUnderWay())
         return;
-    if (!ReloadEngineConfig(m_e))
+    int16_t unknownServices = 0;
+    if (!ReloadEngineConfig(m_e, &unknownServices))
         return;
     m_pending = false;
     m_retry.stop();
     AddLog("The new configuration was read from the database", LogStyle::Information);
-    emit Reloaded();
+    emit Reloaded(unknownServices);
 }
 
 } // namespace hall

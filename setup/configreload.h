@@ -33,15 +33,15 @@ public:
     // Reloads now (ReloadEngineConfig, `unknownServices` as there); false (logged) when a
     // table could not be read even on a fresh session: the reload is then tried again when
     // the hall's connection is handed over after an outage and every retry spacing
-    // meanwhile, where the main loop's pass could run (never inside a wait, while the bus
-    // is in use or the engine busy), until one reads everything.
+    // meanwhile, where a scan step could run (ScanStepAllowed) and no work or batch is open
+    // on the hall's connection (Database::WorkUnderWay), until one reads everything.
     bool Reload(int16_t *unknownServices = nullptr);
     // A reload failed and none has read everything since.
     bool Pending() const { return m_pending; }
 
 signals:
-    // A reload tried again read everything.
-    void Reloaded();
+    // A reload tried again read everything; `unknownServices` as Reload's.
+    void Reloaded(int16_t unknownServices);
 
 private:
     void Retry();

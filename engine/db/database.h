@@ -229,6 +229,9 @@ public:
     // not lost, SQLite, or the database closed on purpose), and inside a work or a batch,
     // which would hold the hand-over, or inside another wait, where no wait may start.
     bool AwaitReopened() const;
+    // True while a work is open on the connection or a batch of ticket work is under way:
+    // a routine that rebuilds what they read, or hands the connection over, waits for them.
+    bool WorkUnderWay() const;
     // Another connection of the program to the same server (the ticket writer's) found it
     // silent (`reason`): this one is trusted no more, as if it had lost it itself. The hall's
     // PostgreSQL connection is closed and the probe looks for the server at once, so no

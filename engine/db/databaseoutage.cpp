@@ -146,11 +146,16 @@ bool Database::WaitingForServer() const
     return m_probe->Looking() || m_opener->Opening();
 }
 
+bool Database::WorkUnderWay() const
+{
+    return !m_works.empty() || Work().InBatch();
+}
+
 bool Database::AwaitReopened() const
 {
     // Inside another wait (a handler run during a bus exchange) no wait may start.
     if (m_dialect != SqlDialect::Postgresql || !m_reconnectable || IsOpen() ||
-        !WaitingForServer() || !m_works.empty() || Work().InBatch() || WaitDepth() > 0)
+        !WaitingForServer() || WorkUnderWay() || WaitDepth() > 0)
         return false;
     // The probe's and the open's answers are held during any wait, so that no routine under
     // way meets a connection handed over under it; this wait is at the top of the hall's

@@ -158,15 +158,15 @@ bool PendingWork::SetAsideOrphans(std::vector<TicketEvent> &events)
     return true;
 }
 
-void PendingWork::AcknowledgeSetAside()
+void PendingWork::AcknowledgeSetAside(int seen)
 {
-    if (m_setAsideAcknowledged == m_setAsideCount)
+    const int acknowledged = std::min(seen, SetAsideUnacknowledged());
+    if (acknowledged <= 0)
         return;
-    AddLog("Pending work: a person acknowledged the " +
-               QByteArray::number(m_setAsideCount - m_setAsideAcknowledged) +
+    AddLog("Pending work: a person acknowledged the " + QByteArray::number(acknowledged) +
                " ticket events set aside in " + QFile::encodeName(RefusedPath()),
            LogStyle::Information);
-    m_setAsideAcknowledged = m_setAsideCount;
+    m_setAsideAcknowledged += acknowledged;
     // Kept for the next start: the file's events stay, acknowledged.
     SaveSetAsideState();
     Changed();

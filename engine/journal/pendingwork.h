@@ -197,9 +197,11 @@ public:
     // How many events the refused work's file holds (as far as this run knows) that no
     // person acknowledged: the status bar's lasting word while above 0.
     int SetAsideUnacknowledged() const { return m_setAsideCount - m_setAsideAcknowledged; }
-    // A person saw the set-aside work: the word goes until more is set aside. Kept beside
-    // the file (kSetAsideStateSuffix), so a start shows only what was set aside since.
-    void AcknowledgeSetAside();
+    // A person saw `seen` unacknowledged events of the set-aside work (the count they were
+    // shown): those are acknowledged, and the word goes unless more were set aside since.
+    // Kept beside the file (kSetAsideStateSuffix), so a start shows only what was set aside
+    // since.
+    void AcknowledgeSetAside(int seen);
     // The last System Reset's clear kept (invalid: none known): the set-aside tickets issued
     // before it are gone with the tickets of the tables. Kept beside the file too.
     const QDateTime &SetAsideFrom() const { return m_setAsideFrom; }

@@ -199,16 +199,17 @@ void frmMain::ShowStoreStatus()
     const PendingWork &pending = m_parts.engine.db.Pending();
     // Work on its way to the database is no news; work the database does not take, or
     // takes late, is.
-    QString text =
+    const QString reason = pending.RefusingRule().isEmpty()
+                               ? QString::fromUtf8(pending.StallReason())
+                               : RefusingRuleReason(QString::fromUtf8(pending.RefusingRule()));
+    const QString text =
         pending.Stalled() || !pending.Late()
             ? StoreStatusText(pending.Stalled() ? pending.Count() : 0, pending.InMemoryOnly(),
-                              pending.JournalFull(), QString::fromUtf8(pending.StallReason()))
+                              pending.JournalFull(), reason)
             : StoreLateText(
                   pending.Count(),
                   qint64(std::chrono::duration_cast<std::chrono::milliseconds>(pending.OldestWait())
                              .count()));
-    if (pending.Stalled() && !pending.RefusingRule().isEmpty())
-        text = StoreRefusesText(pending.Count(), QString::fromUtf8(pending.RefusingRule()));
     if (!m_storePanel) {
         m_storePanel = new QLabel(this);
         m_storePanel->setObjectName(QStringLiteral("DbStatus"));

@@ -210,6 +210,11 @@ private:
     // them (QueueEngine::lookups) read again on a worker (LookupsReader) and replaced when
     // the read arrives, the hall served meanwhile; a failed read keeps the old ones (logged).
     void ReloadLookups();
+    // After the engine's configuration reload: a lookups read under way is followed by
+    // another, so the last edits are read.
+    void FollowLookupsRead();
+    // A configuration reload that failed read everything on a later try.
+    void OnConfigReloadedLater(int16_t unknownServices);
     void OnQueueOptions();
     void OnManageQueue();
     void OnActiveAll();

@@ -219,13 +219,13 @@ void frmMain::OnSystemPlanning()
     // Runs from the menu alone, never as posted bus work: the tables are rebuilt (the
     // objects keep their tickets), and the "tables rebuilt" hook fires.
     int16_t unknownServices = 0;
-    if (!m_configReload)
+    if (!m_configReload) {
         m_configReload = std::make_unique<ConfigReload>(e);
+        connect(m_configReload.get(), &ConfigReload::Reloaded, this,
+                &frmMain::OnConfigReloadedLater);
+    }
     const bool reloaded = m_configReload->Reload(&unknownServices);
-    // A read of the lookups under way began before these edits: one follows it, so the
-    // last applied is read after them.
-    if (m_lookupsReader && m_lookupsReader->Busy())
-        m_lookupsReader->Start();
+    FollowLookupsRead();
     if (!reloaded)
         ShowCritical(this, QStringLiteral("The new configuration could not be read from the "
                                           "database; see the log. The hall keeps what it could "
@@ -233,6 +233,22 @@ void frmMain::OnSystemPlanning()
     // A service switched on anew comes in with the next start.
     if (unknownServices > 0)
         ShowInformation(this, setuptext::kRestart);
+}
+
+void frmMain::FollowLookupsRead()
+{
+    // A read of the lookups under way began before these edits: one follows it, so the
+    // last applied is read after them.
+    if (m_lookupsReader && m_lookupsReader->Busy())
+        m_lookupsReader->Start();
+}
+
+void frmMain::OnConfigReloadedLater(int16_t unknownServices)
+{
+    FollowLookupsRead();
+    // Read on a timer, with nobody at the window to answer a box.
+    if (unknownServices > 0)
+        AddLog(setuptext::kRestart.toUtf8(), LogStyle::Information);
 }
 
 void frmMain::OnOperatorList()

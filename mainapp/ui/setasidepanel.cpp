@@ -44,16 +44,17 @@ void SetAsidePanel::mouseReleaseEvent(QMouseEvent *event)
 
 void SetAsidePanel::AskToAcknowledge()
 {
+    // Events set aside while the box is open are news to the person who answers it.
+    const int shown = m_pending.SetAsideUnacknowledged();
     const QString text =
-        SetAsideText(m_pending.SetAsideUnacknowledged(),
-                     QDir::toNativeSeparators(m_pending.SetAsidePath())) +
+        SetAsideText(shown, QDir::toNativeSeparators(m_pending.SetAsidePath())) +
         QStringLiteral(
             ".\n\nToday's tickets among them wait in their queues until called. Were they "
             "seen to? The status bar then says nothing more of them; the file keeps "
             "them.");
     if (QMessageBox::question(this, QStringLiteral("Ticket work set aside"), text) ==
         QMessageBox::Yes)
-        m_pending.AcknowledgeSetAside();
+        m_pending.AcknowledgeSetAside(shown);
     Refresh();
 }
 

@@ -524,8 +524,8 @@ TEST_P(MainWindow, StatusBarNamesTheRuleThatRefusesEveryTicket)
     ASSERT_TRUE(m_db.OpenDatabase(login, nullptr));
     hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 4, false);
     EXPECT_FALSE(panel->isHidden());
-    EXPECT_EQ(panel->text(), u"Database not storing: the database refuses every new ticket: "
-                             u"NoNewTickets; 3 records waiting"_s);
+    EXPECT_EQ(panel->text(), u"Database not storing: 3 records waiting; the database refuses "
+                             u"every new ticket: NoNewTickets"_s);
     hall::test::SaveScreenshot(window.get(), u"frmMain-refusesevery"_s);
 
     Exec(pg ? u"ALTER TABLE \"rData\" DROP CONSTRAINT \"NoNewTickets\""_s
@@ -579,6 +579,18 @@ TEST_P(MainWindow, StatusBarSaysWhatWasSetAsideUntilAPersonAcknowledgesIt)
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(panel->text().startsWith(u"1 ticket event refused"_s))
         << panel->text().toStdString();
+
+    // A Yes acknowledges what the box showed, not what was set aside while it was open.
+    {
+        BoxAnswerer yes({QMessageBox::Yes});
+        yes.onShown = [this](const BoxAnswerer::Box &) {
+            hall::processOuKey(engine, seeded::Counter1, 'e', 0);
+        };
+        QTest::mouseClick(panel, Qt::LeftButton);
+        ASSERT_EQ(yes.Boxes().size(), 1);
+    }
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 1);
+    EXPECT_FALSE(panel->isHidden());
 }
 
 // Help > Content (F1) with no help file in the program's folder says so, in a box and in
@@ -934,6 +946,33 @@ TEST_P(MainWindow, SystemPlanningReloadsTheEngineAndTheViews)
     DialogAnswerer<hall::frmQueue> unchanged([](hall::frmQueue &w) { w.reject(); });
     Action(u"mnDataBase"_s)->trigger();
     EXPECT_EQ(rebuilt, 1);
+}
+
+// A reload that could not read a table reads on a later try, away from the menu: a service
+// switched on meanwhile asks for a restart in the log, as no person is there for a box.
+TEST_P(MainWindow, SystemPlanningReadOnALaterTryAsksForARestartInTheLog)
+{
+    BoxAnswerer boxes;
+    {
+        DialogAnswerer<hall::frmQueue> setup([this](hall::frmQueue &w) {
+            Exec(QStringLiteral(
+                R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (90, 9, 1))"));
+            Exec(QStringLiteral(R"(ALTER TABLE "Queue" RENAME TO "QueueAway")"));
+            w.SetConfigChanged(true);
+            w.reject();
+        });
+        Action(u"mnDataBase"_s)->trigger();
+        ASSERT_EQ(setup.Shown(), 1);
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Critical);
+    Exec(QStringLiteral(R"(ALTER TABLE "QueueAway" RENAME TO "Queue")"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return LogLines("The new configuration was read from the database") == 1; },
+        30'000))
+        << LogText().constData();
+    EXPECT_EQ(LogLines("Please re-start program to update new changes."), 1);
+    EXPECT_EQ(boxes.Boxes().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MainWindow,

@@ -285,14 +285,16 @@ TEST(MainWindowRules, StoreStatusTextSaysHowManyRecordsWaitAndWhere)
                              "(in memory only, no new tickets)"));
     EXPECT_EQ(hall::StoreStatusText(4, false, false, QStringLiteral("too many clients already")),
               QStringLiteral("Database not storing: 4 records waiting; too many clients already"));
-}
-
-TEST(MainWindowRules, StoreRefusesTextNamesTheRuleThatRefusesEveryTicket)
-{
-    EXPECT_TRUE(hall::StoreRefusesText(0, QStringLiteral("NoNewTickets")).isEmpty());
-    EXPECT_EQ(hall::StoreRefusesText(18, QStringLiteral("NoNewTickets")),
-              QStringLiteral("Database not storing: the database refuses every new ticket: "
-                             "NoNewTickets; 18 records waiting"));
+    // A rule that refuses every new ticket is named, and where the work is kept still shows.
+    const QString rule = hall::RefusingRuleReason(QStringLiteral("NoNewTickets"));
+    EXPECT_TRUE(hall::StoreStatusText(0, false, false, rule).isEmpty());
+    EXPECT_EQ(hall::StoreStatusText(18, false, false, rule),
+              QStringLiteral("Database not storing: 18 records waiting; the database refuses "
+                             "every new ticket: NoNewTickets"));
+    EXPECT_EQ(hall::StoreStatusText(18, true, true, rule),
+              QStringLiteral("Database not storing: 18 records waiting, journal's disk full "
+                             "(in memory only, no new tickets); the database refuses every new "
+                             "ticket: NoNewTickets"));
 }
 
 TEST(MainWindowRules, SetAsideTextSaysHowManyEventsWereRefusedAndWhere)

@@ -4,6 +4,7 @@
 #include "setup/configreload.h"
 
 #include "engine/bus/bus.h"
+#include "engine/db/dbwork.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
@@ -12,6 +13,7 @@
 #include "tests/support/printers.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,14 +45,29 @@ TEST_P(ConfigReloadTest, AReloadThatCouldNotReadIsTriedAgainUntilItReadsEverythi
     hall::ConfigReload reload(engine, 50ms);
     QSignalSpy reloaded(&reload, &hall::ConfigReload::Reloaded);
     Rename();
+    // A service switched on that only a restart brings in.
+    Exec(QStringLiteral(R"(INSERT INTO "Queue" ("q_Id", "q_Number", "q_On") VALUES (90, 9, 1))"));
     Exec(QStringLiteral(R"(ALTER TABLE "Queue" RENAME TO "QueueAway")"));
     EXPECT_FALSE(reload.Reload());
     EXPECT_TRUE(reload.Pending());
     EXPECT_NE(ServiceName(), "Mortgages");
 
     Exec(QStringLiteral(R"(ALTER TABLE "QueueAway" RENAME TO "Queue")"));
+    {
+        // Not inside a work a handler left open: a timer of four retry spacings, started
+        // after the retries', fires after several of them did.
+        hall::DbWork held(m_db, "Held");
+        QTimer marker;
+        marker.setSingleShot(true);
+        marker.start(200ms);
+        QSignalSpy markerFired(&marker, &QTimer::timeout);
+        ASSERT_TRUE(markerFired.wait(20'000));
+        EXPECT_EQ(reloaded.count(), 0);
+        EXPECT_TRUE(reload.Pending());
+    }
     ASSERT_TRUE(reloaded.wait(20'000)) << LogText().constData();
-    EXPECT_EQ(reloaded.count(), 1);
+    ASSERT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(reloaded.at(0).at(0).value<int16_t>(), 1);
     EXPECT_FALSE(reload.Pending());
     EXPECT_EQ(ServiceName(), "Mortgages");
     EXPECT_EQ(LogLines("The new configuration was read from the database"), 1);

@@ -542,9 +542,13 @@ TEST_P(RefusedWork, AnAcknowledgementHoldsAcrossStartsUntilMoreIsSetAside)
     ASSERT_TRUE(file.Append({Add(-1, 1), Finish(-1, 1), Add(-2, 2)}, error)) << error.constData();
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 3);
-    m_db.Pending().AcknowledgeSetAside();
+    // A person shown two of them (the third set aside while the question was open).
+    m_db.Pending().AcknowledgeSetAside(2);
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 1);
+    EXPECT_EQ(LogLines("Pending work: a person acknowledged the 2 ticket events set aside in "), 1);
+    m_db.Pending().AcknowledgeSetAside(5);
     EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
-    EXPECT_EQ(LogLines("Pending work: a person acknowledged the 3 ticket events set aside in "), 1);
+    EXPECT_EQ(LogLines("Pending work: a person acknowledged the 1 ticket events set aside in "), 1);
     EXPECT_EQ(unacknowledgedAtAStart(), 0);
 
     ASSERT_TRUE(file.Append({Finish(-2, 1), Add(-3, 3)}, error)) << error.constData();
