@@ -18,11 +18,13 @@ class Database;
 // empty when none (or on failure, logged).
 QByteArray GetServiceDisplays(Database &db, int32_t qId, bool allTypes = false);
 
-// Deletes the archived tickets (qData) of the years up to the present year − `years`:
-// with 2 in 2026, those of 2024 and before. `years` is the text of [AutoDelete] FromYear;
-// a value that is not a whole number of 1 or more deletes nothing and is logged.
+// Deletes the archived tickets (qData) of the years up to the present year − `years`, on the
+// connection's own work (the program records the delete as ticket work instead:
+// OldArchiveEnd, DeleteArchivedRows): with 2 in 2026, those of 2024 and before. `years` is the text
+// of [AutoDelete] FromYear; a value that is not a whole number of 1 or more deletes nothing and is
+// logged.
 bool DeleteOldArchive(Database &db, const QByteArray &years);
-// The moment before which DeleteOldArchive deletes, in the year `today` falls in, into
+// The moment before which the archive's auto-delete deletes, in the year `today` falls in, into
 // `before`; false (logged) when `years` is no whole number of 1 or more.
 bool OldArchiveEnd(const QByteArray &years, const QDate &today, QDateTime &before);
 

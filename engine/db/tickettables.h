@@ -71,10 +71,9 @@ bool EarlierRowsStored(Database &db, const QDateTime &before, int32_t above, boo
 // (the archive's auto-delete, OldArchiveEnd).
 void DeleteArchivedRows(DbWork &work, const QDateTime &before);
 
-// Moves the rData rows issued before `before` into qData in one transaction, when a read
-// finds any; `moved` how many. Work of an earlier day stored after the renew that ended
-// it (a stop's spill that a later start took) joins its day's archive, as the renew would
-// have moved it.
+// Moves the rData rows issued before `before` into qData in one transaction of the
+// connection's own, when a read finds any; `moved` how many. The program moves an earlier
+// day's rows as ticket work instead (ArchiveEarlierRows); tests set tables up with it.
 bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved);
 
 // Empties rData and every Display LastInfo without archiving (system reset).

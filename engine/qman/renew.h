@@ -30,7 +30,7 @@ QDateTime DayEnd(const SystemOptions &options, const QDate &date);
 // Runs the renew when it is due: when neither [System] Renew of `corsys` nor the date the
 // database keeps is there (then at once), or neither names today (the key in whatever date
 // form it was written) and the time of day, as "hhmmss", is past [AutoReset] ResetAt. The
-// database's date is read at the start (`atStart`: ReadRenewDate); while the hall runs it
+// database's date is read at the start (`atStart`: ReadRenewRecord); while the hall runs it
 // is the one the start read or the renew recorded (RunState::RenewDateKept), never read on
 // its thread. A read that fails is not known: nothing is decided (RunState::RenewDateKnown
 // stays false, logged once) and the next check reads again; only a Corsys.ini that names

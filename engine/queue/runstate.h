@@ -63,7 +63,7 @@ struct RunState
     // Corsys.ini says the same; this one stands when the file could not be written, so the
     // day is never renewed twice.
     QDate RenewedOn;
-    // The renew date the database keeps, as the start read it (ReadRenewDate) or the renew
+    // The renew date the database keeps, as the start read it (ReadRenewRecord) or the renew
     // recorded it: a check while the hall runs takes it from here and never reads the
     // database on the hall's thread. Invalid when none is kept. RenewDateKnown: it was read
     // (or a renew recorded it); until then a check decides nothing (a failed read is not
