@@ -9,8 +9,10 @@
 # source first), <objects> the objects the build compiles (`ninja -t targets all`, its
 # compile rules), <graph> the target graph (`cmake --graphviz`), <commands>
 # compile_commands.json, <classes> what scripts/check-layers-rules.sh print_classes says.
+# The environment gives HALL_DB_CLIENT_HEADERS (the rules' db_client_headers) and
+# HALL_LINKER (the compiler that links, asked where a library named bare lies).
 use strict;
-use warnings FATAL => 'all';
+use warnings FATAL => "all";
 use Cwd qw(realpath);
 use JSON::PP;
 
@@ -29,20 +31,25 @@ sub slurp {
     return $text;
 }
 
-# The .ui files of the checkout by name, for the generated ui_<name>.h.
-my %ui_files;
-sub find_ui {
+# The .ui files each target's uic read, by name: <target>_autogen/deps lists them with
+# their full paths (a ui_<name>.h in that target's include folder is made from the one
+# <name>.ui it lists, wherever another program keeps a form of the same name).
+my %autogen_ui;
+sub autogen_ui {
     my ($dir) = @_;
-    opendir(my $dh, "$root/$dir") or return;
-    for my $e (readdir $dh) {
-        next if $e =~ /^\./;
-        my $rel = $dir eq "" ? $e : "$dir/$e";
-        next if "$root/$rel" eq $build || $rel =~ m{^build(?:-asan)?$};
-        if (-d "$root/$rel" && !-l "$root/$rel") { find_ui($rel) }
-        elsif ($e =~ /\.ui$/) { push @{ $ui_files{$e} }, $rel }
-    }
+    return $autogen_ui{$dir} //= do {
+        my %ui;
+        for my $f (split /(?:\s|\\\n)+/, slurp("$build/$dir/deps")) {
+            next unless $f =~ m{([^/]+\.ui)$};
+            my $name = $1;
+            my $real = realpath($f) // next;
+            $ui{$name} //= substr($real, length($root) + 1) if index($real, "$root/") == 0;
+        }
+        \%ui;
+    };
 }
-find_ui("");
+my $db_client = $ENV{HALL_DB_CLIENT_HEADERS} // "sqlite3|sqlite3ext|libpq-fe|libpq-events";
+$db_client = qr{/((?:$db_client)\.h)$};
 # The files cmake read while it configured the tree (configure_file's inputs among them).
 my @cmake_inputs = map { s/^\Q$root\E\///r } grep { index($_, "$root/") == 0 }
     (slurp("$build/build.ninja") =~ /^build build\.ninja[^\n]*?: RERUN_CMAKE \|(.*?)$/ms
@@ -53,25 +60,23 @@ my @system_dirs = map { m{/$} ? $_ : "$_/" } keys %{ { map { $_ => 1 }
     slurp($commands_file) =~ /\s-isystem\s+(\/\S+)/g } };
 # A file the compiler read, as the judgement sees it: [kind, path, shown]
 #   F a file of the checkout (path from the root), or a generated one mapped to its source
-#   U a ui_<name>.h made by uic (path: its .ui file)
+#   U a ui_<name>.h made by uic (path: the .ui file its target's uic read)
+#   N a ui_<name>.h made from no .ui of the checkout its target's uic lists
+#   D a database client's own header (path: engine/db/, the layer it counts in)
 #   Q a header of a Qt module the rules name (path: the module)
 #   O a file outside the checkout, its build tree, /usr, /opt and the system folders
 #   G the build's own glue (moc, rcc, precompiled header): its includes are listed besides
 #   S a system file
 my %node;
 sub node_of {
-    my ($dep, $source_dir) = @_;
-    my $key = "$dep\0" . ($source_dir // "");
-    return $node{$key} //= do {
+    my ($dep) = @_;
+    return $node{$dep} //= do {
         my $real = realpath($dep) // $dep;
         if (index($real, "$build/") == 0) {
             my $rel = substr($real, length($build) + 1);
-            if ($rel =~ m{_autogen/include[^/]*/(ui_([^/]+)\.h)$}) {
-                my ($gen, $ui) = ($1, "$2.ui");
-                my @all = @{ $ui_files{$ui} // [] };
-                my ($beside) = grep { defined $source_dir && m{^\Q$source_dir\E/[^/]+$} } @all;
-                my $path = $beside // $all[0] // $rel;
-                ["U", $path, "$path ($gen)"];
+            if ($rel =~ m{^(.*_autogen)/include[^/]*/(ui_([^/]+)\.h)$}) {
+                my ($gen, $path) = ($2, autogen_ui($1)->{"$3.ui"});
+                defined $path ? ["U", $path, "$path ($gen)"] : ["N", $rel, "the build's $rel"];
             } elsif ($rel =~ m{(?:_autogen/|(?:^|/)CMakeFiles/)}) {
                 ["G", $rel, $rel];
             } else {
@@ -83,6 +88,8 @@ sub node_of {
         } elsif (index($real, "$root/") == 0) {
             my $rel = substr($real, length($root) + 1);
             ["F", $rel, $rel];
+        } elsif ($real =~ $db_client) {
+            ["D", "engine/db/", "<$1>"];
         } elsif ($real =~ m{/(Qt(?:Widgets|Charts|PrintSupport|Sql))/(?:.*/)?([^/]+)$}) {
             ["Q", $1, "<$1/$2>"];
         } elsif ($real =~ m{^/(?:usr|opt)/} || grep { index($real, $_) == 0 } @system_dirs) {
@@ -121,23 +128,31 @@ if ($mode eq "paths") {
     my %seen;
     for my $object (@objects) {
         my $list = $deps{$object} or next;
-        my $source = node_of(source_of($object, $list));
-        my $dir = $source->[1] =~ m{^(.*)/} ? $1 : "";
         for my $dep (@$list) {
-            my $n = node_of($dep, $dir);
+            my $n = node_of($dep);
             print "$n->[1]\n" if ($n->[0] eq "F" || $n->[0] eq "U") && !$seen{ $n->[1] }++;
         }
     }
     exit 0;
 }
 
-# The classes of the paths, and the tables, each closed under its own rows: the build's
-# lists hold what an include's include reached too.
-my (%class, %may, %layers);
+# The classes of the paths and of the targets' rows, and the tables, each closed under its
+# own rows: the build's lists hold what an include's include reached too. A class: its
+# unit, engine layer (or -), whether it is a window's, its area (the engine, the announcer
+# or another folder) and, below the database, its engine layer.
+my $below_db = qr{^engine/(shared(?:/ui)?|queue|bus|vni)(?:/|$)};
+my (%class, %row, %may, %layers);
+sub area_of { return $_[0] =~ m{^(engine|announcer)(?:/|$)} ? $1 : "other" }
 for (split /\n/, slurp($classes_file)) {
     my @f = split /\t/;
-    if ($f[0] eq "PATH") { $class{ $f[1] } = { path => $f[1], unit => $f[2], layer => $f[3],
-        window => $f[4], norow => $f[5] } }
+    if ($f[0] eq "PATH") {
+        my ($below) = $f[1] =~ m{^engine/(shared|queue|bus|vni)/};
+        $class{ $f[1] } = { path => $f[1], unit => $f[2], layer => $f[3], window => $f[4],
+            norow => $f[5], area => area_of($f[1]), below => $below ? "engine/$below" : "" };
+    } elsif ($f[0] eq "ROW") {
+        $row{ $f[1] } = { path => "", target => $f[1], unit => $f[2], layer => $f[3],
+            window => $f[4], area => area_of($f[2]), below => $f[2] =~ $below_db ? $f[2] : "" };
+    }
     elsif ($f[0] eq "MAY") { $may{ $f[1] } = { map { $_ => 1 } split ' ', $f[2] // "" } }
     elsif ($f[0] eq "LAYER") { $layers{ $f[1] } = { map { $_ => 1 } split ' ', $f[2] // "" } }
 }
@@ -151,6 +166,8 @@ for my $table (\%may, \%layers) {
         }
     }
 }
+# A database client's header is the database layer's.
+my $db_layer = { path => "engine/db/", unit => "engine", layer => "db", window => 0 };
 
 my $failures = 0;
 my %said;
@@ -161,13 +178,12 @@ sub fail {
     $failures++;
 }
 
-# The rule a file of class $c breaks by reaching node $n, or undef.
-my $below_db = qr{^engine/(shared|queue|bus|vni)/};
+# The rule a file or target of class $c breaks by reaching node $n, or undef.
 sub broken {
     my ($c, $n) = @_;
     my ($kind, $path) = @$n;
-    my $from = $c->{path};
     return "an include outside the checkout" if $kind eq "O";
+    return "a generated form from no .ui of the checkout" if $kind eq "N";
     if (!$c->{window}) {
         return "logic includes a widget header" if $kind eq "Q" && $path ne "QtSql";
         return "logic includes a window"
@@ -175,19 +191,19 @@ sub broken {
     }
     if ($kind eq "Q") {
         return undef if $path ne "QtSql";
-        return "engine/$1 uses Qt SQL" if $from =~ $below_db;
-        return "the announcer includes the database" if $from =~ m{^announcer/};
+        return "$c->{below} uses Qt SQL" if $c->{below};
+        return "the announcer includes the database" if $c->{area} eq "announcer";
         return undef;
     }
-    return undef unless $kind eq "F" || $kind eq "U";
-    my $to = $class{$path} or return undef;
-    if ($from =~ m{^engine/}) {
+    return undef unless $kind eq "F" || $kind eq "U" || $kind eq "D";
+    my $to = $kind eq "D" ? $db_layer : $class{$path} or return undef;
+    if ($c->{area} eq "engine") {
         return "engine includes a layer above it" if $path !~ m{^engine/};
         my ($l, $m) = ($c->{layer}, $to->{layer});
         return undef unless $layers{$l} && !$layers{$l}{$m};
         return $l eq "queue" && $m eq "bus" ? "a record includes the wire" : "engine/$l includes a layer above it";
     }
-    if ($from =~ m{^announcer/} && $path =~ m{^engine/}) {
+    if ($c->{area} eq "announcer" && $path =~ m{^engine/}) {
         return "the announcer includes the database" if $path =~ m{^engine/(?:db|journal|reports)/};
         return $path =~ m{^engine/shared/} ? undef : "the announcer includes an engine layer";
     }
@@ -202,34 +218,40 @@ sub broken {
 # compile line's -include that named it.
 my %text;
 sub includer {
-    my ($list, $i, $forced, $dir) = @_;
+    my ($list, $i, $forced) = @_;
     my $name = $list->[$i] =~ s{^.*/}{}r;
     for (my $j = $i - 1; $j >= 0; $j--) {
-        my $n = node_of($list->[$j], $dir);
-        next if $n->[0] eq "S" || $n->[0] eq "Q";
+        my $n = node_of($list->[$j]);
+        next if $n->[0] eq "S" || $n->[0] eq "Q" || $n->[0] eq "D";
         my $text = $text{ $list->[$j] } //= slurp($list->[$j]);
         return $n if $text =~ /^[ \t]*(?:#|%:)[ \t]*(?:include|import|include_next)[ \t]*[<"](?:[^">\n]*\/)?\Q$name\E[">]/m;
     }
     my $real = realpath($list->[$i]) // "";
-    return ["-", "-include " . node_of($list->[$i], $dir)->[2]]
+    return ["-", "-include " . node_of($list->[$i])->[2]]
         if grep { (realpath($_) // "") eq $real } @$forced;
     return undef;
 }
 
-
-# Every object of every target: its source, or for a source the build generated (moc,
-# rcc, a precompiled header), the classes of its target's own sources; it may reach what
-# one of them may.
-my (%target_classes, %target_cmake);
+# The targets: the classes of each one's own sources, its row, its CMakeLists.txt. A target
+# with sources of the product and none of the tests' has its row.
+my (%target_classes, %target_tests, %target_cmake);
 my ($judged, $links) = (0, 0);
 for my $object (@objects) {
     my $list = $deps{$object} or next;
     my $n = node_of(source_of($object, $list));
     next unless $n->[0] eq "F" && $class{ $n->[1] };
     my $t = target_of($object);
-    $target_classes{$t}{ $n->[1] } = $class{ $n->[1] };
+    if ($n->[1] =~ $tests) { $target_tests{$t} = 1 } else { $target_classes{$t}{ $n->[1] } = $class{ $n->[1] } }
     $target_cmake{$t} = cmake_file_of($object);
 }
+for my $t (sort keys %target_classes) {
+    next if $row{$t} || $target_tests{$t};
+    fail($target_cmake{$t}, "a target with no row of the layers' tables", "target $t");
+}
+
+# Every object of every target: judged by its source's class and by its target's row (each
+# must allow what it reached); one of a source the build generated (moc, rcc, a precompiled
+# header) by its target's row alone.
 for my $object (@objects) {
     my $list = $deps{$object};
     if (!$list || !@$list) {
@@ -237,9 +259,8 @@ for my $object (@objects) {
         next;
     }
     my $source = node_of(source_of($object, $list));
-    my $dir = $source->[1] =~ m{^(.*)/} ? $1 : "";
-    my @classes;
     my $t = target_of($object);
+    my @classes;
     if ($source->[0] eq "F" && $class{ $source->[1] }) {
         next if $source->[1] =~ $tests;
         @classes = ($class{ $source->[1] });
@@ -248,22 +269,20 @@ for my $object (@objects) {
             fail($norow eq "." ? $source->[1] : "$norow/", "a folder with no row of the layers' tables",
                 $source->[1]);
         }
-    } else {
-        @classes = grep { $_->{path} !~ $tests } values %{ $target_classes{$t} // {} };
     }
+    push @classes, $row{$t} if $row{$t};
     next unless @classes;
     $judged++;
     my (%rule_seen, %broken_by);
     for my $i (0 .. $#$list) {
-        my $n = node_of($list->[$i], $dir);
+        my $n = node_of($list->[$i]);
         next if $n->[0] eq "S" || $n->[0] eq "G" || "@$n[0,1]" eq "@$source[0,1]";
-        my @rules = map { broken($_, $n) } @classes;
-        next if grep { !defined } @rules;
-        my $rule = $rules[0];
+        my ($c) = grep { defined broken($_, $n) } @classes or next;
+        my $rule = broken($c, $n);
         next if $rule_seen{"$rule\0$n->[0]$n->[1]"}++;
         # Named by the file whose directive made the include (a .ui or .in for what the
         # build made of it), or for the build's glue and -include by its target's file.
-        my $by = includer($list, $i, $forced{$object} // [], $dir) // ["-", ""];
+        my $by = includer($list, $i, $forced{$object} // []) // ["-", ""];
         # What a file reached only because another broke the rule is that one's line.
         $broken_by{ $n->[1] } = 1;
         next if $by->[0] ne "-" && $broken_by{ $by->[1] };
@@ -271,12 +290,17 @@ for my $object (@objects) {
         my $where = $glue ? $target_cmake{$t} : $by->[0] ne "-" ? $by->[1] : $source->[1];
         my $how = $by->[0] eq "G" ? "through the build's $by->[1], "
             : $by->[0] eq "-" && $by->[1] ne "" ? "$by->[1] on the compile line, " : "";
-        fail($where, $rule, "$n->[2] (${how}compiled into $object)");
+        my $whose = $c->{target} ? ", by target $t of row $c->{unit}" : "";
+        fail($where, $rule, "$n->[2] (${how}compiled into $object$whose)");
     }
 }
 
-# The links: each edge of the target graph from a target of the product's sources.
-my (%label, %library, @edges);
+# The links: each edge of the target graph from a target with its row, read through what
+# it resolves to. A library of the product with its row is judged by its row; anything
+# else (an INTERFACE or imported target, a file, a bare name) by what it brings: the
+# targets it links in turn and the libraries its file needs (ELF DT_NEEDED), so a module
+# that brings Qt Widgets is found by any spelling.
+my (%label, %library, %out);
 for (split /\n/, slurp($graph_file)) {
     # An executable (shape egg) is no link: the graph draws add_dependencies and the
     # code generators (Qt6::moc) as edges too; a custom target (box) neither.
@@ -284,39 +308,101 @@ for (split /\n/, slurp($graph_file)) {
         my ($node, $name, $shape) = ($1, $2, $3);
         ($label{$node}, $library{$node}) = ($name, $shape !~ /^(?:egg|box)$/);
     }
-    elsif (/^\s*"(node\d+)" -> "(node\d+)"/) { push @edges, [$1, $2] }
+    elsif (/^\s*"(node\d+)" -> "(node\d+)"/) { push @{ $out{$1} }, $2 }
 }
-my $widgets = qr/^Qt[0-9]*::(?:Widgets|Charts|PrintSupport)(?:Private)?$/;
-my $database = qr/^(?:Qt[0-9]*::Sql(?:Private)?|pq|sqlite3|.*(?:sqlite|SQLITE|libpq|LIBPQ|PostgreSQL).*)$/;
-for my $edge (@edges) {
-    next unless $library{ $edge->[1] };
-    my ($t, $l) = map { $label{$_} // "" } @$edge;
-    my @from = grep { $_->{path} !~ $tests } values %{ $target_classes{$t} // {} };
-    next unless @from;
-    $links++;
+my %search;
+my @search_dirs = do {
+    my $linker = $ENV{HALL_LINKER} // "c++";
+    my ($line) = grep { /^libraries: =/ } split /\n/, `"$linker" -print-search-dirs 2>/dev/null`;
+    grep { -d } map { realpath($_) // () } split /:/, ($line // "") =~ s/^libraries: =//r;
+};
+push @search_dirs, grep { -d } qw(/usr/local/lib /usr/lib /lib);
+sub find_library {
+    my ($name, @dirs) = @_;
+    for my $d (@dirs, @search_dirs) {
+        return realpath("$d/$name") if -e "$d/$name";
+    }
+    return undef;
+}
+# The library files a link item stands for: a path, -l<name> or a bare name, Qt's targets
+# by their module's library.
+sub files_of {
+    my ($l) = @_;
+    return -e $l ? (realpath($l)) : () if $l =~ m{^/};
+    my ($bare) = $l =~ /^-l(.+)$/ ? ($1) : $l =~ /^Qt\d*::(\w+?)(?:Private)?$/ ? ("Qt6$1")
+        : $l =~ /^([\w.+-]+)$/ ? ($1) : ();
+    return () unless defined $bare;
+    my $file = find_library("lib$bare.so") // find_library("lib$bare.a");
+    return defined $file ? ($file) : ();
+}
+my %needed;
+sub needed_closure {
+    my ($file, $seen) = @_;
+    return if $seen->{$file}++;
+    my $dir = $file =~ s{/[^/]*$}{}r;
+    $needed{$file} //= [map { find_library($_, $dir) // () }
+        `readelf -d "$file" 2>/dev/null` =~ /\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g];
+    needed_closure($_, $seen) for @{ $needed{$file} };
+}
+my $widget_lib = qr{^(?:libQt\d*(Widgets|Charts|PrintSupport)\.so|Qt\d*::(Widgets|Charts|PrintSupport)(?:Private)?$)};
+my $database_lib = qr{^(?:libQt\d*Sql\.so|libsqlite3\.so|libpq\.so|Qt\d*::Sql(?:Private)?$|pq$|sqlite3$)};
+# What a graph node brings: [kind, what] with kind "window" (a target of the product with
+# its row: what), "widgets" or "database" (a module or library: what).
+my %brings;
+sub brings {
+    my ($node, $visiting) = @_;
+    return @{ $brings{$node} } if $brings{$node};
+    return () if $visiting->{$node}++;
+    my $l = $label{$node} // "";
+    my @items;
+    if ($row{$l}) {
+        @items = (["row", $l]);
+    } else {
+        # The item's own name or file is the item; the libraries its file needs are named.
+        my @own = files_of($l);
+        my %files;
+        needed_closure($_, \%files) for @own;
+        delete @files{@own};
+        for my $kind (["widgets", $widget_lib], ["database", $database_lib]) {
+            push @items, [$kind->[0], $l] if grep { $_ =~ $kind->[1] } $l, map { s{^.*/}{}r } @own;
+            push @items, map { [$kind->[0], $_] } grep { $_ =~ $kind->[1] } map { s{^.*/}{}r } sort keys %files;
+        }
+        push @items, brings($_, $visiting) for grep { $library{$_} } @{ $out{$node} // [] };
+    }
+    $brings{$node} = \@items;
+    return @items;
+}
+for my $from (sort keys %out) {
+    my $t = $label{$from};
+    my $r = $row{$t} or next;
+    my @sources = values %{ $target_classes{$t} // {} };
+    next unless @sources;
     my $where = $target_cmake{$t};
-    my $what = "target $t links $l";
-    my $logic = !grep { $_->{window} } @from;
-    if ($l =~ $widgets) {
-        fail($where, "logic links a widget module", $what) if $logic;
-    } elsif ($l =~ $database) {
-        if (!grep { $_->{path} !~ $below_db } @from) {
-            fail($where, "$1 uses Qt SQL", $what) if $from[0]{path} =~ m{^(engine/[^/]+)/};
-        } elsif (grep { $_->{path} =~ m{^announcer/} } @from) {
-            fail($where, "the announcer links the database", $what);
-        }
-    } elsif (my $to = $target_classes{$l}) {
-        my @to = grep { $_->{path} !~ $tests } values %$to;
-        if ($logic && grep { $_->{window} } @to) {
-            fail($where, "logic links a window library", $what);
-            next;
-        }
-        my %units = map { $_->{unit} => 1 } @from;
-        for my $v (sort { $a cmp $b } map { $_->{unit} } values %$to) {
-            next if grep { $_ eq $v || ($may{$_} && $may{$_}{$v}) } keys %units;
-            my ($u) = sort keys %units;
-            fail($where, "$u may not link $v", $what);
-            last;
+    my $logic = !$r->{window} || !grep { $_->{window} } @sources;
+    my $below = $r->{below} || ((grep { !$_->{below} } @sources) ? "" : $sources[0]{below});
+    for my $to (grep { $library{$_} } @{ $out{$from} }) {
+        $links++;
+        my $l = $label{$to};
+        my %said_here;
+        for my $item (brings($to, {})) {
+            my ($kind, $what) = @$item;
+            my $link = "target $t links $l" . ($what ne $l ? " (which brings $what)" : "");
+            next if $said_here{"$kind\0$what"}++;
+            if ($kind eq "widgets") {
+                fail($where, "logic links a widget module", $link) if $logic;
+            } elsif ($kind eq "database") {
+                if ($below) { fail($where, "$below links the database", $link) }
+                elsif ($r->{area} eq "announcer" || grep { $_->{area} eq "announcer" } @sources) {
+                    fail($where, "the announcer links the database", $link);
+                }
+            } else {
+                my $w = $row{$what};
+                if ($logic && $w->{window}) {
+                    fail($where, "logic links a window library", $link);
+                } elsif ($w->{unit} ne $r->{unit} && !($may{ $r->{unit} } && $may{ $r->{unit} }{ $w->{unit} })) {
+                    fail($where, "$r->{unit} may not link $w->{unit}", $link);
+                }
+            }
         }
     }
 }

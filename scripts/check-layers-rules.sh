@@ -161,12 +161,47 @@ declare -A may_link_engine=(
     [engine/ui]="engine/shared engine/shared/ui engine engine/ui"
 )
 
+# The row of each target of the product: a library or program is judged by its row as well
+# as by the folder of each of its sources (a window's file listed in a logic library is
+# logic there). A target with sources of the product and no row fails.
+declare -A target_row=(
+    [engine_shared]=engine/shared [engine_shared_ui]=engine/shared/ui [engine]=engine
+    [engine_ui]=engine/ui
+    [objectmap]=objectmap [objectmap_ui]=objectmap/ui [mainapp]=mainapp [mainapp_ui]=mainapp/ui
+    [Orvin]=mainapp/ui [laterbuild]=laterbuild [Orvinsql]=Orvinsql
+    [announcer]=announcer [announcer_ui]=announcer/ui [Sonvik]=announcer/ui
+    [setup]=setup [setup_ui]=setup/ui [ticket]=ticket [ticket_ui]=ticket/ui
+    [cfgprog]=cfgprog [cfgprog_ui]=cfgprog/ui [Orvincfg]=cfgprog/ui [corbasegen]=cfgprog/gen
+    [orvdiag]=tools/orvdiag [orvdiag_ui]=tools/orvdiag/ui [Orvdiag]=tools/orvdiag/ui
+    [pimbrel]=tools/pimbrel [pimbrel_ui]=tools/pimbrel/ui [Pimbrel]=tools/pimbrel/ui
+    [orvdbtools]=tools/orvdbtools [orvdbtools_ui]=tools/orvdbtools/ui
+    [Orvdbtools]=tools/orvdbtools/ui
+    [vnigen_lib]=gen [vnigen]=gen
+)
+# A unit of windows: a ui/ row, or the later build's program (its main.cpp is a window).
+is_window_unit() {
+    [[ $1 == */ui || $1 == Orvinsql ]]
+}
+# The database clients' own headers (<sqlite3.h>, <libpq-fe.h> and their companions), by
+# name: they count as headers of the database layer (engine/db/), so only what may include
+# engine/db/ includes them.
+db_client_headers='sqlite3|sqlite3ext|libpq-fe|libpq-events'
+
 # The tables and the class of each path read on stdin, for scripts/check-layers-build.pl:
 #   MAY <unit> <units it may include>      (and the engine libraries' links)
 #   LAYER <layer> <layers it may include>
+#   ROW <target> <unit> <engine layer or -> <1 for a unit of windows, else 0>
 #   PATH <path> <unit> <engine layer or -> <1 for a window's file, else 0> <folder with no row or ->
 print_classes() {
     local key p window
+    for key in "${!target_row[@]}"; do
+        p=${target_row[$key]}
+        layer=-
+        [[ $p == engine/* ]] && engine_layer "$p/"
+        window=0
+        is_window_unit "$p" && window=1
+        printf 'ROW\t%s\t%s\t%s\t%s\n' "$key" "$p" "$layer" "$window"
+    done
     for key in "${!may_include[@]}"; do printf 'MAY\t%s\t%s\n' "$key" "${may_include[$key]}"; done
     for key in "${!may_link_engine[@]}"; do printf 'MAY\t%s\t%s\n' "$key" "${may_link_engine[$key]}"; done
     for key in "${!allowed[@]}"; do printf 'LAYER\t%s\t%s\n' "$key" "${allowed[$key]}"; done

@@ -37,10 +37,13 @@
 #   - a project header (a project path, or a file of the checkout) is included with quotes,
 #     never angle brackets (tests, benchmarks and fuzz targets too);
 #   - the engine's layers below the database (engine/shared, queue, bus, vni) use no Qt SQL;
+#   - a database client's own header (<sqlite3.h>, <libpq-fe.h> and their companions, by
+#     name) counts as one of engine/db/: only the layers and folders that may include the
+#     database include it;
 #   - inside namespace hall (from a line that opens namespace hall or hall::<name>...,
-#     inline or not, to its closing "} // namespace hall..." comment, which clang-format
-#     writes), QObject is written hall::QObject (the queue object) or ::QObject (Qt's
-#     class), never bare;
+#     inline or not, with attributes or not ([[...]], __attribute__((...))), to its closing
+#     "} // namespace hall..." comment, which clang-format writes), QObject is written
+#     hall::QObject (the queue object) or ::QObject (Qt's class), never bare;
 #   - SQL statement text stands only in the database folders (engine/db/, engine/journal/,
 #     engine/reports/); tests, benchmarks and fuzz targets may hold their own. Read are the
 #     string literals of the sources above and the <string> texts of the Designer files
@@ -207,6 +210,13 @@ while IFS= read -r entry; do
     fi
     [[ $file =~ ^(tests|bench|fuzz)/ ]] && continue
 
+    # A database client's own header (<sqlite3.h>, <libpq-fe.h>) is judged as a header of
+    # the database layer: only what may include engine/db/ includes it.
+    if [[ $quote == '<' && ${target##*/} =~ ^($db_client_headers)\.h$ ]]; then
+        quote='"'
+        target=engine/db/${target##*/}
+    fi
+
     if [[ $file =~ $below_db && $quote == '<' && ($target == QSql* || $target == qsql* || $target == QtSql*) ]]; then
         fail "$where" "${BASH_REMATCH[0]%/} uses Qt SQL" "$shown"
     fi
@@ -291,9 +301,14 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
         FNR == 1 { inside = 0 }
         {
             opens = $0
-            if (sub(/^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]+hall/, "", opens)) {
+            # Attributes may stand after the word namespace ([[...]]) and after the name
+            # (__attribute__((...)), [[...]]): they are no part of the name.
+            sub(/^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]*(\[\[[^]]*\]\][[:space:]]*)*/, "namespace ", opens)
+            if (sub(/^namespace[[:space:]]+hall/, "", opens)) {
                 # One name a round: mawk takes a repeated group once.
                 while (sub(/^[[:space:]]*::[[:space:]]*(inline[[:space:]]+)?[A-Za-z_][A-Za-z0-9_]*/, "", opens))
+                    continue
+                while (sub(/^[[:space:]]*(__attribute__[[:space:]]*\(\(([^()]|\([^()]*\))*\)\)|\[\[[^]]*\]\])/, "", opens))
                     continue
                 sub(/^[[:space:]]+/, "", opens)
                 if (opens == "" || opens ~ /^(\{|\/\/|\/\*)/)

@@ -3,7 +3,7 @@
 # project in the checkout's layout: built clean, the check passes; built again with one
 # violation planted of each way the compiler or the linker can be led past the sources'
 # rules (a table of cases), the check fails and names each one's file, include or link and
-# rule.
+# rule; touched after that build (a .ui, a CMake file), the tree is refused as not built.
 #   tests/scripts/checklayers_build_test.sh <source root> <C++ compiler> <Qt6_DIR>
 set -euo pipefail
 src=$1
@@ -24,12 +24,13 @@ plant() { # path, then its lines
 }
 
 # The clean project: a window library per folder beside its logic, each linking and
-# including what its row allows; the database layer uses Qt SQL, the windows Qt Widgets,
-# the setup window's .ui holds a custom widget from the engine's windows (its row's).
+# including what its row allows; the database layer uses Qt SQL and SQLite's header, the
+# windows Qt Widgets, the setup window's .ui holds a custom widget from the engine's windows
+# (its row's), the main window has a form of its own.
 # shellcheck disable=SC2016 # CMake's own ${...}
 plant CMakeLists.txt 'cmake_minimum_required(VERSION 3.25)' 'project(Scratch LANGUAGES CXX)' \
     'set(CMAKE_CXX_STANDARD 20)' 'set(CMAKE_EXPORT_COMPILE_COMMANDS ON)' 'set(CMAKE_AUTOUIC ON)' \
-    'find_package(Qt6 REQUIRED COMPONENTS Core Widgets Sql)' \
+    'find_package(Qt6 REQUIRED COMPONENTS Core Widgets Sql OpenGLWidgets)' \
     'add_library(engine STATIC engine/queue/ring.cpp engine/db/database.cpp engine/vni/univni.cpp' \
     '    engine/bus/bus.cpp)' \
     'target_include_directories(engine PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})' \
@@ -50,7 +51,8 @@ plant CMakeLists.txt 'cmake_minimum_required(VERSION 3.25)' 'project(Scratch LAN
 plant engine/queue/ring.h '#pragma once' 'struct Ring { int size; };'
 plant engine/queue/ring.cpp '#include "engine/queue/ring.h"'
 plant engine/db/database.h '#pragma once' '#include "engine/queue/ring.h"'
-plant engine/db/database.cpp '#include "engine/db/database.h"' '#include <QtSql/qsqlquery.h>'
+plant engine/db/database.cpp '#include "engine/db/database.h"' '#include <QtSql/qsqlquery.h>' \
+    '#include <sqlite3.h>'
 plant engine/vni/univni.cpp 'int univni;'
 plant engine/bus/bus.cpp 'int bus;'
 plant engine/ui/frmtest.h '#pragma once' '#include <QtWidgets/QWidget>' \
@@ -67,11 +69,18 @@ ui_file() { # the custom widget's class and header
         ' </customwidgets>' ' <resources/>' ' <connections/>' '</ui>' >"$tree/setup/ui/frmqueue.ui"
 }
 ui_file FrmTest engine/ui/frmtest.h
+form_file() { # a plain form: its path
+    mkdir -p "$(dirname "$tree/$1")"
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<ui version="4.0">' ' <class>frmMain</class>' \
+        ' <widget class="QWidget" name="frmMain"/>' ' <resources/>' ' <connections/>' '</ui>' >"$tree/$1"
+}
+form_file mainapp/ui/frmmain.ui
 plant ticket/forms/layout.h '#pragma once' 'struct Layout { int rows; };'
 plant ticket/forms/layout.cpp '#include "ticket/forms/layout.h"'
 plant mainapp/ui/frmmain.h '#pragma once' '#include <QtWidgets/QWidget>' \
     'class FrmMain : public QWidget { public: using QWidget::QWidget; };'
-plant mainapp/ui/frmmain.cpp '#include "mainapp/ui/frmmain.h"' '#include "setup/queuesetup.h"'
+plant mainapp/ui/frmmain.cpp '#include "mainapp/ui/frmmain.h"' '#include "setup/queuesetup.h"' \
+    '#include "ui_frmmain.h"'
 plant announcer/callqueue.cpp 'int calls;'
 plant mainapp/ui/menunames.h '#pragma once' 'inline const char *kMenuFile = "File";'
 
@@ -139,6 +148,35 @@ cases=(
     "cmake:target_link_libraries(setup PRIVATE mainapp_ui)|CMakeLists.txt: logic links a window library: target setup links mainapp_ui"
     "cmake:target_link_libraries(setup_ui PRIVATE mainapp_ui)|CMakeLists.txt: setup/ui may not link mainapp/ui: target setup_ui links mainapp_ui"
     "cmake:target_link_libraries(announcer PRIVATE Qt6::Sql)|CMakeLists.txt: the announcer links the database: target announcer links Qt6::Sql"
+    # A tool's window listed in its logic library, with the widgets linked: judged by the
+    # library's row as well as by its own folder.
+    "file:tools/orvdiag/frmdiag.cpp:#include <QtWidgets/qtwidgetsglobal.h>|tools/orvdiag/frmdiag.cpp: logic includes a widget header: <QtWidgets/qtwidgetsglobal.h> (compiled into CMakeFiles/orvdiag.dir/tools/orvdiag/frmdiag.cpp.o, by target orvdiag of row tools/orvdiag)"
+    "cmake:add_library(orvdiag STATIC tools/orvdiag/frmdiag.cpp)|"
+    "cmake:target_link_libraries(orvdiag PUBLIC engine Qt6::Widgets)|CMakeLists.txt: logic links a widget module: target orvdiag links Qt6::Widgets"
+    # The configuration program's window reads the main program's form of the same name.
+    "form:cfgprog/ui/frmmain.ui|"
+    "file:cfgprog/ui/frmmain.cpp:#include \"ui_frmmain.h\"|cfgprog/ui/frmmain.cpp: cfgprog/ui may not include mainapp/ui: mainapp/ui/frmmain.ui (ui_frmmain.h)"
+    "cmake:add_library(cfgprog_ui STATIC cfgprog/ui/frmmain.cpp)|"
+    "cmake:target_link_libraries(cfgprog_ui PRIVATE engine_ui Qt6::Widgets)|"
+    "cmake:set_source_files_properties(cfgprog/ui/frmmain.cpp PROPERTIES SKIP_AUTOUIC ON)|"
+    "cmake:target_include_directories(cfgprog_ui PRIVATE \${CMAKE_BINARY_DIR}/mainapp_ui_autogen/include)|"
+    "cmake:add_dependencies(cfgprog_ui mainapp_ui_autogen)|"
+    # INTERFACE libraries that carry the widgets or a window library.
+    "cmake:add_library(widgetparts INTERFACE)|"
+    "cmake:target_link_libraries(widgetparts INTERFACE Qt6::Widgets)|"
+    "cmake:target_link_libraries(ticket PRIVATE widgetparts)|CMakeLists.txt: logic links a widget module: target ticket links widgetparts (which brings Qt6::Widgets)"
+    "cmake:add_library(mainwindows INTERFACE)|"
+    "cmake:target_link_libraries(mainwindows INTERFACE mainapp_ui)|"
+    "cmake:target_link_libraries(announcer PRIVATE mainwindows)|CMakeLists.txt: logic links a window library: target announcer links mainwindows (which brings mainapp_ui)"
+    # The widgets by their file, by a bare name, and through a module that brings them.
+    "cmake:get_target_property(widgets_file Qt6::Widgets LOCATION)|"
+    "cmake:target_link_libraries(setup PRIVATE \${widgets_file})|CMakeLists.txt: logic links a widget module: target setup links /"
+    "cmake:target_link_libraries(announcer PRIVATE Qt6Widgets)|CMakeLists.txt: logic links a widget module: target announcer links Qt6Widgets"
+    "cmake:target_link_libraries(engine PRIVATE Qt6::OpenGLWidgets)|CMakeLists.txt: logic links a widget module: target engine links Qt6::OpenGLWidgets (which brings "
+    # The database clients' headers below the database.
+    "file:engine/bus/busstore.cpp:#include <sqlite3.h>|engine/bus/busstore.cpp: engine/bus includes a layer above it: <sqlite3.h>"
+    "file:engine/queue/ringstore.cpp:#include <postgresql/libpq-fe.h>|engine/queue/ringstore.cpp: engine/queue includes a layer above it: <libpq-fe.h>"
+    "cmake:target_sources(engine PRIVATE engine/bus/busstore.cpp engine/queue/ringstore.cpp)|"
 )
 for c in "${cases[@]}"; do
     what=${c%%|*}
@@ -151,6 +189,7 @@ for c in "${cases[@]}"; do
         what=${what#file:}
         plant "${what%%:*}" "${what#*:}"
         ;;
+    form:*) form_file "${what#form:}" ;;
     cmake:*) printf '%s\n' "${what#cmake:}" >>"$tree/plants.cmake" ;;
     esac
 done
@@ -169,4 +208,20 @@ for c in "${cases[@]}"; do
     fi
 done
 [ $failed -eq 0 ] || echo "The check's report:"$'\n'"$out"
+
+# A tree the last build does not match is refused, not judged: after a .ui edit (uic has
+# its form to read again) and after a CMake edit (not configured since).
+stale() { # what was edited, the words the refusal must hold
+    local rc=0
+    out=$(bash "$check" --root "$tree" "$tree/build" 2>&1) || rc=$?
+    if [ $rc -ne 2 ] || [[ $out != *"$2"* ]]; then
+        echo "NOT REFUSED after $1 (exit $rc):"$'\n'"$out"
+        failed=1
+    fi
+}
+touch "$tree/setup/ui/frmqueue.ui"
+stale "a .ui edit" "setup_ui_autogen/timestamp"$'\n'"check-layers-build: $tree/build has objects to build again"
+cmake --build "$tree/build" -j 2 >"$tree/cmake.log" 2>&1 || { cat "$tree/cmake.log"; exit 1; }
+touch "$tree/plants.cmake"
+stale "a CMake edit" "$tree/plants.cmake"$'\n'"check-layers-build: $tree/build is not configured since"
 exit $failed

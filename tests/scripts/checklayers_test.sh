@@ -26,7 +26,8 @@ plant engine/queue/ticketring.h '#pragma once' '#include "engine/shared/clock.h"
 plant engine/bus/busframe.h '#pragma once' '#include <QByteArray>' 'class QObject;' \
     'namespace hall {' 'class Bus : public ::QObject' '{' '    hall::QObject *m_unit;  // a QObject' \
     '};' '} // namespace hall'
-plant engine/db/loaders.cpp '#include "engine/queue/ticketring.h"' '#include <QSqlQuery>'
+plant engine/db/loaders.cpp '#include "engine/queue/ticketring.h"' '#include <QSqlQuery>' \
+    '#include <sqlite3.h>' '#include <postgresql/libpq-fe.h>'
 plant engine/qman/devicepolls.cpp '#include "engine/bus/busframe.h"' '#include "engine/db/loaders.h"' \
     '#include "engine/journal/pendingwork.h"'
 plant engine/journal/ticketstore.cpp '#include "engine/db/dbwork.h"' '#include "../db/database.h"' \
@@ -212,6 +213,13 @@ cases=(
     "engine/qman/keypadpolls.cpp|namespace hall::qman::polls { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/qman/displaypolls.cpp|namespace hall::inline v1 { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/queue/ringview.h|namespace hall@@{@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringview.h:4"
+    "engine/qman/counterpolls.cpp|namespace hall __attribute__((visibility(\"default\"))) { void Poll(QObject &unit); }|a bare QObject in namespace hall"
+    "engine/qman/tilepolls.cpp|namespace [[deprecated]] hall::qman [[gnu::visibility(\"default\")]] { void Poll(QObject &u); }|a bare QObject in namespace hall"
+    # The database clients' own headers only where the database may be included.
+    "engine/queue/halltables.cpp|#include <sqlite3.h>|engine/queue includes a layer above it"
+    "engine/bus/bus.cpp|#include <postgresql/libpq-fe.h>|engine/bus includes a layer above it"
+    "engine/shared/inifile.cpp|#include <libpq-fe.h>|engine/shared includes a layer above it"
+    "announcer/callqueue.cpp|#include <sqlite3.h>|the announcer includes the database"
     # SQL statement text outside the database folders, whole or built from literals.
     "cfgprog/cfgdatabase.cpp|work.Exec(QStringLiteral(R\"(ALTER TABLE \"rData\" ADD COLUMN \"x\" TEXT)\"));|SQL statement outside the database folders"
     "engine/vni/univni.cpp|query.exec(QStringLiteral(\"SELECT Uvowels, VNIvowels FROM UniVni\"));|SQL statement outside the database folders"
