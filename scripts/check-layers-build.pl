@@ -245,6 +245,9 @@ for my $object (@objects) {
     $target_cmake{$t} = cmake_file_of($object);
 }
 for my $t (sort keys %target_classes) {
+    # The object library qt_add_resources makes for a target (<target>_resources_<n>) is
+    # that target's.
+    $row{$t} //= $row{$1} if $t =~ /^(.+)_resources_\d+$/ && $row{$1};
     next if $row{$t} || $target_tests{$t};
     fail($target_cmake{$t}, "a target with no row of the layers' tables", "target $t");
 }
