@@ -69,4 +69,16 @@ QString SetAsideText(int events, const QString &fileName)
            QStringLiteral(", set aside in %1: see the log").arg(fileName);
 }
 
+QString SetAsideQuestion(int events)
+{
+    return QStringLiteral(
+               "Today's tickets among them wait in their queues until called. Were they seen "
+               "to?\n\nA Yes covers %1 shown here: the status bar then says nothing more "
+               "of %2 (the file keeps %2). A later event of the same tickets, their call or "
+               "finish, is set aside there too and shows here again.")
+        .arg(events == 1 ? QStringLiteral("the 1 event")
+                         : QStringLiteral("the %1 events").arg(events),
+             events == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 } // namespace hall

@@ -40,6 +40,9 @@ QString StoreLateText(int waiting, qint64 oldestMs);
 // The status bar's lasting word on ticket events the database refused for good, set aside
 // in the file `fileName` (its name alone), that no person acknowledged yet: empty when none.
 QString SetAsideText(int events, const QString &fileName);
+// The question of the set-aside word's box, and what its Yes covers: the `events` it shows,
+// not the later events of the same tickets, which are set aside and shown again.
+QString SetAsideQuestion(int events);
 
 // Whether a hub on the bus is loaded: "&Init Hub" has something to do.
 bool HubOnBusLoaded(const HallTables &tables);

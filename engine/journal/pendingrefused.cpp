@@ -28,6 +28,12 @@ bool ChangesARow(TicketEvent::Kind kind)
            kind == Kind::Place;
 }
 
+// "1 ticket event", "2 ticket events".
+QByteArray TicketEvents(int count)
+{
+    return QByteArray::number(count) + (count == 1 ? " ticket event" : " ticket events");
+}
+
 } // namespace
 
 QString PendingWork::RefusedPath() const
@@ -117,8 +123,9 @@ void PendingWork::TakeSetAside()
             m_refusedTickets.insert(e.ticket);
     }
     if (SetAsideUnacknowledged() > 0)
-        AddLog("Pending work: " + QByteArray::number(m_setAsideCount) +
-                   " ticket events refused by the database are set aside in " +
+        AddLog("Pending work: " + TicketEvents(m_setAsideCount) +
+                   (m_setAsideCount == 1 ? " refused by the database is set aside in "
+                                         : " refused by the database are set aside in ") +
                    QFile::encodeName(RefusedPath()) +
                    "; the day's tickets among them wait in their queues, not stored, and "
                    "their later events are set aside there too",
@@ -163,8 +170,8 @@ void PendingWork::AcknowledgeSetAside(int seen)
     const int acknowledged = std::min(seen, SetAsideUnacknowledged());
     if (acknowledged <= 0)
         return;
-    AddLog("Pending work: a person acknowledged the " + QByteArray::number(acknowledged) +
-               " ticket events set aside in " + QFile::encodeName(RefusedPath()),
+    AddLog("Pending work: a person acknowledged the " + TicketEvents(acknowledged) +
+               " set aside in " + QFile::encodeName(RefusedPath()),
            LogStyle::Information);
     m_setAsideAcknowledged += acknowledged;
     // Kept for the next start: the file's events stay, acknowledged.

@@ -16,6 +16,7 @@
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
 #include "engine/shared/ui/aboutinfo.h"
+#include "engine/shared/ui/fileviewer.h"
 #include "engine/shared/ui/frmabout.h"
 #include "engine/shared/ui/mainwindowtray.h"
 #include "engine/ui/devicetestwindows.h"
@@ -49,14 +50,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
-#include <QUrl>
 
 namespace hall {
 
@@ -418,20 +417,30 @@ void frmMain::OnViewReport()
 
 void frmMain::OnHelp()
 {
-    // A help file that is missing, or that nothing on the desktop opens, is said in a box
+    // A help file that is missing, or that no viewer on the desktop opens, is said in a box
     // and the log: F1 that does nothing looks like a program that hangs.
     const QString file = QDir(m_parts.programFolder).filePath(kHelpFile);
-    const bool there = QFileInfo(file).isFile();
-    if (there && QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    if (!QFileInfo(file).isFile()) {
+        SayHelpFailed(file, QStringLiteral("The help file %1 is missing."), "is missing");
         return;
-    const QString text = there ? QStringLiteral("The help file %1 cannot be opened.")
-                               : QStringLiteral("The help file %1 is missing.");
-    AddLog("Help: the help file " + QFile::encodeName(file) +
-               (there ? QByteArray(" cannot be opened") : QByteArray(" is missing")),
-           LogStyle::Warning);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Help"),
-                    text.arg(QDir::toNativeSeparators(file)), QMessageBox::Ok, this);
-    box.exec();
+    }
+    QPointer<frmMain> self(this);
+    OpenInViewer(this, file, [self, file](const QString &why) {
+        if (self)
+            self->SayHelpFailed(
+                file, QStringLiteral("No viewer could be started for the help file %1."),
+                "could not be opened: no viewer could be started (" + why.toUtf8() + ")");
+    });
+}
+
+void frmMain::SayHelpFailed(const QString &file, const QString &text, const QByteArray &logWords)
+{
+    AddLog("Help: the help file " + QFile::encodeName(file) + " " + logWords, LogStyle::Warning);
+    // Not modal: the word may come while another box waits for its answer.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Help"),
+                                text.arg(QDir::toNativeSeparators(file)), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void frmMain::OnAbout()

@@ -17,7 +17,9 @@ SetAsidePanel::SetAsidePanel(PendingWork &pending, QWidget *parent)
     setObjectName(QStringLiteral("DbSetAside"));
     setFrameShape(QFrame::StyledPanel);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+    // Its own look only: a style sheet without a selector would reach every widget it owns.
+    setStyleSheet(
+        QStringLiteral("QLabel#DbSetAside { color: rgb(192, 0, 0); font-weight: bold; }"));
     // Its words are wider than what a 1024-pixel screen leaves beside the other panels: it
     // gives way (its count always shows) rather than widen the window past the screen, and
     // its tooltip holds the whole text.
@@ -46,13 +48,10 @@ void SetAsidePanel::AskToAcknowledge()
 {
     // Events set aside while the box is open are news to the person who answers it.
     const int shown = m_pending.SetAsideUnacknowledged();
-    const QString text =
-        SetAsideText(shown, QDir::toNativeSeparators(m_pending.SetAsidePath())) +
-        QStringLiteral(
-            ".\n\nToday's tickets among them wait in their queues until called. Were they "
-            "seen to? The status bar then says nothing more of them; the file keeps "
-            "them.");
-    if (QMessageBox::question(this, QStringLiteral("Ticket work set aside"), text) ==
+    const QString text = SetAsideText(shown, QDir::toNativeSeparators(m_pending.SetAsidePath())) +
+                         QStringLiteral(".\n\n") + SetAsideQuestion(shown);
+    // Over the window, in the boxes' own look.
+    if (QMessageBox::question(window(), QStringLiteral("Ticket work set aside"), text) ==
         QMessageBox::Yes)
         m_pending.AcknowledgeSetAside(shown);
     Refresh();

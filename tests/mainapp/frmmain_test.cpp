@@ -52,11 +52,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,12 +67,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -139,8 +143,8 @@ protected:
     void Open()
     {
         window = std::make_unique<frmMain>(hall::MainWindowParts{
-            engine, options, port, comm, corsys, m_dir.Path(), hall::test::ProgramFolder(), uniVni,
-            vni, login, loginPrompt, corbase, host, hall::UnitPauses::NoPauses(), u"6.10.8.4"_s});
+            engine, options, port, comm, corsys, m_dir.Path(), programFolder, uniVni, vni, login,
+            loginPrompt, corbase, host, hall::UnitPauses::NoPauses(), u"6.10.8.4"_s});
         host.view = window.get();
         engine.seams.objectMap = window->ObjectMap();
         window->SetupObjectPictures();
@@ -160,6 +164,7 @@ protected:
     }
 
     hall::IniFile corsys{m_dir.File(u"Corsys.ini"_s)};
+    QString programFolder = hall::test::ProgramFolder();
     hall::CommSettings comm;
     hall::SqlLogin login;
     hall::VniTables vni; // no glyphs: nothing here compiles a form
@@ -565,14 +570,39 @@ TEST_P(MainWindow, StatusBarSaysWhatWasSetAsideUntilAPersonAcknowledgesIt)
         EXPECT_EQ(no.Boxes().size(), 1);
     }
     EXPECT_FALSE(panel->isHidden());
+    // The word is bold red; its box has the boxes' own look, and says what a Yes covers.
+    EXPECT_TRUE(panel->font().bold());
+    EXPECT_EQ(panel->palette().color(panel->foregroundRole()), QColor(192, 0, 0));
     {
         BoxAnswerer yes({QMessageBox::Yes});
+        yes.onShown = [](const BoxAnswerer::Box &) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(top);
+                if (box == nullptr || !box->isVisible())
+                    continue;
+                auto *words = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+                ASSERT_NE(words, nullptr);
+                EXPECT_FALSE(words->font().bold());
+                EXPECT_NE(words->palette().color(words->foregroundRole()), QColor(192, 0, 0));
+                // Once the box has laid itself out, before it is answered.
+                QMetaObject::invokeMethod(
+                    box, [box] { hall::test::SaveScreenshot(box, u"frmMain-setaside-box"_s); },
+                    Qt::QueuedConnection);
+            }
+        };
         QTest::mouseClick(panel, Qt::LeftButton);
         ASSERT_EQ(yes.Boxes().size(), 1);
         EXPECT_TRUE(yes.Boxes()[0].text.contains(u"PendingWork.jnl.refused"_s));
+        EXPECT_TRUE(yes.Boxes()[0].text.contains(
+            u"A Yes covers the 1 event shown here: the status bar then says nothing more of it "
+            "(the file keeps it). A later event of the same tickets, their call or finish, is "
+            "set aside there too and shows here again."_s))
+            << yes.Boxes()[0].text.toStdString();
     }
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
+    EXPECT_EQ(LogText().count("a person acknowledged the 1 ticket event set aside in "), 1)
+        << LogText().constData();
 
     // Its call is set aside with it: the word comes back, with the new one alone.
     hall::processOuKey(engine, seeded::Counter1, 'e', 0);
@@ -606,6 +636,81 @@ TEST_P(MainWindow, HelpSaysWhenTheHelpFileIsMissing)
               u"The help file %1 is missing."_s.arg(QDir::toNativeSeparators(help)));
     EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
     EXPECT_EQ(LogText().count("help.chm is missing"), 1) << LogText().constData();
+}
+
+// Help > Content with a help file runs the desktop's opener, which tells whether a viewer
+// started: one that ended with its failure (no viewer for the file's kind) is said in a
+// box and in the log; one that succeeded says nothing.
+TEST_P(MainWindow, HelpSaysWhenNoViewerCouldBeStarted)
+{
+    QTemporaryDir program;
+    QTemporaryDir tools;
+    ASSERT_TRUE(program.isValid() && tools.isValid());
+    ASSERT_TRUE(QDir(program.path()).mkpath(u"help"_s));
+    const QString help = QDir(program.path()).filePath(u"help/help.chm"_s);
+    QFile helpFile(help);
+    ASSERT_TRUE(helpFile.open(QIODevice::WriteOnly));
+    helpFile.close();
+    window.reset();
+    programFolder = program.path();
+    Open();
+    // The desktop's opener is the one the test puts first on the path.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    struct PathBack
+    {
+        QByteArray path;
+        ~PathBack() { qputenv("PATH", path); }
+    } pathBack{path};
+    const QString opener = QDir(tools.path()).filePath(u"xdg-open"_s);
+    const QString asked = QDir(tools.path()).filePath(u"asked"_s);
+
+    struct Case
+    {
+        int exitCode;
+        bool said;
+    };
+    for (const Case &c : {Case{0, false}, Case{3, true}}) {
+        SCOPED_TRACE(c.exitCode);
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" >'" + QFile::encodeName(asked) + "'\nexit " +
+                     QByteArray::number(c.exitCode) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(asked);
+        const qsizetype logged = LogText().count("Help: the help file ");
+        BoxAnswerer boxes;
+        boxes.onShown = [this](const BoxAnswerer::Box &) {
+            for (QMessageBox *box : window->findChildren<QMessageBox *>())
+                QMetaObject::invokeMethod(
+                    box, [box] { hall::test::SaveScreenshot(box, u"frmMain-helpnoviewer"_s); },
+                    Qt::QueuedConnection);
+        };
+        Action(u"mnuHelp"_s)->trigger();
+        ASSERT_EQ(window->findChildren<QProcess *>().size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->findChildren<QProcess *>().isEmpty(); },
+                                    20000));
+        QFile ran(asked);
+        ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ran.readAll(), QFile::encodeName(help));
+        if (!c.said) {
+            EXPECT_TRUE(boxes.Boxes().isEmpty());
+            EXPECT_EQ(LogText().count("Help: the help file "), logged);
+            continue;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1);
+        EXPECT_EQ(boxes.Boxes().at(0).text,
+                  u"No viewer could be started for the help file %1."_s.arg(
+                      QDir::toNativeSeparators(help)));
+        EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
+        EXPECT_EQ(LogText().count("help.chm could not be opened: no viewer could be started (" +
+                                  QFile::encodeName(opener) +
+                                  " ended with code 3: no program that opens this kind of file "
+                                  "was found)"),
+                  1)
+            << LogText().constData();
+    }
 }
 
 TEST_P(MainWindow, ProgressFrameOfTheUnitsInitialisation)

@@ -548,7 +548,7 @@ TEST_P(RefusedWork, AnAcknowledgementHoldsAcrossStartsUntilMoreIsSetAside)
     EXPECT_EQ(LogLines("Pending work: a person acknowledged the 2 ticket events set aside in "), 1);
     m_db.Pending().AcknowledgeSetAside(5);
     EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
-    EXPECT_EQ(LogLines("Pending work: a person acknowledged the 1 ticket events set aside in "), 1);
+    EXPECT_EQ(LogLines("Pending work: a person acknowledged the 1 ticket event set aside in "), 1);
     EXPECT_EQ(unacknowledgedAtAStart(), 0);
 
     ASSERT_TRUE(file.Append({Finish(-2, 1), Add(-3, 3)}, error)) << error.constData();

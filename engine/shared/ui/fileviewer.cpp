@@ -1,0 +1,73 @@
+// The desktop's viewer for a file, started through the desktop's opener and watched.
+#include "engine/shared/ui/fileviewer.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace hall {
+
+namespace {
+
+// What xdg-open's exit codes say.
+QString OpenerFailure(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("its command line was refused");
+    case 2:
+        return QStringLiteral("the file was not there");
+    case 3:
+        return QStringLiteral("no program that opens this kind of file was found");
+    case 4:
+        return QStringLiteral("the program that opens this kind of file failed");
+    default:
+        return QStringLiteral("it failed");
+    }
+}
+
+} // namespace
+
+void OpenInViewer(::QObject *context, const QString &file,
+                  std::function<void(const QString &why)> failed)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            failed(QStringLiteral("the desktop has no program that opens files"));
+        return;
+    }
+    auto *process = new QProcess(context);
+    process->setProgram(opener);
+    process->setArguments({file});
+    // The opener may run the viewer itself, until it is closed: it gets no pipe of this
+    // program's, which it would outlive.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    ::QObject::connect(process, &QProcess::errorOccurred, process,
+                       [process, failed](QProcess::ProcessError error) {
+                           if (error != QProcess::FailedToStart)
+                               return;
+                           failed(QStringLiteral("%1 could not be started: %2")
+                                      .arg(process->program(), process->errorString()));
+                           process->deleteLater();
+                       });
+    ::QObject::connect(process, &QProcess::finished, process,
+                       [process, failed](int code, QProcess::ExitStatus status) {
+                           if (status != QProcess::NormalExit)
+                               failed(
+                                   QStringLiteral("%1 ended abnormally").arg(process->program()));
+                           else if (code != 0)
+                               failed(QStringLiteral("%1 ended with code %2: %3")
+                                          .arg(process->program())
+                                          .arg(code)
+                                          .arg(OpenerFailure(code)));
+                           process->deleteLater();
+                       });
+    process->start();
+}
+
+} // namespace hall
