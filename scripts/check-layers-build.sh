@@ -106,7 +106,7 @@ if ! xargs -r -d '\n' ninja -C "$build" -f "$work/manifest.ninja" -n -d explain 
     cat "$work/dry" >&2
     exit 2
 fi
-stale=$(sed -n 's/^ninja explain: \(.*\) is dirty$/\1/p' "$work/dry" | grep -Fx -f "$work/built" | head -3 || true)
+stale=$(sed -n 's/^ninja explain: \(.*\) is dirty$/\1/p' "$work/dry" | grep -Fx -f "$work/built" | awk '!seen[$0]++' | head -3 || true)
 if [ -n "$stale" ]; then
     printf '%s\n' "$stale" >&2
     echo "check-layers-build: $build has objects to build again; build it first" >&2
