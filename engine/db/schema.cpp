@@ -281,15 +281,21 @@ bool SyncIdentity(Database &db, const QByteArray &table)
     }
     DbWork work(db, "SyncIdentity");
     if (db.Dialect() == SqlDialect::Postgresql) {
-        // The sequence's next value is the highest ID + 1 (1 for an empty table). Both
-        // names come from the schema's own list, never from outside.
+        // The sequence's next value is the highest ID + 1 (1 for an empty table), or its
+        // own next value when that is higher: an ID it gave once (a row deleted, archived,
+        // or an insert rolled back) is never given again, and the renew's record of the
+        // highest ID stored before its archive holds for every later row. nextval takes
+        // one value; setval with false makes the chosen one the next. Both names come from
+        // the schema's own list, never from outside.
         const QString table = QString::fromLatin1(found->name);
         const QString identity = QString::fromLatin1(found->identity);
-        work.Exec(QStringLiteral(R"(SELECT setval(pg_get_serial_sequence(?, ?),
-                                                  COALESCE(MAX("%1"), 0) + 1, false)
+        const QString sequence = QStringLiteral("pg_get_serial_sequence(?, ?)");
+        const QString quoted = QLatin1Char('"') + table + QLatin1Char('"');
+        work.Exec(QStringLiteral(R"(SELECT setval(%3, GREATEST(COALESCE(MAX("%1"), 0) + 1,
+                                                               nextval(%3)), false)
                                     FROM "%2")")
-                      .arg(identity, table),
-                  {QLatin1Char('"') + table + QLatin1Char('"'), identity});
+                      .arg(identity, table, sequence),
+                  {quoted, identity, quoted, identity});
     }
     return work.Commit();
 }
