@@ -156,6 +156,16 @@ QString ZoneCall()
     return QStringLiteral("pg_catalog.set_config('TimeZone', '%1', false)").arg(zone);
 }
 
+// Why a statement of the session's set-up failed: the driver's words, or words of its own
+// when the driver gives none, so the line says what failed and the outage's lines tell it
+// as one trouble.
+QByteArray SetUpFailure(const QSqlQuery &query)
+{
+    const QByteArray words = query.lastError().text().toUtf8().simplified();
+    return "the session cannot be set up: " +
+           (words.isEmpty() ? QByteArray("the driver gives no reason") : words);
+}
+
 void ZoneUnknown()
 {
     AddLog("OpenDatabase: the server does not know the time zone \"" +
@@ -194,7 +204,7 @@ bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
         return true;
     }
     if (!SetStatementTimeouts(query, limits, false)) {
-        AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
+        AddLog("OpenDatabase: " + SetUpFailure(query), LogStyle::Error);
         return false;
     }
     if (!query.exec(QStringLiteral("SELECT ") + KeepCalls()))
@@ -227,7 +237,7 @@ bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const State
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!query.exec(QString::fromLatin1(pragma))) {
-            AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
+            AddLog("OpenDatabase: " + SetUpFailure(query), LogStyle::Error);
             return false;
         }
     }
