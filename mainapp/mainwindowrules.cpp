@@ -69,4 +69,14 @@ QString SetAsideText(int events, const QString &fileName)
            QStringLiteral(", set aside in %1: see the log").arg(fileName);
 }
 
+QString SetAsideHeldText(int events, const QString &fileName)
+{
+    if (events <= 0)
+        return {};
+    return (events == 1
+                ? QStringLiteral("1 ticket event refused by the database waits")
+                : QStringLiteral("%1 ticket events refused by the database wait").arg(events)) +
+           QStringLiteral(" in the journal: %1 cannot be written, see the log").arg(fileName);
+}
+
 } // namespace hall

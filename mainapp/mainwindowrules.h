@@ -40,6 +40,9 @@ QString StoreLateText(int waiting, qint64 oldestMs);
 // The status bar's lasting word on ticket events the database refused for good, set aside
 // in the file `fileName` (its name alone), that no person acknowledged yet: empty when none.
 QString SetAsideText(int events, const QString &fileName);
+// The same for refused events the set-aside file `fileName` could not take, which the journal
+// keeps meanwhile: empty when none.
+QString SetAsideHeldText(int events, const QString &fileName);
 
 // Whether a hub on the bus is loaded: "&Init Hub" has something to do.
 bool HubOnBusLoaded(const HallTables &tables);
