@@ -63,6 +63,15 @@ protected:
     {
         return hall::WorkJournal(JournalPath() + QLatin1String(hall::kRefusedSuffix)).Load();
     }
+    // The program started again on this database: `again` opened and its journal read, the
+    // hall restored.
+    hall::QueueEngine &StartAgain(hall::Database &again)
+    {
+        hall::SqlLogin login = GoodLogin();
+        EXPECT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
+        return Restart(again);
+    }
     int CalledRows()
     {
         return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "Announced" <> 0)"))
@@ -96,10 +105,7 @@ TEST_P(SetAside, ATicketTheFileHoldsTwiceWaitsOnce)
     ASSERT_EQ(SetAsideFile().size(), 2U);
 
     hall::Database again(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
-    hall::QueueEngine &after = Restart(again);
+    hall::QueueEngine &after = StartAgain(again);
     EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
               (Numbers{5, 7, 6}));
     EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, running.IssuedCount);
@@ -183,10 +189,7 @@ TEST_P(SetAside, ASystemResetEndsTheSetAsideTicketsOfItsDayToo)
     m_db.Pending().StopWriter();
 
     hall::Database again(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
-    hall::QueueEngine &after = Restart(again);
+    hall::QueueEngine &after = StartAgain(again);
     EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
     EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
     restarted.reset();
@@ -219,10 +222,7 @@ TEST_P(SetAside, ATicketSetAsideAfterTheSystemResetThatFollowedItIsGoneWithItsDa
     m_db.Pending().StopWriter();
 
     hall::Database again(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
-    hall::QueueEngine &after = Restart(again);
+    hall::QueueEngine &after = StartAgain(again);
     EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
     EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 1);
     EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
@@ -254,10 +254,7 @@ TEST_P(SetAside, WorkTheSetAsideFileCannotTakeStaysInTheJournalAndItsTicketWaits
     m_db.Pending().StopWriter();
 
     hall::Database again(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
-    hall::QueueEngine &after = Restart(again);
+    hall::QueueEngine &after = StartAgain(again);
     EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
               (Numbers{5, 7, 6}));
     EXPECT_EQ(restartedRun.GlobalTicketNo, 8);
