@@ -72,6 +72,22 @@ protected:
         EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
         return Restart(again);
     }
+    // After a System Reset: No. 1 issued, then a start waits it alone, counted alone, and
+    // numbers on from 2.
+    void ExpectTheResetsTicketAloneAfterAStart()
+    {
+        m_clock.Advance(std::chrono::seconds(3));
+        IssueIn(engine, seeded::A, 1);
+        ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        m_db.Pending().StopWriter();
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::QueueEngine &after = StartAgain(again);
+        EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
+        EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 1);
+        EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
+        restarted.reset();
+        again.CloseDatabase();
+    }
     int CalledRows()
     {
         return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "Announced" <> 0)"))
@@ -183,17 +199,7 @@ TEST_P(SetAside, ASystemResetEndsTheSetAsideTicketsOfItsDayToo)
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     ASSERT_EQ(SetAsideFile().size(), 1U);
     ASSERT_TRUE(hall::RecordClearTickets(engine));
-    m_clock.Advance(std::chrono::seconds(3));
-    IssueIn(engine, seeded::A, 1);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
-    m_db.Pending().StopWriter();
-
-    hall::Database again(m_dir.Path(), m_clock);
-    hall::QueueEngine &after = StartAgain(again);
-    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
-    EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
-    restarted.reset();
-    again.CloseDatabase();
+    ExpectTheResetsTicketAloneAfterAStart();
 }
 
 // A ticket issued before a System Reset whose refusal the hall hears of only after the reset
@@ -216,18 +222,7 @@ TEST_P(SetAside, ATicketSetAsideAfterTheSystemResetThatFollowedItIsGoneWithItsDa
     pending.End(written);
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     ASSERT_EQ(SetAsideFile().size(), 1U);
-    m_clock.Advance(std::chrono::seconds(3));
-    IssueIn(engine, seeded::A, 1);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
-    m_db.Pending().StopWriter();
-
-    hall::Database again(m_dir.Path(), m_clock);
-    hall::QueueEngine &after = StartAgain(again);
-    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
-    EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 1);
-    EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
-    restarted.reset();
-    again.CloseDatabase();
+    ExpectTheResetsTicketAloneAfterAStart();
 }
 
 // A folder where the set-aside file goes: the refused ticket's work stays in the journal
