@@ -81,4 +81,14 @@ QString SetAsideQuestion(int events)
              events == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
+QString SetAsideHeldText(int events, const QString &fileName)
+{
+    if (events <= 0)
+        return {};
+    return (events == 1
+                ? QStringLiteral("1 ticket event refused by the database waits")
+                : QStringLiteral("%1 ticket events refused by the database wait").arg(events)) +
+           QStringLiteral(" in the journal: %1 cannot be written, see the log").arg(fileName);
+}
+
 } // namespace hall

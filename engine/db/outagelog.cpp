@@ -10,7 +10,8 @@ namespace {
 // Words by which the sides that meet an outage name the same trouble: the hall's connection
 // and the writer say it in the server's words, with or without a path, a reopen in libpq's
 // with its hint, the writer in its own; a silent server is a deadline to the one and a
-// connect time-out to the other. Compared in lower case.
+// connect time-out to the other; a read-only server names the statement it refused.
+// Compared in lower case.
 struct Trouble
 {
     const char *words;
@@ -18,7 +19,10 @@ struct Trouble
 };
 constexpr char kNotRunning[] = "the server is not running";
 constexpr char kSilent[] = "the server does not answer";
+constexpr char kReadOnly[] = "the server takes no writes";
 constexpr Trouble kTroubles[] = {
+    // A server that restarts is down, then recovers before it lets logins in.
+    {"the database system is not yet accepting connections", kNotRunning},
     {"terminating connection due to administrator command", kNotRunning},
     {"server closed the connection unexpectedly", kNotRunning},
     {"the database system is shutting down", kNotRunning},
@@ -31,6 +35,9 @@ constexpr Trouble kTroubles[] = {
     {"no answer within", kSilent},
     {"timeout expired", kSilent},
     {"connection timed out", kSilent},
+    // A server turned read-only (a standby, default_transaction_read_only) refuses each
+    // statement by its name: one trouble whatever the statement.
+    {"in a read-only transaction", kReadOnly},
 };
 
 bool IsLetter(char c)

@@ -39,7 +39,8 @@ private:
 };
 
 // What a reason is compared by: the trouble its words name when they name one that sides
-// word differently (the server stopped or restarting, the server silent); else its words,
+// word differently (the server stopped, restarting or recovering, the server silent, the
+// server read-only whatever the statement); else its words,
 // with each quoted part left empty and each number, with its unit of time, one mark, so a
 // path, a session's number, a time-out's length or an age does not make it another reason.
 QByteArray OutageReasonKey(const QByteArray &reason);

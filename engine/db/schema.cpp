@@ -156,6 +156,16 @@ QString ZoneCall()
     return QStringLiteral("pg_catalog.set_config('TimeZone', '%1', false)").arg(zone);
 }
 
+// Why a statement of the session's set-up failed: the driver's words, or words of its own
+// when the driver gives none, so the line says what failed and the outage's lines tell it
+// as one trouble.
+QByteArray SetUpFailure(const QSqlQuery &query)
+{
+    const QByteArray words = query.lastError().text().toUtf8().simplified();
+    return "the session cannot be set up: " +
+           (words.isEmpty() ? QByteArray("the driver gives no reason") : words);
+}
+
 void ZoneUnknown()
 {
     AddLog("OpenDatabase: the server does not know the time zone \"" +
@@ -194,7 +204,7 @@ bool PreparePostgresqlSession(QSqlQuery &query, const StatementLimits &limits)
         return true;
     }
     if (!SetStatementTimeouts(query, limits, false)) {
-        AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
+        AddLog("OpenDatabase: " + SetUpFailure(query), LogStyle::Error);
         return false;
     }
     if (!query.exec(QStringLiteral("SELECT ") + KeepCalls()))
@@ -227,7 +237,7 @@ bool PrepareConnection(const QSqlDatabase &conn, SqlDialect dialect, const State
     // WAL lets readers run beside the writer; synchronous FULL keeps every commit on disk.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!query.exec(QString::fromLatin1(pragma))) {
-            AddLog("OpenDatabase: " + query.lastError().text().toUtf8(), LogStyle::Error);
+            AddLog("OpenDatabase: " + SetUpFailure(query), LogStyle::Error);
             return false;
         }
     }
@@ -281,15 +291,21 @@ bool SyncIdentity(Database &db, const QByteArray &table)
     }
     DbWork work(db, "SyncIdentity");
     if (db.Dialect() == SqlDialect::Postgresql) {
-        // The sequence's next value is the highest ID + 1 (1 for an empty table). Both
-        // names come from the schema's own list, never from outside.
+        // The sequence's next value is the highest ID + 1 (1 for an empty table), or its
+        // own next value when that is higher: an ID it gave once (a row deleted, archived,
+        // or an insert rolled back) is never given again, and the renew's record of the
+        // highest ID stored before its archive holds for every later row. nextval takes
+        // one value; setval with false makes the chosen one the next. Both names come from
+        // the schema's own list, never from outside.
         const QString table = QString::fromLatin1(found->name);
         const QString identity = QString::fromLatin1(found->identity);
-        work.Exec(QStringLiteral(R"(SELECT setval(pg_get_serial_sequence(?, ?),
-                                                  COALESCE(MAX("%1"), 0) + 1, false)
+        const QString sequence = QStringLiteral("pg_get_serial_sequence(?, ?)");
+        const QString quoted = QLatin1Char('"') + table + QLatin1Char('"');
+        work.Exec(QStringLiteral(R"(SELECT setval(%3, GREATEST(COALESCE(MAX("%1"), 0) + 1,
+                                                               nextval(%3)), false)
                                     FROM "%2")")
-                      .arg(identity, table),
-                  {QLatin1Char('"') + table + QLatin1Char('"'), identity});
+                      .arg(identity, table, sequence),
+                  {quoted, identity, quoted, identity});
     }
     return work.Commit();
 }

@@ -51,7 +51,8 @@ int LatestSchemaVersion(const Database &db);
 
 // After rows were written with IDs of their own (a restore, an import, a test's fixture):
 // moves the numbering of `table`'s identity column (dbnames.h) past its highest ID, so the
-// next row without an ID gets a free one. PostgreSQL's identity does not follow explicit
+// next row without an ID gets a free one; a numbering already past them stays where it is,
+// so no ID is given twice. PostgreSQL's identity does not follow explicit
 // IDs (its next insert would fail with a duplicate key); SQLite's does, and nothing is
 // done there. False (logged) for a table without an identity column, or on failure. Runs
 // inside an open work like any routine.

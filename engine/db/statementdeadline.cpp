@@ -105,36 +105,57 @@ std::shared_ptr<const LoginSettings> LoginSettingsOf(PGconn *pg, std::chrono::mi
     return settings;
 }
 
-// True when the server lets a login in and answers a statement on it within `bound`. Runs
-// on a thread of its own: the login waits for its own time-out.
-bool ServerAnswers(const LoginSettings &settings, std::chrono::milliseconds bound)
+// What the server says of a call's session when asked.
+enum class Session : std::uint8_t {
+    Busy,     // it works on the call (or cannot be seen): the call waits on
+    Done,     // it is idle or gone: the call's answer was sent and lost on the way
+    NoAnswer, // the server let no login in, or did not answer it, in time
+};
+
+// Asks the server, on a login of its own, what the session of backend `pid` does, within
+// `bound`. Runs on a thread of its own: the login waits for its own time-out.
+Session AskAboutSession(const LoginSettings &settings, int pid, std::chrono::milliseconds bound)
 {
     const Steady::time_point end = Steady::now() + bound;
     PGconn *pg = LoginWith(settings);
-    bool answered = PQstatus(pg) == CONNECTION_OK && PQsendQuery(pg, "SELECT 1") == 1;
+    const std::string value = std::to_string(pid);
+    const char *values[] = {value.c_str()};
+    bool answered =
+        PQstatus(pg) == CONNECTION_OK &&
+        PQsendQueryParams(pg, "SELECT state FROM pg_catalog.pg_stat_activity WHERE pid = $1", 1,
+                          nullptr, values, nullptr, nullptr, 0) == 1;
     while (answered && PQisBusy(pg)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now());
         pollfd watched{PQsocket(pg), POLLIN, 0};
         answered = left.count() > 0 && ::poll(&watched, 1, int(left.count())) > 0 &&
                    PQconsumeInput(pg) == 1;
     }
+    Session session = Session::Busy;
     if (answered) {
         while (PGresult *result = PQgetResult(pg)) {
             answered = answered && PQresultStatus(result) == PGRES_TUPLES_OK;
+            // No row: the session is gone. A state the login may not see (another role's
+            // session) is null: the server answers, and the call waits as for a busy one.
+            if (answered && PQntuples(result) == 0)
+                session = Session::Done;
+            else if (answered && PQgetisnull(result, 0, 0) == 0 &&
+                     qstrncmp(PQgetvalue(result, 0, 0), "idle", 4) == 0)
+                session = Session::Done;
             PQclear(result);
         }
     }
     PQfinish(pg);
-    return answered && Steady::now() <= end;
+    return answered && Steady::now() <= end ? session : Session::NoAnswer;
 }
 
 class Watchdog
 {
 public:
-    // `limit` bounds each answer, `whole` the call.
+    // `limit` bounds each answer, `whole` the call; with `ask`, the server is asked about
+    // the session of backend `pid`.
     std::uint64_t Arm(int socket, PGcancel *cancel, std::chrono::milliseconds limit,
                       std::chrono::milliseconds whole,
-                      std::shared_ptr<const LoginSettings> ask = nullptr)
+                      std::shared_ptr<const LoginSettings> ask = nullptr, int pid = 0)
     {
         const Steady::time_point now = Steady::now();
         const Steady::time_point due = now + limit;
@@ -142,8 +163,8 @@ public:
         if (!m_thread.joinable())
             m_thread = std::thread([this] { Run(); });
         const std::uint64_t id = ++m_lastId;
-        m_armed.emplace(
-            id, Armed{due, now + whole, limit, limit, socket, cancel, false, std::move(ask)});
+        m_armed.emplace(id, Armed{due, now + whole, limit, limit, socket, cancel, false,
+                                  std::move(ask), pid, now});
         // Statements come and go far more often than a deadline passes: the thread wakes
         // only for a deadline earlier than the one it sleeps towards.
         if (due < m_wakeAt)
@@ -151,13 +172,16 @@ public:
         return id;
     }
 
-    bool Disarm(std::uint64_t id)
+    // True when the call was ended; `waited` then gets how long it had waited.
+    bool Disarm(std::uint64_t id, std::chrono::milliseconds &waited)
     {
         std::lock_guard lock(m_mutex);
         const auto found = m_armed.find(id);
         if (found == m_armed.end())
             return false;
         const bool expired = found->second.expired;
+        waited = std::chrono::duration_cast<std::chrono::milliseconds>(found->second.ended -
+                                                                       found->second.armed);
         PQfreeCancel(found->second.cancel);
         m_armed.erase(found);
         return expired;
@@ -174,13 +198,19 @@ private:
         PGcancel *cancel; // owned; handed to SendCancel when the deadline passes
         bool expired;
         std::shared_ptr<const LoginSettings> ask; // none: the call is not asked about
-        bool asking = false; // a question is out, and the deadline is its answer's
+        int pid;                                  // the backend whose session is asked about
+        Steady::time_point armed;                 // when the call began
+        bool asking = false;        // a question is out, and the deadline is its answer's
+        Steady::time_point ended{}; // when the watchdog ended it
     };
 
-    // The server's answer to the question about the call `id`: a server that answers gives
-    // the call a wait twice the last before it is asked again; one that does not ends it now.
-    void Answered(std::uint64_t id, bool answers)
+    // The server's answer to the question about the call `id`: a session that works on it
+    // gives the call a wait twice the last before it is asked again; one that is idle (its
+    // answer was lost on the way), or a server that does not answer, ends it now, unless
+    // the call's answer came meanwhile after all.
+    void Answered(std::uint64_t id, Session session)
     {
+        const bool answers = session == Session::Busy;
         std::lock_guard lock(m_mutex);
         const auto found = m_armed.find(id);
         if (found == m_armed.end() || found->second.expired || !found->second.asking)
@@ -201,8 +231,8 @@ private:
     void Ask(std::uint64_t id, Armed &armed, Steady::time_point now)
     {
         try {
-            std::thread([this, id, settings = armed.ask, bound = armed.limit] {
-                Answered(id, ServerAnswers(*settings, bound));
+            std::thread([this, id, settings = armed.ask, pid = armed.pid, bound = armed.limit] {
+                Answered(id, AskAboutSession(*settings, pid, bound));
             }).detach();
         } catch (const std::system_error &) {
             armed.ask.reset();
@@ -239,6 +269,7 @@ private:
                     continue;
                 }
                 armed.expired = true;
+                armed.ended = now;
                 if (armed.cancel != nullptr)
                     SendCancel(std::exchange(armed.cancel, nullptr));
                 // Under the lock: the owner disarms before its connection can close, so
@@ -355,7 +386,8 @@ StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialec
     if (!ask)
         m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), whole, whole);
     else
-        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), answer, whole, std::move(ask));
+        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), answer, whole, std::move(ask),
+                                 PQbackendPID(pg));
 }
 
 std::uint64_t ServerQuestionsAsked()
@@ -371,7 +403,7 @@ StatementDeadline::~StatementDeadline()
 bool StatementDeadline::Expired()
 {
     if (m_id != 0) {
-        m_expired = TheWatchdog().Disarm(m_id);
+        m_expired = TheWatchdog().Disarm(m_id, m_waited);
         m_id = 0;
     }
     return m_expired;

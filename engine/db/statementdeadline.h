@@ -20,8 +20,10 @@
 // libpq handle when the deadline was armed, never a QtSql object; the owner disarms before
 // the connection can close. A call the server may work on for minutes without a word (a
 // report's read) is not ended at its first silent bound: a login of its own, on a thread of
-// its own, asks the server whether it answers at all, and only a server that does not is
-// ended. SQLite needs none of this: its busy time-out is the bound.
+// its own, asks the server what the call's own session does (pg_stat_activity of its
+// backend): one at work is waited for, and one idle or gone (the call's answer was lost on
+// the way, the server answering new logins all the same) or a server that does not answer
+// ends the call. SQLite needs none of this: its busy time-out is the bound.
 // A deadline covers the calls it is armed around (RunBounded), and nothing after: a query
 // read forward only on PostgreSQL comes a row at a time (libpq's single-row mode), so each
 // later row waits on the socket outside the deadline. The hall's routines (DbWork) read
@@ -122,9 +124,10 @@ public:
     StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
                       std::chrono::milliseconds limit);
     // For a call the server may work on for long without a word (a report's read): when
-    // `answer` passes with nothing from the server, a login of its own asks the server
-    // whether it answers at all; the connection is ended when that gets no answer within
-    // `answer` either, and at `whole` in any case. A server that answered is asked again
+    // `answer` passes with nothing from the server, a login of its own asks the server what
+    // the connection's session does; the connection is ended when that gets no answer
+    // within `answer` either, or the session is idle or gone (its answer was lost), and at
+    // `whole` in any case. A server that answered is asked again
     // after twice the wait before (`answer` the first), up to a minute. The login takes the
     // connection's own settings and ends with the question.
     StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
@@ -135,10 +138,13 @@ public:
 
     // Disarms; true when the watchdog had ended the connection by then.
     bool Expired();
+    // Once Expired: how long the call had waited when the watchdog ended it.
+    std::chrono::milliseconds Waited() const { return m_waited; }
 
 private:
     std::uint64_t m_id = 0; // 0: not armed
     bool m_expired = false;
+    std::chrono::milliseconds m_waited{0};
 };
 
 // The one way to bound a call into the driver: runs `call` (returning whether it
@@ -158,18 +164,23 @@ bool RunBounded(const QSqlDatabase &conn, SqlDialect dialect, std::chrono::milli
 }
 
 // RunBounded for a call the server may work on for up to `whole` (StatementDeadline's
-// second form): a server silent from the start is found within about twice `answer`, one
-// that falls silent after it answered a question within a minute more.
+// second form): a server silent from the start is found within about twice `answer`, as is
+// a call whose answer was lost while the server went on answering; one that falls silent
+// after it answered a question within a minute more. `waited`, when given, gets how long
+// an ended call had waited.
 template <typename Call>
 bool RunBoundedAsking(const QSqlDatabase &conn, SqlDialect dialect,
                       std::chrono::milliseconds answer, std::chrono::milliseconds whole,
-                      Call &&call, bool *expired = nullptr)
+                      Call &&call, bool *expired = nullptr,
+                      std::chrono::milliseconds *waited = nullptr)
 {
     StatementDeadline deadline(conn, dialect, answer, whole);
     const bool done = std::forward<Call>(call)();
     const bool late = deadline.Expired();
     if (expired != nullptr)
         *expired = late;
+    if (waited != nullptr)
+        *waited = deadline.Waited();
     return done && !late;
 }
 

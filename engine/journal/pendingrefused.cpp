@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace hall {
@@ -65,10 +69,12 @@ void PendingWork::SetAside(const std::vector<TicketEvent> &events,
     const QString path = RefusedPath();
     QByteArray error;
     const bool kept = KeepAside(aside, error);
+    // The file refused them: the journal keeps them instead, until the file takes them.
+    const bool held = !kept && HoldInJournal(aside, error);
     for (size_t i = 0; i < aside.size(); ++i) {
         const TicketEvent &e = aside[i];
         // A later event of a refused ticket goes with it, as its line said.
-        if (reasons[i].isEmpty() && kept)
+        if (reasons[i].isEmpty() && (kept || held))
             continue;
         QByteArray line =
             "Pending work: the database refuses " + DescribeTicketEvent(e) +
@@ -78,6 +84,13 @@ void PendingWork::SetAside(const std::vector<TicketEvent> &events,
                     (e.kind == TicketEvent::Kind::AddTicket
                          ? QByteArray(" with the ticket's later events")
                          : QByteArray());
+        else if (held)
+            line += "; it cannot be set aside in " + QFile::encodeName(path) + " (" + m_heldError +
+                    "): the journal keeps it" +
+                    (e.kind == TicketEvent::Kind::AddTicket
+                         ? QByteArray(" with the ticket's later events")
+                         : QByteArray()) +
+                    " until the file can be written";
         else
             // Nothing is dropped without a trace: the record itself, as the file would hold it.
             line += "; it cannot be set aside in " + QFile::encodeName(path) + " (" + error +
@@ -87,17 +100,117 @@ void PendingWork::SetAside(const std::vector<TicketEvent> &events,
     Changed();
 }
 
+bool PendingWork::HoldInJournal(const std::vector<TicketEvent> &aside, QByteArray &error)
+{
+    m_heldError = error;
+    if (!m_journal)
+        return false;
+    // A key of their own, which no stored work has: the database's AppliedWork holds the
+    // numbers of the work they came in, stored past them, and a start would take them for
+    // stored. A start then finds them refused again, and sets them aside or holds them.
+    std::vector<TicketEvent> held = aside;
+    const int64_t key = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
+    int32_t seq = 0;
+    for (TicketEvent &e : held) {
+        e.workKey = key;
+        e.workSeq = ++seq;
+    }
+    QByteArray failure;
+    if (!m_journal->Append(held, failure)) {
+        error += "; nor can the journal keep it: " + failure;
+        return false;
+    }
+    m_journalRecords += held.size();
+    m_heldAside.insert(m_heldAside.end(), held.begin(), held.end());
+    if (m_heldTimer && !m_heldTimer->isActive())
+        m_heldTimer->start();
+    return true;
+}
+
+bool PendingWork::SetHeldAside(bool rewriteJournal)
+{
+    if (m_heldAside.empty()) {
+        if (m_heldTimer)
+            m_heldTimer->stop();
+        return true;
+    }
+    const QString path = RefusedPath();
+    QByteArray error;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+        !WorkJournal(path).Append(m_heldAside, error)) {
+        // Its first line said so; the status bar says it while it lasts.
+        if (!error.isEmpty() && error != m_heldError) {
+            m_heldError = error;
+            Changed();
+        }
+        return false;
+    }
+    const int count = int(m_heldAside.size());
+    AddLog("Pending work: the " + QByteArray::number(count) +
+               " ticket events the journal kept for " + QFile::encodeName(path) +
+               " are set aside there now",
+           LogStyle::Information);
+    m_setAsideCount += count;
+    m_heldAside.clear();
+    m_heldError.clear();
+    if (m_heldTimer)
+        m_heldTimer->stop();
+    // The journal lets them go; should it fail, a start finds them refused again.
+    if (rewriteJournal && m_journal && !m_journalFailing) {
+        if (m_waiting.empty())
+            ClearJournal();
+        else if (m_journal->Rewrite(m_waiting, error))
+            m_journalRecords = m_waiting.size();
+    }
+    Changed();
+    return true;
+}
+
+std::vector<TicketEvent> PendingWork::JournalWork() const
+{
+    std::vector<TicketEvent> all = m_heldAside;
+    all.insert(all.end(), m_waiting.begin(), m_waiting.end());
+    return all;
+}
+
+bool PendingWork::DropHeldCopies(std::vector<TicketEvent> &events)
+{
+    // A ticket the journal kept for the set-aside file is in it twice when the journal could
+    // not be written anew: the first copy, under its first work, and the one held. The last
+    // copy is the one.
+    std::unordered_map<int32_t, size_t> lastAdd;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].kind == TicketEvent::Kind::AddTicket && events[i].ticket < 0)
+            lastAdd[events[i].ticket] = i;
+    size_t at = 0;
+    const size_t before = events.size();
+    std::erase_if(events, [&](const TicketEvent &e) {
+        const size_t i = at++;
+        const auto last = e.ticket < 0 ? lastAdd.find(e.ticket) : lastAdd.end();
+        return last != lastAdd.end() && i < last->second;
+    });
+    return events.size() != before;
+}
+
 bool PendingWork::KeepAside(const std::vector<TicketEvent> &aside, QByteArray &error)
 {
     // The hall keeps them whether the file does or not: a set-aside ticket waits all the same.
     m_setAside.insert(m_setAside.end(), aside.begin(), aside.end());
-    m_setAsideCount += int(aside.size());
     const QString path = RefusedPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         error = "its folder cannot be made";
         return false;
     }
-    return WorkJournal(path).Append(aside, error);
+    // Work held for the file goes first, in its order (the journal lets it go with the
+    // next rewrite, JournalWork).
+    if (!m_heldAside.empty() && !SetHeldAside(false)) {
+        error = m_heldError.isEmpty() ? QByteArray("it cannot be written") : m_heldError;
+        return false;
+    }
+    if (!WorkJournal(path).Append(aside, error))
+        return false;
+    m_setAsideCount += int(aside.size());
+    return true;
 }
 
 void PendingWork::TakeSetAside()
@@ -175,6 +288,75 @@ void PendingWork::AcknowledgeSetAside(int seen)
            LogStyle::Information);
     m_setAsideAcknowledged += acknowledged;
     // Kept for the next start: the file's events stay, acknowledged.
+    SaveSetAsideState();
+    Changed();
+}
+
+void PendingWork::MoveEarlierSetAside(const QDateTime &dayEnd)
+{
+    const QString path = RefusedPath();
+    if (!QFileInfo(path).isFile())
+        return;
+    JournalFound found;
+    const std::vector<TicketEvent> events = WorkJournal(path).Load(&found);
+    if (found.unusable)
+        return;
+    // A new ticket's work goes with the day it was issued on; any other event (of a stored
+    // row, a display) with its own moment's.
+    std::unordered_map<int32_t, QDateTime> issued;
+    for (const TicketEvent &e : events)
+        if (e.kind == TicketEvent::Kind::AddTicket && e.ticket < 0)
+            issued.emplace(e.ticket, e.when);
+    const auto dayOf = [&issued](const TicketEvent &e) {
+        const auto found = e.ticket < 0 ? issued.find(e.ticket) : issued.end();
+        return found != issued.end() ? found->second : e.when;
+    };
+    std::map<QDate, std::vector<TicketEvent>> earlier;
+    std::vector<TicketEvent> kept;
+    for (const TicketEvent &e : events) {
+        const QDateTime at = dayOf(e);
+        if (at.isValid() && at < dayEnd)
+            earlier[at.date()].push_back(e);
+        else
+            kept.push_back(e);
+    }
+    if (earlier.empty())
+        return;
+    // Each day's file takes its work before the set-aside file lets it go: a failure leaves
+    // the file as it was (read whole again at the next start).
+    size_t moved = 0;
+    QByteArray error;
+    for (const auto &[date, work] : earlier) {
+        const QString file =
+            path + QLatin1Char('.') + date.toString(QLatin1String(kSetAsideDayFormat));
+        if (!WorkJournal(file).Append(work, error)) {
+            AddLog("Pending work: the ticket events set aside on " +
+                       date.toString(Qt::ISODate).toLatin1() + " cannot be moved to " +
+                       QFile::encodeName(file) + ": " + error + "; " + QFile::encodeName(path) +
+                       " keeps them",
+                   LogStyle::Warning);
+            return;
+        }
+        AddLog("Pending work: " + QByteArray::number(qsizetype(work.size())) +
+                   " ticket events set aside on " + date.toString(Qt::ISODate).toLatin1() +
+                   " are moved to " + QFile::encodeName(file) + " at the renew",
+               LogStyle::Information);
+        moved += work.size();
+    }
+    if (!WorkJournal(path).Rewrite(kept, error)) {
+        AddLog("Pending work: " + QFile::encodeName(path) +
+                   " cannot be written anew without the work moved to its days' files: " + error,
+               LogStyle::Warning);
+        return;
+    }
+    // What a person acknowledged was the oldest of the file's events, which went first.
+    m_setAsideCount = int(kept.size());
+    m_setAsideAcknowledged = std::max(0, m_setAsideAcknowledged - int(moved));
+    m_setAsideAcknowledged = std::min(m_setAsideAcknowledged, m_setAsideCount);
+    std::erase_if(m_setAside, [&](const TicketEvent &e) {
+        const QDateTime at = dayOf(e);
+        return at.isValid() && at < dayEnd;
+    });
     SaveSetAsideState();
     Changed();
 }

@@ -117,8 +117,8 @@ int PendingWork::Stop(const QStringList &asides, QString *keptIn)
     QByteArray error;
     if (!hadWriter)
         Flush(written);
-    if (InMemoryOnly() && m_journal && m_journal->Rewrite(m_waiting, error)) {
-        m_journalRecords = m_waiting.size();
+    if (InMemoryOnly() && m_journal && m_journal->Rewrite(JournalWork(), error)) {
+        m_journalRecords = m_heldAside.size() + m_waiting.size();
         m_journalFailing = false;
         m_journalRefused = false;
         AddLog("Pending work journal written again: " +

@@ -186,9 +186,12 @@ void PendingWork::WriterFailed(const WriterReport &report)
 void PendingWork::ClearJournal()
 {
     QByteArray error;
-    const bool cleared = m_journal && m_journal->Clear(error);
+    // Work held for the set-aside file stays in it.
+    const bool cleared =
+        m_journal &&
+        (m_heldAside.empty() ? m_journal->Clear(error) : m_journal->Rewrite(m_heldAside, error));
     if (cleared)
-        m_journalRecords = 0;
+        m_journalRecords = m_heldAside.size();
     if (m_journal && !cleared && !(m_toldNotAFile && m_journal->NotAFile()))
         // A start then finds the work again and looks for its rows before adding any.
         AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
@@ -200,15 +203,16 @@ void PendingWork::DropStoredHead(bool setAside)
 {
     // The journal is the stored head and then all of the waiting work; what is stored goes
     // when it is long and the waiting work is not longer (the rewrite writes that).
-    if (!m_journal || m_journalFailing || m_waiting.empty() ||
+    if (!m_journal || m_journalFailing || (m_waiting.empty() && m_heldAside.empty()) ||
         (!setAside && (m_journalRecords < m_waiting.size() + kJournalStoredMost ||
                        m_journalRecords < 2 * m_waiting.size())))
         return;
     // The waiting events name the stored rows (NameRows), so they say their tickets alone;
     // a rewrite goes beside the journal and is renamed over it: a failed one leaves it whole.
     QByteArray error;
-    if (m_journal->Rewrite(m_waiting, error)) {
-        m_journalRecords = m_waiting.size();
+    const std::vector<TicketEvent> work = JournalWork();
+    if (m_journal->Rewrite(work, error)) {
+        m_journalRecords = work.size();
         m_headRefused = false;
         return;
     }
@@ -230,7 +234,8 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
     const bool spilled = TakeSpills(spills, events);
     m_tookSpills = m_tookSpills || spilled;
     // Not in the file once it is written anew (or emptied, when nothing else waits).
-    const bool orphans = SetAsideOrphans(events);
+    const bool copies = DropHeldCopies(events);
+    const bool orphans = SetAsideOrphans(events) || copies;
     // A name that is no regular file is logged once (by the load), not at every outage.
     m_toldNotAFile = found.unusable && m_journal->NotAFile();
     // Something of its name that is no journal (logged): the work of an outage waits in
@@ -295,11 +300,19 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 void PendingWork::Add(TicketEvent event)
 {
     // A System Reset ends the day of the tickets set aside before it too; the file keeps
-    // them, and a start gives back none of them.
-    if (event.kind == Kind::ClearTickets && !m_setAside.empty()) {
+    // them, and a start gives back none of them. Its moment is kept whatever the file holds
+    // now: a ticket issued before it may still be set aside after it (its row refused by
+    // the writer's store once the reset is in the waiting work).
+    if (event.kind == Kind::ClearTickets) {
         m_setAsideFrom = event.when;
-        SaveSetAsideState();
+        // A start reads it beside the journal (without one, only what was set aside).
+        if (m_journal || !m_setAside.empty())
+            SaveSetAsideState();
     }
+    // The renew ends the day of the tickets set aside before its moment: their work goes to
+    // a file of its day, and a start reads today's alone.
+    if (event.kind == Kind::Renew && event.when.isValid())
+        MoveEarlierSetAside(event.when);
     if (m_depth == 0) {
         // An event outside any batch is a batch of its own.
         Begin();
@@ -458,9 +471,10 @@ std::vector<TicketEvent> PendingWork::Keep(std::vector<TicketEvent> batch)
         QByteArray error;
         const bool rewrite = m_journalFailing;
         const bool ok =
-            rewrite ? m_journal->Rewrite(m_waiting, error) : m_journal->Append(added, error);
+            rewrite ? m_journal->Rewrite(JournalWork(), error) : m_journal->Append(added, error);
         if (ok)
-            m_journalRecords = rewrite ? m_waiting.size() : m_journalRecords + added.size();
+            m_journalRecords =
+                rewrite ? m_heldAside.size() + m_waiting.size() : m_journalRecords + added.size();
         // A name the start said is no file is not logged again; a journal that fails is
         // logged once, until it is written again.
         const bool told = m_journalRefused || (m_toldNotAFile && m_journal->NotAFile());

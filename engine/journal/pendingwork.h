@@ -59,7 +59,10 @@
 // new run go below every one that the journal, the spills and that file name, and an event
 // naming a placeholder whose new row is in no waiting work (set aside in an earlier run) is
 // set aside too, never stored on the row of another ticket. The status bar says how many
-// events the file holds until a person acknowledges them (SetAsideUnacknowledged). A rule of
+// events the file holds until a person acknowledges them (SetAsideUnacknowledged). The renew
+// moves the work of the tickets issued before its moment to a file of their day beside it
+// ("PendingWork.jnl.refused.2026-04-05", named in the log), so the file a start reads holds
+// today's alone. A rule of
 // the tables that refuses every ticket sets nothing aside: the work waits as in an outage,
 // the rule named in its line and on the status bar (RefusingRule).
 //
@@ -121,6 +124,9 @@ inline constexpr size_t kJournalStoredMost = 256;
 
 // The journal's file in the main program's data folder.
 inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
+// The file a renew moves a past day's set-aside work to: the set-aside file's path with "."
+// and the day's date in this form added.
+inline constexpr char kSetAsideDayFormat[] = "yyyy-MM-dd";
 
 class PendingWork final : public WaitingWork
 {
@@ -207,6 +213,13 @@ public:
     const QDateTime &SetAsideFrom() const { return m_setAsideFrom; }
     // The refused work's file (kRefusedSuffix).
     QString SetAsidePath() const { return RefusedPath(); }
+    // Events refused for good that the set-aside file could not take: the journal keeps
+    // them (and a start finds them refused again) until the file takes them, tried again
+    // every kRuleHeldRetry while the writer runs. Their tickets wait all the same, and
+    // their numbers are taken. 0 when none.
+    int SetAsideHeld() const { return int(m_heldAside.size()); }
+    // Why the file did not take them (the last try's words).
+    const QByteArray &SetAsideHeldReason() const { return m_heldError; }
 
     // Events not stored yet (with the writer: not reported stored), in order.
     const std::vector<TicketEvent> &Events() const { return m_waiting; }
@@ -297,8 +310,24 @@ private:
     // Appends `aside` to the refused work's file and to SetAsideEvents; false (`error`) when
     // the file did not take them.
     bool KeepAside(const std::vector<TicketEvent> &aside, QByteArray &error);
+    // The file refused `aside` (`error`): they go to the journal under a work key of their
+    // own and wait there (SetAsideHeld). False (`error` says why) when the journal refuses
+    // them too.
+    bool HoldInJournal(const std::vector<TicketEvent> &aside, QByteArray &error);
+    // Tries the held events at the file again; true when it took them (logged), then with
+    // `rewriteJournal` the journal is written without them.
+    bool SetHeldAside(bool rewriteJournal = true);
+    // What the journal holds besides its stored head: the held events, then the waiting work.
+    std::vector<TicketEvent> JournalWork() const;
+    // Drops from a start's journal `events` the first copy of a ticket held there again
+    // (HoldInJournal after a rewrite that failed); true when some went.
+    static bool DropHeldCopies(std::vector<TicketEvent> &events);
     // Writes what a start reads beside the set-aside file (kSetAsideStateSuffix).
     void SaveSetAsideState();
+    // Moves the set-aside work of the tickets issued before `dayEnd` (and of rows and
+    // displays, by their own moments) from the set-aside file to a file of each one's day
+    // (kSetAsideDayFormat), logged with its name; the file keeps the rest.
+    void MoveEarlierSetAside(const QDateTime &dayEnd);
     // Beside the journal; without one, in the Log folder.
     QString RefusedPath() const;
     void Changed();
@@ -367,10 +396,13 @@ private:
     std::unique_ptr<QTimer> m_lateTimer;      // with the writer: looks at the ages every second
     PendingNotices m_notices;
 
-    std::vector<TicketEvent> m_setAside; // SetAsideEvents
-    int m_setAsideCount = 0;             // the events of the refused work's file
-    int m_setAsideAcknowledged = 0;      // of those, the ones a person acknowledged
-    QDateTime m_setAsideFrom;            // SetAsideFrom
+    std::vector<TicketEvent> m_setAside;  // SetAsideEvents
+    int m_setAsideCount = 0;              // the events of the refused work's file
+    int m_setAsideAcknowledged = 0;       // of those, the ones a person acknowledged
+    QDateTime m_setAsideFrom;             // SetAsideFrom
+    std::vector<TicketEvent> m_heldAside; // SetAsideHeld: journalled, under their own key
+    QByteArray m_heldError;               // SetAsideHeldReason
+    std::unique_ptr<QTimer> m_heldTimer;  // with the writer: tries them at the file again
 };
 
 } // namespace hall

@@ -24,6 +24,12 @@ void PendingWork::StartWriter()
     m_lateTimer = std::make_unique<QTimer>();
     m_lateTimer->setInterval(1000);
     ::QObject::connect(m_lateTimer.get(), &QTimer::timeout, [this] { CheckLate(); });
+    // Work held for the set-aside file is tried there again at a rule's spacing.
+    m_heldTimer = std::make_unique<QTimer>();
+    m_heldTimer->setInterval(kRuleHeldRetry);
+    ::QObject::connect(m_heldTimer.get(), &QTimer::timeout, [this] { SetHeldAside(); });
+    if (!m_heldAside.empty())
+        m_heldTimer->start();
     ResetAges();
 }
 
@@ -41,6 +47,7 @@ bool PendingWork::StopWriter()
     m_writer.reset();
     m_writerFailing = false;
     m_lateTimer.reset();
+    m_heldTimer.reset();
     m_late = false;
     // Reports that came inside a batch are the batch's End's to take; none comes now.
     for (WriterReport &report : std::exchange(m_deferred, {}))

@@ -30,8 +30,12 @@ SetAsidePanel::SetAsidePanel(PendingWork &pending, QWidget *parent)
 
 void SetAsidePanel::Refresh()
 {
-    const QString text = SetAsideText(m_pending.SetAsideUnacknowledged(),
-                                      QFileInfo(m_pending.SetAsidePath()).fileName());
+    const QString file = QFileInfo(m_pending.SetAsidePath()).fileName();
+    // Work the file cannot take is said first: it waits for the file to be put right.
+    QString text = SetAsideHeldText(m_pending.SetAsideHeld(), file);
+    const QString setAside = SetAsideText(m_pending.SetAsideUnacknowledged(), file);
+    if (!setAside.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + setAside;
     setText(text);
     setToolTip(text + QStringLiteral("\nClick here once it was seen to."));
     setVisible(!text.isEmpty());

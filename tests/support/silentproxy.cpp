@@ -58,6 +58,7 @@ struct Pair
     int server = -1;          // -1 until the connection is forwarded
     std::deque<Held> held;    // the server's bytes not passed on yet, in order
     bool cutAtAnswer = false; // the client is reset when the server's next bytes come
+    bool silenced = false;    // the server's bytes are dropped (SilenceAtAnswerTo)
     bool answered = true;     // the server's bytes came after the client's last (a new turn)
 };
 
@@ -171,6 +172,14 @@ void SilentProxy::CutAtAnswerTo(std::string clientBytes)
 {
     std::lock_guard lock(m_cutMutex);
     m_cutAt = std::move(clientBytes);
+    m_cutSilent = false;
+}
+
+void SilentProxy::SilenceAtAnswerTo(std::string clientBytes)
+{
+    std::lock_guard lock(m_cutMutex);
+    m_cutAt = std::move(clientBytes);
+    m_cutSilent = true;
 }
 
 int SilentProxy::ConnectUpstream() const
@@ -251,9 +260,11 @@ void SilentProxy::Run()
         if (!forward)
             continue;
         std::string cutAt;
+        bool cutSilent = false;
         {
             std::lock_guard lock(m_cutMutex);
             cutAt = m_cutAt;
+            cutSilent = m_cutSilent;
         }
         for (size_t i = 0; i < pairs.size(); ++i) {
             Pair &pair = pairs[i];
@@ -278,6 +289,20 @@ void SilentProxy::Run()
                 cutAt.clear();
                 std::lock_guard lock(m_cutMutex);
                 m_cutAt.clear();
+            }
+            if (ok && down != 0 && pair.cutAtAnswer && cutSilent) {
+                pair.silenced = true;
+                pair.cutAtAnswer = false;
+            }
+            if (ok && down != 0 && pair.silenced) {
+                char dropped[16384];
+                ok = read(pair.server, dropped, sizeof dropped) > 0;
+                if (!ok) {
+                    close(pair.client);
+                    close(pair.server);
+                    pair.client = -1;
+                }
+                continue;
             }
             if (ok && down != 0 && pair.cutAtAnswer) {
                 Reset(pair.client);

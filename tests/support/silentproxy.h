@@ -46,6 +46,10 @@ public:
     // comes, so the server did what it was asked and the client never hears it (a commit
     // stored whose answer the line lost). Once; other connections go on as before.
     void CutAtAnswerTo(std::string clientBytes);
+    // The same, but that connection is not reset: it gets nothing more from the server (its
+    // bytes are read and dropped), as a link that lost its way, while the server answers
+    // other connections and new logins.
+    void SilenceAtAnswerTo(std::string clientBytes);
     // From now on holds each piece of the servers' bytes for `delay` after it came before
     // passing it on, in order (0: at once); the clients' bytes pass at once.
     void SetDelay(std::chrono::milliseconds delay);
@@ -71,7 +75,8 @@ private:
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_roundTrips{0};
     std::mutex m_cutMutex;
-    std::string m_cutAt; // CutAtAnswerTo's bytes, until a client sent them (empty: none)
+    std::string m_cutAt;      // CutAtAnswerTo's bytes, until a client sent them (empty: none)
+    bool m_cutSilent = false; // SilenceAtAnswerTo's: the connection is not reset
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

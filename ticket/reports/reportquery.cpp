@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace hall {
@@ -102,16 +103,18 @@ bool ReportQuery::Start(const ReportSource &source, Work work)
                 // hall's work (one busy with the report has until the report's bound): a
                 // worker left waiting for it would hold the program's end.
                 bool expired = false;
+                std::chrono::milliseconds waited{0};
                 ok = RunBoundedAsking(
                     connection.Connection(), connection.Dialect(), kReportStatements.answer,
                     kReportCall,
                     [&] {
                         return work(connection.Connection(), connection.Dialect(), *rows, error);
                     },
-                    &expired);
+                    &expired, &waited);
+                // The box says how long the report waited, in whole seconds.
                 if (expired)
-                    error =
-                        QString::fromUtf8(GiveUpText(GiveUp::NoAnswer, kReportStatements.answer));
+                    error = QString::fromUtf8(GiveUpText(
+                        GiveUp::NoAnswer, std::chrono::ceil<std::chrono::seconds>(waited)));
                 cancel->Detach();
             }
         }

@@ -165,6 +165,21 @@ TEST(OutageLog, OneTroubleInOtherWordsIsNoNewReason)
          "connection to server at \"127.0.0.1\", port 40001 failed: timeout expired QPSQL: "
          "Unable to connect",
          1},
+        {"a restart's end, then its recovery before it takes logins",
+         "server closed the connection unexpectedly This probably means the server terminated "
+         "abnormally",
+         "connection to server at \"127.0.0.1\", port 5432 failed: FATAL: the database system "
+         "is not yet accepting connections DETAIL: Consistent recovery state has not been yet "
+         "reached. QPSQL: Unable to connect",
+         1},
+        {"a server turned read-only, refusing the writer's INSERT and a save's UPDATE",
+         "ERROR: cannot execute INSERT in a read-only transaction (25006) QPSQL: Unable to create "
+         "query",
+         "ERROR: cannot execute UPDATE in a read-only transaction (25006) QPSQL: Unable to "
+         "prepare statement",
+         1},
+        {"a read-only server, then a stopped one",
+         "cannot execute INSERT in a read-only transaction", "Connection refused", 2},
         {"a lock held past the short work's and the renew's bound",
          "lock time-out (another session held its lock past 500 ms)",
          "lock time-out (another session held its lock past 5 s)", 1},

@@ -156,6 +156,22 @@ TEST_P(TicketProcs, SyncIdentityMovesTheNumberingPastExplicitIds)
     EXPECT_FALSE(hall::SyncIdentity(m_db, "rdata"));
 }
 
+// A numbering ahead of the rows (rows archived or deleted, inserts rolled back) stays ahead:
+// an ID given once is never given again, whatever the table holds now.
+TEST_P(TicketProcs, SyncIdentityNeverMovesTheNumberingBack)
+{
+    int32_t last = 0;
+    for (int16_t n = 1; n <= 3; ++n)
+        last = hall::AddTicket(m_db, n, 4, 0, 0, ";02", 0, false);
+    ASSERT_GT(last, 0);
+    Exec(QStringLiteral(R"(DELETE FROM "rData" WHERE "ID" > ?)"), {last - 2});
+    ASSERT_TRUE(hall::SyncIdentity(m_db, "rData"));
+    EXPECT_EQ(hall::AddTicket(m_db, 4, 4, 0, 0, ";02", 0, false), last + 1);
+    Exec(QStringLiteral(R"(DELETE FROM "rData")"));
+    ASSERT_TRUE(hall::SyncIdentity(m_db, "rData"));
+    EXPECT_EQ(hall::AddTicket(m_db, 5, 4, 0, 0, ";02", 0, false), last + 2);
+}
+
 TEST_P(TicketProcs, ClosedDatabaseGivesNoIdAndALogLine)
 {
     m_db.CloseDatabase();

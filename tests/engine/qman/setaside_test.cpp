@@ -16,6 +16,10 @@
 #include "engine/queue/ticketring.h"
 #include "tests/engine/qman/enginefixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -59,6 +63,31 @@ protected:
     {
         return hall::WorkJournal(JournalPath() + QLatin1String(hall::kRefusedSuffix)).Load();
     }
+    // The program started again on this database: `again` opened and its journal read, the
+    // hall restored.
+    hall::QueueEngine &StartAgain(hall::Database &again)
+    {
+        hall::SqlLogin login = GoodLogin();
+        EXPECT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        EXPECT_TRUE(again.Pending().UseJournal(JournalPath()));
+        return Restart(again);
+    }
+    // After a System Reset: No. 1 issued, then a start waits it alone, counted alone, and
+    // numbers on from 2.
+    void ExpectTheResetsTicketAloneAfterAStart()
+    {
+        m_clock.Advance(std::chrono::seconds(3));
+        IssueIn(engine, seeded::A, 1);
+        ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        m_db.Pending().StopWriter();
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::QueueEngine &after = StartAgain(again);
+        EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
+        EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 1);
+        EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
+        restarted.reset();
+        again.CloseDatabase();
+    }
     int CalledRows()
     {
         return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "Announced" <> 0)"))
@@ -92,10 +121,7 @@ TEST_P(SetAside, ATicketTheFileHoldsTwiceWaitsOnce)
     ASSERT_EQ(SetAsideFile().size(), 2U);
 
     hall::Database again(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
-    hall::QueueEngine &after = Restart(again);
+    hall::QueueEngine &after = StartAgain(again);
     EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
               (Numbers{5, 7, 6}));
     EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, running.IssuedCount);
@@ -173,20 +199,105 @@ TEST_P(SetAside, ASystemResetEndsTheSetAsideTicketsOfItsDayToo)
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     ASSERT_EQ(SetAsideFile().size(), 1U);
     ASSERT_TRUE(hall::RecordClearTickets(engine));
-    m_clock.Advance(std::chrono::seconds(3));
-    IssueIn(engine, seeded::A, 1);
+    ExpectTheResetsTicketAloneAfterAStart();
+}
+
+// A ticket issued before a System Reset whose refusal the hall hears of only after the reset
+// was recorded (the writer's report came while the reset's batch was open): set aside after
+// the reset, it is gone with its day all the same, and a start numbers after the reset's
+// tickets alone.
+TEST_P(SetAside, ATicketSetAsideAfterTheSystemResetThatFollowedItIsGoneWithItsDay)
+{
+    RefuseASecondSeven();
+    hall::PendingWork &pending = m_db.Pending();
+    ASSERT_TRUE(pending.UseJournal(JournalPath()));
+    IssueIn(engine, seeded::A, 5);
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    IssueIn(engine, seeded::A, 7);
+    pending.Begin();
+    ASSERT_TRUE(QTest::qWaitFor([&pending] { return pending.HeldReports() > 0; }, 20000));
+    EXPECT_TRUE(SetAsideFile().empty());
+    ASSERT_TRUE(hall::RecordClearTickets(engine));
+    std::vector<std::pair<int32_t, int32_t>> written;
+    pending.End(written);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_EQ(SetAsideFile().size(), 1U);
+    ExpectTheResetsTicketAloneAfterAStart();
+}
+
+// A folder where the set-aside file goes: the refused ticket's work stays in the journal
+// (the status bar says why), its ticket waits in its queue after a start and its number is
+// not given again; once the file can be written, the work goes there and leaves the journal.
+TEST_P(SetAside, WorkTheSetAsideFileCannotTakeStaysInTheJournalAndItsTicketWaits)
+{
+    RefuseASecondSeven();
+    const QString file = JournalPath() + QLatin1String(hall::kRefusedSuffix);
+    ASSERT_TRUE(QDir().mkpath(file));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    for (const int16_t n : {5, 7, 6})
+        IssueIn(engine, seeded::A, n);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    EXPECT_EQ(m_db.Pending().SetAsideHeld(), 1);
+    EXPECT_EQ(LogLines("the journal keeps it"), 1) << LogText().constData();
+    const auto journalSeven = [this] {
+        int sevens = 0;
+        for (const hall::TicketEvent &e : hall::WorkJournal(JournalPath()).Load())
+            sevens += e.kind == Kind::AddTicket && e.ticketNo == 7 ? 1 : 0;
+        return sevens;
+    };
+    EXPECT_EQ(journalSeven(), 1);
     m_db.Pending().StopWriter();
 
     hall::Database again(m_dir.Path(), m_clock);
-    hall::SqlLogin login = GoodLogin();
-    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
-    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
-    hall::QueueEngine &after = Restart(again);
-    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
-    EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
+    hall::QueueEngine &after = StartAgain(again);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (Numbers{5, 7, 6}));
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 8);
+    EXPECT_EQ(again.Pending().SetAsideHeld(), 1);
+    EXPECT_EQ(journalSeven(), 1);
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&again] { return again.Pending().SetAsideHeld() == 0; }, 20000));
+    const std::vector<hall::TicketEvent> aside = SetAsideFile();
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(aside[0].ticketNo, 7);
+    EXPECT_EQ(journalSeven(), 0);
+    EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 1);
     restarted.reset();
     again.CloseDatabase();
+}
+
+// The renew moves the work set aside for the tickets of the day it ends to a file of that
+// day, named in the log; the set-aside file a start reads keeps the tickets issued since the
+// day's end, still unacknowledged.
+TEST_P(SetAside, TheRenewMovesTheEndedDaysSetAsideWorkToAFileOfItsDay)
+{
+    RefuseASecondSeven();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    const QDate day = m_clock.Today();
+    IssueIn(engine, seeded::A, 7);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    const QDateTime dayEnd(day.addDays(1), QTime(6, 30));
+    m_clock.SetNow(dayEnd.addSecs(2));
+    IssueIn(engine, seeded::A, 7);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_EQ(SetAsideFile().size(), 2U);
+    ASSERT_EQ(m_db.Pending().SetAsideUnacknowledged(), 2);
+
+    ASSERT_TRUE(hall::RecordRenew(engine, dayEnd));
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    const std::vector<hall::TicketEvent> today = SetAsideFile();
+    ASSERT_EQ(today.size(), 1U);
+    EXPECT_EQ(today[0].when, dayEnd.addSecs(2));
+    const QString dayFile = JournalPath() + QLatin1String(hall::kRefusedSuffix) + QLatin1Char('.') +
+                            day.toString(QStringLiteral("yyyy-MM-dd"));
+    const std::vector<hall::TicketEvent> ended = hall::WorkJournal(dayFile).Load();
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_EQ(ended[0].kind, Kind::AddTicket);
+    EXPECT_EQ(ended[0].ticketNo, 7);
+    EXPECT_LT(ended[0].when, dayEnd);
+    EXPECT_EQ(LogLines(QFile::encodeName(dayFile).constData()), 1) << LogText().constData();
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SetAside,

@@ -9,6 +9,7 @@
 #include "tests/support/testdir.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -204,10 +205,32 @@ INSTANTIATE_TEST_SUITE_P(Engines, ReportQueryCancel,
                          hall::test::EngineName);
 
 // A report's read through a host that stops answering with the connection held: the report
-// ends as the hall's work would, saying its bound, and does not wait out the report's five
-// minutes; a server busy with a report longer than that bound answers when asked, and the
-// report runs on to its rows.
+// ends as the hall's work would, saying how long it waited, and does not wait out the
+// report's five minutes; a server busy with a report longer than that bound answers when
+// asked, and the report runs on to its rows.
 using ReportSilentHost = hall::test::SilentHost;
+
+// The seconds of "no answer within 12 s"; -1 for other words.
+int WaitedSeconds(const QString &error)
+{
+    const QString start = QStringLiteral("no answer within ");
+    if (!error.startsWith(start) || !error.endsWith(QStringLiteral(" s")))
+        return -1;
+    bool read = false;
+    const int seconds = error.mid(start.size(), error.size() - start.size() - 2).toInt(&read);
+    return read ? seconds : -1;
+}
+
+// The report's words say how long it waited: at least the answer's bound, at most what the
+// test saw.
+void ExpectWaitedWithin(const QString &error, const QElapsedTimer &took)
+{
+    const int waited = WaitedSeconds(error);
+    EXPECT_GE(waited,
+              int(std::chrono::ceil<std::chrono::seconds>(hall::kShortStatements.answer).count()))
+        << error.toStdString();
+    EXPECT_LE(waited, int((took.elapsed() + 999) / 1000)) << error.toStdString();
+}
 
 // Runs `sql` and fails with the driver's words.
 hall::ReportQuery::Work Statement(QString sql, std::function<void()> before = {})
@@ -239,6 +262,8 @@ TEST_P(ReportSilentHost, ASilentServerEndsTheReportAsItWouldTheHallsWorkAndABusy
 
     hall::test::SilentProxy &proxy = *m_proxy;
     hall::test::ForwardLater forward(proxy, 400s);
+    QElapsedTimer took;
+    took.start();
     ASSERT_TRUE(
         query.Start(hall::ReportSourceOf(m_hall), Statement(QStringLiteral("SELECT 1"), [&proxy] {
                         proxy.SetMode(hall::test::SilentProxy::Mode::Silent);
@@ -246,10 +271,27 @@ TEST_P(ReportSilentHost, ASilentServerEndsTheReportAsItWouldTheHallsWorkAndABusy
     // Far short of the report's own bound; a server that held it to that would fail here.
     ASSERT_TRUE(finished.wait(60'000));
     EXPECT_FALSE(finished.at(1).at(0).toBool());
-    EXPECT_EQ(
-        finished.at(1).at(2).toString(),
-        QString::fromUtf8(hall::GiveUpText(hall::GiveUp::NoAnswer, hall::kShortStatements.answer)));
+    ExpectWaitedWithin(finished.at(1).at(2).toString(), took);
     forward.Now();
+}
+
+// The report's own connection falls silent (its answer lost on the way) while the server
+// answers every new login: asked about, the report's session is idle, and the report ends
+// then, not at its own five minutes, saying how long it waited.
+TEST_P(ReportSilentHost, AReportWhoseAnswerWasLostEndsThoughTheServerAnswersNewLogins)
+{
+    hall::ReportQuery query;
+    QSignalSpy finished(&query, &hall::ReportQuery::Finished);
+    hall::test::SilentProxy &proxy = *m_proxy;
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(query.Start(hall::ReportSourceOf(m_hall),
+                            Statement(QStringLiteral("SELECT 'this answer is lost'"), [&proxy] {
+                                proxy.SilenceAtAnswerTo("this answer is lost");
+                            })));
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    ExpectWaitedWithin(finished.at(0).at(2).toString(), took);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportSilentHost,
