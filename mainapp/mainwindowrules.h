@@ -43,8 +43,8 @@ QString SetAsideText(int events, const QString &fileName);
 // The question of the set-aside word's box, and what its Yes covers: the `events` it shows,
 // not the later events of the same tickets, which are set aside and shown again.
 QString SetAsideQuestion(int events);
-// The same for refused events the set-aside file `fileName` could not take, which the journal
-// keeps meanwhile: empty when none.
+// The status bar's word on refused events the set-aside file `fileName` could not take,
+// which the journal keeps meanwhile: empty when none.
 QString SetAsideHeldText(int events, const QString &fileName);
 
 // Whether a hub on the bus is loaded: "&Init Hub" has something to do.
