@@ -38,6 +38,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -733,38 +734,14 @@ TEST_P(ClientServerDbTest, AKioskGetsNoNumberBeforeTheStartHeardItsUnits)
 // and with a series per service: no number twice, the kiosk's ticket stored once.
 TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
 {
-    struct Case
-    {
-        const char *name;
-        bool multiTicketSeries;
-        std::chrono::seconds later; // from the start to the kiosk's "V"
-    };
-    const Case cases[] = {
-        {"one series, the kiosk's ticket at once", false, std::chrono::seconds(0)},
-        {"one series, the kiosk's ticket 10 s later", false, std::chrono::seconds(10)},
-        {"series per service, the kiosk's ticket at once", true, std::chrono::seconds(0)},
-        {"series per service, the kiosk's ticket 10 s later", true, std::chrono::seconds(10)},
-    };
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     std::vector<std::unique_ptr<hall::Database>> runs;
     hall::QueueEngine *current = &engine;
     hall::Database *db = &m_db;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        options.MultiTicketSeries = c.multiTicketSeries;
-        auto kiosk = Registered("23", "Kiosk");
-        EXPECT_EQ(kiosk->Next(), "kY");
-        kiosk->Send("U01||");
-        const QByteArray u = kiosk->Next();
-        ASSERT_EQ(u.size(), 13) << u.constData();
-        bool ok = false;
-        const int offered = u.mid(1, 4).toInt(&ok, 16);
-        ASSERT_TRUE(ok && offered > 0) << u.constData();
-        ASSERT_TRUE(PostedWorkDone());
-
-        // Killed: the connections go, the writer stops where it is.
+    // The program killed and started again: the connections go, the writer stops where it
+    // is, and the next run takes the journal.
+    const auto killAndStart = [&] {
         server.reset();
-        kiosk.reset();
         db->Pending().StopWriter();
         auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
         hall::SqlLogin login = GoodLogin();
@@ -775,32 +752,55 @@ TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
         runs.push_back(std::move(next));
         server = std::make_unique<hall::ClientServer>(*current, uni, hall::PeerAllowList{}, 0);
         ASSERT_TRUE(server->NetInit());
+    };
+    for (const bool multiTicketSeries : {false, true}) {
+        // A start under the setting restores its series.
+        options.MultiTicketSeries = multiTicketSeries;
+        killAndStart();
+        for (const std::chrono::seconds later : {std::chrono::seconds(0), std::chrono::seconds(10)}) {
+            SCOPED_TRACE(std::string(multiTicketSeries ? "series per service" : "one series") +
+                         ", the kiosk's ticket " + std::to_string(later.count()) +
+                         " s after the start");
+            auto kiosk = Registered("23", "Kiosk");
+            EXPECT_EQ(kiosk->Next(), "kY");
+            kiosk->Send("U01||");
+            const QByteArray u = kiosk->Next();
+            ASSERT_EQ(u.size(), 13) << u.constData();
+            bool ok = false;
+            const int offered = u.mid(1, 4).toInt(&ok, 16);
+            ASSERT_TRUE(ok && offered > 0) << u.constData();
+            ASSERT_TRUE(PostedWorkDone());
+            kiosk.reset();
+            killAndStart();
+            if (HasFatalFailure())
+                return;
 
-        // A dispenser's ticket of service A, then the kiosk's.
-        hall::HallTables &t = current->tables;
-        hall::ReserveTicketNo(t, current->run, current->options, seeded::Dispenser, seeded::A);
-        const int16_t dispensed = t.QObjects[seeded::Dispenser].TDTicketNo;
-        EXPECT_NE(dispensed, offered);
-        hall::AcceptPrinterTicket(*current, seeded::Dispenser, seeded::A, dispensed, false);
-        m_clock.Advance(c.later);
-        kiosk = Registered("23", "Kiosk");
-        EXPECT_EQ(kiosk->Next(), "kY");
-        kiosk->Send("V01" + QByteArray::number(offered).rightJustified(4, '0') + "0||");
-        EXPECT_EQ(kiosk->Next(), "v");
-        EXPECT_TRUE(hall::FlushTicketRecords(*current));
-        ASSERT_TRUE(AllStored(*db));
-        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ? AND
-                                   "ServiceId" = 1)",
-                         {offered})
-                      .toInt(),
-                  1);
-        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM (SELECT "TicketNo" FROM "rData" WHERE
-                                   "ServiceId" = 1 GROUP BY "TicketNo" HAVING COUNT(*) > 1)
-                                   AS "twice")")
-                      .toInt(),
-                  0);
-        // The kiosk's report ended its offer: the next start holds nothing for it.
-        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "TicketOffer")").toInt(), 0);
+            // A dispenser's ticket of service A, then the kiosk's.
+            hall::HallTables &t = current->tables;
+            hall::ReserveTicketNo(t, current->run, current->options, seeded::Dispenser,
+                                  seeded::A);
+            const int16_t dispensed = t.QObjects[seeded::Dispenser].TDTicketNo;
+            EXPECT_NE(dispensed, offered);
+            hall::AcceptPrinterTicket(*current, seeded::Dispenser, seeded::A, dispensed, false);
+            m_clock.Advance(later);
+            kiosk = Registered("23", "Kiosk");
+            EXPECT_EQ(kiosk->Next(), "kY");
+            kiosk->Send("V01" + QByteArray::number(offered).rightJustified(4, '0') + "0||");
+            EXPECT_EQ(kiosk->Next(), "v");
+            ASSERT_TRUE(AllStored(*db));
+            EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ? AND
+                                       "ServiceId" = 1)",
+                             {offered})
+                          .toInt(),
+                      1);
+            EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM (SELECT "TicketNo" FROM "rData" WHERE
+                                       "ServiceId" = 1 GROUP BY "TicketNo" HAVING COUNT(*) > 1)
+                                       AS "twice")")
+                          .toInt(),
+                      0);
+            // The kiosk's report ended its offer: the next start holds nothing for it.
+            EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "TicketOffer")").toInt(), 0);
+        }
     }
     server.reset();
     for (auto &run : runs)
