@@ -827,10 +827,16 @@ TEST_P(ClientServerDbTest, AKiosksTicketSentBeforeTheCloseIsStoredAndNoNumberIsO
     pollfd arrived{static_cast<int>(sockets.front()->socketDescriptor()), POLLIN, 0};
     ASSERT_EQ(::poll(&arrived, 1, hall::test::kLinkWaitMs), 1);
     server->StopNet();
+    // Done before the program's end goes on (no event loop runs after it): the ticket waits
+    // in its queue, the "U" reserved nothing, no work is left.
+    EXPECT_EQ(bus.PendingWork(), 0);
+    const hall::QService &a = Service(seeded::A);
+    ASSERT_EQ(a.NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(a.NormalQ).TicketNo, 80);
+    EXPECT_FALSE(Object(Kiosk).TDOpen);
+    EXPECT_EQ(run.GlobalTicketNo, 81);
     EXPECT_EQ(kiosk->Next(), "v");
     EXPECT_EQ(kiosk->Next().left(5), "uFFFF");
-    EXPECT_EQ(bus.PendingWork(), 0);
-    EXPECT_EQ(run.GlobalTicketNo, 81);
     EXPECT_EQ(
         Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 80 AND "ServiceId" = 1)").toInt(),
         1);
