@@ -318,7 +318,12 @@ bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text)
 
 void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferRow> &offers)
 {
-    for (const TicketEvent &e : pending.Events()) {
+    FoldOffers(pending.Events(), offers);
+}
+
+void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers)
+{
+    for (const TicketEvent &e : events) {
         if (e.kind == Kind::ClearTickets) {
             offers.clear();
         } else if (e.kind == Kind::Renew) {

@@ -88,6 +88,8 @@ bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text);
 // rows, by d_Id): an offer replaces its unit's, a report of the ticket (0) ends it, a renew
 // ends those offered before its day ended, a System Reset's clear every one.
 void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferRow> &offers);
+// The same over `events`, in their order.
+void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers);
 
 // Row `ticket` (a row ID, or a placeholder) as the waiting work leaves it into `row`;
 // row.ID is 0 when there is none. False (logged) when it could not be read.

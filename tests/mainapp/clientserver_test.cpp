@@ -12,8 +12,8 @@
 #include "engine/db/database.h"
 #include "engine/db/printeritems.h"
 #include "engine/db/univnidb.h"
-#include "engine/qman/objectreload.h"
 #include "engine/journal/pendingwork.h"
+#include "engine/qman/objectreload.h"
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/ticketissue.h"
 #include "engine/qman/ticketrecords.h"
@@ -757,7 +757,8 @@ TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
         // A start under the setting restores its series.
         options.MultiTicketSeries = multiTicketSeries;
         killAndStart();
-        for (const std::chrono::seconds later : {std::chrono::seconds(0), std::chrono::seconds(10)}) {
+        for (const std::chrono::seconds later :
+             {std::chrono::seconds(0), std::chrono::seconds(10)}) {
             SCOPED_TRACE(std::string(multiTicketSeries ? "series per service" : "one series") +
                          ", the kiosk's ticket " + std::to_string(later.count()) +
                          " s after the start");
@@ -777,8 +778,7 @@ TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
 
             // A dispenser's ticket of service A, then the kiosk's.
             hall::HallTables &t = current->tables;
-            hall::ReserveTicketNo(t, current->run, current->options, seeded::Dispenser,
-                                  seeded::A);
+            hall::ReserveTicketNo(t, current->run, current->options, seeded::Dispenser, seeded::A);
             const int16_t dispensed = t.QObjects[seeded::Dispenser].TDTicketNo;
             EXPECT_NE(dispensed, offered);
             hall::AcceptPrinterTicket(*current, seeded::Dispenser, seeded::A, dispensed, false);

@@ -505,8 +505,8 @@ protected:
     hall::QueueEngine *m_engine = &engine;
     hall::Database *m_current = &m_db;
     std::vector<std::unique_ptr<hall::Database>> m_dbs;
-    std::map<int16_t, ModelTicket> m_model; // by ticket number: one series for the hall
-    std::map<int16_t, QDateTime> m_given;   // the numbers given today, and when
+    std::map<int16_t, ModelTicket> m_model;             // by ticket number: one series for the hall
+    std::map<int16_t, QDateTime> m_given;               // the numbers given today, and when
     std::optional<std::pair<int16_t, int16_t>> m_offer; // the kiosk's service and number
     std::vector<std::string> m_trail;
     std::vector<QDateTime> m_rows; // each rData row by when it was made
