@@ -14,6 +14,7 @@
 #include "engine/shared/logwriter.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace hall {
@@ -74,10 +75,12 @@ void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool e
                QByteArray::number(n));
     // Reported: the number is the stored ticket's now, whichever it is.
     unit.TDOpen = false;
-    // The ticket and the offer's end in one store.
-    TicketRecordBatch batch(e);
-    if (std::exchange(unit.TDOffered, false))
+    // A recorded offer ends with the ticket, in one store.
+    std::optional<TicketRecordBatch> withOffer;
+    if (std::exchange(unit.TDOffered, false)) {
+        withOffer.emplace(e);
         RecordOffer(e, unit.d_id, 0, 0);
+    }
     if (!IsLoadedService(e, s) || n == 0) {
         AddLog("TD ticket invalid ServiceID or TicketNum");
         return;
