@@ -320,10 +320,11 @@ TEST_P(TicketStore, OfferedNumbersEndWithTheirReportAndTheirDay)
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(most) + " a store");
             std::vector<hall::TicketEvent> events = c.events;
             for (size_t i = 0; i < events.size(); ++i) {
-                events[i].workKey = 0x0ffe5 + int64_t(most);
+                events[i].workKey = 0x0ffe5;
                 events[i].workSeq = int32_t(i + 1);
             }
             Exec(QStringLiteral(R"(DELETE FROM "TicketOffer")"));
+            Exec(QStringLiteral(R"(DELETE FROM "AppliedWork")"));
             std::vector<std::pair<int32_t, int32_t>> added;
             hall::RefusedTickets refusedTickets;
             std::vector<hall::RefusedEvent> refused;
