@@ -287,11 +287,12 @@ void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
             return;
         }
         SendMsgIfSame(slot, serial, "u" + packet);
-        // TDTIssueTicket: the reservation for the kiosk's coming ticket.
+        // TDTIssueTicket: the reservation for the kiosk's coming ticket, recorded with the
+        // ticket work so that a start after a kill or a stop holds it too.
         const int16_t q = FindQObjectByNumber(t, workstation);
         QService &service = t.QServices[s];
         if (IsLoaded(t, q) && !NumbersRefused(e.run) && service.IssuedCount < service.q_Limit)
-            ReserveTicketNo(t, e.run, e.options, q, s);
+            OfferTicketNo(e, q, s);
     });
 }
 

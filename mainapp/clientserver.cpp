@@ -2,6 +2,7 @@
 // link and the network service pass.
 #include "mainapp/clientserver.h"
 
+#include "engine/bus/bus.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/netobjects.h"
 #include "engine/qman/scancycle.h"
@@ -115,6 +116,12 @@ bool ClientServer::NetInit()
 void ClientServer::StopNet()
 {
     m_listener->close();
+    // What the clients sent before the close is handled now, a kiosk's "V" first of all: its
+    // customer holds the printed ticket, which must be stored before the program ends.
+    // (A "U" gets no number any more: RunState::CloseAsked.)
+    for (int slot = 1; slot <= kClientSlots; ++slot)
+        m_links.ReadArrivedNow(slot, kMaxClientPending);
+    m_engine.bus.RunOffBusWorkAtEnd();
 }
 
 bool ClientServer::IsListening() const

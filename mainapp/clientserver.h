@@ -70,7 +70,9 @@ public:
     // Frees every slot and listens on every local address. False when the port cannot be
     // taken (ListenErrorText() says why): the program then runs without a client server.
     bool NetInit();
-    // Closes the listener; connections stay until the program ends.
+    // Closes the listener, reads what every connection holds and runs the kiosks' work that
+    // waits (their ticket reports are stored before the program ends); connections stay
+    // until the program ends. The program's end calls it.
     void StopNet();
     bool IsListening() const;
     uint16_t ServerPort() const;

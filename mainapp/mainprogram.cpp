@@ -501,6 +501,8 @@ void MainProgram::RequestClose(CloseBy by)
     if (by == CloseBy::System)
         m_systemClose = true;
     m_run.QueueStarted = false;
+    // From now on no unit is offered a number: the program ends before its ticket comes.
+    m_run.CloseAsked = true;
     if (m_starting) {
         // The start may be in a box or a wait, or deep in the units' set-up holding the bus:
         // all of them end now, and Main runs the end once it is out of them.
@@ -543,6 +545,7 @@ void MainProgram::EndQueueWork(bool userEnd)
 {
     m_shutDown = true;
     m_run.Terminate = true;
+    m_run.CloseAsked = true;
     // A units' set-up under way (the renew's, whose wait this end may run in) stops after its
     // unit instead of going on with the bus after the end.
     m_run.InitCancelled = true;

@@ -247,6 +247,11 @@ void Bus::RunOffBusWork()
     // records may be half changed by the routine that waits.
     if (m_holds == 0 || m_depth > 0 || WaitDepth() > 0)
         return;
+    RunOffBusWorkAtEnd();
+}
+
+void Bus::RunOffBusWorkAtEnd()
+{
     // By index: the work may queue more.
     for (size_t i = 0; i < m_pending.size();) {
         if (!m_pending[i].offBus) {

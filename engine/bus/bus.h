@@ -92,6 +92,10 @@ public:
     // where the sequence holds no records, so it is not held back for the whole sequence.
     void PostOffBus(std::function<void()> work);
     qsizetype PendingWork() const { return static_cast<qsizetype>(m_pending.size()); }
+    // At the program's end: the queued PostOffBus work runs now, in order, with what it
+    // queues in turn (a kiosk's ticket report is not lost with the queue); the bus work stays
+    // queued and goes with the program.
+    void RunOffBusWorkAtEnd();
 
     // Keeps queued work back across a sequence of exchanges and pauses (an upload), so a
     // handler's exchange cannot land between them. Lives on the stack of the routine that

@@ -129,6 +129,9 @@ std::vector<DbTable> BuildSchema()
          nullptr,
          {{col::ID}, {col::RenewDate, kRenewDateSize}, {col::RenewEnd}, {col::RenewLastId}}},
         {tbl::AppliedWork, nullptr, {{col::WorkKey}, {col::WorkSeq}}},
+        {tbl::TicketOffer,
+         nullptr,
+         {{col::DisplayId}, {col::ServiceId}, {col::TicketNo}, {col::OfferedAt}}},
     };
 }
 

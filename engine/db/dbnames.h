@@ -30,6 +30,7 @@ inline constexpr char DisplayStatus[] = "DisplayStatus";
 inline constexpr char SchemaVersion[] = "SchemaVersion";
 inline constexpr char SystemRenew[] = "SystemRenew";
 inline constexpr char AppliedWork[] = "AppliedWork";
+inline constexpr char TicketOffer[] = "TicketOffer";
 // The copy of Message the later build's upgrade fills on SQLite (which cannot resize a
 // column) before it takes Message's place.
 inline constexpr char MessageRebuild[] = "Message_rebuild";
@@ -133,6 +134,8 @@ inline constexpr char RenewLastId[] = "RenewLastId"; // schema script 010
 // AppliedWork (schema script 008)
 inline constexpr char WorkKey[] = "WorkKey";
 inline constexpr char WorkSeq[] = "WorkSeq";
+// TicketOffer (schema script 011), beside DisplayId, ServiceId and TicketNo
+inline constexpr char OfferedAt[] = "OfferedAt";
 // DisplayStatus
 inline constexpr char dID[] = "dID";
 inline constexpr char Status[] = "Status";

@@ -54,7 +54,7 @@ template <typename T> T Take(const QByteArray &in, qsizetype &pos)
 bool KnownKind(uint8_t kind)
 {
     return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::OldArchive);
+           kind <= uint8_t(TicketEvent::Kind::Offer);
 }
 
 } // namespace
@@ -146,8 +146,8 @@ bool DecodeTicketEvent(const QByteArray &payload, TicketEvent &event)
     } else if (e.kind == TicketEvent::Kind::Place || e.kind == TicketEvent::Kind::UnitStatus) {
         return false; // places and statuses came with the longer layouts
     }
-    // The renew, the reset's clear and the start's archive work came with the work keys'
-    // layout.
+    // The renew, the reset's clear, the start's archive work and the offers came with the
+    // work keys' layout.
     if (e.kind >= TicketEvent::Kind::Renew && rest != length + kPlacePayload + kKeyPayload)
         return false;
     event = e;

@@ -316,6 +316,27 @@ bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text)
     return false;
 }
 
+void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferRow> &offers)
+{
+    FoldOffers(pending.Events(), offers);
+}
+
+void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers)
+{
+    for (const TicketEvent &e : events) {
+        if (e.kind == Kind::ClearTickets) {
+            offers.clear();
+        } else if (e.kind == Kind::Renew) {
+            std::erase_if(offers, [&e](const auto &offer) { return offer.second.when < e.when; });
+        } else if (e.kind == Kind::Offer) {
+            if (e.ticketNo == 0)
+                offers.erase(e.display);
+            else
+                offers[e.display] = {e.display, e.serviceId, e.ticketNo, e.when};
+        }
+    }
+}
+
 bool ReadWaitingRow(Database &db, int32_t ticket, RDataRow &row)
 {
     const PendingWork &pending = db.Pending();

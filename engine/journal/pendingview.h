@@ -12,6 +12,7 @@
 // system reset's clear leaves none of the rows before it, stored or waiting.
 #pragma once
 
+#include "engine/db/ticketoffers.h"
 #include "engine/db/tickettables.h"
 
 #include <QByteArray>
@@ -82,6 +83,13 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
 // counter's ticket as its row ID or placeholder ("0" for none), a main display's text.
 // False when no waiting event writes it (the tables' LastInfo stands).
 bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text);
+
+// The numbers offered to units that the waiting work leaves, on top of `offers` (TicketOffer's
+// rows, by d_Id): an offer replaces its unit's, a report of the ticket (0) ends it, a renew
+// ends those offered before its day ended, a System Reset's clear every one.
+void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferRow> &offers);
+// The same over `events`, in their order.
+void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers);
 
 // Row `ticket` (a row ID, or a placeholder) as the waiting work leaves it into `row`;
 // row.ID is 0 when there is none. False (logged) when it could not be read.

@@ -2,6 +2,7 @@
 #include "engine/journal/ticketchanges.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/ticketoffers.h"
 #include "engine/db/ticketprocs.h"
 #include "engine/db/tickettables.h"
 #include "engine/journal/ticketstore.h"
@@ -176,9 +177,14 @@ void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent 
     std::map<int32_t, QByteArray> texts;
     std::map<int32_t, Kind> textKinds;
     std::map<int32_t, UnitStatusRow> statuses; // each unit's last
+    std::map<int32_t, TicketOfferRow> offers;  // each unit's last
     for (const TicketEvent *e : changes) {
         if (e->kind == Kind::UnitStatus) {
             statuses[e->display] = {e->display, e->value, e->serviceId, e->counterId, e->when};
+            continue;
+        }
+        if (e->kind == Kind::Offer) {
+            offers[e->display] = {e->display, e->serviceId, e->ticketNo, e->when};
             continue;
         }
         if (e->kind == Kind::CounterTicket || e->kind == Kind::DisplayText) {
@@ -212,6 +218,11 @@ void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent 
         statusRows.push_back(row);
     if (work.Ok())
         WriteUnitStatuses(work, statusRows);
+    std::vector<TicketOfferRow> offerRows;
+    for (const auto &[display, row] : offers)
+        offerRows.push_back(row);
+    if (work.Ok())
+        WriteTicketOffers(work, offerRows);
     if (!work.Ok())
         return;
     for (const auto &[row, change] : rows)

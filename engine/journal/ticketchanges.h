@@ -19,10 +19,10 @@ inline constexpr size_t kMostRowsAStatement = 300;
 
 // Applies `changes` (events other than new rows, in order) with a bounded number of
 // statements: each row's and each display's events folded into what they leave (a unit's
-// status as its last), the rows grouped by the columns written. `rowOf` gives a ticket's row
-// ID (0: the ticket has no row). A row or display that is not there is the event's own fault,
-// not the database's: it is logged and passed over, so it never holds up the work behind it.
-// `typed`: PostgreSQL, whose lists of values need their types.
+// status and offered number as its last), the rows grouped by the columns written. `rowOf`
+// gives a ticket's row ID (0: the ticket has no row). A row or display that is not there is
+// the event's own fault, not the database's: it is logged and passed over, so it never
+// holds up the work behind it. `typed`: PostgreSQL, whose lists of values need their types.
 void ApplyChanges(DbWork &work, bool typed, const std::vector<const TicketEvent *> &changes,
                   const std::function<int32_t(int32_t)> &rowOf);
 

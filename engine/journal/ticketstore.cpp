@@ -50,6 +50,8 @@ const char *RoutineOf(Kind kind)
         return "ArchiveEarlierDays";
     case Kind::OldArchive:
         return "AutoDeleteArchive";
+    case Kind::Offer:
+        return "TicketOffer";
     }
     return "PendingWork";
 }

@@ -14,10 +14,11 @@
 // (InsertTicketRows), and every other event is folded into what it leaves in its row (each
 // column as the last event that writes it left it), the rows grouped by the columns
 // written, one statement per group; each display's last LastInfo and each unit's last
-// reported status (DisplayStatus) likewise; as many rows to a statement as RowsAStatement
-// says. A row or display that is not there is logged and passed over. A system reset's
-// clear (TicketEvent::ClearTickets) deletes what the events before it left: those are not
-// applied (but a unit's status), the clear's two statements run, then the events after it.
+// reported status (DisplayStatus) likewise, and each unit's last offered number
+// (TicketOffer, a statement each); as many rows to a statement as RowsAStatement says. A
+// row or display that is not there is logged and passed over. A system reset's clear
+// (TicketEvent::ClearTickets) deletes what the events before it left: those are not applied
+// (but a unit's status), the clear's statements run, then the events after it.
 #pragma once
 
 #include "engine/db/statementdeadline.h"

@@ -66,6 +66,9 @@ struct TicketEvent
                            // after the renew that ended it: those issued before `when`
                            // with an ID above `userId` (-1: whatever their ID)
         OldArchive = 12,   // the archive's auto-delete: the qData rows issued before `when`
+        Offer = 13,        // unit `display` (d_Id) was offered number `ticketNo` of service
+                           // `serviceId` (q_Id) and holds it until it reports its ticket
+                           // (ticketNo 0: it reported it), kept in TicketOffer
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond

@@ -14,6 +14,7 @@
 #include "engine/qman/newday.h"
 #include "engine/qman/queueplaces.h"
 #include "engine/qman/renew.h"
+#include "engine/qman/ticketissue.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/hubtable.h"
@@ -463,10 +464,11 @@ bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo)
     std::vector<RDataRow> rows;
     int32_t highest = 0;
     {
-        // One transaction: the rows and the highest number of the same moment.
+        // One transaction: the rows, the highest number and the numbers offered (held again,
+        // so the series pass over them) of the same moment.
         DbWork work(e.db, "RestoreTickets");
         if (!OpenUnannouncedTickets(e.db, -1, rows) || !GetMaxTicket(e.db, 0, highest) ||
-            !work.Commit())
+            !RestoreOffers(e) || !work.Commit())
             return false;
     }
     // Work the database has not stored yet (it still refuses to write) is on top of them.

@@ -66,7 +66,8 @@ void RestoreDisplayInfo(QueueEngine &e, const std::map<int32_t, QByteArray> *sto
 // `nextTicketNo` := today's highest issued number + 1 (1 with none), the next number of the
 // single series. Rows and highest number are read in one transaction, then the waiting
 // work is put on them (AddWaitingWork: its new tickets wait with their placeholders, behind
-// every stored one); false when they cannot be read (logged): nothing is restored and
+// every stored one); each unit's offered number is held again (RestoreOffers) in the same
+// transaction; false when they cannot be read (logged): no ticket is restored and
 // `nextTicketNo` is untouched.
 bool RestoreTickets(QueueEngine &e, int16_t &nextTicketNo);
 

@@ -1,6 +1,9 @@
 // Accepting printed tickets.
 #include "engine/qman/ticketissue.h"
 
+#include "engine/db/database.h"
+#include "engine/db/ticketoffers.h"
+#include "engine/journal/pendingview.h"
 #include "engine/qman/engine.h"
 #include "engine/qman/ticketrecords.h"
 #include "engine/queue/halltables.h"
@@ -9,6 +12,10 @@
 #include "engine/queue/ticketnumbers.h"
 #include "engine/queue/waitingcounts.h"
 #include "engine/shared/logwriter.h"
+
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace hall {
 
@@ -68,6 +75,12 @@ void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool e
                QByteArray::number(n));
     // Reported: the number is the stored ticket's now, whichever it is.
     unit.TDOpen = false;
+    // A recorded offer ends with the ticket, in one store.
+    std::optional<TicketRecordBatch> withOffer;
+    if (std::exchange(unit.TDOffered, false)) {
+        withOffer.emplace(e);
+        RecordOffer(e, unit.d_id, 0, 0);
+    }
     if (!IsLoadedService(e, s) || n == 0) {
         AddLog("TD ticket invalid ServiceID or TicketNum");
         return;
@@ -75,6 +88,39 @@ void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool e
     QueueIssuedTicket(e, s, n, emergency);
     e.UpdateQObjectView(q, n, {});
     e.run.WaitingChanged = true;
+}
+
+int16_t OfferTicketNo(QueueEngine &e, int16_t q, int16_t s)
+{
+    ReserveTicketNo(e.tables, e.run, e.options, q, s);
+    hall::QObject &unit = e.tables.QObjects[q];
+    unit.TDOffered = true;
+    RecordOffer(e, unit.d_id, e.tables.QServices[s].q_Id, unit.TDTicketNo);
+    return unit.TDTicketNo;
+}
+
+bool RestoreOffers(QueueEngine &e)
+{
+    std::map<int32_t, TicketOfferRow> offers;
+    if (!ReadTicketOffers(e.db, offers))
+        return false;
+    AddWaitingOffers(e.db.Pending(), offers);
+    for (const auto &[dId, offer] : offers) {
+        const int16_t q = FindQObjectById(e.tables, dId);
+        const int16_t s = FindServiceById(e.tables, offer.serviceId);
+        if (!IsLoadedObject(e, q) || !IsLoadedService(e, s)) {
+            AddLog("Offered number " + QByteArray::number(offer.ticketNo) + " of unit " +
+                       QByteArray::number(dId) + " names no loaded unit or service",
+                   LogStyle::Error);
+            continue;
+        }
+        hall::QObject &unit = e.tables.QObjects[q];
+        unit.TDSvcIdx = s;
+        unit.TDTicketNo = offer.ticketNo;
+        unit.TDOpen = true;
+        unit.TDOffered = true;
+    }
+    return true;
 }
 
 void AcceptSimTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency)

@@ -14,8 +14,19 @@ struct QueueEngine;
 // that is not loaded or the number 0 is logged ("TD ticket invalid ServiceID or
 // TicketNum") and dropped. A row the database cannot take now waits in the pending work
 // (journalled before this returns) and the ticket joins its ring under a placeholder ID,
-// which the row's ID replaces once it is written.
+// which the row's ID replaces once it is written. A recorded offer of `q` ends with it.
 void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency);
+
+// Unit `q` (a kiosk that asked with "U") is offered the next number of service `s` and
+// holds it (ReserveTicketNo); the offer is recorded with the ticket work (RecordOffer), so
+// that a start after a kill or a stop holds it too (RestoreOffers) and no series gives it
+// to anybody else until the unit reports its ticket. Returns the number.
+int16_t OfferTicketNo(QueueEngine &e, int16_t q, int16_t s);
+
+// The numbers offered and not reported that the tables and the waiting work hold: each
+// loaded unit's is held again (TDOpen, TDOffered), and every series passes over it. False
+// (logged) when they could not be read.
+bool RestoreOffers(QueueEngine &e);
 
 // The same for the dispenser simulator: a bad service or number is dropped without a log
 // line, nothing is compared with a reservation, and the simulator's object shows the

@@ -215,6 +215,15 @@ void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value
     Record(e, std::move(event));
 }
 
+void RecordOffer(QueueEngine &e, int32_t dId, int32_t serviceId, int16_t ticketNo)
+{
+    TicketEvent event = Event(e, TicketEvent::Kind::Offer, 0);
+    event.display = dId;
+    event.serviceId = serviceId;
+    event.ticketNo = ticketNo;
+    Record(e, std::move(event));
+}
+
 bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd)
 {
     return RecordDayWork(e, TicketEvent::Kind::Renew, dayEnd);

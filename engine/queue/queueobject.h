@@ -95,6 +95,8 @@ struct QObject
     int16_t TDTicketNo = 0;            // number reserved for that key press
     bool TDOpen = false;               // its printed ticket not reported yet: a customer may
                                        // hold the number, which is never offered again
+    bool TDOffered = false;            // that number is recorded as offered (a kiosk's "U"):
+                                       // its report ends the record
     TicketRing NormalQ;                // tickets transferred to this counter
     TicketRing EmergencyQ;
     int16_t CountServed = 0; // tickets called here today

@@ -51,6 +51,9 @@ struct RunState
     // give again. Dispensers and kiosks are refused numbers until the first walk after the
     // units' set-up has polled each (or, with no bus, until the set-up's turn passed).
     bool UnitsUnheard = false;
+    // A close was asked: no number is offered or reserved any more (the ticket reports that
+    // have come are still taken before the program ends).
+    bool CloseAsked = false;
     // The windows and switches of [SCHEDULE] (LoadSchedule), and the IssuingInhibited last
     // reported to the kiosks.
     PrintSchedule Schedule;

@@ -121,7 +121,7 @@ void ReserveTicketNo(HallTables &tables, RunState &run, const SystemOptions &opt
 
 bool NumbersRefused(const RunState &run)
 {
-    return run.IssuingInhibited || run.TicketsNotStorable || run.UnitsUnheard;
+    return run.IssuingInhibited || run.TicketsNotStorable || run.UnitsUnheard || run.CloseAsked;
 }
 
 void MoveSeriesPast(HallTables &tables, RunState &run, const SystemOptions &options, int16_t s,

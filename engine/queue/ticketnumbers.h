@@ -31,8 +31,8 @@ int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions 
 void ReserveTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t q,
                      int16_t s);
 
-// No number is offered or reserved now: issuing is inhibited, no ticket could be kept, or
-// a start has not yet heard every dispenser (RunState::UnitsUnheard).
+// No number is offered or reserved now: issuing is inhibited, no ticket could be kept, a
+// start has not yet heard every dispenser (RunState::UnitsUnheard), or a close was asked.
 bool NumbersRefused(const RunState &run);
 
 // The service whose NextTicketNo numbers service `s` with series per service: `s`, or with

@@ -100,6 +100,19 @@ QList<QByteArray> LinkConnections::ReadMessages(int slot)
     return SplitLinkMessages(m_pending[slot], m_sockets[slot]->readAll());
 }
 
+void LinkConnections::ReadArrivedNow(int slot, qint64 most)
+{
+    for (qint64 taken = 0; taken < most && Loaded(slot) && !m_overran[slot];
+         taken += kLinkReadChunk) {
+        QTcpSocket *socket = m_sockets[slot];
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        // Polls once: readyRead (and its handler) runs inside it when bytes were there.
+        if (!socket->waitForReadyRead(0))
+            return;
+    }
+}
+
 bool LinkConnections::Overran(int slot) const
 {
     return Loaded(slot) && m_overran[slot];

@@ -62,6 +62,10 @@ public:
     // Everything arrived on the slot cut into whole messages; the carry-over keeps the
     // rest. The carry-over is stored before the caller handles any message.
     QList<QByteArray> ReadMessages(int slot);
+    // The bytes the system holds for the slot's connection now are read without waiting
+    // (a zero time-out), each chunk reported (Arrived) as it comes, up to about `most`
+    // bytes: at a close, what a peer sent before it is not left unread.
+    void ReadArrivedNow(int slot, qint64 most);
     qsizetype PendingSize(int slot) const;
     // Which connection a slot holds now: 0 for none; a new number for each one taken.
     quint64 Serial(int slot) const;

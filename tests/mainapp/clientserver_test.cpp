@@ -9,12 +9,17 @@
 
 #include "mainapp/clientpayloads.h"
 
+#include "engine/db/database.h"
 #include "engine/db/printeritems.h"
 #include "engine/db/univnidb.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/objectreload.h"
 #include "engine/qman/qmaninit.h"
+#include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/infotable.h"
 #include "engine/queue/tablelookups.h"
+#include "engine/queue/ticketnumbers.h"
 #include "engine/shared/programprofile.h"
 #include "engine/vni/univni.h"
 #include "tests/engine/qman/enginefixture.h"
@@ -28,8 +33,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -716,6 +725,121 @@ TEST_P(ClientServerDbTest, AKioskGetsNoNumberBeforeTheStartHeardItsUnits)
     EXPECT_TRUE(PostedWorkDone());
     EXPECT_EQ(Object(Kiosk).TDTicketNo, 5);
     EXPECT_EQ(run.GlobalTicketNo, 6);
+}
+
+// A kiosk's "U" is answered with a number, and the program is killed before the kiosk's
+// "V" comes (what the writer did not store stays in the journal). The next start holds the
+// number for the kiosk: a dispenser's ticket gets another one, and the kiosk's "V", at once
+// or 10 s later, stores its ticket with the number it printed. With one series for the hall
+// and with a series per service: no number twice, the kiosk's ticket stored once.
+TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    std::vector<std::unique_ptr<hall::Database>> runs;
+    hall::QueueEngine *current = &engine;
+    hall::Database *db = &m_db;
+    // The program killed and started again: the connections go, the writer stops where it
+    // is, and the next run takes the journal.
+    const auto killAndStart = [&] {
+        server.reset();
+        db->Pending().StopWriter();
+        auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(next->OpenDatabase(login, nullptr)) << LogText().constData();
+        ASSERT_TRUE(next->Pending().UseJournal(JournalPath())) << LogText().constData();
+        current = &StartProgram(*next);
+        db = next.get();
+        runs.push_back(std::move(next));
+        server = std::make_unique<hall::ClientServer>(*current, uni, hall::PeerAllowList{}, 0);
+        ASSERT_TRUE(server->NetInit());
+    };
+    for (const bool multiTicketSeries : {false, true}) {
+        // A start under the setting restores its series.
+        options.MultiTicketSeries = multiTicketSeries;
+        killAndStart();
+        for (const std::chrono::seconds later :
+             {std::chrono::seconds(0), std::chrono::seconds(10)}) {
+            SCOPED_TRACE(std::string(multiTicketSeries ? "series per service" : "one series") +
+                         ", the kiosk's ticket " + std::to_string(later.count()) +
+                         " s after the start");
+            auto kiosk = Registered("23", "Kiosk");
+            EXPECT_EQ(kiosk->Next(), "kY");
+            kiosk->Send("U01||");
+            const QByteArray u = kiosk->Next();
+            ASSERT_EQ(u.size(), 13) << u.constData();
+            bool ok = false;
+            const int offered = u.mid(1, 4).toInt(&ok, 16);
+            ASSERT_TRUE(ok && offered > 0) << u.constData();
+            ASSERT_TRUE(PostedWorkDone());
+            kiosk.reset();
+            killAndStart();
+            if (HasFatalFailure())
+                return;
+
+            // A dispenser's ticket of service A, then the kiosk's.
+            hall::HallTables &t = current->tables;
+            hall::ReserveTicketNo(t, current->run, current->options, seeded::Dispenser, seeded::A);
+            const int16_t dispensed = t.QObjects[seeded::Dispenser].TDTicketNo;
+            EXPECT_NE(dispensed, offered);
+            hall::AcceptPrinterTicket(*current, seeded::Dispenser, seeded::A, dispensed, false);
+            m_clock.Advance(later);
+            kiosk = Registered("23", "Kiosk");
+            EXPECT_EQ(kiosk->Next(), "kY");
+            kiosk->Send("V01" + QByteArray::number(offered).rightJustified(4, '0') + "0||");
+            EXPECT_EQ(kiosk->Next(), "v");
+            ASSERT_TRUE(AllStored(*db));
+            EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ? AND
+                                       "ServiceId" = 1)",
+                             {offered})
+                          .toInt(),
+                      1);
+            EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM (SELECT "TicketNo" FROM "rData" WHERE
+                                       "ServiceId" = 1 GROUP BY "TicketNo" HAVING COUNT(*) > 1)
+                                       AS "twice")")
+                          .toInt(),
+                      0);
+            // The kiosk's report ended its offer: the next start holds nothing for it.
+            EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "TicketOffer")").toInt(), 0);
+        }
+    }
+    server.reset();
+    for (auto &run : runs)
+        run->CloseDatabase();
+}
+
+// The close is asked as a kiosk's "V" for the number it was offered is on its way, with a
+// "U" behind it: the close reads what the connection holds before the program ends, so the
+// ticket is stored, and the "U" gets no number (as while issuing is inhibited).
+TEST_P(ClientServerDbTest, AKiosksTicketSentBeforeTheCloseIsStoredAndNoNumberIsOfferedAfter)
+{
+    run.GlobalTicketNo = 80;
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    kiosk->Send("U01||");
+    EXPECT_EQ(kiosk->Next().left(5), "u0050");
+    ASSERT_TRUE(PostedWorkDone());
+    // As the program's close asks it (MainProgram::RequestClose).
+    run.CloseAsked = true;
+    kiosk->Send("V0100800||U01||");
+    // The bytes wait at the server's end, unread: the close reads them itself.
+    const QList<QTcpSocket *> sockets = server->findChildren<QTcpSocket *>();
+    ASSERT_EQ(sockets.size(), 1);
+    pollfd arrived{static_cast<int>(sockets.front()->socketDescriptor()), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, hall::test::kLinkWaitMs), 1);
+    server->StopNet();
+    // Done before the program's end goes on (no event loop runs after it): the ticket waits
+    // in its queue, the "U" reserved nothing, no work is left.
+    EXPECT_EQ(bus.PendingWork(), 0);
+    const hall::QService &a = Service(seeded::A);
+    ASSERT_EQ(a.NormalQ.Count, 1);
+    EXPECT_EQ(hall::RingPeek(a.NormalQ).TicketNo, 80);
+    EXPECT_FALSE(Object(Kiosk).TDOpen);
+    EXPECT_EQ(run.GlobalTicketNo, 81);
+    EXPECT_EQ(kiosk->Next(), "v");
+    EXPECT_EQ(kiosk->Next().left(5), "uFFFF");
+    EXPECT_EQ(
+        Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 80 AND "ServiceId" = 1)").toInt(),
+        1);
 }
 
 // A kiosk sends its reservation and its ticket in one write and closes at once, and a

@@ -9,7 +9,9 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/statementdeadline.h"
+#include "engine/db/ticketoffers.h"
 #include "engine/db/ticketprocs.h"
+#include "engine/journal/pendingview.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/ticketstore.h"
 
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -275,6 +279,68 @@ TEST_P(TicketStore, TheResetsClearLeavesOnlyTheWorkAfterIt)
         EXPECT_EQ(tables(), stored);
     }
     EXPECT_EQ(LogLines("no ticket row"), 0) << LogText().constData();
+}
+
+// The numbers offered to units are stored as each unit's last, in the order of the work: a
+// unit's report ends its offer, the renew those offered before its day ended (not one made
+// after that moment, before the renew's record), a System Reset's clear every one before
+// it. The tables hold what a start folds from the same events, in one store or in several.
+TEST_P(TicketStore, OfferedNumbersEndWithTheirReportAndTheirDay)
+{
+    const auto offer = [this](int32_t dId, int16_t number, int ms) {
+        hall::TicketEvent e = Event(Kind::Offer, 0, ms);
+        e.display = dId;
+        e.serviceId = 1;
+        e.ticketNo = number;
+        return e;
+    };
+    const auto numbers = [](const std::map<int32_t, hall::TicketOfferRow> &offers) {
+        std::string text;
+        for (const auto &[dId, offer] : offers)
+            text += std::to_string(dId) + ":" + std::to_string(offer.ticketNo) + " ";
+        return text;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<hall::TicketEvent> events;
+        const char *left;
+    };
+    const Case cases[] = {
+        {"a renew and a report",
+         {offer(1, 5, 0), offer(3, 7, 20), Event(Kind::Renew, 0, 10), offer(2, 6, 30),
+          offer(4, 8, 40), offer(4, 0, 50)},
+         "2:6 3:7 "},
+        {"a System Reset",
+         {offer(1, 5, 0), offer(2, 6, 10), Event(Kind::ClearTickets, 0, 20), offer(1, 9, 30)},
+         "1:9 "},
+    };
+    for (const Case &c : cases) {
+        for (const size_t most : {c.events.size(), size_t(2)}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(most) + " a store");
+            std::vector<hall::TicketEvent> events = c.events;
+            for (size_t i = 0; i < events.size(); ++i) {
+                events[i].workKey = 0x0ffe5;
+                events[i].workSeq = int32_t(i + 1);
+            }
+            Exec(QStringLiteral(R"(DELETE FROM "TicketOffer")"));
+            Exec(QStringLiteral(R"(DELETE FROM "AppliedWork")"));
+            std::vector<std::pair<int32_t, int32_t>> added;
+            hall::RefusedTickets refusedTickets;
+            std::vector<hall::RefusedEvent> refused;
+            hall::StoreOutcome outcome;
+            ASSERT_EQ(hall::StoreTicketParts(m_db, events, most, 0, {}, added, refusedTickets,
+                                             refused, outcome),
+                      events.size())
+                << outcome.reason.constData();
+            std::map<int32_t, hall::TicketOfferRow> stored;
+            ASSERT_TRUE(hall::ReadTicketOffers(m_db, stored));
+            EXPECT_EQ(numbers(stored), c.left);
+            std::map<int32_t, hall::TicketOfferRow> folded;
+            hall::FoldOffers(events, folded);
+            EXPECT_EQ(numbers(folded), c.left);
+        }
+    }
 }
 
 // A renew and a reset's clear waiting together: the renew archives the old day's rows as

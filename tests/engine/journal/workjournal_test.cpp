@@ -329,18 +329,23 @@ TEST(WorkJournal, QueuePlacesAreKeptAndARecordWithoutThemReadsAsBefore)
 }
 
 // A renew (the end of the day it archives), a System Reset's clear, a start's move of an
-// earlier day's rows (with the highest row it leaves) and the archive's auto-delete are read
-// back as written, with their work's key; all came with the work keys' layout, so a record of
-// any cut to an earlier layout is no event.
+// earlier day's rows (with the highest row it leaves), the archive's auto-delete and a unit's
+// offered number are read back as written, with their work's key; all came with the work
+// keys' layout, so a record of any cut to an earlier layout is no event.
 TEST(WorkJournal, ARenewAndAResetsClearAreKeptWithTheirWorkKeysOnly)
 {
     for (const TicketEvent::Kind kind :
          {TicketEvent::Kind::Renew, TicketEvent::Kind::ClearTickets, TicketEvent::Kind::EarlierDay,
-          TicketEvent::Kind::OldArchive}) {
+          TicketEvent::Kind::OldArchive, TicketEvent::Kind::Offer}) {
         TicketEvent day;
         day.kind = kind;
         day.when = QDateTime(QDate(2026, 4, 5), QTime(6, 30));
         day.userId = kind == TicketEvent::Kind::EarlierDay ? 4711 : 0;
+        if (kind == TicketEvent::Kind::Offer) {
+            day.display = 12;
+            day.serviceId = 2;
+            day.ticketNo = 45;
+        }
         day.workKey = 77;
         day.workSeq = 3;
         const std::vector<TicketEvent> events{Sample()[0], day, Sample()[1]};

@@ -173,8 +173,8 @@ TEST_P(FarStart, TheHallIsReadWithoutARoundTripARoutineOrACounter)
     // A dozen reads, no savepoint of a routine's own (before: each routine's SAVEPOINT and
     // RELEASE, and a read a main display), no look-up of each table's name by the driver for
     // the rows' records (before: five more), the displays' texts with the counters' rows
-    // (before: a read more).
-    EXPECT_LE(m_proxy->RoundTrips() - before, 16);
+    // (before: a read more), and the numbers offered to kiosks (a read of its own).
+    EXPECT_LE(m_proxy->RoundTrips() - before, 17);
 
     before = m_proxy->RoundTrips();
     std::map<int32_t, QByteArray> lastInfos;

@@ -1,12 +1,14 @@
 // Random days of the seeded hall against a small model of it: tickets issued, called,
 // passed, transferred and routed on, outages, System Reset, the day's ResetAt passing with
 // work going on until the renew's check, the program killed (its work left in the journal)
-// and started again, cleanly or while the database still refuses what waits. The clock
+// and started again, cleanly or while the database still refuses what waits, a kiosk's
+// offered number open across kills and starts until its ticket comes. The clock
 // moves seconds to minutes between steps. After each start the restarted engine must hold
 // the hall as the running one left it (every ring in order, each counter's ticket, every
 // count), the model must agree with both on where each ticket waits, the waiting counts
 // must be those of the queues, and once stored the tables must hold the model's rows and
-// the archive the rows of the days renewed.
+// the archive the rows of the days renewed. No number of the hall's series is given twice
+// in a day.
 //
 // Three seeds run in the suite; HALL_RANDOM_DAY_SEED=<seed> runs another by hand, and with
 // --gtest_repeat the seeds after it: HALL_RANDOM_DAY_SEED=1 with --gtest_repeat=100 and
@@ -34,8 +36,10 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace seeded = hall::test::seeded;
@@ -46,6 +50,8 @@ namespace {
 constexpr int kOperations = 160;
 // The renew's check comes after at most this many steps once ResetAt passed.
 constexpr int kStepsToTheCheck = 6;
+// The unit that asks for numbers as a kiosk does.
+constexpr int16_t kKiosk = seeded::AskingDispenser;
 
 class RandomDay : public hall::test::EngineFixture
 {
@@ -78,6 +84,8 @@ protected:
     {
         static const std::vector<Operation> table = {
             {"issue", 8, &RandomDay::IssueTicket, true},
+            {"a kiosk is offered a number", 2, &RandomDay::KioskOffer, false},
+            {"the kiosk's ticket", 2, &RandomDay::KioskTicket, false},
             {"call", 6, &RandomDay::Call, true},
             {"finish", 2, &RandomDay::Finish, true},
             {"pass", 2, &RandomDay::Pass, true},
@@ -150,7 +158,44 @@ protected:
         dispenser.TDSvcIdx = s;
         dispenser.TDTicketNo = hall::TakeNextTicketNo(T(), E().run, E().options, s);
         const int16_t n = dispenser.TDTicketNo;
+        Given(n);
         hall::AcceptPrinterTicket(E(), seeded::Dispenser, s, n, false);
+        Issued(s, n);
+    }
+
+    // A kiosk's "U" (the asking dispenser stands in for it): it holds the number it printed
+    // until its "V", across kills and starts.
+    void KioskOffer()
+    {
+        if (m_offer)
+            return;
+        const auto s = static_cast<int16_t>(Draw(seeded::kServices));
+        const int16_t n = hall::OfferTicketNo(E(), kKiosk, s);
+        Given(n);
+        m_offer = {s, n};
+    }
+
+    void KioskTicket()
+    {
+        if (!m_offer)
+            return;
+        const auto [s, n] = *m_offer;
+        m_offer.reset();
+        hall::AcceptPrinterTicket(E(), kKiosk, s, n, false);
+        Issued(s, n);
+    }
+
+    // A number a series gives today: never one given before that day (the day's ResetAt
+    // ends it, or a System Reset).
+    void Given(int16_t n)
+    {
+        ASSERT_EQ(m_given.count(n), 0u) << "number " << n << " given twice today\n" << Trail();
+        m_given[n] = m_clock.Now();
+    }
+
+    // Ticket `n` of service `s` joins its queue.
+    void Issued(int16_t s, int16_t n)
+    {
         ASSERT_EQ(m_model.count(n), 0u) << "number " << n << " issued twice\n" << Trail();
         const QDateTime now = m_clock.Now();
         m_model[n] = {
@@ -217,6 +262,9 @@ protected:
         ASSERT_TRUE(hall::ResetQueues(E()));
         m_model.clear();
         m_rows.clear();
+        m_given.clear();
+        // The kiosk's customer walked away: an offer ends with its day.
+        m_offer.reset();
     }
 
     // The next day's ResetAt passes, half the time in an outage: one ticket issued just
@@ -226,6 +274,8 @@ protected:
         if (Draw(2) == 0)
             Outage();
         options.ResetAt = "063000";
+        // An offer open at the day's end is not taken up: it ends with its day.
+        m_offer.reset();
         m_renewed = m_clock.Now().date().addDays(1);
         m_clock.SetNow(QDateTime(m_renewed, QTime(6, 29, 50)));
         IssueTicket();
@@ -246,6 +296,7 @@ protected:
         const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
         std::erase_if(m_model, [&](const auto &t) { return t.second.row < dayEnd; });
         m_archived += std::erase_if(m_rows, [&](const QDateTime &row) { return row < dayEnd; });
+        std::erase_if(m_given, [&](const auto &given) { return given.second < dayEnd; });
     }
 
     // The program is dropped: what its writer has not stored stays in the journal.
@@ -454,7 +505,9 @@ protected:
     hall::QueueEngine *m_engine = &engine;
     hall::Database *m_current = &m_db;
     std::vector<std::unique_ptr<hall::Database>> m_dbs;
-    std::map<int16_t, ModelTicket> m_model; // by ticket number: one series for the hall
+    std::map<int16_t, ModelTicket> m_model;             // by ticket number: one series for the hall
+    std::map<int16_t, QDateTime> m_given;               // the numbers given today, and when
+    std::optional<std::pair<int16_t, int16_t>> m_offer; // the kiosk's service and number
     std::vector<std::string> m_trail;
     std::vector<QDateTime> m_rows; // each rData row by when it was made
     size_t m_archived = 0;         // the rows renewed days moved to qData
