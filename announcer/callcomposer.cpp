@@ -238,7 +238,7 @@ QByteArray StepText(const PlayStep &step)
     case PlayStep::Kind::File:
         return QFile::encodeName(step.path);
     case PlayStep::Kind::Pause:
-        return "pause " + QByteArray::number(static_cast<double>(step.pause.count()) / 1000.0);
+        return "pause " + QByteArray::number(std::chrono::duration<double>(step.pause).count());
     }
     return {};
 }

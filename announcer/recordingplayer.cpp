@@ -33,7 +33,8 @@ void RecordingPlayer::PlaySound(const QByteArray &label, const WaveData &wave)
 
 void RecordingPlayer::PlayPause(std::chrono::milliseconds length)
 {
-    const auto frames = static_cast<qsizetype>(length.count() * kRecordingRate / 1000);
+    const auto frames = static_cast<qsizetype>(
+        std::chrono::duration_cast<std::chrono::seconds>(length * kRecordingRate).count());
     Record(StepText(PlayStep::Pause(length)),
            m_wave.isOpen() ? QByteArray(frames * 2, '\0') : QByteArray(), length);
 }

@@ -302,8 +302,10 @@ Watchdog &TheWatchdog()
 
 QByteArray DurationText(std::chrono::milliseconds bound)
 {
-    if (bound.count() % 1000 == 0)
-        return QByteArray::number(qlonglong(bound.count() / 1000)) + " s";
+    using std::chrono::seconds;
+    if (bound % seconds(1) == std::chrono::milliseconds::zero())
+        return QByteArray::number(qlonglong(std::chrono::duration_cast<seconds>(bound).count())) +
+               " s";
     return QByteArray::number(qlonglong(bound.count())) + " ms";
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 QByteArray Seconds(std::chrono::milliseconds span)
 {
-    return QByteArray::number(double(span.count()) / 1000, 'f', 1);
+    return QByteArray::number(std::chrono::duration<double>(span).count(), 'f', 1);
 }
 
 } // namespace
