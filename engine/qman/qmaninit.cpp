@@ -560,8 +560,9 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
     if (!ok || id == 0 || !ReadWaitingRow(e.db, id, row) || row.ID == 0)
         return item;
     // A ticket of an earlier day (its work stored or still waiting after today's renew) is
-    // served no more: it belongs to its day's archive.
-    if (DayStart(e).Ended(row))
+    // served no more: it belongs to its day's archive. One recorded after a renew that waits
+    // is of the day it began, whatever its time.
+    if (DayStart(e).Ended(row) && AfterTheWaitingRenew(e.db.Pending()).count(row.ID) == 0)
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);

@@ -2,7 +2,9 @@
 // and the rows stored before it) decides what belongs to the day, never the clock or the
 // configuration of the start; the start's own changes to the ticket tables go in the order of
 // the ticket work; a hall off since before yesterday's ResetAt starts the day that ended there.
+#include "engine/db/loaders.h"
 #include "engine/db/queueplaces.h"
+#include "engine/journal/pendingview.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/ticketstore.h"
 #include "engine/qman/counterkeys.h"
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace seeded = hall::test::seeded;
@@ -152,6 +156,7 @@ protected:
         QTime startAt;
     };
     void RenewThenStart(const Moved &m);
+    void SteppedBackUnderAWaitingRenew(QTime back);
 
     hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     QDate m_today;
@@ -191,7 +196,73 @@ void DayEdge::RenewThenStart(const Moved &m)
     EXPECT_EQ(LogText().count("tickets of earlier days"), 0) << LogText().constData();
 }
 
+// The store refuses the ticket work across ResetAt (the writer's commits fail: it retries, as
+// behind another session's lock), so the renew's archive waits; the clock stepped back to
+// `back` after the renew; tickets issued and one called; the program killed and started
+// while the store still refuses. What the journal holds after the renew is the new day's,
+// whatever its time: in its queues, at its counter, in its counts and its series.
+void DayEdge::SteppedBackUnderAWaitingRenew(QTime back)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(6, 0));
+    Print(engine, seeded::A);
+    Print(engine, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    RefuseTicketWrites();
+    // A ticket the store refuses before ResetAt: the renew waits behind it.
+    At(QTime(6, 29));
+    Print(engine, seeded::A);
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    At(back);
+    std::vector<int> given;
+    for (int i = 0; i < 4; ++i)
+        given.push_back(Print(engine, seeded::A));
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, given[0]);
+    ASSERT_TRUE(hall::WaitingRenew(m_db.Pending()).isValid());
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+    At(back.addSecs(60));
+
+    hall::QueueEngine &after = Start();
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>(given.begin() + 1, given.end())));
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, given[0]);
+    EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 4);
+    EXPECT_EQ(after.tables.QServices[seeded::A].CountTicket, 4);
+    EXPECT_EQ(after.tables.QServices[seeded::A].CountTicketServ, 1);
+    const int next = Print(after, seeded::A);
+    EXPECT_EQ(std::count(given.begin(), given.end(), next), 0) << next << " given again";
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+
+    LetTicketWritesThrough();
+    m_db.Pending().ResumeWriter();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("qData"), 3);
+    EXPECT_EQ(Count("rData"), 5);
+    EXPECT_EQ(Twice(), 0);
+    // The restore from the tables alone is the hall the start built.
+    const std::vector<std::string> waiting =
+        hall::test::Describe(after.tables.QServices[seeded::A].NormalQ);
+    hall::QueueEngine &again = Start();
+    EXPECT_EQ(hall::test::Describe(again.tables.QServices[seeded::A].NormalQ), waiting);
+    EXPECT_EQ(again.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, given[0]);
+    EXPECT_EQ(again.tables.QServices[seeded::A].IssuedCount, 5);
+    EXPECT_EQ(Print(again, seeded::A), next + 1);
+}
+
 } // namespace
+
+// The clock stepped back an hour under a waiting renew (a time server's correction).
+TEST_P(DayEdge, TicketsAfterAWaitingRenewAreTheNewDaysWhenTheClockSteppedBackAnHour)
+{
+    SteppedBackUnderAWaitingRenew(QTime(5, 30, 5));
+}
+
+// The same by two minutes, across ResetAt.
+TEST_P(DayEdge, TicketsAfterAWaitingRenewAreTheNewDaysWhenTheClockSteppedBackTwoMinutes)
+{
+    SteppedBackUnderAWaitingRenew(QTime(6, 28, 5));
+}
 
 // ResetAt moved an hour later after the day's renew (as the configuration writes it), then a
 // start before the new ResetAt: the day the renew began stays whole.
