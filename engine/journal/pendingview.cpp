@@ -97,16 +97,32 @@ bool NamesARow(Kind kind)
            kind == Kind::Place;
 }
 
+// How many of `events` come up to and with the last renew among them (0 when none): the
+// writer stores in this order, so every ticket after it is of the day it began, whatever
+// its time says (a clock stepped back after the renew).
+size_t UpToTheLastRenew(const std::vector<TicketEvent> &events)
+{
+    for (size_t n = events.size(); n > 0; --n)
+        if (events[n - 1].kind == Kind::Renew)
+            return n;
+    return 0;
+}
+
 // The rows (keys) of the new tickets the work issued before `dayStart` (none when it is
-// invalid): an earlier day's.
+// invalid) and before the last renew it holds: an earlier day's.
 std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &dayStart)
 {
     std::set<int32_t> earlier;
     if (!dayStart.isValid())
         return earlier;
-    for (const TicketEvent &e : pending.Events())
-        if (e.kind == Kind::AddTicket && e.when.isValid() && e.when < dayStart)
+    const std::vector<TicketEvent> &events = pending.Events();
+    const size_t renew = UpToTheLastRenew(events);
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TicketEvent &e = events[i];
+        if (e.kind == Kind::AddTicket && (renew == 0 || i < renew) && e.when.isValid() &&
+            e.when < dayStart)
             earlier.insert(RowKey(pending, e.ticket));
+    }
     return earlier;
 }
 
@@ -378,7 +394,9 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         view[row.ID] = {row, row.Announced == 0};
         order.push_back(row.ID);
     }
-    for (const TicketEvent &e : events) {
+    const size_t renew = UpToTheLastRenew(events);
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TicketEvent &e = events[i];
         // A System Reset's clear deletes every row there is at its point, the day's too.
         if (e.kind == Kind::ClearTickets) {
             view.clear();
@@ -387,7 +405,9 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         }
         const int32_t key = keyOf(e.ticket);
         if (e.kind == Kind::AddTicket) {
-            if (e.when.isValid() && e.when >= dayStart && view.count(key) == 0) {
+            const bool ofTheDay =
+                (renew > 0 && i >= renew) || (e.when.isValid() && e.when >= dayStart);
+            if (ofTheDay && view.count(key) == 0) {
                 view[key] = {NewRow(e, key), true, true};
                 order.push_back(key);
             }
@@ -403,6 +423,16 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
     for (const int32_t key : order)
         result.push_back(view[key].row);
     rows.swap(result);
+}
+
+std::set<int32_t> AfterTheWaitingRenew(const PendingWork &pending)
+{
+    std::set<int32_t> keys;
+    const std::vector<TicketEvent> &events = pending.Events();
+    for (size_t i = UpToTheLastRenew(events); i > 0 && i < events.size(); ++i)
+        if (events[i].kind == Kind::AddTicket)
+            keys.insert(RowKey(pending, events[i].ticket));
+    return keys;
 }
 
 bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows)

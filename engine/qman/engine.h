@@ -48,9 +48,11 @@ struct QueueEngine
     // the tables by InitQman and ReloadQObjects, and again after the edits that change
     // them): the running hall reads nothing from the database on its thread.
     HallLookups lookups{};
-    // The ticket events this run recorded in the last day (kDayEventsKept), oldest first,
-    // and the row IDs their new tickets got once stored: the renew builds the new day's hall
-    // from them (what was issued since the day ended) without asking the database.
+    // The ticket events this run recorded since the day began (those a new day's hall is
+    // built from: KeepForTheDay; the renew keeps only the new day's, KeepTheDaysEvents; at
+    // most kDayEventsKept), oldest first, and the row IDs their new tickets got once stored:
+    // the renew builds the new day's hall from them (what was issued since the day ended)
+    // without asking the database.
     std::deque<TicketEvent> dayEvents{};
     std::unordered_map<int32_t, int32_t> dayIds{};
 

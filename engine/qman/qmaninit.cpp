@@ -275,10 +275,10 @@ struct DayEdge
 
 // Where the day's tickets begin: the edge the last renew recorded, a renew that waits for
 // the database included (its end: what was issued before belongs to an earlier day's
-// archive); a date kept without a moment (written before the moment was recorded) ends at
-// its ResetAt. None while no renew ran, nor when the renew's record cannot be read. The
-// record the start read (or the renew recorded) is the database's: only an engine that
-// knows none reads it.
+// archive, but for what the journal holds after it); a date kept without a moment (written
+// before the moment was recorded) ends at DateOnlyDayEnd. None while no renew ran, nor when the
+// renew's record cannot be read. The record the start read (or the renew recorded) is the
+// database's: only an engine that knows none reads it.
 DayEdge DayStart(QueueEngine &e)
 {
     if (const QDateTime waiting = WaitingRenew(e.db.Pending()); waiting.isValid())
@@ -288,9 +288,12 @@ DayEdge DayStart(QueueEngine &e)
         record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept};
     else if (!ReadRenewRecord(e.db, record))
         return {};
+    // A renew made under a wrong clock tells no day by its end: what follows it is this day's.
     if (record.end.isValid())
-        return {record.end, record.lastId, e.db.Pending().TookSpills()};
-    return {record.date.isValid() ? DayEnd(e.options, record.date) : QDateTime()};
+        return {record.end, record.lastId,
+                e.db.Pending().TookSpills() && !MadeUnderAWrongClock(record.end, e.clock.Now())};
+    return {record.date.isValid() ? DateOnlyDayEnd(e.options, record.date, e.clock.Today())
+                                  : QDateTime()};
 }
 
 // Where today's tickets of the waiting work begin; none while nothing waits, nor when all of
@@ -562,8 +565,9 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
     if (!ok || id == 0 || !ReadWaitingRow(e.db, id, row) || row.ID == 0)
         return item;
     // A ticket of an earlier day (its work stored or still waiting after today's renew) is
-    // served no more: it belongs to its day's archive.
-    if (DayStart(e).Ended(row))
+    // served no more: it belongs to its day's archive. One recorded after a renew that waits
+    // is of the day it began, whatever its time.
+    if (DayStart(e).Ended(row) && AfterTheWaitingRenew(e.db.Pending()).count(row.ID) == 0)
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);

@@ -37,6 +37,18 @@ QDateTime DayEnd(const SystemOptions &options, const QDate &date)
     return QDateTime(date, QTime(0, 0).addSecs(seconds));
 }
 
+QDateTime DateOnlyDayEnd(const SystemOptions &options, const QDate &date, const QDate &today)
+{
+    // Today's renew ran at a ResetAt that may have moved since: of what is in the tables only
+    // what is dated before today is surely of the day it ended.
+    return date == today ? QDateTime(today, QTime(0, 0)) : DayEnd(options, date);
+}
+
+bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now)
+{
+    return end.isValid() && now.addDuration(kWrongClockAhead) < end;
+}
+
 namespace {
 
 // The database's renew date, kept for the run: read by the start until a read succeeds (a
@@ -79,6 +91,40 @@ bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
     return false;
 }
 
+// The renew of the day that ended at `dayEnd`, and what the hall keeps of it. True.
+bool RenewTheDay(QueueEngine &e, const IniFile &corsys, bool atStart,
+                 const InitQObjectsFn &initQObjects, const QDateTime &now, const QDateTime &dayEnd)
+{
+    AddLog("Try to renew on " + FormatGeneralDate(now));
+    e.run.WrongClockSeen = QDateTime();
+    const bool journalled = Renew(e, corsys, atStart, initQObjects, dayEnd);
+    if (!journalled)
+        AddLog("CheckRenew: the renew is kept in memory only; the next start renews again",
+               LogStyle::Error);
+    return true;
+}
+
+// The kept renew ended its day more than half a day ahead of the clock: it was made under a
+// wrong clock (a day fast, put right since), and its date does not stand for the day the
+// clock is in. Said once; from then on the day renews at the next ResetAt the clock passes.
+bool WrongClockNoticed(QueueEngine &e, const QDateTime &now)
+{
+    if (e.run.WrongClockSeen.isValid())
+        return true;
+    const QDate kept = e.run.RenewDateKept;
+    const QDateTime end = e.run.RenewEndKept.isValid() ? e.run.RenewEndKept
+                          : kept.isValid()             ? DayEnd(e.options, kept)
+                                                       : QDateTime();
+    if (!e.run.RenewDateKnown || !MadeUnderAWrongClock(end, now))
+        return false;
+    AddLog("Renew: the last renew ended its day at " + FormatGeneralDate(end) +
+               ", more than half a day ahead of the clock (" + FormatGeneralDate(now) +
+               "): it was made under a wrong clock; the day renews at the next ResetAt",
+           LogStyle::Warning);
+    e.run.WrongClockSeen = now;
+    return true;
+}
+
 } // namespace
 
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
@@ -87,6 +133,15 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     // One reading of the clock decides.
     const QDateTime now = e.clock.Now();
     const QDate today = now.date();
+    const bool pastResetAt =
+        FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) > e.options.ResetAt;
+    // The last renew was made under a wrong clock: neither its date nor Corsys.ini's stands
+    // for the day; the first ResetAt the clock passes since ends it.
+    if (e.run.WrongClockSeen.isValid()) {
+        const QDateTime dayEnd = DayEnd(e.options, today);
+        return pastResetAt && dayEnd > e.run.WrongClockSeen &&
+               RenewTheDay(e, corsys, atStart, initQObjects, now, dayEnd);
+    }
     if (e.run.RenewedOn == today)
         return false;
     // The date is kept in Corsys.ini and in the database: either one saying today is
@@ -99,12 +154,12 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     const bool iniToday = iniRead && last == today;
     if (!KnownRenewDate(e, atStart, iniToday) || iniToday)
         return false;
+    if (WrongClockNoticed(e, now))
+        return CheckRenew(e, corsys, atStart, initQObjects);
     const QDate kept = e.run.RenewDateKept;
     const bool inDb = kept.isValid();
     if (inDb && kept == today)
         return false;
-    const bool pastResetAt =
-        FormatHhmmss(now.time().msecsSinceStartOfDay() / 1000) > e.options.ResetAt;
     // Yesterday's ResetAt passed without a renew (the program off since before it): that day
     // ended there, and a start before today's ResetAt serves nothing of it.
     const QDate lastRenew = std::max(kept, iniRead ? last : QDate());
@@ -116,34 +171,33 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     const QDateTime dayEnd = DayEnd(e.options, pastResetAt ? today : today.addDays(-1));
     if ((inDb && kept >= dayEnd.date()) || e.run.RenewedOn == dayEnd.date())
         return false;
-    AddLog("Try to renew on " + FormatGeneralDate(now));
-    const bool journalled = Renew(e, atStart, initQObjects, dayEnd);
+    return RenewTheDay(e, corsys, atStart, initQObjects, now, dayEnd);
+}
+
+bool Renew(QueueEngine &e, const IniFile &corsys, bool atStart, const InitQObjectsFn &initQObjects,
+           const QDateTime &dayEnd)
+{
+    // The archive and its date, in the order of the ticket work; the date in memory and in
+    // Corsys.ini with it, before anything else of the renew (a kill in the units' set-up
+    // leaves the renew known).
+    const bool kept = RecordRenew(e, dayEnd);
     e.run.RenewedOn = dayEnd.date();
     e.run.RenewDateKept = dayEnd.date();
     e.run.RenewEndKept = dayEnd;
     e.run.RenewLastIdKept = -1;
     e.run.RenewDateKnown = true;
-    if (!journalled)
-        AddLog("CheckRenew: the renew is kept in memory only; the next start renews again",
-               LogStyle::Error);
-    else if (!corsys.WriteIni("System", "Renew", RenewDateText(e.profile, dayEnd.date())))
+    if (kept && !corsys.WriteIni("System", "Renew", RenewDateText(e.profile, dayEnd.date())))
         AddLog("CheckRenew: the date of the renew could not be written to Corsys.ini",
                LogStyle::Error);
-    return true;
-}
-
-bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
-           const QDateTime &dayEnd)
-{
-    // The archive and its date, in the order of the ticket work.
-    const bool kept = RecordRenew(e, dayEnd);
     if (atStart)
         return kept;
     // The new day's hall, from what the hall holds, then the units' set-up; the bus held
     // (no wait on the database in it), so a key posted meanwhile (Bus::RunWhenFree) runs on
     // the new day's tables once the units know them.
     Bus::Hold hold(e.bus);
-    StartNewDay(e, RecordedDayRows(e, dayEnd), true);
+    const std::vector<RDataRow> dayRows = RecordedDayRows(e, dayEnd);
+    KeepTheDaysEvents(e, dayRows);
+    StartNewDay(e, dayRows, true);
     e.bus.ResetSequenceTable();
     if (initQObjects) {
         e.run.CountersInMemory = true;
@@ -172,13 +226,15 @@ bool ArchiveEarlierDays(QueueEngine &e)
     QDateTime before = record.end;
     int32_t above = record.lastId;
     if (!before.isValid()) {
-        // A date kept with no moment (written before the moment was recorded): its ResetAt.
-        before = DayEnd(e.options, record.date);
+        // A date kept with no moment (written before the moment was recorded): its ResetAt,
+        // the start of today when it names today.
+        before = DateOnlyDayEnd(e.options, record.date, e.clock.Today());
         above = -1;
-    } else if (!pending.TookSpills()) {
+    } else if (!pending.TookSpills() || MadeUnderAWrongClock(before, e.clock.Now())) {
         // The writer stores in order: what came after the recorded renew is the next day's,
         // whatever its time says. Only a stop's spill can bring an earlier day's work in
-        // after that day's renew.
+        // after that day's renew. A renew made under a wrong clock tells no day's work by
+        // its end: what follows it stays until the next renew.
         return true;
     }
     // A start that tries again after a refusal has its move waiting already.

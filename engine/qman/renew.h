@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <chrono>
 #include <functional>
 
 class QDate;
@@ -27,6 +28,19 @@ using InitQObjectsFn = std::function<void()>;
 // time). A renew of that date archives what was issued before it.
 QDateTime DayEnd(const SystemOptions &options, const QDate &date);
 
+// The moment a renew date kept without its moment (written before the moment was recorded)
+// ends its day: its ResetAt (DayEnd); when it names `today`, the start of today (ResetAt may
+// have moved since that renew ran: only what is dated before today is surely its day's).
+QDateTime DateOnlyDayEnd(const SystemOptions &options, const QDate &date, const QDate &today);
+
+// How far ahead of the clock a recorded renew's end may lie before the renew is taken as made
+// under a wrong clock (MadeUnderAWrongClock): about half a day, so a clock set back a few
+// hours (across midnight too) keeps the record as it is, and a day fast put right does not.
+inline constexpr std::chrono::hours kWrongClockAhead{12};
+
+// A renew whose day ended at `end`, seen at `now`, was made under a wrong clock.
+bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now);
+
 // Runs the renew when it is due: when neither [System] Renew of `corsys` nor the date the
 // database keeps is there (then at once), or neither names today (the key in whatever date
 // form it was written) and the time of day, as "hhmmss", is past [AutoReset] ResetAt. The
@@ -42,6 +56,11 @@ QDateTime DayEnd(const SystemOptions &options, const QDate &date);
 // today's ResetAt. The renew logs "Try to renew on "
 // and the date and time, then Renew; its date is the date of that end, kept in memory and
 // written to [System] Renew in the profile's form (RenewDateText). True when a renew ran.
+//
+// A kept renew whose end lies more than kWrongClockAhead ahead of the clock was made under a
+// wrong clock (a day fast, put right since): it is logged once, and the day renews at the
+// first ResetAt the clock passes after that (RunState::WrongClockSeen), whatever the dates
+// kept say; what was stored after that renew stays in the day until then.
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects);
 
@@ -59,8 +78,10 @@ QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 // shows the counters their tickets from memory (RunState::CountersInMemory); at start the
 // start routine loads the hall next (LoadHall, which leaves out what a waiting renew
 // archives). False when the renew could not be kept (the journal refuses it: it is in
-// memory only), so its date is not written to Corsys.ini.
-bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
+// memory only), so its date is not written to Corsys.ini. The date is kept in memory
+// (RunState) and written to [System] Renew of `corsys` with the renew's record, before the
+// new day's hall and the units' set-up.
+bool Renew(QueueEngine &e, const IniFile &corsys, bool atStart, const InitQObjectsFn &initQObjects,
            const QDateTime &dayEnd);
 
 // At a start after the last renew (the record the database keeps, as the start read it):
@@ -69,8 +90,9 @@ bool Renew(QueueEngine &e, bool atStart, const InitQObjectsFn &initQObjects,
 // (RecordArchiveEarlier), so they enter neither today's queues nor today's series. With a
 // recorded renew only rows stored after it (above its highest row) and issued before its
 // end, and only when the start took spills: the writer stores a journal in order, so its
-// work after the renew is the next day's whatever its time. A date kept without its moment
-// ends at its ResetAt. Nothing when a renew of this run or one waiting archives after it.
+// work after the renew is the next day's whatever its time; nothing after a renew made under
+// a wrong clock (MadeUnderAWrongClock). A date kept without its moment ends at
+// DateOnlyDayEnd. Nothing when a renew of this run or one waiting archives after it.
 // False when the record could not be read, or the move is kept in memory only.
 bool ArchiveEarlierDays(QueueEngine &e);
 

@@ -11,6 +11,7 @@
 #include "engine/shared/clock.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace hall {
 
@@ -50,9 +51,21 @@ TicketEvent Event(QueueEngine &e, TicketEvent::Kind kind, int32_t ticket)
     return event;
 }
 
-// Keeps a copy of `event` with the day's events, dropping those older than a day.
+// What the new day's hall is built from (RecordedDayRows): the new tickets and what changes
+// their rows, and the System Reset's clear.
+bool BuildsTheDay(TicketEvent::Kind kind)
+{
+    using Kind = TicketEvent::Kind;
+    return kind == Kind::AddTicket || kind == Kind::Announced || kind == Kind::Finish ||
+           kind == Kind::Waiting || kind == Kind::Place || kind == Kind::ClearTickets;
+}
+
+// Keeps a copy of `event` with the day's events when the new day is built from it, dropping
+// those older than a day (the day's renew drops the ended day's: KeepTheDaysEvents).
 void KeepForTheDay(QueueEngine &e, const TicketEvent &event)
 {
+    if (!BuildsTheDay(event.kind))
+        return;
     const QDateTime oldest = event.when.addDuration(-kDayEventsKept);
     while (!e.dayEvents.empty() && e.dayEvents.front().when < oldest) {
         e.dayIds.erase(e.dayEvents.front().ticket);
@@ -247,6 +260,18 @@ int32_t DayRowKey(const QueueEngine &e, int32_t ticket)
         return found->second;
     const int32_t id = e.db.Pending().WrittenId(ticket);
     return id != 0 ? id : ticket;
+}
+
+void KeepTheDaysEvents(QueueEngine &e, const std::vector<RDataRow> &dayRows)
+{
+    std::unordered_set<int32_t> keys;
+    for (const RDataRow &row : dayRows)
+        keys.insert(row.ID);
+    std::erase_if(e.dayEvents, [&](const TicketEvent &event) {
+        return keys.count(DayRowKey(e, event.ticket)) == 0;
+    });
+    std::erase_if(e.dayIds,
+                  [&keys](const auto &written) { return keys.count(written.second) == 0; });
 }
 
 bool RecordClearTickets(QueueEngine &e)

@@ -18,9 +18,11 @@ namespace hall {
 
 struct HallTables;
 struct QueueEngine;
+struct RDataRow;
 
-// How long the engine keeps the events it recorded (QueueEngine::dayEvents): a day, with
-// room for a renew that runs a while after the day's end.
+// How long the engine keeps the events it recorded (QueueEngine::dayEvents) at most: a day,
+// with room for a renew that runs a while after the day's end. The renew keeps only the new
+// day's (KeepTheDaysEvents); this bounds a run whose renews are off.
 inline constexpr std::chrono::hours kDayEventsKept{25};
 
 // One batch of events (a ticket's issue, a key): written in one work when it ends, with
@@ -86,6 +88,10 @@ bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd);
 // until the database takes it).
 bool RecordArchiveEarlier(QueueEngine &e, const QDateTime &before, int32_t above);
 bool RecordDeleteArchive(QueueEngine &e, const QDateTime &before);
+
+// After the renew: of the day's events (QueueEngine::dayEvents) and their rows' IDs only those
+// of the new day's rows `dayRows` stay.
+void KeepTheDaysEvents(QueueEngine &e, const std::vector<RDataRow> &dayRows);
 
 // The row an event of the day's (QueueEngine::dayEvents) names: its ID once known, else its
 // placeholder, as the tickets in the tables carry it.

@@ -77,6 +77,9 @@ struct RunState
     // written before they were recorded) or a renew whose archive waits: its end alone.
     QDateTime RenewEndKept;
     int32_t RenewLastIdKept = -1;
+    // The clock when a check found the kept renew made under a wrong clock (its end more than
+    // half a day ahead): the day renews at the first ResetAt after it. Invalid otherwise.
+    QDateTime WrongClockSeen;
     bool RenewDateKnown = false;
     bool RenewDateUnread = false; // a read failed (logged once until one succeeds)
     // This start read the record (the kept fields above are the database's while no renew

@@ -2,7 +2,9 @@
 // and the rows stored before it) decides what belongs to the day, never the clock or the
 // configuration of the start; the start's own changes to the ticket tables go in the order of
 // the ticket work; a hall off since before yesterday's ResetAt starts the day that ended there.
+#include "engine/db/loaders.h"
 #include "engine/db/queueplaces.h"
+#include "engine/journal/pendingview.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/ticketstore.h"
 #include "engine/qman/counterkeys.h"
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace seeded = hall::test::seeded;
@@ -152,6 +156,7 @@ protected:
         QTime startAt;
     };
     void RenewThenStart(const Moved &m);
+    void SteppedBackUnderAWaitingRenew(QTime back);
 
     hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     QDate m_today;
@@ -191,7 +196,73 @@ void DayEdge::RenewThenStart(const Moved &m)
     EXPECT_EQ(LogText().count("tickets of earlier days"), 0) << LogText().constData();
 }
 
+// The store refuses the ticket work across ResetAt (the writer's commits fail: it retries, as
+// behind another session's lock), so the renew's archive waits; the clock stepped back to
+// `back` after the renew; tickets issued and one called; the program killed and started
+// while the store still refuses. What the journal holds after the renew is the new day's,
+// whatever its time: in its queues, at its counter, in its counts and its series.
+void DayEdge::SteppedBackUnderAWaitingRenew(QTime back)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(6, 0));
+    Print(engine, seeded::A);
+    Print(engine, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    RefuseTicketWrites();
+    // A ticket the store refuses before ResetAt: the renew waits behind it.
+    At(QTime(6, 29));
+    Print(engine, seeded::A);
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    At(back);
+    std::vector<int> given;
+    for (int i = 0; i < 4; ++i)
+        given.push_back(Print(engine, seeded::A));
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, given[0]);
+    ASSERT_TRUE(hall::WaitingRenew(m_db.Pending()).isValid());
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+    At(back.addSecs(60));
+
+    hall::QueueEngine &after = Start();
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>(given.begin() + 1, given.end())));
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, given[0]);
+    EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 4);
+    EXPECT_EQ(after.tables.QServices[seeded::A].CountTicket, 4);
+    EXPECT_EQ(after.tables.QServices[seeded::A].CountTicketServ, 1);
+    const int next = Print(after, seeded::A);
+    EXPECT_EQ(std::count(given.begin(), given.end(), next), 0) << next << " given again";
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+
+    LetTicketWritesThrough();
+    m_db.Pending().ResumeWriter();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("qData"), 3);
+    EXPECT_EQ(Count("rData"), 5);
+    EXPECT_EQ(Twice(), 0);
+    // The restore from the tables alone is the hall the start built.
+    const std::vector<std::string> waiting =
+        hall::test::Describe(after.tables.QServices[seeded::A].NormalQ);
+    hall::QueueEngine &again = Start();
+    EXPECT_EQ(hall::test::Describe(again.tables.QServices[seeded::A].NormalQ), waiting);
+    EXPECT_EQ(again.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, given[0]);
+    EXPECT_EQ(again.tables.QServices[seeded::A].IssuedCount, 5);
+    EXPECT_EQ(Print(again, seeded::A), next + 1);
+}
+
 } // namespace
+
+// The clock stepped back an hour under a waiting renew (a time server's correction).
+TEST_P(DayEdge, TicketsAfterAWaitingRenewAreTheNewDaysWhenTheClockSteppedBackAnHour)
+{
+    SteppedBackUnderAWaitingRenew(QTime(5, 30, 5));
+}
+
+// The same by two minutes, across ResetAt.
+TEST_P(DayEdge, TicketsAfterAWaitingRenewAreTheNewDaysWhenTheClockSteppedBackTwoMinutes)
+{
+    SteppedBackUnderAWaitingRenew(QTime(6, 28, 5));
+}
 
 // ResetAt moved an hour later after the day's renew (as the configuration writes it), then a
 // start before the new ResetAt: the day the renew began stays whole.
@@ -216,16 +287,115 @@ TEST_P(DayEdge, AClockFastAcrossResetAtThenPutRightArchivesNothingOfTheDayAtASta
         {QTime(6, 20), QTime(6, 30, 1), QTime(5, 31), QTime(5, 35), "063000", QTime(5, 36)});
 }
 
+// A renew made under a clock a day fast, then the clock put right: the renew is taken as made
+// under a wrong clock (said once a run), what was issued since stays the day's through a
+// start, and the day renews at the next ResetAt the clock passes: its queue, its counter's
+// ticket and its series do not carry over into that day.
+TEST_P(DayEdge, ARenewUnderAClockADayFastPutRightRenewsAtTheNextResetAt)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(7, 0));
+    Print(engine, seeded::A);
+    At(QTime(7, 10), 1);
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("qData"), 1);
+    At(QTime(7, 15));
+    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 1) << LogText().constData();
+    const int first = Print(engine, seeded::A);
+    const int second = Print(engine, seeded::A);
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, first);
+    ASSERT_TRUE(AllStored(m_db));
+    At(QTime(9, 0));
+    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 1);
+
+    // A start that day keeps the day as it is.
+    At(QTime(10, 0));
+    hall::QueueEngine &after = Start();
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{second}));
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, first);
+    EXPECT_EQ(Count("rData"), 2);
+    const int third = Print(after, seeded::A);
+    EXPECT_EQ(third, second + 1);
+    At(QTime(6, 29, 59), 1);
+    EXPECT_FALSE(hall::CheckRenew(after, corsys, false, {}));
+
+    At(QTime(6, 30, 5), 1);
+    ASSERT_TRUE(hall::CheckRenew(after, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(Count("qData"), 4);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo,
+              hall::FirstTicketNo(after.tables.QServices[seeded::A], options, after.profile));
+    At(QTime(6, 31), 1);
+    EXPECT_FALSE(hall::CheckRenew(after, corsys, false, {}));
+    EXPECT_EQ(LogText().count("Try to renew on"), 2);
+}
+
+// A clock set back a few hours after the renew, across midnight (to 23:00 of the day before,
+// a step of 7.5 hours), keeps the renew as it is: no second renew that day.
+TEST_P(DayEdge, AClockSetBackAcrossMidnightAfterTheRenewDoesNotRenewTwice)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(6, 0));
+    Print(engine, seeded::A);
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    At(QTime(23, 0), -1);
+    const int first = Print(engine, seeded::A);
+    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    At(QTime(6, 31));
+    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    At(QTime(6, 32));
+    hall::QueueEngine &after = Start();
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{first}));
+    EXPECT_EQ(LogText().count("Try to renew on"), 1);
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 0);
+}
+
+// A renew date of today kept in the old form (no moment), and ResetAt moved later on the
+// first day after the upgrade: the start archives only what is dated before today.
+TEST_P(DayEdge, AnOldFormRenewDateOfTodayEndsOnlyWhatIsDatedBeforeToday)
+{
+    ASSERT_TRUE(hall::WriteRenewDate(m_db, m_today));
+    const int32_t a = Service(seeded::A).q_Id;
+    AddRow(601, 3, a, 0, 0, false, ";01", 0, QTime(6, 40));
+    AddRow(602, 4, a, 0, 0, false, ";01", 0, QTime(6, 50));
+    AddRow(603, 9, a, 0, 0, false, ";01", 0, QTime(23, 0));
+    Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTime" = ? WHERE "ID" = 603)"),
+         {QDateTime(m_today.addDays(-1), QTime(23, 0))});
+    options.ResetAt = "073000";
+    At(QTime(7, 0));
+
+    hall::QueueEngine &after = Start();
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{3, 4}));
+    EXPECT_EQ(Count("rData"), 2);
+    EXPECT_EQ(Count("qData", R"("ID" = 603)"), 1);
+    EXPECT_EQ(LogText().count("Try to renew on"), 0);
+}
+
 // A call of an earlier day's ticket waits for the database at a start (the last run's
 // journal) while the start moves that day's rows to the archive: the move waits behind it,
-// and the archive keeps the call. The date here is one kept without its moment.
+// and the archive keeps the call. The date here is one kept without its moment: of today, it
+// ends the rows dated before today.
 TEST_P(DayEdge, TheStartsMoveOfAnEarlierDaysRowsWaitsForTheWorkBeforeIt)
 {
     ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today()));
     AddRow(501, 7, Service(seeded::A).q_Id, 0, 0, false, "", 0, QTime(6, 0));
+    Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTime" = ? WHERE "ID" = 501)"),
+         {QDateTime(m_today.addDays(-1), QTime(6, 0))});
     hall::TicketEvent call;
     call.kind = hall::TicketEvent::Kind::Announced;
-    call.when = QDateTime(m_clock.Today(), QTime(6, 10));
+    call.when = QDateTime(m_today.addDays(-1), QTime(6, 10));
     call.ticket = 501;
     call.counterId = Object(seeded::Counter1).d_id;
     call.value = 0;

@@ -2,13 +2,14 @@
 // passed, transferred and routed on, outages, System Reset, the day's ResetAt passing with
 // work going on until the renew's check, the program killed (its work left in the journal)
 // and started again, cleanly or while the database still refuses what waits, a kiosk's
-// offered number open across kills and starts until its ticket comes. The clock
-// moves seconds to minutes between steps. After each start the restarted engine must hold
-// the hall as the running one left it (every ring in order, each counter's ticket, every
-// count), the model must agree with both on where each ticket waits, the waiting counts
-// must be those of the queues, and once stored the tables must hold the model's rows and
-// the archive the rows of the days renewed. No number of the hall's series is given twice
-// in a day.
+// offered number open across kills and starts until its ticket comes. The clock moves
+// seconds to minutes between steps, steps back across ResetAt while the renew waits for the
+// database, and goes a day forward (a renew under it) and back. After each start the
+// restarted engine must hold the hall as the running one left it (every ring in order, each
+// counter's ticket, every count), the model must agree with both on where each ticket waits,
+// the waiting counts must be those of the queues, and once stored the tables must hold the
+// model's rows and the archive the rows of the days renewed. No number of the hall's series
+// is given twice in a day.
 //
 // Three seeds run in the suite; HALL_RANDOM_DAY_SEED=<seed> runs another by hand, and with
 // --gtest_repeat the seeds after it: HALL_RANDOM_DAY_SEED=1 with --gtest_repeat=100 and
@@ -17,6 +18,7 @@
 #include "tests/engine/qman/randomdaymodel.h"
 
 #include "engine/db/database.h"
+#include "engine/db/queueplaces.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/qman/counterkeys.h"
 #include "engine/qman/powerup.h"
@@ -99,6 +101,8 @@ protected:
              false},
             {"start", 1, &RandomDay::Start, false},
             {"ResetAt passes", 1, &RandomDay::ResetAtPasses, false},
+            {"the clock steps back across ResetAt", 1, &RandomDay::StepBackAcrossResetAt, false},
+            {"the clock a day forward and back", 1, &RandomDay::DayForwardAndBack, false},
         };
         return table;
     }
@@ -108,6 +112,10 @@ protected:
         if (HasFatalFailure())
             return;
         m_random.seed(seed);
+        // Today is renewed: a start's renew check finds nothing due until ResetAt passes.
+        ASSERT_TRUE(hall::WriteRenewDate(m_db, m_clock.Today()));
+        ASSERT_TRUE(m_corsys.WriteIni("System", "Renew",
+                                      hall::RenewDateText(engine.profile, m_clock.Today())));
         ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
         m_archivedBefore = Rows(m_db, "qData", QStringLiteral("1 = 1"));
         for (int i = 0; i < kOperations && !HasFatalFailure(); ++i) {
@@ -283,6 +291,36 @@ protected:
         m_checkIn = 1 + Draw(kStepsToTheCheck);
     }
 
+    // While the renew waits for the database, the clock steps back to before the day's end
+    // (an hour, or two minutes: a time server's correction): what is issued now is stamped
+    // before the renew's end, and is the new day's all the same.
+    void StepBackAcrossResetAt()
+    {
+        const QDateTime now = m_clock.Now();
+        const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
+        if (!m_renewWaits || !m_refusing || now.date() != m_renewed || now < dayEnd)
+            return;
+        m_clock.SetNow(dayEnd.addSecs(Draw(2) == 0 ? -120 : -3600));
+    }
+
+    // The clock a day fast past ResetAt, the renew's check, the clock put right and the next
+    // check (which finds the renew made under a wrong clock): the day renews again at the next
+    // ResetAt the clock passes. Only where the renew's end is more than half a day ahead of
+    // the clock put right.
+    void DayForwardAndBack()
+    {
+        const QDateTime now = m_clock.Now();
+        const QDate next = now.date().addDays(1);
+        if (!m_renewed.isValid() || now < hall::DayEnd(options, now.date()) ||
+            now.secsTo(hall::DayEnd(options, next)) < 13 * 3600)
+            return;
+        m_clock.SetNow(now.addDays(1));
+        m_renewed = next;
+        CheckRenew();
+        m_clock.SetNow(now.addSecs(1));
+        EXPECT_FALSE(hall::CheckRenew(E(), m_corsys, false, {}));
+    }
+
     // The check must not wait for a database that refuses; the rows made before the day's
     // end go to the archive (counters' tickets too), the rest wait on, their series going
     // on past them.
@@ -293,6 +331,7 @@ protected:
         if (m_refusing) {
             EXPECT_EQ(m_current->WorksBegun(), works) << "the renew waited for the database";
         }
+        m_renewWaits = m_refusing;
         const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
         std::erase_if(m_model, [&](const auto &t) { return t.second.row < dayEnd; });
         m_archived += std::erase_if(m_rows, [&](const QDateTime &row) { return row < dayEnd; });
@@ -321,6 +360,7 @@ protected:
         if (m_refusing) {
             LetTicketWritesThrough();
             m_refusing = false;
+            m_renewWaits = false;
         }
         hall::FlushTicketRecords(E());
         ASSERT_TRUE(AllStored(*m_current));
@@ -447,6 +487,7 @@ protected:
         if (m_refusing && !stillRefusing) {
             LetTicketWritesThrough();
             m_refusing = false;
+            m_renewWaits = false;
         }
         auto db = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
         hall::SqlLogin login = GoodLogin();
@@ -456,6 +497,12 @@ protected:
         else
             ASSERT_TRUE(db->Pending().UseJournal(JournalPath())) << LogText().constData();
         m_engine = &StartProgram(*db);
+        // The start's renew check, which reads the renew's record: none is due (the model's
+        // starts wait for the check; only the day's last start may come before it), but a
+        // renew made under a wrong clock is noticed.
+        if (m_checkIn == 0) {
+            EXPECT_FALSE(hall::CheckRenew(*m_engine, m_corsys, true, {})) << Trail();
+        }
         if (m_refusing)
             db->Pending().ResumeWriter();
         m_current = db.get();
@@ -517,6 +564,7 @@ protected:
     int m_checkIn = 0; // steps until the renew's check; 0: none due
     int m_starts = 0;
     bool m_refusing = false;
+    bool m_renewWaits = false; // the last renew's check came while the database refused
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/qman/qmaninit.h"
 #include "engine/qman/renew.h"
 #include "engine/qman/ticketissue.h"
+#include "engine/qman/ticketrecords.h"
 #include "engine/queue/runstate.h"
 #include "engine/shared/inifile.h"
 #include "tests/engine/db/lockholder.h"
@@ -240,15 +241,19 @@ TEST_P(RenewDay, AKillDuringTheSetUpAfterARenewRenewsNothingAgain)
     struct Killed
     {
     };
+    QByteArray iniAtTheSetUp;
     EXPECT_THROW(hall::CheckRenew(engine, corsys, false,
                                   [&] {
+                                      corsys.ReadIni("System", "Renew", iniAtTheSetUp);
                                       Print(seeded::A,
                                             static_cast<int16_t>(Service(seeded::A).NextTicketNo));
                                       throw Killed();
                                   }),
                  Killed);
+    // Corsys.ini names the renew before the units' set-up begins.
+    EXPECT_EQ(iniAtTheSetUp, "2026-04-05");
     ASSERT_TRUE(AllStored(m_db));
-    // Corsys.ini as the kill left it: the day before.
+    // Corsys.ini as an older program's kill left it: the day before.
     ASSERT_TRUE(corsys.WriteIni("System", "Renew", "2026-04-04"));
     At(QTime(6, 31));
     hall::QueueEngine &after = Start(m_db);
@@ -258,6 +263,39 @@ TEST_P(RenewDay, AKillDuringTheSetUpAfterARenewRenewsNothingAgain)
     EXPECT_EQ(after.tables.QServices[seeded::A].NextTicketNo, first + 1);
     EXPECT_EQ(Count("rData"), 1);
     EXPECT_EQ(Count("qData"), 1);
+}
+
+// The events the engine keeps to build the new day are the day's: only those of the tickets'
+// rows (no unit's status, no counter's LastInfo), and after the renew only those of the new
+// day's tickets (none of the ended day's, nor a call of its ticket after ResetAt).
+TEST_P(RenewDay, AfterTheRenewOnlyTheNewDaysEventsAreKept)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(6, 0));
+    Print(seeded::A, 1);
+    Print(seeded::A, 2);
+    Print(seeded::A, 3);
+    hall::processOuKey(engine, seeded::Counter1, 'e', 0);
+    for (int i = 0; i < 50; ++i)
+        hall::RecordUnitStatus(engine, Object(seeded::Dispenser).d_id, 1, i, 0);
+    // Three tickets, one of them called.
+    EXPECT_EQ(engine.dayEvents.size(), 4u);
+    At(QTime(6, 30, 2));
+    Print(seeded::A, 4);
+    Print(seeded::A, 5);
+    hall::processOuKey(engine, seeded::Counter2, 'e', 0); // the ended day's 2
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_EQ(engine.dayEvents.size(), 2u);
+    for (const hall::TicketEvent &e : engine.dayEvents) {
+        EXPECT_EQ(e.kind, hall::TicketEvent::Kind::AddTicket);
+        EXPECT_GE(e.ticketNo, 4);
+    }
+    At(QTime(6, 31));
+    hall::processOuKey(engine, seeded::Counter1, 'e', 0);
+    EXPECT_EQ(engine.dayEvents.size(), 3u);
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Waiting(*tables, seeded::A), (std::vector<int>{5}));
 }
 
 // A start whose wait for the database outlasts ResetAt, the database still refusing writes
