@@ -183,7 +183,10 @@ void DbFixture::FailCommitsWritingTickets()
         ChangeSchema(
             {QStringLiteral(
                  R"(CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql
-                    AS $$ BEGIN RAISE EXCEPTION 'commit refused by the test'; END $$)"),
+                    AS $$ BEGIN
+                        RAISE EXCEPTION 'commit refused by the test'
+                            USING ERRCODE = 'read_only_sql_transaction';
+                    END $$)"),
              QStringLiteral(R"(CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE
                                ON "rData" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
                                EXECUTE FUNCTION refuse_commit())")});
@@ -305,7 +308,8 @@ void DbFixture::RefuseWrites(const char *table, const char *event, int rows)
         ChangeSchema({QStringLiteral(R"(CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql
                                         AS $$ BEGIN
                                             IF (SELECT COUNT(*) FROM "%2") >= %3 THEN
-                                                RAISE EXCEPTION '%4 refused by the test';
+                                                RAISE EXCEPTION '%4 refused by the test'
+                                                    USING ERRCODE = 'read_only_sql_transaction';
                                             END IF;
                                             RETURN NEW;
                                         END $$)")
