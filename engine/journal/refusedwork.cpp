@@ -162,7 +162,8 @@ std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &
         if (e.kind == Kind::Renew || e.kind == Kind::ClearTickets)
             break;
         const int64_t ticket = TicketOf(runs, e);
-        if (e.kind != refused.kind || ticket == 0 || ticket == own || !tickets.insert(ticket).second)
+        if (e.kind != refused.kind || ticket == 0 || ticket == own ||
+            !tickets.insert(ticket).second)
             continue;
         const bool seen = watch != nullptr && watch->refusedAlike.count(WitnessKey(e)) != 0;
         (seen ? met : fresh).push_back(i);
@@ -240,12 +241,12 @@ bool Waits(const TicketEvent &e, const StoreOutcome &tried, Verdict verdict,
     if (DaysWork(e.kind)) {
         failed = tried;
         failed.heldByRule = true;
-        failed.reason = (e.kind == Kind::Renew
-                             ? QByteArray("the database refuses the day's archive, the renew "
-                                          "and the work after it wait: ")
-                             : "the database refuses " + QByteArray(TicketRoutine(e.kind)) +
-                                   ", it and the work after it wait: ") +
-                        tried.reason;
+        failed.reason =
+            (e.kind == Kind::Renew ? QByteArray("the database refuses the day's archive, the renew "
+                                                "and the work after it wait: ")
+                                   : "the database refuses " + QByteArray(TicketRoutine(e.kind)) +
+                                         ", it and the work after it wait: ") +
+            tried.reason;
         return true;
     }
     switch (verdict) {

@@ -581,6 +581,8 @@ TEST_P(RefusedWork, AnEventIsTriedAgainAloneBeforeItIsSetAside)
 // does not meet the refused ticket again.
 TEST_P(RefusedWork, TheJournalLosesWhatIsSetAsideWhileOtherWorkWaits)
 {
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "SQLite refuses for the moment only the whole file, the refused row too";
     OneRowANumber();
     Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
     RefuseWrites("Display", "UPDATE");
