@@ -87,23 +87,40 @@ GiveUp ServerTimeout(SqlDialect dialect, const QSqlError &error, const Statement
     return GiveUp::LockTimeout;
 }
 
-// A rule of the tables refuses the data (dbwork.h, RefusedByRule): PostgreSQL's SQLSTATE
-// class 23; SQLite's extended result codes of 19 SQLITE_CONSTRAINT of the CHECK (275), NOT
-// NULL (1299), PRIMARY KEY (1555), UNIQUE (2067) and ROWID (2579) kinds.
-bool RuleRefuses(SqlDialect dialect, const QSqlError &error)
+// The database refuses for the moment (dbwork.h, Refused): a lost connection, a time-out,
+// a serialization failure or a deadlock, a lock, a read-only or full server, too many
+// sessions, a server shutting down. PostgreSQL's SQLSTATE classes 08 (connection), 40
+// (transaction rollback: serialization, deadlock), 53 (insufficient resources: disk, memory,
+// too many connections), 57 (operator intervention: time-outs, shutdown), 58 (system: I/O),
+// and 55P03 (lock not available), 55006 (object in use), 25006 (read-only transaction);
+// SQLite's primary result codes 5 BUSY, 6 LOCKED, 8 READONLY, 9 INTERRUPT, 10 IOERR, 13
+// FULL, 14 CANTOPEN, 15 PROTOCOL. A failure with no code of the server's is the driver's
+// (no connection) and of the moment too.
+bool OfTheMoment(SqlDialect dialect, const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    if (dialect == SqlDialect::Postgresql)
-        return code.size() == 5 && code.startsWith(QLatin1String("23"));
+    if (code.isEmpty())
+        return true;
+    if (dialect == SqlDialect::Postgresql) {
+        for (const char *cls : {"08", "40", "53", "57", "58"})
+            if (code.startsWith(QLatin1String(cls)))
+                return true;
+        return code == QLatin1String("55P03") || code == QLatin1String("55006") ||
+               code == QLatin1String("25006");
+    }
     bool ok = false;
-    const int extended = code.toInt(&ok);
-    return ok && (extended == 275 || extended == 1299 || extended == 1555 || extended == 2067 ||
-                  extended == 2579);
+    const int primary = code.toInt(&ok) & 0xff;
+    if (!ok)
+        return true;
+    for (const int moment : {5, 6, 8, 9, 10, 13, 14, 15})
+        if (primary == moment)
+            return true;
+    return false;
 }
 
 // The rule's name in the server's words (their first line, values left out): PostgreSQL's
 // `constraint "name"`, SQLite's `constraint failed: name` (an index's as `index 'name'`);
-// the words themselves when they name none.
+// the words themselves when they name none (a trigger's, a value's).
 QByteArray RuleName(const QString &words)
 {
     const QLatin1String quoted("constraint \"");
@@ -121,20 +138,6 @@ QByteArray RuleName(const QString &words)
     if (name.startsWith(QLatin1String("index '")) && name.endsWith(QLatin1Char('\'')))
         name = name.mid(7, name.size() - 8);
     return name.toUtf8();
-}
-
-// The database refuses the data itself, not the moment (dbwork.h, Refused): a rule of the
-// tables, or a value no column can hold: PostgreSQL's class 22, SQLite's 18 SQLITE_TOOBIG,
-// 20 SQLITE_MISMATCH and the DATATYPE (3091) kind of SQLITE_CONSTRAINT.
-bool RefusesData(SqlDialect dialect, const QSqlError &error)
-{
-    if (RuleRefuses(dialect, error))
-        return true;
-    const QString code = error.nativeErrorCode();
-    if (dialect == SqlDialect::Postgresql)
-        return code.size() == 5 && code.startsWith(QLatin1String("22"));
-    return code == QLatin1String("18") || code == QLatin1String("20") ||
-           code == QLatin1String("3091");
 }
 
 // A text value PostgreSQL cannot hold: it stores no NUL byte in a text, and the driver,
@@ -327,6 +330,7 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
     }
     if (m_db.Dialect() == SqlDialect::Postgresql && HoldsNulText(values)) {
         m_refused = true;
+        m_certain = true;
         Fail("a text value holds a NUL byte, which PostgreSQL does not store");
         return false;
     }
@@ -371,10 +375,9 @@ bool DbWork::Exec(const QString &sql, const QVariantList &values)
 void DbWork::FailWith(const QSqlError &error)
 {
     if (m_ok) {
-        m_refused = RefusesData(m_db.Dialect(), error);
-        m_byRule = RuleRefuses(m_db.Dialect(), error);
+        m_refused = !OfTheMoment(m_db.Dialect(), error);
         m_code = error.nativeErrorCode().toLatin1().left(16);
-        if (m_byRule)
+        if (m_refused)
             m_rule = RuleName(WithoutValues(error.databaseText())).left(200);
     }
     Fail(Text(error));

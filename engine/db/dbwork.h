@@ -33,10 +33,10 @@
 // again on the spot). A statement given up for a lock, a statement time-out or no answer
 // fails its work with that reason, in one log line for the whole episode (Database).
 //
-// A failure is either of the moment (a lock, a time-out, a lost, full or read-only server,
-// too many sessions: the same work may pass later) or a refusal of the work's data for good
-// (Refused): a value the database cannot hold or a constraint of its tables, which the same
-// work meets however often it runs. Only a failure known to be the data's counts as refused.
+// A failure is either of the moment (a lock, a time-out, a serialization failure or
+// deadlock, a lost, full, read-only or stopping server, too many sessions: the same work may
+// pass later) or a refusal (Refused): a value the database cannot hold, a constraint or a
+// trigger of its tables, which the same work meets as long as the tables stay as they are.
 #pragma once
 
 #include "engine/db/statementdeadline.h"
@@ -106,22 +106,23 @@ public:
     bool ConnectionLostBeforeCommit() const { return m_lost; }
     // Why a statement of the work was given up (None: none was).
     GiveUp GaveUp() const { return m_gaveUp; }
-    // The database refused the work's data for good: PostgreSQL's SQLSTATE classes 22 (a
-    // value) and 23 (a constraint); SQLite's value too big, datatype mismatch, and CHECK, NOT
-    // NULL, UNIQUE and key constraints (a trigger's RAISE and a foreign key, which the hall's
-    // own tables do not have, may be rules of the moment); and on PostgreSQL a text value that
-    // holds a NUL byte, which it never stores (not sent: the driver would cut the statement's
-    // text there).
+    // The database refused the work (or its data) otherwise than for the moment: no lost
+    // connection, time-out, serialization failure, deadlock, lock, read-only or full server,
+    // too many sessions or shutdown. Whose the refusal is, the data's or a rule's that
+    // refuses every row (a constraint, a trigger someone added), the database's code does not
+    // say: its caller tells by other work (refusedwork.h). Also a text value that holds a NUL
+    // byte on PostgreSQL, which it never stores (not sent: the driver would cut the
+    // statement's text there).
     bool Refused() const { return m_refused; }
-    // Of those, a rule of the tables refused it (PostgreSQL's class 23, SQLite's CHECK, NOT
-    // NULL, UNIQUE and key constraints), not a value no row can hold: a rule someone added
-    // may refuse every row, which says nothing of the data.
-    bool RefusedByRule() const { return m_byRule; }
+    // Of those, one the work found itself before any statement (the NUL byte): the data's
+    // for certain.
+    bool RefusedForCertain() const { return m_certain; }
     // The driver's code of the failure ("23505", SQLite's extended "2067"); empty for a
     // failure of the work's own.
     const QByteArray &FailureCode() const { return m_code; }
-    // The name of the rule that refused it (RefusedByRule): the constraint's or index's, a
-    // column's for a NOT NULL on SQLite, else the server's words; empty for other failures.
+    // The name of the rule that refused it (Refused, from the server): the constraint's or
+    // index's, a column's for a NOT NULL on SQLite, else the server's words (values left
+    // out); empty for other failures.
     const QByteArray &FailureRule() const { return m_rule; }
 
     // Commits (or releases the savepoint) when every statement succeeded, else rolls back;
@@ -160,7 +161,7 @@ private:
     bool m_cutOff = false;
     bool m_lost = false;    // the connection went before the commit
     bool m_refused = false; // the first failure refused the work's data for good
-    bool m_byRule = false;  // a rule of the tables refused it (RefusedByRule)
+    bool m_certain = false; // the work found the refusal itself (RefusedForCertain)
     QByteArray m_code;      // the first failure's code (FailureCode)
     QByteArray m_rule;      // the rule that refused it (FailureRule)
     GiveUp m_gaveUp = GiveUp::None;

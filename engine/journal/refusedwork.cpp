@@ -3,9 +3,11 @@
 #include "engine/journal/refusedwork.h"
 
 #include "engine/db/database.h"
+#include "engine/db/outagelog.h"
 #include "engine/db/schema.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace hall {
 
@@ -104,42 +106,70 @@ Found FindRefused(Runs &runs, size_t &next, size_t to, StoreOutcome &tried)
     return Found::Refused;
 }
 
-// The same rule refused both: the driver's code and the rule's name.
-bool SameRefusal(const StoreOutcome &a, const StoreOutcome &b)
+// A renew, a reset's clear or a start's move of an earlier day: never set aside.
+bool DaysWork(Kind kind)
 {
-    return a.refused && b.refused && a.byRule && b.byRule && a.code == b.code && a.rule == b.rule;
+    return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay;
 }
 
-// An event of `events` after `at`, before the next day's work, of another ticket (or display)
-// than `at`'s and of its kind, whose row is known: what a rule that refuses every ticket
-// would refuse too. events.size() when none waits.
-size_t Witness(const Runs &runs, const std::vector<TicketEvent> &events, size_t at)
+// An event as a watch remembers it among the witnesses it found refused alike.
+RefusalWatch::Witness WitnessKey(const TicketEvent &e)
+{
+    return {e.workKey, e.workSeq, int(e.kind), e.ticket, e.display};
+}
+
+// Both refused alike: the same code, and the same rule or words once their numbers and
+// quoted parts are masked (a trigger's words may name the row it refuses), as an outage's
+// reasons are compared.
+bool Alike(const StoreOutcome &a, const StoreOutcome &b)
+{
+    return a.refused && b.refused && a.code == b.code &&
+           OutageReasonKey(a.rule) == OutageReasonKey(b.rule);
+}
+
+// The ticket (or display) `e` is of, as far as its kind goes: the placeholder or row, or the
+// display. 0 when its row is not known.
+int64_t TicketOf(const Runs &runs, const TicketEvent &e)
+{
+    switch (e.kind) {
+    case Kind::AddTicket:
+        return e.ticket;
+    case Kind::CounterTicket:
+    case Kind::DisplayText:
+    case Kind::UnitStatus:
+        return e.display;
+    default:
+        return runs.RowOf(e);
+    }
+}
+
+// The events of `events` after `at`, before the next day's work, of other tickets (or
+// displays) than `at`'s and of its kind, whose row is known, one a ticket: what a table that
+// refuses every ticket would refuse too. Those `watch` found refused alike at an earlier try
+// come last, so each try takes new ones first and a rule that changed is met anew. A renew
+// or a reset's clear ends the look: a ticket of the next day (its number given again) tells
+// nothing of this one's.
+std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &events, size_t at,
+                              const RefusalWatch *watch)
 {
     const TicketEvent &refused = events[at];
+    const int64_t own = TicketOf(runs, refused);
+    std::unordered_set<int64_t> tickets;
+    std::vector<size_t> fresh;
+    std::vector<size_t> met;
     for (size_t i = at + 1; i < events.size(); ++i) {
         const TicketEvent &e = events[i];
         if (e.kind == Kind::Renew || e.kind == Kind::ClearTickets)
             break;
-        if (e.kind != refused.kind)
+        const int64_t ticket = TicketOf(runs, e);
+        if (e.kind != refused.kind || ticket == 0 || ticket == own ||
+            !tickets.insert(ticket).second)
             continue;
-        switch (e.kind) {
-        case Kind::AddTicket:
-            if (e.ticket != refused.ticket)
-                return i;
-            break;
-        case Kind::CounterTicket:
-        case Kind::DisplayText:
-        case Kind::UnitStatus:
-            if (e.display != refused.display)
-                return i;
-            break;
-        default:
-            if (runs.RowOf(e) != 0 && runs.RowOf(e) != runs.RowOf(refused))
-                return i;
-            break;
-        }
+        const bool seen = watch != nullptr && watch->refusedAlike.count(WitnessKey(e)) != 0;
+        (seen ? met : fresh).push_back(i);
     }
-    return events.size();
+    fresh.insert(fresh.end(), met.begin(), met.end());
+    return fresh;
 }
 
 // Event `at`, refused stored alone (`tried`), tried alone once more: a passing cause (rData's
@@ -158,33 +188,87 @@ bool StoredOnSecondTry(Database &db, Runs &runs, const TicketEvent &e, size_t at
     return false;
 }
 
-// What becomes of event `at`, refused by a rule twice alone (`tried`): set aside, unless the
-// same rule refuses another ticket's event behind it (the table refuses every ticket: the
-// store waits and says so), that event's try failed for the moment (`other`: the store waits)
-// or, with `watch`, none waits behind it yet and it has waited less than kRuleLookWait (the
-// store waits for one).
+// What becomes of event `at`, refused twice alone (`tried`), told by other tickets' events
+// behind it, each tried alone and rolled back, until one is taken or kWitnesses are refused
+// alike: set aside when one is taken (the data's), when none is refused alike or when the
+// refusal is the data's for certain; the table refuses every ticket when those tried are all
+// refused alike (the store waits and says so, `watch` keeps them); the store waits when a
+// try failed for the moment (`other`); with `watch`, when none waits behind it yet and it
+// has waited less than kRuleLookWait, the store waits for one.
 enum class Verdict : std::uint8_t { SetAside, TableRefuses, Moment, Look };
-Verdict JudgeRuleRefusal(Runs &runs, const std::vector<TicketEvent> &events, size_t at,
-                         const StoreOutcome &tried, RefusalWatch *watch, StoreOutcome &other)
+Verdict Judge(Runs &runs, const std::vector<TicketEvent> &events, size_t at,
+              const StoreOutcome &tried, RefusalWatch *watch, StoreOutcome &other)
 {
-    if (!tried.byRule)
+    if (tried.certain)
         return Verdict::SetAside;
-    const size_t witness = Witness(runs, events, at);
-    if (witness < events.size()) {
-        if (runs.Takes(witness, other))
+    const std::vector<size_t> witnesses = Witnesses(runs, events, at, watch);
+    size_t alike = 0;
+    for (size_t i = 0; i < witnesses.size() && alike < kWitnesses; ++i) {
+        StoreOutcome witness;
+        if (runs.Takes(witnesses[i], witness))
             return Verdict::SetAside;
-        if (!other.refused)
+        if (!witness.refused) {
+            other = witness;
             return Verdict::Moment;
-        return SameRefusal(tried, other) ? Verdict::TableRefuses : Verdict::SetAside;
+        }
+        if (!Alike(tried, witness))
+            continue;
+        ++alike;
+        if (watch != nullptr)
+            watch->refusedAlike.insert(WitnessKey(events[witnesses[i]]));
     }
-    if (watch == nullptr)
+    if (alike > 0)
+        return Verdict::TableRefuses;
+    if (!witnesses.empty() || watch == nullptr)
         return Verdict::SetAside;
     const TicketEvent &e = events[at];
     if (watch->workKey != e.workKey || watch->workSeq != e.workSeq || watch->kind != e.kind) {
-        *watch = {e.workKey, e.workSeq, e.kind, QDeadlineTimer(kRuleLookWait)};
+        watch->workKey = e.workKey;
+        watch->workSeq = e.workSeq;
+        watch->kind = e.kind;
+        watch->until = QDeadlineTimer(kRuleLookWait);
         return Verdict::Look;
     }
     return watch->until.hasExpired() ? Verdict::SetAside : Verdict::Look;
+}
+
+// The store's failure when event `e`, refused twice alone (`tried`), waits: a day's work,
+// which set aside would leave its day in rData for the next start to serve again, or any
+// event by `verdict`. False when it does not wait (set aside).
+bool Waits(const TicketEvent &e, const StoreOutcome &tried, Verdict verdict,
+           const StoreOutcome &other, StoreOutcome &failed)
+{
+    if (DaysWork(e.kind)) {
+        failed = tried;
+        failed.heldByRule = true;
+        failed.reason =
+            (e.kind == Kind::Renew ? QByteArray("the database refuses the day's archive, the renew "
+                                                "and the work after it wait: ")
+                                   : "the database refuses " + QByteArray(TicketRoutine(e.kind)) +
+                                         ", it and the work after it wait: ") +
+            tried.reason;
+        return true;
+    }
+    switch (verdict) {
+    case Verdict::SetAside:
+        return false;
+    case Verdict::Moment:
+        failed = other;
+        return true;
+    case Verdict::TableRefuses:
+        failed = tried;
+        failed.refused = false;
+        failed.refusingRule = tried.rule;
+        failed.heldByRule = true;
+        failed.reason = "the database refuses every new ticket: " + failed.refusingRule;
+        return true;
+    case Verdict::Look:
+        failed = tried;
+        failed.refused = false;
+        failed.looking = true;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -226,19 +310,14 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             next = end;
             continue;
         }
-        if (!tried.refused) {
-            failed = tried;
-            break;
-        }
-        const Found found = FindRefused(runs, next, end, tried);
-        if (found != Found::Refused) {
+        if (tried.refused && FindRefused(runs, next, end, tried) != Found::Refused) {
             if (!tried.refused)
                 failed = tried;
             continue;
         }
         // Refused alone, after everything before it was stored.
         const TicketEvent &e = events[next];
-        if (StoredOnSecondTry(db, runs, e, next, tried)) {
+        if (tried.refused && StoredOnSecondTry(db, runs, e, next, tried)) {
             ++next;
             continue;
         }
@@ -246,45 +325,19 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             failed = tried;
             break;
         }
-        if (e.kind == Kind::Renew || e.kind == Kind::ClearTickets || e.kind == Kind::EarlierDay) {
-            // Set aside, the day's archive (or a reset's clear, a start's move of an earlier
-            // day) would leave its day in rData for the next start to serve again: it waits,
-            // and the hall says why.
-            failed = tried;
-            failed.heldByRule = true;
-            failed.reason = (e.kind == Kind::Renew
-                                 ? QByteArray("the database refuses the day's archive, the renew "
-                                              "and the work after it wait: ")
-                                 : "the database refuses " + QByteArray(TicketRoutine(e.kind)) +
-                                       ", it and the work after it wait: ") +
-                            tried.reason;
-            break;
-        }
         StoreOutcome other;
-        const Verdict verdict = JudgeRuleRefusal(runs, events, next, tried, watch, other);
-        if (verdict == Verdict::Moment) {
-            failed = other;
+        const Verdict verdict =
+            DaysWork(e.kind) ? Verdict::SetAside : Judge(runs, events, next, tried, watch, other);
+        if (Waits(e, tried, verdict, other, failed))
             break;
-        }
-        if (verdict == Verdict::TableRefuses) {
-            failed = tried;
-            failed.refused = false;
-            failed.refusingRule = tried.rule;
-            failed.heldByRule = true;
-            failed.reason = "the database refuses every new ticket: " + failed.refusingRule;
-            break;
-        }
-        if (verdict == Verdict::Look) {
-            failed = tried;
-            failed.refused = false;
-            failed.looking = true;
-            break;
-        }
         refused.push_back({next, tried.reason});
         if (e.kind == Kind::AddTicket && e.ticket < 0)
             tickets.insert(e.ticket);
         ++next;
     }
+    // What a table found refusing every ticket refused is forgotten once it holds nothing.
+    if (watch != nullptr && failed.refusingRule.isEmpty())
+        watch->refusedAlike.clear();
     if (failed.reason.isEmpty() && next < events.size())
         failed.reason = "the work was not stored";
     outcome = failed;

@@ -1,25 +1,34 @@
-// Ticket work the database refuses for good (DbWork::Refused: a value it cannot hold, a
-// constraint of its tables), told from work it refuses for the moment (a lock, a time-out,
-// a lost or read-only server, too many sessions), which waits and is tried again. Tried
-// again, a refused store would fail the same way for ever and hold up every store behind
-// it; instead the event it refuses is found and set aside, and the rest is stored in order.
+// Ticket work the database refuses (DbWork::Refused: anything but a refusal of the moment),
+// told from work it refuses for the moment (a lock, a time-out, a lost or read-only server,
+// too many sessions), which waits and is tried again. Tried again, a refusal of one ticket's
+// data would fail the same way for ever and hold up every store behind it; instead the event
+// it refuses is found and set aside, and the rest is stored in order.
 //
 // The store folds many events into a few statements, so the database's refusal does not
 // say which event it was. It is found by storing shorter and shorter runs from the front
 // (halving the run that is refused, each run that stores committed), about log2 of the
-// events in stores, never one store per event; an event is set aside only once it was
-// refused stored alone twice, after everything before it had stored, so no event that the
-// database would take is ever set aside. A new row's key given twice on PostgreSQL may be
-// rData's numbering behind its rows (rows copied in with their IDs): the numbering is moved
-// past them (SyncIdentity) before the second try.
+// events in stores, never one store per event; an event is judged only once it was refused
+// stored alone twice, after everything before it had stored, so no event that the database
+// would take is ever set aside. A new row's key given twice on PostgreSQL may be rData's
+// numbering behind its rows (rows copied in with their IDs): the numbering is moved past
+// them (SyncIdentity) before the second try.
 //
-// A rule of the tables (a CHECK, NOT NULL, key or trigger someone added) may refuse every
-// row rather than this event's: when the same rule (code and name) refuses an event of
-// another ticket of the same kind behind it, tried and rolled back, it is the table that
-// refuses. Nothing is set aside: the store fails for the moment, with "the database refuses
-// every new ticket: <rule>", and the writer tries again at its usual spacing until the rule
-// is dropped. With no such event behind it yet, the writer holds the event up to
-// kRuleLookWait for one to come (RefusalWatch), telling nobody, then sets it aside.
+// Whose a refusal is, the data's or the table's, no code tells (a trigger or rule someone
+// added may refuse every row with any code and any words, or one row with a code of the
+// values): it is judged by what the database does with other tickets' work. Events of its
+// kind of other tickets behind it, up to the next renew or reset's clear (a ticket of the
+// next day tells nothing of this one's), one a ticket, are each tried alone and rolled back,
+// until one is taken or kWitnesses are refused alike (the same code, the same rule or words
+// with their numbers and quoted parts masked, as an outage's reasons are compared). One
+// taken: the event is the data's, set aside. Those tried all refused alike: the table
+// refuses every ticket; nothing is set aside, the store fails for the moment, with "the
+// database refuses every new ticket: <rule or words>", and the writer tries again every
+// kRuleHeldRetry, each try taking other tickets' events past those found refused alike
+// before (RefusalWatch), so a rule that refuses a few tickets in a row is told at the next
+// try and one that changes is met anew. With no such event behind it yet, the writer holds
+// the event up to kRuleLookWait for one to come, telling nobody, then sets it aside. What
+// the work finds itself before any statement (a NUL byte in a text on PostgreSQL) is the
+// data's for certain, set aside without a look.
 //
 // A new ticket whose row is refused has no row for its later events to change (its call,
 // finish, pass, place): they are set aside with it, in order, so the whole ticket is kept
@@ -41,6 +50,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -56,13 +67,23 @@ bool OfRefusedTicket(const TicketEvent &e, const RefusedTickets &tickets);
 // event aside after it.
 inline constexpr std::chrono::milliseconds kRuleLookWait{2000};
 
-// What a writer keeps between its stores about the event it holds for kRuleLookWait.
+// How many other tickets' events, refused alike, tell that the table refuses every ticket,
+// when as many wait (fewer when fewer wait): a rule that refuses two or three tickets in a row
+// meets a ticket it takes among them.
+inline constexpr size_t kWitnesses = 3;
+
+// What a writer keeps between its stores: the event it holds for kRuleLookWait, and the
+// events of other tickets found refused alike while the table refuses every ticket (the next
+// try takes others first).
 struct RefusalWatch
 {
     int64_t workKey = 0;
     int32_t workSeq = 0;
     TicketEvent::Kind kind = TicketEvent::Kind::AddTicket;
     QDeadlineTimer until;
+    // An event by its work key and number, kind, ticket and display.
+    using Witness = std::tuple<int64_t, int32_t, int, int32_t, int32_t>;
+    std::set<Witness> refusedAlike;
 };
 
 // Stores `events` in order as StoreTicketEvents does, several works where the database

@@ -207,7 +207,7 @@ void NoteFailure(Database &db, const DbWork &work, bool lockTimedOut, StoreOutco
     outcome.cutOff = work.CommitCutOff();
     outcome.lost = work.ConnectionLostBeforeCommit();
     outcome.refused = work.Refused();
-    outcome.byRule = work.RefusedByRule();
+    outcome.certain = work.RefusedForCertain();
     outcome.code = work.FailureCode();
     outcome.rule = work.FailureRule();
     outcome.gaveUp = work.GaveUp();

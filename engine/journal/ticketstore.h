@@ -58,12 +58,12 @@ struct StoreOutcome
     QByteArray reason;    // why the work did not commit
     bool cutOff = false;  // the connection went during the commit: it may be stored
     bool lost = false;    // the connection went before the commit: nothing is stored
-    bool refused = false; // the database refuses the work's data for good
-    bool byRule = false;  // of that, a rule of the tables refused it (DbWork)
+    bool refused = false; // the database refuses the work, not for the moment (DbWork)
+    bool certain = false; // of that, the data's for certain (DbWork::RefusedForCertain)
     QByteArray code;      // the driver's code of the failure (DbWork::FailureCode)
-    QByteArray rule;      // the rule that refused it (DbWork::FailureRule)
-    // The store holds an event a rule refused, to tell by another ticket's event whether the
-    // rule refuses every ticket (refusedwork.h): not an outage, tried again shortly.
+    QByteArray rule;      // the rule or words that refused it (DbWork::FailureRule)
+    // The store holds an event the database refused, to tell by another ticket's event
+    // whether it refuses every ticket (refusedwork.h): not an outage, tried again shortly.
     bool looking = false;
     // The table refuses every new ticket: the rule's name (refusedwork.h).
     QByteArray refusingRule;

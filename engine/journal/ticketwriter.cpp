@@ -150,62 +150,10 @@ private:
         const size_t done =
             StoreSettingAside(*m_db, events, std::min(m_uncertain, count), m_ids, ids,
                               m_refusedTickets, report.refused, outcome, &m_watch);
-        if (done > 0) {
-            report.stored = int(done);
-            report.written = outcome.written;
-            report.already = outcome.already;
-            for (size_t i = 0; i < done; ++i) {
-                const TicketEvent &e = events[i];
-                if (e.kind != TicketEvent::Kind::AddTicket || e.ticket >= 0)
-                    continue;
-                const auto found = ids.find(e.ticket);
-                if (found != ids.end()) {
-                    report.ids.emplace_back(e.ticket, found->second);
-                    m_ids[e.ticket] = found->second;
-                }
-            }
-            m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(done));
-            m_uncertain = m_uncertain > done ? m_uncertain - done : 0;
-            // A later store of the work whose commit was cut off may have stored it.
-            if (outcome.cutOff)
-                m_uncertain = std::max(m_uncertain, count - done);
-            m_lostOnce = false;
-            if (!m_queue.empty())
-                m_soon->start();
-        } else {
-            // A session lost before the commit (ended by the server, a pooler, a reset)
-            // stored nothing: the whole work runs again at once on a new connection, every
-            // row ID derived anew. A second loss in a row is an outage like any other, and
-            // so is a server that never answered: it is told at once.
-            const bool silent = m_db->Silences() != silences;
-            if (outcome.lost && !m_lostOnce && !silent) {
-                m_lostOnce = true;
-                // The hall hears of it now, not once the work ran again.
-                WriterReport ended;
-                ended.tried = false;
-                ended.sessionEnded = outcome.reason;
-                Send(std::move(ended));
-                m_soon->start();
-                return;
-            }
-            m_lostOnce = false;
-            // An event held while the store looks whether its rule refuses every ticket: no
-            // outage, tried again shortly.
-            if (outcome.looking) {
-                m_retry->start(kWriterRetry);
-                return;
-            }
-            report.failure =
-                outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
-            report.silent = silent;
-            report.refusingRule = outcome.refusingRule;
-            // A commit cut off may have stored all of it: its new rows are looked for.
-            if (outcome.cutOff)
-                m_uncertain = std::max(m_uncertain, count);
-            // A rule that holds the work is met again at each try, with a search of a dozen
-            // refused works: the next try waits longer than after an outage.
-            m_retry->start(outcome.heldByRule ? kRuleHeldRetry : kWriterRetry);
-        }
+        if (done > 0)
+            Took(events, done, count, ids, outcome, report);
+        else if (!Failed(count, outcome, m_db->Silences() != silences, report))
+            return;
         report.lost = outcome.lost || outcome.cutOff || report.silent || m_db->Reopens() != reopens;
         if (!report.silent &&
             (outcome.lost || outcome.cutOff || (wasOpen && m_db->Reopens() != reopens)))
@@ -213,6 +161,76 @@ private:
                 outcome.reason.isEmpty() ? QByteArray("its session was ended") : outcome.reason;
         report.gaveUp = outcome.gaveUp;
         Send(std::move(report));
+    }
+
+    // The first `done` of `events` (the first `count` of the queue) are stored or set aside:
+    // `report` says so, with the rows' IDs, and the queue lets them go; the rest is tried at
+    // once.
+    void Took(const std::vector<TicketEvent> &events, size_t done, size_t count,
+              const std::unordered_map<int32_t, int32_t> &ids, const StoreOutcome &outcome,
+              WriterReport &report)
+    {
+        report.stored = int(done);
+        report.written = outcome.written;
+        report.already = outcome.already;
+        for (size_t i = 0; i < done; ++i) {
+            const TicketEvent &e = events[i];
+            if (e.kind != TicketEvent::Kind::AddTicket || e.ticket >= 0)
+                continue;
+            const auto found = ids.find(e.ticket);
+            if (found != ids.end()) {
+                report.ids.emplace_back(e.ticket, found->second);
+                m_ids[e.ticket] = found->second;
+            }
+        }
+        m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(done));
+        m_uncertain = m_uncertain > done ? m_uncertain - done : 0;
+        // A later store of the work whose commit was cut off may have stored it.
+        if (outcome.cutOff)
+            m_uncertain = std::max(m_uncertain, count - done);
+        m_lostOnce = false;
+        if (!m_queue.empty())
+            m_soon->start();
+    }
+
+    // A work of the first `count` events stored none (`silent`: a statement of it got no
+    // answer): `report` gets why and the next try is set. False when nothing is reported yet
+    // (the work runs again at once, or an event is held a moment).
+    bool Failed(size_t count, const StoreOutcome &outcome, bool silent, WriterReport &report)
+    {
+        // A session lost before the commit (ended by the server, a pooler, a reset) stored
+        // nothing: the whole work runs again at once on a new connection, every row ID
+        // derived anew. A second loss in a row is an outage like any other, and so is a
+        // server that never answered: it is told at once.
+        if (outcome.lost && !m_lostOnce && !silent) {
+            m_lostOnce = true;
+            // The hall hears of it now, not once the work ran again.
+            WriterReport ended;
+            ended.tried = false;
+            ended.sessionEnded = outcome.reason;
+            Send(std::move(ended));
+            m_soon->start();
+            return false;
+        }
+        m_lostOnce = false;
+        // An event held while the store looks whether the database refuses every ticket: no
+        // outage, tried again shortly.
+        if (outcome.looking) {
+            m_retry->start(kWriterRetry);
+            return false;
+        }
+        report.failure =
+            outcome.reason.isEmpty() ? QByteArray("the work was not stored") : outcome.reason;
+        report.silent = silent;
+        report.refusingRule = outcome.refusingRule;
+        // A commit cut off may have stored all of it: its new rows are looked for.
+        if (outcome.cutOff)
+            m_uncertain = std::max(m_uncertain, count);
+        // A table that holds the work is met again at each try, with a search of a dozen
+        // refused works and the tries of other tickets' events: the next try waits longer
+        // than after an outage.
+        m_retry->start(outcome.heldByRule ? kRuleHeldRetry : kWriterRetry);
+        return true;
     }
 
     void Send(WriterReport report)

@@ -709,9 +709,24 @@ TEST_F(MainProgramTest, WorkThatNeitherStoreKeepsIsCountedAtTheEndInABoxOnlyForT
         ASSERT_TRUE(QDir().mkdir(dir.File(QLatin1String(hall::kPendingJournalName))));
         hall::MainProgram &p = Program(hall::Program::Orvinsql);
         ASSERT_TRUE(p.Main());
-        QSqlQuery refuse(p.Db().Connection());
-        ASSERT_TRUE(refuse.exec(QStringLiteral(
-            R"(CREATE TRIGGER refuse BEFORE INSERT ON "rData" BEGIN SELECT RAISE(ABORT, 'refused'); END)")));
+        // Another session holds the file's write lock: every write waits out the busy
+        // time-out and fails for the moment (a trigger's refusal would be a rule's, judged
+        // by other tickets' work and set aside after a moment).
+        const QString lockName = QStringLiteral("mainprogram-file-lock");
+        {
+            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+            lock.setDatabaseName(p.Db().Connection().databaseName());
+            ASSERT_TRUE(lock.open());
+            ASSERT_TRUE(QSqlQuery(lock).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        const auto unlock = [&lockName] {
+            {
+                QSqlDatabase lock = QSqlDatabase::database(lockName, false);
+                QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
+                lock.close();
+            }
+            QSqlDatabase::removeDatabase(lockName);
+        };
         hall::PendingWork &work = p.Db().Pending();
         hall::TicketEvent add;
         add.when = clock.Now();
@@ -730,6 +745,7 @@ TEST_F(MainProgramTest, WorkThatNeitherStoreKeepsIsCountedAtTheEndInABoxOnlyForT
 
         p.RequestClose(by);
         p.Shutdown();
+        unlock();
         const qsizetype boxes =
             std::count_if(windows.boxes.begin(), windows.boxes.end(), [](const auto &box) {
                 return box.text.startsWith(

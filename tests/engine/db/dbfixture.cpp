@@ -88,6 +88,8 @@ void DbFixture::SetUp()
 
 void DbFixture::TearDown()
 {
+    if (GetParam() == Engine::Sqlite)
+        LetTicketWritesThrough();
     m_db.CloseDatabase();
     if (!m_pgDatabase.isEmpty()) {
         QString error;
@@ -183,7 +185,10 @@ void DbFixture::FailCommitsWritingTickets()
         ChangeSchema(
             {QStringLiteral(
                  R"(CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql
-                    AS $$ BEGIN RAISE EXCEPTION 'commit refused by the test'; END $$)"),
+                    AS $$ BEGIN
+                        RAISE EXCEPTION 'commit refused by the test'
+                            USING ERRCODE = 'read_only_sql_transaction';
+                    END $$)"),
              QStringLiteral(R"(CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE
                                ON "rData" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
                                EXECUTE FUNCTION refuse_commit())")});
@@ -217,10 +222,17 @@ void DbFixture::RefuseTicketWrites()
         FailCommitsWritingTickets();
         return;
     }
-    for (const char *event : {"INSERT", "UPDATE"})
-        Exec(QStringLiteral(R"(CREATE TRIGGER refuse_ticket_%1 BEFORE %1 ON "rData"
-                               BEGIN SELECT RAISE(ABORT, 'write refused by the test'); END)")
-                 .arg(QLatin1String(event)));
+    // SQLite refuses for the moment only the whole file (a trigger's refusal is a rule's):
+    // another session holds its write lock, and every write waits out the busy time-out.
+    if (m_fileLock.isEmpty()) {
+        m_fileLock = QStringLiteral("hall-test-file-lock");
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_fileLock);
+        lock.setDatabaseName(m_db.Connection().databaseName());
+        ASSERT_TRUE(lock.open()) << lock.lastError().text().toStdString();
+        QSqlQuery query(lock);
+        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            << query.lastError().text().toStdString();
+    }
 }
 
 void DbFixture::LetTicketWritesThrough()
@@ -229,8 +241,15 @@ void DbFixture::LetTicketWritesThrough()
         LetCommitsThrough();
         return;
     }
-    for (const char *event : {"INSERT", "UPDATE"})
-        Exec(QStringLiteral("DROP TRIGGER refuse_ticket_%1").arg(QLatin1String(event)));
+    if (m_fileLock.isEmpty())
+        return;
+    {
+        QSqlDatabase lock = QSqlDatabase::database(m_fileLock, false);
+        QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(m_fileLock);
+    m_fileLock.clear();
 }
 
 void DbFixture::StopDatabase()
@@ -305,7 +324,8 @@ void DbFixture::RefuseWrites(const char *table, const char *event, int rows)
         ChangeSchema({QStringLiteral(R"(CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql
                                         AS $$ BEGIN
                                             IF (SELECT COUNT(*) FROM "%2") >= %3 THEN
-                                                RAISE EXCEPTION '%4 refused by the test';
+                                                RAISE EXCEPTION '%4 refused by the test'
+                                                    USING ERRCODE = 'read_only_sql_transaction';
                                             END IF;
                                             RETURN NEW;
                                         END $$)")

@@ -70,10 +70,10 @@ protected:
     // LetCommitsThrough. Work nested in a transaction fails only with its outermost commit.
     void FailCommitsWritingTickets();
     void LetCommitsThrough();
-    // From now on every write of rData fails on every connection, the ticket writer's too
-    // (PostgreSQL: as FailCommitsWritingTickets; SQLite: a trigger refuses the statement,
-    // since the deferred check holds on the test's own connection only), until
-    // LetTicketWritesThrough.
+    // From now on every write of rData fails for the moment on every connection, the ticket
+    // writer's too (PostgreSQL: as FailCommitsWritingTickets; SQLite: another session holds
+    // the file's write lock, so every write of every table waits out the busy time-out and
+    // fails), until LetTicketWritesThrough.
     void RefuseTicketWrites();
     void LetTicketWritesThrough();
     // An outage as the hall sees one: from now on the database stores no ticket work
@@ -108,7 +108,9 @@ protected:
     qsizetype LogLines(const char *text) const { return LogText().count(text); }
     // From now on an `event` ("INSERT" or "UPDATE") on `table` fails once the table holds
     // `rows` rows, on either engine (a trigger stands in for the database refusing the
-    // row), until LetWritesThrough with the same table and event.
+    // row), until LetWritesThrough with the same table and event. On PostgreSQL the refusal
+    // is of the moment (a read-only transaction's code); SQLite's RAISE is a rule's, which
+    // the ticket writer judges by other tickets' work (refusedwork.h).
     void RefuseWrites(const char *table, const char *event, int rows = 0);
     void LetWritesThrough(const char *table, const char *event);
     // This test's PostgreSQL database.
@@ -121,6 +123,7 @@ protected:
 
 private:
     QString m_pgDatabase;
+    QString m_fileLock; // SQLite: the connection that holds the file's write lock
 };
 
 } // namespace hall::test

@@ -426,10 +426,10 @@ TEST_P(FailureWords, TheRefusingConstraintsNameIsLogged)
 INSTANTIATE_TEST_SUITE_P(Engines, FailureWords, ::testing::Values(Engine::Postgresql),
                          hall::test::EngineName);
 
-// What the database refuses for good is told from what it refuses for the moment, on either
-// engine alike: a rule of the table (a CHECK, a NOT NULL, a key given twice) and a value no
-// column can hold are the data's; only the rules are the table's own, which someone may have
-// added to refuse every row.
+// What the database refuses is told from what it refuses for the moment, on either engine
+// alike: a rule of the table (a CHECK, a NOT NULL, a key given twice) and a value no column
+// can hold are refusals, each with its rule or words; whose they are, the data's or a rule's
+// that refuses every row, is told by other work (refusedwork.h).
 using Refusals = DbFixture;
 
 TEST_P(Refusals, EachEngineSaysWhatRefusedTheData)
@@ -443,13 +443,12 @@ TEST_P(Refusals, EachEngineSaysWhatRefusedTheData)
         const char *name;
         QVariant id;
         QVariant text;
-        bool byRule;
     };
     const Case cases[] = {
-        {"check", 2, QStringLiteral("refused"), true},
-        {"not null", 3, QVariant(), true},
-        {"key given twice", 1, QStringLiteral("again"), true},
-        {"no number", QStringLiteral("abc"), QStringLiteral("four"), false},
+        {"check", 2, QStringLiteral("refused")},
+        {"not null", 3, QVariant()},
+        {"key given twice", 1, QStringLiteral("again")},
+        {"no number", QStringLiteral("abc"), QStringLiteral("four")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,7 +458,9 @@ TEST_P(Refusals, EachEngineSaysWhatRefusedTheData)
             work.Exec(QStringLiteral(R"(INSERT INTO "Message" ("ID", "MsgText") VALUES (?, ?))"),
                       {c.id, c.text}));
         EXPECT_TRUE(work.Refused()) << work.FailureText().constData();
-        EXPECT_EQ(work.RefusedByRule(), c.byRule) << work.FailureCode().constData();
+        // Whose the refusal is, the server does not say.
+        EXPECT_FALSE(work.RefusedForCertain()) << work.FailureCode().constData();
+        EXPECT_FALSE(work.FailureRule().isEmpty());
         EXPECT_FALSE(work.FailureCode().isEmpty());
     }
     EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "Message")")).toInt(), 1);

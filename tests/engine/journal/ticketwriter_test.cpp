@@ -168,10 +168,10 @@ TEST_P(TicketWriter, AJournalWrittenAnewKeepsWhichTicketItsWaitingWorkIsFor)
     const QString killed = m_dir.File(QStringLiteral("killed.jnl"));
     ASSERT_TRUE(hall::WorkJournal(killed).Append({add, finish}, error)) << error.constData();
 
-    RefuseWrites("rData", "UPDATE");
+    RefuseTicketWrites();
     const QString killedAgain = m_dir.File(QStringLiteral("killed-again.jnl"));
     EXPECT_FALSE(start(killed, killedAgain));
-    LetWritesThrough("rData", "UPDATE");
+    LetTicketWritesThrough();
     EXPECT_TRUE(start(killedAgain)) << LogText().constData();
     EXPECT_EQ(TicketRows(), 1);
     EXPECT_EQ(
@@ -306,6 +306,8 @@ TEST_P(TicketWriter, StopTakesTheWritersLastReportsAndLines)
 // written anew still says which ticket it is for.
 TEST_P(TicketWriter, WorkNamingANewTicketKeepsItsRowWhenTheRowsIdComesInsideABatch)
 {
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "SQLite refuses for the moment only the whole file, inserts too";
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     std::vector<std::pair<int32_t, int32_t>> given;
     m_db.Pending().SetWrittenHook([&given](const auto &written) {
@@ -343,14 +345,14 @@ TEST_P(TicketWriter, WorkNamingANewTicketKeepsItsRowWhenTheRowsIdComesInsideABat
 TEST_P(TicketWriter, TheHallsRoutinesLogTheirFailuresWhileTheWriterAloneFails)
 {
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    RefuseWrites("rData", "INSERT");
+    RefuseTicketWrites();
     ASSERT_TRUE(IssueTicket(m_db, 1));
     ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
     EXPECT_FALSE(m_db.InOutage());
     EXPECT_FALSE(hall::RunStatement(m_db, "ReadMessages",
                                     QStringLiteral(R"(SELECT "NoSuchColumn" FROM "Message")")));
     EXPECT_EQ(LogLines("ReadMessages: "), 1) << LogText().constData();
-    LetWritesThrough("rData", "INSERT");
+    LetTicketWritesThrough();
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
 }
 

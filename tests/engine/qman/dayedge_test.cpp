@@ -435,10 +435,10 @@ TEST_P(DayEdge, TheAutoDeleteOfTheArchiveIsTicketWorkInItsOrder)
     options.AutoDeleteEnable = true;
     options.FromYear = "2";
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later));
-    // SQLite: the archive refuses deletes for the moment.
+    // SQLite: another session holds the file's write lock, so the delete waits.
     const bool sqlite = GetParam() == Engine::Sqlite;
     if (sqlite)
-        RefuseWrites("qData", "DELETE");
+        RefuseTicketWrites();
     else
         HoldTheStore();
     ASSERT_FALSE(HasFatalFailure());
@@ -446,7 +446,7 @@ TEST_P(DayEdge, TheAutoDeleteOfTheArchiveIsTicketWorkInItsOrder)
     EXPECT_EQ(Count("qData"), 2);
     EXPECT_TRUE(m_db.Pending().Waiting());
     if (sqlite)
-        LetWritesThrough("qData", "DELETE");
+        LetTicketWritesThrough();
     else
         ReleaseTheStore();
     m_db.Pending().ResumeWriter();
