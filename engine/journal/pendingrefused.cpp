@@ -146,9 +146,8 @@ bool PendingWork::SetHeldAside(bool rewriteJournal)
         return false;
     }
     const int count = int(m_heldAside.size());
-    AddLog("Pending work: the " + QByteArray::number(count) +
-               " ticket events the journal kept for " + QFile::encodeName(path) +
-               " are set aside there now",
+    AddLog("Pending work: " + TicketEvents(count) + " the journal kept for " +
+               QFile::encodeName(path) + (count == 1 ? " is" : " are") + " set aside there now",
            LogStyle::Information);
     m_setAsideCount += count;
     m_heldAside.clear();
@@ -337,9 +336,9 @@ void PendingWork::MoveEarlierSetAside(const QDateTime &dayEnd)
                    LogStyle::Warning);
             return;
         }
-        AddLog("Pending work: " + QByteArray::number(qsizetype(work.size())) +
-                   " ticket events set aside on " + date.toString(Qt::ISODate).toLatin1() +
-                   " are moved to " + QFile::encodeName(file) + " at the renew",
+        AddLog("Pending work: " + TicketEvents(int(work.size())) + " set aside on " +
+                   date.toString(Qt::ISODate).toLatin1() + (work.size() == 1 ? " is" : " are") +
+                   " moved to " + QFile::encodeName(file) + " at the renew",
                LogStyle::Information);
         moved += work.size();
     }
