@@ -105,47 +105,52 @@ std::shared_ptr<const LoginSettings> LoginSettingsOf(PGconn *pg, std::chrono::mi
     return settings;
 }
 
-// What the server says of a call's session when asked.
-enum class Session : std::uint8_t {
-    Busy,     // it works on the call (or cannot be seen): the call waits on
-    Done,     // it is idle or gone: the call's answer was sent and lost on the way
-    NoAnswer, // the server let no login in, or did not answer it, in time
+// What the server said of a call's session when asked (the row of pg_stat_activity).
+struct SessionReply
+{
+    bool answered = false; // the server let the login in and answered it in time
+    bool found = false;    // a session has the backend's number
+    std::optional<std::string> state;
+    std::optional<std::string> waitEvent;
 };
 
 // Asks the server, on a login of its own, what the session of backend `pid` does, within
 // `bound`. Runs on a thread of its own: the login waits for its own time-out.
-Session AskAboutSession(const LoginSettings &settings, int pid, std::chrono::milliseconds bound)
+SessionReply AskAboutSession(const LoginSettings &settings, int pid,
+                             std::chrono::milliseconds bound)
 {
     const Steady::time_point end = Steady::now() + bound;
     PGconn *pg = LoginWith(settings);
     const std::string value = std::to_string(pid);
     const char *values[] = {value.c_str()};
-    bool answered =
-        PQstatus(pg) == CONNECTION_OK &&
-        PQsendQueryParams(pg, "SELECT state FROM pg_catalog.pg_stat_activity WHERE pid = $1", 1,
-                          nullptr, values, nullptr, nullptr, 0) == 1;
+    bool answered = PQstatus(pg) == CONNECTION_OK &&
+                    PQsendQueryParams(pg,
+                                      "SELECT state, wait_event FROM pg_catalog.pg_stat_activity "
+                                      "WHERE pid = $1",
+                                      1, nullptr, values, nullptr, nullptr, 0) == 1;
     while (answered && PQisBusy(pg)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now());
         pollfd watched{PQsocket(pg), POLLIN, 0};
         answered = left.count() > 0 && ::poll(&watched, 1, int(left.count())) > 0 &&
                    PQconsumeInput(pg) == 1;
     }
-    Session session = Session::Busy;
+    SessionReply reply;
     if (answered) {
         while (PGresult *result = PQgetResult(pg)) {
             answered = answered && PQresultStatus(result) == PGRES_TUPLES_OK;
-            // No row: the session is gone. A state the login may not see (another role's
-            // session) is null: the server answers, and the call waits as for a busy one.
-            if (answered && PQntuples(result) == 0)
-                session = Session::Done;
-            else if (answered && PQgetisnull(result, 0, 0) == 0 &&
-                     qstrncmp(PQgetvalue(result, 0, 0), "idle", 4) == 0)
-                session = Session::Done;
+            if (answered && PQntuples(result) > 0) {
+                reply.found = true;
+                if (PQgetisnull(result, 0, 0) == 0)
+                    reply.state = PQgetvalue(result, 0, 0);
+                if (PQgetisnull(result, 0, 1) == 0)
+                    reply.waitEvent = PQgetvalue(result, 0, 1);
+            }
             PQclear(result);
         }
     }
     PQfinish(pg);
-    return answered && Steady::now() <= end ? session : Session::NoAnswer;
+    reply.answered = answered && Steady::now() <= end;
+    return reply;
 }
 
 class Watchdog
@@ -172,8 +177,9 @@ public:
         return id;
     }
 
-    // True when the call was ended; `waited` then gets how long it had waited.
-    bool Disarm(std::uint64_t id, std::chrono::milliseconds &waited)
+    // True when the call was ended; `waited` then gets how long it had waited, and
+    // `sentToNobody` whether its answer went to nobody.
+    bool Disarm(std::uint64_t id, std::chrono::milliseconds &waited, bool &sentToNobody)
     {
         std::lock_guard lock(m_mutex);
         const auto found = m_armed.find(id);
@@ -182,6 +188,7 @@ public:
         const bool expired = found->second.expired;
         waited = std::chrono::duration_cast<std::chrono::milliseconds>(found->second.ended -
                                                                        found->second.armed);
+        sentToNobody = found->second.sentToNobody;
         PQfreeCancel(found->second.cancel);
         m_armed.erase(found);
         return expired;
@@ -201,16 +208,17 @@ private:
         int pid;                                  // the backend whose session is asked about
         Steady::time_point armed;                 // when the call began
         bool asking = false;        // a question is out, and the deadline is its answer's
+        bool sentToNobody = false;  // ended because the server sent its answer to nobody
         Steady::time_point ended{}; // when the watchdog ended it
     };
 
     // The server's answer to the question about the call `id`: a session that works on it
     // gives the call a wait twice the last before it is asked again; one that is idle (its
-    // answer was lost on the way), or a server that does not answer, ends it now, unless
-    // the call's answer came meanwhile after all.
-    void Answered(std::uint64_t id, Session session)
+    // answer was lost on the way), one sending to nobody (the call's socket still silent
+    // now), or a server that does not answer, ends it now, unless the call's answer came
+    // meanwhile after all.
+    void Answered(std::uint64_t id, const SessionReply &reply)
     {
-        const bool answers = session == Session::Busy;
         std::lock_guard lock(m_mutex);
         const auto found = m_armed.find(id);
         if (found == m_armed.end() || found->second.expired || !found->second.asking)
@@ -218,6 +226,16 @@ private:
         Armed &armed = found->second;
         armed.asking = false;
         const Steady::time_point now = Steady::now();
+        bool answers = false;
+        if (reply.answered) {
+            const std::optional<Steady::time_point> received = LastReceived(armed.socket, now);
+            const bool silent = received && *received + armed.limit <= now;
+            const AskedSession session =
+                JudgeSession(reply.found, reply.state ? reply.state->c_str() : nullptr,
+                             reply.waitEvent ? reply.waitEvent->c_str() : nullptr, silent);
+            answers = session == AskedSession::Works;
+            armed.sentToNobody = session == AskedSession::SendsToNobody;
+        }
         if (answers)
             armed.spacing = std::min(2 * armed.spacing, kLongestAskSpacing);
         else
@@ -257,8 +275,10 @@ private:
                 if (armed.due <= now && armed.due < armed.last) {
                     const std::optional<Steady::time_point> received =
                         LastReceived(armed.socket, now);
-                    if (received && *received + armed.limit > now)
+                    if (received && *received + armed.limit > now) {
                         armed.due = std::min(*received + armed.limit, armed.last);
+                        armed.sentToNobody = false;
+                    }
                 }
                 // Silent so long: a call the server may work on for long is asked about
                 // before it is ended, unless the question itself went unanswered.
@@ -376,7 +396,7 @@ StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialec
 
 StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
                                      std::chrono::milliseconds answer,
-                                     std::chrono::milliseconds whole)
+                                     std::chrono::milliseconds whole, int backend)
 {
     int socket = -1;
     PGconn *pg = WatchedConnection(conn, dialect, socket);
@@ -388,13 +408,35 @@ StatementDeadline::StatementDeadline(const QSqlDatabase &conn, SqlDialect dialec
     if (!ask)
         m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), whole, whole);
     else
-        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), answer, whole, std::move(ask),
-                                 PQbackendPID(pg));
+        m_id = TheWatchdog().Arm(socket, PQgetCancel(pg), answer, whole, std::move(ask), backend);
 }
 
 std::uint64_t ServerQuestionsAsked()
 {
     return g_questionsAsked.load(std::memory_order_relaxed);
+}
+
+AskedSession JudgeSession(bool found, const char *state, const char *waitEvent, bool silent)
+{
+    // A number no session has (a pooler's), or a state the login may not see (another
+    // role's session): the server answers, and the call waits as for a busy one.
+    if (!found || state == nullptr)
+        return AskedSession::Works;
+    if (qstrncmp(state, "idle", 4) == 0)
+        return AskedSession::Idle;
+    // The backend waits for its socket to take more of the answer, and none of the answer
+    // has reached the call for the answer's bound: the bytes pile up on the way to a client
+    // that is not there.
+    if (silent && qstrcmp(state, "active") == 0 && waitEvent != nullptr &&
+        qstrcmp(waitEvent, "ClientWrite") == 0)
+        return AskedSession::SendsToNobody;
+    return AskedSession::Works;
+}
+
+QByteArray SentToNobodyText(std::chrono::milliseconds waited)
+{
+    return "answer lost on the way: the server was sending it to nobody after " +
+           DurationText(waited);
 }
 
 StatementDeadline::~StatementDeadline()
@@ -405,7 +447,7 @@ StatementDeadline::~StatementDeadline()
 bool StatementDeadline::Expired()
 {
     if (m_id != 0) {
-        m_expired = TheWatchdog().Disarm(m_id, m_waited);
+        m_expired = TheWatchdog().Disarm(m_id, m_waited, m_sentToNobody);
         m_id = 0;
     }
     return m_expired;

@@ -21,9 +21,13 @@
 // the connection can close. A call the server may work on for minutes without a word (a
 // report's read) is not ended at its first silent bound: a login of its own, on a thread of
 // its own, asks the server what the call's own session does (pg_stat_activity of its
-// backend): one at work is waited for, and one idle or gone (the call's answer was lost on
-// the way, the server answering new logins all the same) or a server that does not answer
-// ends the call. SQLite needs none of this: its busy time-out is the bound.
+// backend, whose number the caller read from the session itself: behind a connection pooler
+// libpq's PQbackendPID is the pooler's): one at work, or one the server does not show, is
+// waited for; one idle (the call's answer was lost on the way, the server answering new
+// logins all the same), one at work sending its answer (ClientWrite) while the call's
+// socket has received nothing for the answer's bound (the answer goes to nobody), or a
+// server that does not answer ends the call. SQLite needs none of this: its busy time-out
+// is the bound.
 // A deadline covers the calls it is armed around (RunBounded), and nothing after: a query
 // read forward only on PostgreSQL comes a row at a time (libpq's single-row mode), so each
 // later row waits on the socket outside the deadline. The hall's routines (DbWork) read
@@ -113,6 +117,21 @@ bool SessionEndedByServer(const QSqlDatabase &conn);
 // (StatementDeadline's second form); for tests.
 std::uint64_t ServerQuestionsAsked();
 
+// What the server's word about a call's session means for the call.
+enum class AskedSession : std::uint8_t {
+    Works,         // at work on it, or not known: the call waits on
+    Idle,          // the call is done on the server: its answer was lost on the way
+    SendsToNobody, // the server sends the answer and none of it arrives
+};
+// The word of pg_stat_activity on the call's backend: `found` when a session has its
+// number (one that matches none, such as a pooler's, is not known), its `state` and
+// `waitEvent` (null when the login may not see them); `silent` when the call's socket has
+// received nothing for the answer's bound (never known over a local socket).
+AskedSession JudgeSession(bool found, const char *state, const char *waitEvent, bool silent);
+
+// The words for a call ended because its answer went to nobody, after `waited`.
+QByteArray SentToNobodyText(std::chrono::milliseconds waited);
+
 // Arms the watchdog for the statements run on `conn` (whose engine is `dialect`) while this
 // lives: past `limit` without an answer (on TCP, since the last answer, and past
 // kAnswersInOneCall times `limit` in all) the connection's socket is shut. Nothing on SQLite
@@ -125,13 +144,15 @@ public:
                       std::chrono::milliseconds limit);
     // For a call the server may work on for long without a word (a report's read): when
     // `answer` passes with nothing from the server, a login of its own asks the server what
-    // the connection's session does; the connection is ended when that gets no answer
-    // within `answer` either, or the session is idle or gone (its answer was lost), and at
-    // `whole` in any case. A server that answered is asked again
-    // after twice the wait before (`answer` the first), up to a minute. The login takes the
-    // connection's own settings and ends with the question.
+    // the session of `backend` (the connection's own, as `SELECT pg_backend_pid()` on it
+    // said; 0 when not known) does; the connection is ended when that gets no answer
+    // within `answer` either, or the session is idle (its answer was lost) or sends its
+    // answer to nobody (JudgeSession), and at `whole` in any case. A server that answered
+    // is asked again after twice the wait before (`answer` the first), up to a minute. The
+    // login takes the connection's own settings and ends with the question.
     StatementDeadline(const QSqlDatabase &conn, SqlDialect dialect,
-                      std::chrono::milliseconds answer, std::chrono::milliseconds whole);
+                      std::chrono::milliseconds answer, std::chrono::milliseconds whole,
+                      int backend);
     ~StatementDeadline();
     StatementDeadline(const StatementDeadline &) = delete;
     StatementDeadline &operator=(const StatementDeadline &) = delete;
@@ -140,10 +161,13 @@ public:
     bool Expired();
     // Once Expired: how long the call had waited when the watchdog ended it.
     std::chrono::milliseconds Waited() const { return m_waited; }
+    // Once Expired: whether it was ended because its answer went to nobody.
+    bool SentToNobody() const { return m_sentToNobody; }
 
 private:
     std::uint64_t m_id = 0; // 0: not armed
     bool m_expired = false;
+    bool m_sentToNobody = false;
     std::chrono::milliseconds m_waited{0};
 };
 
@@ -163,24 +187,29 @@ bool RunBounded(const QSqlDatabase &conn, SqlDialect dialect, std::chrono::milli
     return done && !late;
 }
 
+// How a call run by RunBoundedAsking ended when the watchdog ended it.
+struct AskedEnd
+{
+    bool expired = false;                // the watchdog ended it
+    bool sentToNobody = false;           // because its answer went to nobody
+    std::chrono::milliseconds waited{0}; // how long it had waited by then
+};
+
 // RunBounded for a call the server may work on for up to `whole` (StatementDeadline's
-// second form): a server silent from the start is found within about twice `answer`, as is
-// a call whose answer was lost while the server went on answering; one that falls silent
-// after it answered a question within a minute more. `waited`, when given, gets how long
-// an ended call had waited.
+// second form, asking about the session of `backend`): a server silent from the start is
+// found within about twice `answer`, as is a call whose answer was lost while the server
+// went on answering; one that falls silent after it answered a question within a minute
+// more. `end`, when given, says whether and how the watchdog ended the call.
 template <typename Call>
 bool RunBoundedAsking(const QSqlDatabase &conn, SqlDialect dialect,
                       std::chrono::milliseconds answer, std::chrono::milliseconds whole,
-                      Call &&call, bool *expired = nullptr,
-                      std::chrono::milliseconds *waited = nullptr)
+                      int backend, Call &&call, AskedEnd *end = nullptr)
 {
-    StatementDeadline deadline(conn, dialect, answer, whole);
+    StatementDeadline deadline(conn, dialect, answer, whole, backend);
     const bool done = std::forward<Call>(call)();
     const bool late = deadline.Expired();
-    if (expired != nullptr)
-        *expired = late;
-    if (waited != nullptr)
-        *waited = deadline.Waited();
+    if (end != nullptr)
+        *end = AskedEnd{late, late && deadline.SentToNobody(), deadline.Waited()};
     return done && !late;
 }
 

@@ -5,18 +5,42 @@
 // SQLite file it holds the file's lock shared for as long as it is open, like every
 // other holder of the file (dbfile.h), so no restore or compact replaces the file under a
 // running report.
+//
+// A PostgreSQL open is the driver's login and its own set-up statements, in one call with no
+// deadline (the connection's handle is not to be had before it returns): it runs on a thread
+// of its own that the worker waits for at most kReportOpenWait, or until its query is
+// cancelled, and then leaves. The connection reaches the worker's thread when the open
+// ended in time; a thread left closes what it opened once its open ends, and nothing waits
+// for it, not even the program's end.
 #pragma once
 
 #include "engine/db/database.h"
 #include "engine/db/dbfile.h"
 #include "engine/db/livefiles.h"
+#include "engine/db/statementdeadline.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
+
 namespace hall {
 
 class CorbaseConnection;
+class ReportCancel;
+
+// How long a report worker waits for its PostgreSQL connection's open: the login, bounded
+// by libpq's connect time-out (kReconnectTimeoutSeconds: the hall's own connection answered
+// a moment ago, as after a probe that got in), and the driver's own set-up statements after
+// it (its version, the string syntax, the encoding, the date style, the time zone: a round
+// trip each) taken as one call, kAnswersInOneCall bounds of an answer. The open itself is
+// about ten round trips: under two seconds at a server 150 ms away.
+inline constexpr std::chrono::milliseconds kReportOpenWait =
+    std::chrono::seconds(kReconnectTimeoutSeconds) + kAnswersInOneCall * kShortStatements.answer;
+
+// How many PostgreSQL opens of report connections still run, left by their worker or not;
+// for tests.
+int ReportOpensUnderWay();
 
 // A report worker opens its connection from the settings of one the window's thread holds;
 // the statement limits it takes are a report's own (kReportStatements).
@@ -38,16 +62,28 @@ public:
     ReportConnection &operator=(const ReportConnection &) = delete;
 
     // Opens the connection read-only (a SQLite file only when it is there, with its lock
-    // taken shared). False, with the reason in `error`, when not. Logs nothing: the log
-    // writer belongs to the window's thread, which logs what the worker hands back.
-    bool Open(const ReportSource &source, QString &error);
+    // taken shared) and attaches it to `cancel` (when given) as soon as the driver has it,
+    // before the session's set-up. A cancel during a PostgreSQL open ends the wait for it.
+    // False, with the reason in `error`, when not. `cancel` must outlive this connection's
+    // Close. Logs nothing: the log writer belongs to the window's thread, which logs what
+    // the worker hands back.
+    bool Open(const ReportSource &source, QString &error, ReportCancel *cancel = nullptr);
     void Close();
     QSqlDatabase Connection() const;
     SqlDialect Dialect() const { return m_dialect; }
+    // The session's own backend, as the server names it (`pg_backend_pid()`, read at the
+    // open: behind a connection pooler libpq's own number is the pooler's); 0 on SQLite.
+    int BackendPid() const { return m_backend; }
 
 private:
+    bool OpenSqlite(const ReportSource &source, QString &error);
+    bool OpenPostgresql(const ReportSource &source, QString &error, ReportCancel *cancel);
+    bool SetUpPostgresqlSession(QString &error);
+
     QString m_name;
     SqlDialect m_dialect = SqlDialect::Sqlite;
+    int m_backend = 0;
+    ReportCancel *m_cancel = nullptr; // attached while open
     DbFileLock m_lock;
     LiveFileMark m_liveFile;
 };

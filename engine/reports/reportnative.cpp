@@ -17,13 +17,15 @@
 
 #include <QLocale>
 #include <QSqlDriver>
-#include <QThreadPool>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <array>
 #include <cstddef>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace hall {
 
@@ -355,21 +357,39 @@ void ReportCancel::Cancel()
     std::lock_guard lock(m_mutex);
     if (m_cancelled.exchange(true))
         return;
+    if (const std::function<void()> stop = std::exchange(m_stopOpen, {}))
+        stop();
     if (m_sqlite != nullptr)
         sqlite3_interrupt(m_sqlite);
     if (m_pg) {
         // The request holds its own copy of the cancel key, valid after the worker's
-        // connection has closed.
-        QThreadPool::globalInstance()->start([request = m_pg] {
-            char reason[256];
-            PQcancel(request.get(), reason, int(sizeof(reason)));
-        });
+        // connection has closed. Detached: a host that takes the request's connection and
+        // never answers holds that thread alone, never an end that waits for threads
+        // (Qt's pool is waited for as the application object goes). With no thread to be
+        // had the request is dropped: the owner reads nothing of the worker anyway.
+        try {
+            std::thread([request = m_pg] {
+                char reason[256];
+                PQcancel(request.get(), reason, int(sizeof(reason)));
+            }).detach();
+        } catch (const std::system_error &) {
+        }
     }
+}
+
+bool ReportCancel::WhileOpening(std::function<void()> stop)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled.load())
+        return false;
+    m_stopOpen = std::move(stop);
+    return true;
 }
 
 bool ReportCancel::Attach(const QSqlDatabase &conn, SqlDialect dialect)
 {
     std::lock_guard lock(m_mutex);
+    m_stopOpen = {};
     if (m_cancelled.load())
         return false;
     if (dialect == SqlDialect::Sqlite) {

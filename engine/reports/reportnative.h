@@ -85,13 +85,15 @@ enum class NativeRead {
 NativeRead ReadTicketsNative(const QSqlDatabase &conn, SqlDialect dialect, const QDateTime &after,
                              const QDateTime &before, const TicketSink &sink, QString &error);
 
-// Cancels the query of a report worker's connection from another thread. The worker
-// attaches its connection once open and detaches it before closing it; the owner cancels
-// at any time, and never waits for the worker. On SQLite the statement running fails at
-// once (sqlite3_interrupt) and so does every later one (a progress handler on the flag);
-// on PostgreSQL the server is asked to cancel the statement running (PQcancel), from a
-// pool thread: the request is a connection to the server, and no database host holds the
-// owner's thread. A statement sent after that request (between two statements of one
+// Cancels the query of a report worker's connection from another thread. While the
+// connection opens the worker waits for it and the cancel ends that wait (WhileOpening);
+// the worker attaches its connection once open and detaches it before closing it; the
+// owner cancels at any time, and never waits for the worker. On SQLite the statement
+// running fails at once (sqlite3_interrupt) and so does every later one (a progress handler
+// on the flag); on PostgreSQL the server is asked to cancel the statement running
+// (PQcancel), from a thread of its own that nothing waits for: the request is a connection
+// to the server with no time-out, and no database host holds the owner's thread or the
+// program's end. A statement sent after that request (between two statements of one
 // report) still runs: the owner reads nothing of a cancelled worker anyway.
 class ReportCancel
 {
@@ -106,6 +108,11 @@ public:
     void Cancel();
     bool IsCancelled() const { return m_cancelled.load(); }
 
+    // The worker's thread, while its connection opens on another: `stop` runs, once, on
+    // the thread that cancels (under the cancel's lock: it only wakes the worker); false,
+    // and nothing kept, when the query was cancelled first. An empty `stop`, or Attach,
+    // clears it.
+    bool WhileOpening(std::function<void()> stop);
     // The worker's thread, with `conn` open on it; false, and nothing attached, when the
     // query was cancelled first.
     bool Attach(const QSqlDatabase &conn, SqlDialect dialect);
@@ -117,6 +124,7 @@ private:
     std::mutex m_mutex; // guards the handles against a Detach while Cancel uses them
     sqlite3 *m_sqlite = nullptr;
     std::shared_ptr<pg_cancel> m_pg;
+    std::function<void()> m_stopOpen;
 };
 
 } // namespace hall

@@ -19,10 +19,13 @@ ReportQuery::ReportQuery(::QObject *parent) : ::QObject(parent) {}
 namespace {
 
 // Workers given up while they ran (cancelled, or their ReportQuery gone). The hall's
-// thread never waits for a running query: the worker's statement is cancelled, it ends on
-// its own with rows nobody reads (it holds nothing of its owner's), and its thread object
-// is deleted here once it has ended: at the next start of a query, or, at the latest, when
-// the application object goes, so that no worker outlives the program's objects.
+// thread never waits for a running query: the worker's statement is cancelled (or its wait
+// for its connection's open ended), it ends on its own with rows nobody reads (it holds
+// nothing of its owner's), and its thread object is deleted here once it has ended: at the
+// next start of a query, or when the application object goes. That end waits for them at
+// most kWorkerStopWait (a cancelled statement ends within a round trip or two, a silent
+// server's within two answers' bounds) and leaves any still running to the process's end:
+// a host that never answers must not keep the hall down.
 std::vector<QThread *> &GivenUp()
 {
     static std::vector<QThread *> threads;
@@ -46,7 +49,7 @@ bool ReapGivenUp(QDeadlineTimer deadline)
 
 void ReapAllAtExit()
 {
-    ReapGivenUp(QDeadlineTimer(QDeadlineTimer::Forever));
+    ReapGivenUp(QDeadlineTimer(kWorkerStopWait));
 }
 
 } // namespace
@@ -93,29 +96,28 @@ bool ReportQuery::Start(const ReportSource &source, Work work)
         QString error;
         bool ok = false;
         {
+            // The connection detaches itself from the cancel as it closes.
             ReportConnection connection;
-            ok = connection.Open(source, error);
-            if (ok && !cancel->Attach(connection.Connection(), connection.Dialect())) {
-                ok = false;
-                error = QStringLiteral("the query was cancelled");
-            } else if (ok) {
+            ok = connection.Open(source, error, cancel.get());
+            if (ok) {
                 // A server that never answers ends the read as soon as it would end the
-                // hall's work (one busy with the report has until the report's bound): a
-                // worker left waiting for it would hold the program's end.
-                bool expired = false;
-                std::chrono::milliseconds waited{0};
+                // hall's work (one busy with the report has until the report's bound), and
+                // so does one sending the answer to nobody: a worker left waiting for it
+                // would hold the program's end.
+                AskedEnd end;
                 ok = RunBoundedAsking(
                     connection.Connection(), connection.Dialect(), kReportStatements.answer,
-                    kReportCall,
+                    kReportCall, connection.BackendPid(),
                     [&] {
                         return work(connection.Connection(), connection.Dialect(), *rows, error);
                     },
-                    &expired, &waited);
+                    &end);
                 // The box says how long the report waited, in whole seconds.
-                if (expired)
-                    error = QString::fromUtf8(GiveUpText(
-                        GiveUp::NoAnswer, std::chrono::ceil<std::chrono::seconds>(waited)));
-                cancel->Detach();
+                const auto waited = std::chrono::ceil<std::chrono::seconds>(end.waited);
+                if (end.expired)
+                    error =
+                        QString::fromUtf8(end.sentToNobody ? SentToNobodyText(waited)
+                                                           : GiveUpText(GiveUp::NoAnswer, waited));
             }
         }
         result->ok = ok;

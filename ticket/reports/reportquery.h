@@ -5,8 +5,9 @@
 // Finished. The worker touches nothing else: no engine table, no bus, no window, no log
 // (the owner logs the error it hands back). One query at a time: Start refuses a second
 // while one runs. A query is cancelled on the worker's own connection (ReportCancel,
-// reportnative.h) when its owner cancels it or goes away: its statement stops, no
-// Finished follows, and the worker ends on its own soon after.
+// reportnative.h) when its owner cancels it or goes away: its statement stops (or its wait
+// for the connection's open, which is bounded as well: kReportOpenWait), no Finished
+// follows, and the worker ends on its own soon after.
 #pragma once
 
 #include "engine/reports/reportconnection.h"
@@ -50,8 +51,8 @@ public:
     void Cancel();
 
     // Waits until every worker given up (cancelled, or its owner gone) has ended, at most
-    // until `deadline`: true when none runs. The application's end waits for them without
-    // a deadline, so that no worker outlives the program's objects.
+    // until `deadline`: true when none runs. The application's end waits for them the same
+    // way, at most kWorkerStopWait, and leaves one still running to the process's end.
     static bool WaitForGivenUp(QDeadlineTimer deadline);
 
 signals:

@@ -147,13 +147,15 @@ TEST_P(ServerTimeout, AServerThatSaysItWorksIsAskedLessOftenTheLongerItWorks)
     QSqlQuery query(conn);
     ASSERT_TRUE(query.exec(QStringLiteral("SET statement_timeout = 0")));
     const std::uint64_t before = hall::ServerQuestionsAsked();
-    bool expired = true;
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
+    const int backend = query.value(0).toInt();
+    hall::AskedEnd end;
     // Six and a half bounds of silence: asked once a bound, that is six logins.
     EXPECT_TRUE(hall::RunBoundedAsking(
-        conn, hall::SqlDialect::Postgresql, 1s, 60s,
-        [&query] { return query.exec(QStringLiteral("SELECT pg_sleep(6.5)")); }, &expired))
+        conn, hall::SqlDialect::Postgresql, 1s, 60s, backend,
+        [&query] { return query.exec(QStringLiteral("SELECT pg_sleep(6.5)")); }, &end))
         << query.lastError().text().toStdString();
-    EXPECT_FALSE(expired);
+    EXPECT_FALSE(end.expired);
     const std::uint64_t asked = hall::ServerQuestionsAsked() - before;
     EXPECT_GE(asked, 1U);
     EXPECT_LE(asked, 3U);
