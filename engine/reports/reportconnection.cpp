@@ -199,9 +199,13 @@ bool ReportConnection::OpenPostgresql(const ReportSource &source, QString &error
         state = pending->state;
         stopped = pending->stopped;
         // An open that ended in time is this thread's whether or not a cancel came as well:
-        // the attach refuses it then, and the close below is this thread's.
+        // the attach refuses it then, and the close below is this thread's. One that
+        // failed or was left is the opener's to close, name and all: this connection takes
+        // a new name.
         if (state == PendingOpen::State::Opening)
             pending->left = true;
+        if (state != PendingOpen::State::Opened)
+            m_name = NewConnectionName("hall-report");
         if (state == PendingOpen::State::Failed)
             error = pending->error;
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,8 +60,28 @@ struct Pair
     std::deque<Held> held;    // the server's bytes not passed on yet, in order
     bool cutAtAnswer = false; // the client is reset when the server's next bytes come
     bool silenced = false;    // the server's bytes are dropped (SilenceAtAnswerTo)
+    bool stalled = false;     // the server's bytes are not read (StallAtAnswerTo)
     bool answered = true;     // the server's bytes came after the client's last (a new turn)
+    bool fakeKey = false;     // accepted while FakeBackendKeys was on
+    bool keySeen = false;     // the server's BackendKeyData has passed
 };
+
+// BackendKeyData: its type byte and its length (itself, the backend's number, the key).
+constexpr char kBackendKey[] = {'K', 0, 0, 0, 12};
+
+// Writes `pid` for the backend's number into the first BackendKeyData of `bytes`; false when
+// there is none (a key split between two reads is not found: the caller counts the ones it
+// changed).
+bool FakeKey(char *bytes, size_t size, std::int32_t pid)
+{
+    const std::string_view view(bytes, size);
+    const size_t at = view.find(std::string_view(kBackendKey, sizeof kBackendKey));
+    if (at == std::string_view::npos || at + sizeof kBackendKey + 4 > size)
+        return false;
+    const std::uint32_t number = htonl(std::uint32_t(pid));
+    std::memcpy(bytes + at + sizeof kBackendKey, &number, 4);
+    return true;
+}
 
 // Moves what `from` has to `to`, at most `most` bytes; the bytes moved, or -1 when either
 // end is done. `moved` (when given) gets a copy of them.
@@ -173,6 +194,7 @@ void SilentProxy::CutAtAnswerTo(std::string clientBytes)
     std::lock_guard lock(m_cutMutex);
     m_cutAt = std::move(clientBytes);
     m_cutSilent = false;
+    m_cutStall = false;
 }
 
 void SilentProxy::SilenceAtAnswerTo(std::string clientBytes)
@@ -180,6 +202,20 @@ void SilentProxy::SilenceAtAnswerTo(std::string clientBytes)
     std::lock_guard lock(m_cutMutex);
     m_cutAt = std::move(clientBytes);
     m_cutSilent = true;
+    m_cutStall = false;
+}
+
+void SilentProxy::StallAtAnswerTo(std::string clientBytes)
+{
+    std::lock_guard lock(m_cutMutex);
+    m_cutAt = std::move(clientBytes);
+    m_cutSilent = true;
+    m_cutStall = true;
+}
+
+void SilentProxy::FakeBackendKeys(std::int32_t pid)
+{
+    m_fakePid = pid;
 }
 
 int SilentProxy::ConnectUpstream() const
@@ -240,7 +276,8 @@ void SilentProxy::Run()
         if (forward) {
             for (const Pair &pair : pairs) {
                 fds.push_back({pair.client, POLLIN, 0});
-                fds.push_back({pair.server, POLLIN, 0});
+                // A negative descriptor is passed over by poll.
+                fds.push_back({pair.stalled ? -1 : pair.server, POLLIN, 0});
             }
         }
         if (poll(fds.data(), fds.size(), forward ? NextDue(pairs, Steady::now()) : -1) < 0)
@@ -253,7 +290,9 @@ void SilentProxy::Run()
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 ++m_accepted;
-                pairs.push_back({client, -1, {}});
+                Pair pair{client, -1, {}};
+                pair.fakeKey = m_fakePid.load() != 0;
+                pairs.push_back(std::move(pair));
             }
             continue; // a new pair is forwarded, or held, from the next round on
         }
@@ -261,10 +300,12 @@ void SilentProxy::Run()
             continue;
         std::string cutAt;
         bool cutSilent = false;
+        bool cutStall = false;
         {
             std::lock_guard lock(m_cutMutex);
             cutAt = m_cutAt;
             cutSilent = m_cutSilent;
+            cutStall = m_cutStall;
         }
         for (size_t i = 0; i < pairs.size(); ++i) {
             Pair &pair = pairs[i];
@@ -285,7 +326,10 @@ void SilentProxy::Run()
             if (ok && down != 0)
                 pair.answered = true;
             if (ok && !cutAt.empty() && sent.find(cutAt) != std::string::npos) {
-                pair.cutAtAnswer = true;
+                pair.cutAtAnswer = !cutStall;
+                pair.stalled = cutStall;
+                if (cutStall)
+                    ++m_silenced;
                 cutAt.clear();
                 std::lock_guard lock(m_cutMutex);
                 m_cutAt.clear();
@@ -293,6 +337,7 @@ void SilentProxy::Run()
             if (ok && down != 0 && pair.cutAtAnswer && cutSilent) {
                 pair.silenced = true;
                 pair.cutAtAnswer = false;
+                ++m_silenced;
             }
             if (ok && down != 0 && pair.silenced) {
                 char dropped[16384];
@@ -318,6 +363,15 @@ void SilentProxy::Run()
                 ok = n > 0;
                 if (ok)
                     pair.held.push_back({Steady::now() + delay, std::string(buffer, size_t(n))});
+            } else if (ok && down != 0 && pair.fakeKey && !pair.keySeen) {
+                char buffer[16384];
+                const ssize_t n = read(pair.server, buffer, sizeof buffer);
+                ok = n > 0;
+                if (ok && FakeKey(buffer, size_t(n), m_fakePid.load())) {
+                    pair.keySeen = true;
+                    ++m_fakedKeys;
+                }
+                ok = ok && WriteAll(pair.client, buffer, size_t(n));
             } else if (ok && down != 0) {
                 const ssize_t n = Pass(pair.server, pair.client, left);
                 ok = n >= 0;

@@ -4,7 +4,10 @@
 // answers, with or without cutting the open ones first; and a timer that makes it answer
 // again. While it forwards it can also hold every answer of the server for a while, as a
 // link that far away does, or cut a connection at the server's answer to a given request
-// (the request done, its answer lost). It counts the clients' round trips. Loopback only.
+// (the request done, its answer lost), or stop taking a connection's answer at a given
+// request (the server's bytes pile up in the kernel's buffers until it can send no more),
+// or give the clients another backend's number in the server's key at their login, as a
+// connection pooler does. It counts the clients' round trips. Loopback only.
 #pragma once
 
 #include <atomic>
@@ -50,6 +53,17 @@ public:
     // bytes are read and dropped), as a link that lost its way, while the server answers
     // other connections and new logins.
     void SilenceAtAnswerTo(std::string clientBytes);
+    // The same, but the server's bytes on that connection are not read at all from then on:
+    // its answer waits in the kernel's buffers, and a long one holds the server's send.
+    void StallAtAnswerTo(std::string clientBytes);
+    // Connections silenced or stalled so far (SilenceAtAnswerTo, StallAtAnswerTo).
+    int Silenced() const { return m_silenced.load(); }
+    // From now on the backend key the server gives at a login (BackendKeyData) reaches the
+    // client with `pid` for the backend's number, as behind a pooler (a cancel with it then
+    // reaches nothing); 0 stops it. Logins already made keep their number.
+    void FakeBackendKeys(std::int32_t pid);
+    // Backend keys given another number so far.
+    int FakedKeys() const { return m_fakedKeys.load(); }
     // From now on holds each piece of the servers' bytes for `delay` after it came before
     // passing it on, in order (0: at once); the clients' bytes pass at once.
     void SetDelay(std::chrono::milliseconds delay);
@@ -74,9 +88,13 @@ private:
     std::atomic<std::int64_t> m_delayMs{0};
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_roundTrips{0};
+    std::atomic<int> m_silenced{0};
+    std::atomic<std::int32_t> m_fakePid{0};
+    std::atomic<int> m_fakedKeys{0};
     std::mutex m_cutMutex;
     std::string m_cutAt;      // CutAtAnswerTo's bytes, until a client sent them (empty: none)
     bool m_cutSilent = false; // SilenceAtAnswerTo's: the connection is not reset
+    bool m_cutStall = false;  // StallAtAnswerTo's: the server's bytes are not read
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -161,6 +161,42 @@ TEST_P(ServerTimeout, AServerThatSaysItWorksIsAskedLessOftenTheLongerItWorks)
     EXPECT_LE(asked, 3U);
 }
 
+// What the server's word about a report's session means: a number no session has (a
+// pooler's) or a state the login may not see is not known and waits as a busy one does;
+// idle is an answer lost; an active one sending while nothing has arrived for the answer's
+// bound sends to nobody, and one sending while the answer arrives, or waiting on anything
+// else, works.
+TEST(JudgeSession, OnlyAnIdleSessionOrOneSendingToNobodyEndsTheCall)
+{
+    using hall::AskedSession;
+    struct Case
+    {
+        const char *name;
+        bool found;
+        const char *state;
+        const char *waitEvent;
+        bool silent;
+        AskedSession expected;
+    };
+    const Case cases[] = {
+        {"no session has the number", false, nullptr, nullptr, true, AskedSession::Works},
+        {"a state the login may not see", true, nullptr, nullptr, true, AskedSession::Works},
+        {"idle", true, "idle", "ClientRead", false, AskedSession::Idle},
+        {"idle in transaction", true, "idle in transaction", "ClientRead", true,
+         AskedSession::Idle},
+        {"at work", true, "active", nullptr, true, AskedSession::Works},
+        {"sleeping", true, "active", "PgSleep", true, AskedSession::Works},
+        {"waiting for a lock", true, "active", "relation", true, AskedSession::Works},
+        {"sending, nothing arrives", true, "active", "ClientWrite", true,
+         AskedSession::SendsToNobody},
+        {"sending, the answer arrives", true, "active", "ClientWrite", false, AskedSession::Works},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hall::JudgeSession(c.found, c.state, c.waitEvent, c.silent), c.expected);
+    }
+}
+
 // A ticket writer left to end by itself may arm and disarm its deadlines after the
 // program's static objects are gone: the watchdog is never destroyed, so such a program
 // still ends cleanly.

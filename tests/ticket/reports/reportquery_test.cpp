@@ -1,15 +1,20 @@
 // The report worker as its owner sees it: rows come back on the owner's thread, a second
-// query is refused while one runs, an owner that goes away never waits for its query, and
-// a cancelled query (or one whose owner went) stops at once on either engine.
+// query is refused while one runs, an owner that goes away never waits for its query, a
+// cancelled query (or one whose owner went) stops at once on either engine, and the
+// program's end never waits long for one given up.
 #include "ticket/reports/reportquery.h"
 
 #include "engine/db/statementdeadline.h"
+#include "engine/journal/pendingwork.h"
 #include "tests/engine/db/dbfixture.h"
 #include "tests/engine/db/silenthostfixture.h"
 #include "tests/support/testdir.h"
+#include "tests/support/testpaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -199,6 +204,29 @@ TEST_P(ReportQueryCancel, ACancelledQueryStopsAtOnceAndHandsNothingBack)
     }
 }
 
+// A report given up while it cannot end (its host silent, its work stuck) holds the
+// program's end a few seconds at most: the hall must come back when it is started again.
+TEST(ReportQueryEnd, TheProgramsEndDoesNotWaitForAReportThatCannotEnd)
+{
+    QProcess child;
+    child.setProgram(hall::test::BuildPath(HALL_REPORT_END_CHILD));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The sanitizer build: the stuck worker's objects live on as the process ends.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start();
+    // Far past the end's own bound; an end without one never comes.
+    const bool ended = child.waitForFinished(60'000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportQueryCancel,
                          ::testing::Values(hall::test::Engine::Sqlite,
                                            hall::test::Engine::Postgresql),
@@ -292,6 +320,97 @@ TEST_P(ReportSilentHost, AReportWhoseAnswerWasLostEndsThoughTheServerAnswersNewL
     ASSERT_TRUE(finished.wait(60'000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     ExpectWaitedWithin(finished.at(0).at(2).toString(), took);
+}
+
+// The report's connection falls silent inside its open, after the driver's first statement
+// (its login done): the report ends at the open's bound and says so, and a window closed
+// during such an open ends its worker at once, so the program's end need not wait for it.
+TEST_P(ReportSilentHost, AConnectionSilentInItsOpenEndsTheReportAndACancelEndsItsWait)
+{
+    // The ticket writer's connection, which may still be opening, would be silenced in the
+    // report's stead.
+    ASSERT_TRUE(m_hall.Pending().StopWriter());
+    hall::test::SilentProxy &proxy = *m_proxy;
+    hall::ReportQuery query;
+    QSignalSpy finished(&query, &hall::ReportQuery::Finished);
+    proxy.SilenceAtAnswerTo("SELECT version()");
+    ASSERT_TRUE(query.Start(hall::ReportSourceOf(m_hall), Statement(QStringLiteral("SELECT 1"))));
+    // Far past the open's bound; an open without one never ends.
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_EQ(proxy.Silenced(), 1);
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(finished.at(0).at(2).toString().toStdString(),
+              hall::GiveUpText(hall::GiveUp::NoAnswer, hall::kReportOpenWait).toStdString());
+
+    proxy.SilenceAtAnswerTo("SELECT version()");
+    ASSERT_TRUE(query.Start(hall::ReportSourceOf(m_hall), Statement(QStringLiteral("SELECT 1"))));
+    ASSERT_TRUE(QTest::qWaitFor([&proxy] { return proxy.Silenced() == 2; }, 30'000));
+    query.Cancel();
+    // Generous: the worker ends as soon as it hears of the cancel; one in the open's own
+    // call would wait for ever.
+    EXPECT_TRUE(hall::ReportQuery::WaitForGivenUp(QDeadlineTimer(hall::kWorkerStopWait)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+}
+
+// Behind a connection pooler the backend's number libpq was given at the login is the
+// pooler's, which no session of the server has: the report asks about its session by the
+// number the session itself gives, so a server busy with it past the hall's answer bound is
+// waited for, and a report whose answer was lost still ends when its session is idle.
+TEST_P(ReportSilentHost, BehindAPoolerTheReportsOwnSessionIsAskedAbout)
+{
+    using namespace std::chrono_literals;
+    hall::test::SilentProxy &proxy = *m_proxy;
+    // Beyond any backend's number on Linux (at most 2^22).
+    proxy.FakeBackendKeys(1'000'000'000);
+    hall::ReportQuery query;
+    QSignalSpy finished(&query, &hall::ReportQuery::Finished);
+    const std::uint64_t asked = hall::ServerQuestionsAsked();
+    const auto busy = hall::kShortStatements.answer + 1500ms;
+    ASSERT_TRUE(query.Start(
+        hall::ReportSourceOf(m_hall),
+        Statement(QStringLiteral("SELECT pg_sleep(%1)").arg(double(busy.count()) / 1000.0))));
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_GE(proxy.FakedKeys(), 1);
+    EXPECT_GE(hall::ServerQuestionsAsked() - asked, 1U);
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(2).toString().toStdString();
+
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(query.Start(hall::ReportSourceOf(m_hall),
+                            Statement(QStringLiteral("SELECT 'this answer is lost'"), [&proxy] {
+                                proxy.SilenceAtAnswerTo("this answer is lost");
+                            })));
+    // Far short of the report's own bound, which a session not found would wait out.
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_GE(proxy.FakedKeys(), 2);
+    EXPECT_FALSE(finished.at(1).at(0).toBool());
+    ExpectWaitedWithin(finished.at(1).at(2).toString(), took);
+}
+
+// A big answer lost on the report's own connection: the server keeps sending it (active,
+// waiting in ClientWrite) and none of it arrives. The report ends as soon as the server
+// says so, and says why, rather than at the report's own five minutes.
+TEST_P(ReportSilentHost, AReportWhoseBigAnswerGoesToNobodyEndsWhenTheServerSaysItSends)
+{
+    hall::test::SilentProxy &proxy = *m_proxy;
+    hall::ReportQuery query;
+    QSignalSpy finished(&query, &hall::ReportQuery::Finished);
+    QElapsedTimer took;
+    took.start();
+    // Far more than the kernel's buffers on the way hold.
+    ASSERT_TRUE(query.Start(
+        hall::ReportSourceOf(m_hall),
+        Statement(
+            QStringLiteral("SELECT repeat('sent to nobody', 100) FROM generate_series(1, 1000000)"),
+            [&proxy] { proxy.StallAtAnswerTo("sent to nobody"); })));
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_EQ(proxy.Silenced(), 1);
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    const QString error = finished.at(0).at(2).toString();
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("answer lost on the way: the server was sending it to nobody after ")))
+        << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportSilentHost,
