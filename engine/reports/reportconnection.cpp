@@ -13,7 +13,6 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,16 +24,14 @@ namespace hall {
 
 namespace {
 
-std::atomic<int> g_opensUnderWay{0};
-
 QString CancelledText()
 {
     return QStringLiteral("the query was cancelled");
 }
 
-// What the worker and the thread that opens its connection share. Whoever decides second of
-// the open's end and the worker's leaving closes the connection: the opener when it was
-// left, the worker when it took it over.
+// What the worker and the thread that opens its connection share, under its mutex: the
+// opener hands the connection over only while the worker still waits for it; one the
+// worker left, or one that failed, the opener closes itself.
 struct PendingOpen
 {
     enum class State : std::uint8_t { Opening, Opened, Failed };
@@ -57,7 +54,7 @@ void OpenAndHandOver(const ReportSource &source, const QString &name,
         const bool opened = db.open();
         std::lock_guard lock(pending->mutex);
         if (opened && !pending->left) {
-            // The worker waits under this lock, so its thread is still there.
+            // Not left: the worker still waits for it, so its thread is there.
             db.driver()->moveToThread(worker);
             // No handle of this thread's outlives the handover.
             db = QSqlDatabase();
@@ -84,11 +81,6 @@ QString ReportLoginOptions(QString options)
 }
 
 } // namespace
-
-int ReportOpensUnderWay()
-{
-    return g_opensUnderWay.load();
-}
 
 ReportSource ReportSourceOf(const Database &db)
 {
@@ -176,14 +168,11 @@ bool ReportConnection::OpenPostgresql(const ReportSource &source, QString &error
     ReportSource login = source;
     login.options = ReportLoginOptions(source.options);
     QThread *const worker = QThread::currentThread();
-    g_opensUnderWay.fetch_add(1);
     try {
         std::thread([login, name = m_name, pending, worker] {
             OpenAndHandOver(login, name, pending, worker);
-            g_opensUnderWay.fetch_sub(1);
         }).detach();
     } catch (const std::system_error &) {
-        g_opensUnderWay.fetch_sub(1);
         pending->left = true;
     }
     PendingOpen::State state = PendingOpen::State::Failed;

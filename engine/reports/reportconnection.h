@@ -38,10 +38,6 @@ class ReportCancel;
 inline constexpr std::chrono::milliseconds kReportOpenWait =
     std::chrono::seconds(kReconnectTimeoutSeconds) + kAnswersInOneCall * kShortStatements.answer;
 
-// How many PostgreSQL opens of report connections still run, left by their worker or not;
-// for tests.
-int ReportOpensUnderWay();
-
 // A report worker opens its connection from the settings of one the window's thread holds;
 // the statement limits it takes are a report's own (kReportStatements).
 using ReportSource = ConnectionSettings;
