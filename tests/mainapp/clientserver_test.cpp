@@ -728,6 +728,48 @@ TEST_P(ClientServerDbTest, AKioskGetsNoNumberBeforeTheStartHeardItsUnits)
     EXPECT_EQ(run.GlobalTicketNo, 6);
 }
 
+// While no number is offered (issuing inhibited, the service's limit reached, no ticket
+// could be kept, a close asked) a kiosk's "U" is refused and reserves nothing; a
+// connection that is no known object is refused too, holding nothing to tell.
+TEST_P(ClientServerDbTest, AKioskIsRefusedWhileNoNumberIsOffered)
+{
+    const struct
+    {
+        const char *name;
+        bool hall::RunState::*flag;
+        int32_t issued;
+    } cases[] = {
+        {"issuing inhibited", &hall::RunState::IssuingInhibited, 0},
+        {"no ticket could be kept", &hall::RunState::TicketsNotStorable, 0},
+        {"a close asked", &hall::RunState::CloseAsked, 0},
+        {"the limit reached", nullptr, 9999},
+    };
+    run.GlobalTicketNo = 5;
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.flag)
+            run.*c.flag = true;
+        Service(seeded::A).IssuedCount = c.issued;
+        kiosk->Send("U01||");
+        EXPECT_EQ(kiosk->Next(), "uFFFF00000000");
+        EXPECT_TRUE(PostedWorkDone());
+        EXPECT_FALSE(Object(Kiosk).TDOpen);
+        EXPECT_EQ(run.GlobalTicketNo, 5);
+        if (c.flag)
+            run.*c.flag = false;
+    }
+    Service(seeded::A).IssuedCount = 0;
+    auto stranger = Connect();
+    stranger->Send("U01||");
+    EXPECT_EQ(stranger->Next(), "uFFFF00000000");
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(run.GlobalTicketNo, 5);
+    kiosk->Send("U01||");
+    EXPECT_EQ(kiosk->Next(), "u000500000000");
+}
+
 // A kiosk's "U" is answered with a number, and the program is killed before the kiosk's
 // "V" comes (what the writer did not store stays in the journal). The next start holds the
 // number for the kiosk: a dispenser's ticket gets another one, and the kiosk's "V", at once
