@@ -220,13 +220,10 @@ QByteArray BuildTicketItemsPacket(const std::vector<PrinterItemRow> &rows)
     return out;
 }
 
-bool BuildTicketDispensePacket(const HallTables &tables, const RunState &run,
-                               const SystemOptions &options, int16_t s, QByteArray &out)
+bool BuildTicketDispensePacket(const HallTables &tables, int16_t s, int16_t offered,
+                               QByteArray &out)
 {
     const QService &service = tables.QServices[s];
-    int64_t offered = PeekNextTicketNo(tables, run, options, s);
-    if (NumbersRefused(run) || service.IssuedCount >= service.q_Limit)
-        offered = -1;
     int64_t waiting = Waiting(service);
     waiting = std::max<int64_t>(waiting, service.CountTicket - service.CountTicketServ);
     QByteArray a;

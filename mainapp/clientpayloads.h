@@ -17,7 +17,6 @@ namespace hall {
 
 struct HallTables;
 struct RunState;
-struct SystemOptions;
 struct UniVniTable;
 class InfoTable;
 
@@ -54,11 +53,11 @@ QByteArray BuildTDTServicesPacket(const HallTables &tables, const UniVniTable &u
 // "t": the kiosk's layout items, each value as text (a null as nothing), Chr(16) between
 // values and Chr(17) after each row; the content as X of its UTF-16 bytes.
 QByteArray BuildTicketItemsPacket(const std::vector<PrinterItemRow> &rows);
-// "u": the number offered for service `s`, the one the reservation that follows takes from
-// its series (FFFF when issuing is inhibited or its limit is reached), the number now
-// called and the waiting count. False when a value does not fit 16 bits.
-bool BuildTicketDispensePacket(const HallTables &tables, const RunState &run,
-                               const SystemOptions &options, int16_t s, QByteArray &out);
+// "u": the number `offered` for service `s`, the one the kiosk holds and the journal keeps
+// (OfferTicketNo; -1, sent as FFFF, when none was offered), the number now called and the
+// waiting count. False when a value does not fit 16 bits.
+bool BuildTicketDispensePacket(const HallTables &tables, int16_t s, int16_t offered,
+                               QByteArray &out);
 // "k": "N" while issuing is inhibited, else "Y".
 QByteArray BuildSchedulerPacket(const RunState &run);
 // "J": object `q`'s waiting count and the number it serves ("----" for none).

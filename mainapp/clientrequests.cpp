@@ -11,7 +11,6 @@
 #include "engine/queue/infotable.h"
 #include "engine/queue/runstate.h"
 #include "engine/queue/tablelookups.h"
-#include "engine/queue/ticketnumbers.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/systemoptions.h"
 #include "mainapp/clientmessages.h"
@@ -279,20 +278,20 @@ void ClientServer::PostTicketRequest(int slot, int16_t serviceNumber)
         const int16_t s = FindServiceByNumber(t, serviceNumber);
         if (s < 0)
             return;
+        // TDTIssueTicket before SendTDTTicketdispense: the kiosk is told the number it holds
+        // once the journal keeps the offer, so a start after a kill holds it too; refused
+        // (FFFF) when none is offered or kept. A connection that is no known object holds no
+        // number and is told none.
+        const int16_t q = FindQObjectByNumber(t, workstation);
+        const int16_t offered = IsLoaded(t, q) ? OfferTicketNo(e, q, s) : int16_t{-1};
         QByteArray packet;
-        if (!BuildTicketDispensePacket(t, e.run, e.options, s, packet)) {
+        if (!BuildTicketDispensePacket(t, s, offered, packet)) {
             AddLog("Winsock Data Err,SendTDTTicketdispense: a value of service " +
                        QByteArray::number(serviceNumber) + " does not fit 16 bits",
                    LogStyle::Error);
             return;
         }
         SendMsgIfSame(slot, serial, "u" + packet);
-        // TDTIssueTicket: the reservation for the kiosk's coming ticket, recorded with the
-        // ticket work so that a start after a kill or a stop holds it too.
-        const int16_t q = FindQObjectByNumber(t, workstation);
-        QService &service = t.QServices[s];
-        if (IsLoaded(t, q) && !NumbersRefused(e.run) && service.IssuedCount < service.q_Limit)
-            OfferTicketNo(e, q, s);
     });
 }
 

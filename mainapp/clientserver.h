@@ -140,6 +140,8 @@ private:
     void PostOffBusWork(int slot, std::function<void()> work);
     void PostWork(int slot, std::function<void()> work, bool offBus);
     void AfterPostedWork(int slot, quint64 serial);
+    // A kiosk's "U": "u" tells the number only once the kiosk holds it and the journal keeps
+    // the offer (OfferTicketNo); FFFF when none is offered or kept.
     void PostTicketRequest(int slot, int16_t serviceNumber);
     void PostKioskTicket(int slot, int16_t serviceNumber, int16_t ticketNo, bool emergency);
     // The waiting messages of a connection just closed in `slot`: those that post work

@@ -168,6 +168,8 @@ public:
     // thread.
     void ResumeWriter() override;
     bool HasWriter() const override { return m_writer != nullptr; }
+    // The journal is in use (UseJournal), whether its file takes writes now or not.
+    bool HasJournal() const { return m_journal != nullptr; }
     // This run's start took work from spill files (UseJournal): the only work of an earlier
     // day that can come in after the renew that ended it.
     bool TookSpills() const { return m_tookSpills; }

@@ -92,10 +92,17 @@ void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool e
 
 int16_t OfferTicketNo(QueueEngine &e, int16_t q, int16_t s)
 {
+    if (!IsLoadedObject(e, q) || !IsLoadedService(e, s) || NumbersRefused(e.run))
+        return -1;
+    const QService &service = e.tables.QServices[s];
+    if (service.IssuedCount >= service.q_Limit)
+        return -1;
     ReserveTicketNo(e.tables, e.run, e.options, q, s);
     hall::QObject &unit = e.tables.QObjects[q];
     unit.TDOffered = true;
-    RecordOffer(e, unit.d_id, e.tables.QServices[s].q_Id, unit.TDTicketNo);
+    // The kiosk is told only a number that a start after a kill would hold again.
+    if (!RecordOffer(e, unit.d_id, service.q_Id, unit.TDTicketNo))
+        return -1;
     return unit.TDTicketNo;
 }
 

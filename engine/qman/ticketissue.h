@@ -17,10 +17,14 @@ struct QueueEngine;
 // which the row's ID replaces once it is written. A recorded offer of `q` ends with it.
 void AcceptPrinterTicket(QueueEngine &e, int16_t q, int16_t s, int16_t n, bool emergency);
 
-// Unit `q` (a kiosk that asked with "U") is offered the next number of service `s` and
-// holds it (ReserveTicketNo); the offer is recorded with the ticket work (RecordOffer), so
-// that a start after a kill or a stop holds it too (RestoreOffers) and no series gives it
-// to anybody else until the unit reports its ticket. Returns the number.
+// Unit `q` (a kiosk that asked with "U") is offered the next number of service `s`: the one
+// routine that picks the number a kiosk is told. The unit holds it (ReserveTicketNo) and the
+// offer is recorded with the ticket work (RecordOffer), journalled (flushed to the disk)
+// before this returns, so that a start after a kill or a stop holds it too (RestoreOffers)
+// and no series gives it to anybody else until the unit reports its ticket. Returns the
+// number, or -1, to be told as a refusal, when no number is offered now (NumbersRefused, the
+// service's limit reached, `q` or `s` not loaded) or the offer is not kept (the journal
+// refused it, or a batch is open): the reservation then stays, its number given to nobody.
 int16_t OfferTicketNo(QueueEngine &e, int16_t q, int16_t s);
 
 // The numbers offered and not reported that the tables and the waiting work hold: each

@@ -228,13 +228,19 @@ void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value
     Record(e, std::move(event));
 }
 
-void RecordOffer(QueueEngine &e, int32_t dId, int32_t serviceId, int16_t ticketNo)
+bool RecordOffer(QueueEngine &e, int32_t dId, int32_t serviceId, int16_t ticketNo)
 {
     TicketEvent event = Event(e, TicketEvent::Kind::Offer, 0);
     event.display = dId;
     event.serviceId = serviceId;
     event.ticketNo = ticketNo;
-    Record(e, std::move(event));
+    PendingWork &pending = e.db.Pending();
+    const bool outermost = !pending.InBatch();
+    TicketRecordBatch batch(e);
+    pending.Add(std::move(event));
+    // Not stored on this thread: kept when the journal took it.
+    const bool stored = batch.Commit();
+    return outermost && (stored || (pending.HasJournal() && !pending.InMemoryOnly()));
 }
 
 bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd)

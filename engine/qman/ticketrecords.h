@@ -73,8 +73,10 @@ bool RecordDisplayInfo(QueueEngine &e, int32_t dId, const QByteArray &text);
 void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value1, int32_t value2);
 
 // Unit `dId` (d_Id) was offered number `ticketNo` of service `serviceId` (q_Id) and holds it
-// until it reports its ticket; `ticketNo` 0: it reported it (TicketOffer).
-void RecordOffer(QueueEngine &e, int32_t dId, int32_t serviceId, int16_t ticketNo);
+// until it reports its ticket; `ticketNo` 0: it reported it (TicketOffer). True when the
+// offer is kept now (stored, or journalled until the database takes it); false inside an
+// open batch (it is journalled with the batch, later) or when memory alone holds it.
+bool RecordOffer(QueueEngine &e, int32_t dId, int32_t serviceId, int16_t ticketNo);
 
 // The daily renew of the day that ended at `dayEnd` (its archive and its date), in the
 // order of the ticket work: after the old day's, before the new day's. True when it is kept

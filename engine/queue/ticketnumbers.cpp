@@ -112,10 +112,13 @@ void ReserveTicketNo(HallTables &tables, RunState &run, const SystemOptions &opt
                      int16_t s)
 {
     hall::QObject &unit = tables.QObjects[q];
-    // Its earlier reservation, never reported, is given up: a unit prints one ticket at a time.
-    unit.TDOpen = false;
+    // The number taken passes over the unit's own earlier reservation as over anyone's, so it
+    // is the one the unit was offered (PeekNextTicketNo); only then is the earlier one,
+    // never reported, given up: a unit prints one ticket at a time. Given up first, it would
+    // be taken again at a series' head while the unit was offered the next number.
+    const int16_t n = TakeNextTicketNo(tables, run, options, s);
     unit.TDSvcIdx = s;
-    unit.TDTicketNo = TakeNextTicketNo(tables, run, options, s);
+    unit.TDTicketNo = n;
     unit.TDOpen = true;
 }
 

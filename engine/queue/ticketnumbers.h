@@ -27,7 +27,9 @@ int16_t TakeNextTicketNo(HallTables &tables, RunState &run, const SystemOptions 
                          int16_t s);
 
 // Unit `q` reserves the number TakeNextTicketNo(s) takes for its coming ticket (a
-// dispenser's key, a kiosk's "U"): held until the unit reports a printed ticket.
+// dispenser's key, a kiosk's "U"): held until the unit reports a printed ticket. The unit's
+// own earlier reservation is passed over too and only then given up, so the number is the
+// one PeekNextTicketNo(s) offered.
 void ReserveTicketNo(HallTables &tables, RunState &run, const SystemOptions &options, int16_t q,
                      int16_t s);
 

@@ -172,41 +172,32 @@ TEST_F(ClientPayloadsTest, QueueListsRunEmergencyThenNormalOldestFirst)
 TEST_F(ClientPayloadsTest, TicketRequestAnswer)
 {
     hall::QService &s = m_tables->QServices[0];
-    s.NextTicketNo = 42;
     s.CurTicket.TicketNo = 17;
     s.q_Limit = 100;
     Enqueue(s.NormalQ, {5, 6, 7});
-    hall::SystemOptions options;
-    options.MultiTicketSeries = true; // the service's own series
     struct Case
     {
         const char *name;
-        bool inhibited;
-        int32_t issued;
+        int16_t offered;
         int16_t countTicket;
         QByteArray expected;
     };
     const Case cases[] = {
-        {"open", false, 0, 0, "002A00110003"},
-        {"inhibited by the schedule", true, 0, 0, "FFFF00110003"},
-        {"limit reached", false, 100, 0, "FFFF00110003"},
-        {"today's count exceeds the rings", false, 0, 9, "002A00110009"},
+        {"a number offered", 42, 0, "002A00110003"},
+        {"none offered", -1, 0, "FFFF00110003"},
+        {"today's count exceeds the rings", 42, 9, "002A00110009"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_run.IssuingInhibited = c.inhibited;
-        s.IssuedCount = c.issued;
         s.CountTicket = c.countTicket;
         QByteArray u;
-        ASSERT_TRUE(hall::BuildTicketDispensePacket(*m_tables, m_run, options, 0, u));
+        ASSERT_TRUE(hall::BuildTicketDispensePacket(*m_tables, 0, c.offered, u));
         EXPECT_EQ(u, c.expected);
     }
-    m_run.IssuingInhibited = false;
-    s.IssuedCount = 0;
     s.CountTicket = 32767;
     s.CountTicketServ = -1;
     QByteArray u = "untouched";
-    EXPECT_FALSE(hall::BuildTicketDispensePacket(*m_tables, m_run, options, 0, u));
+    EXPECT_FALSE(hall::BuildTicketDispensePacket(*m_tables, 0, 42, u));
     EXPECT_EQ(u, "untouched");
 }
 

@@ -27,6 +27,7 @@
 #include "tests/support/socketoptions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -727,6 +728,48 @@ TEST_P(ClientServerDbTest, AKioskGetsNoNumberBeforeTheStartHeardItsUnits)
     EXPECT_EQ(run.GlobalTicketNo, 6);
 }
 
+// While no number is offered (issuing inhibited, the service's limit reached, no ticket
+// could be kept, a close asked) a kiosk's "U" is refused and reserves nothing; a
+// connection that is no known object is refused too, holding nothing to tell.
+TEST_P(ClientServerDbTest, AKioskIsRefusedWhileNoNumberIsOffered)
+{
+    const struct
+    {
+        const char *name;
+        bool hall::RunState::*flag;
+        int32_t issued;
+    } cases[] = {
+        {"issuing inhibited", &hall::RunState::IssuingInhibited, 0},
+        {"no ticket could be kept", &hall::RunState::TicketsNotStorable, 0},
+        {"a close asked", &hall::RunState::CloseAsked, 0},
+        {"the limit reached", nullptr, 9999},
+    };
+    run.GlobalTicketNo = 5;
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.flag)
+            run.*c.flag = true;
+        Service(seeded::A).IssuedCount = c.issued;
+        kiosk->Send("U01||");
+        EXPECT_EQ(kiosk->Next(), "uFFFF00000000");
+        EXPECT_TRUE(PostedWorkDone());
+        EXPECT_FALSE(Object(Kiosk).TDOpen);
+        EXPECT_EQ(run.GlobalTicketNo, 5);
+        if (c.flag)
+            run.*c.flag = false;
+    }
+    Service(seeded::A).IssuedCount = 0;
+    auto stranger = Connect();
+    stranger->Send("U01||");
+    EXPECT_EQ(stranger->Next(), "uFFFF00000000");
+    EXPECT_TRUE(PostedWorkDone());
+    EXPECT_EQ(run.GlobalTicketNo, 5);
+    kiosk->Send("U01||");
+    EXPECT_EQ(kiosk->Next(), "u000500000000");
+}
+
 // A kiosk's "U" is answered with a number, and the program is killed before the kiosk's
 // "V" comes (what the writer did not store stays in the journal). The next start holds the
 // number for the kiosk: a dispenser's ticket gets another one, and the kiosk's "V", at once
@@ -801,6 +844,183 @@ TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
             // The kiosk's report ended its offer: the next start holds nothing for it.
             EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "TicketOffer")").toInt(), 0);
         }
+    }
+    server.reset();
+    for (auto &run : runs)
+        run->CloseDatabase();
+}
+
+// The journal's file cannot be written (its folder is a file) while the database stores:
+// a kiosk's "U" is refused as while issuing is stopped, for a number told now would be
+// held by nothing that a kill leaves. Once the journal takes work again the kiosk is told
+// the number it holds, and its ticket is stored with it once.
+TEST_P(ClientServerDbTest, AKioskIsToldNoNumberTheJournalDoesNotKeep)
+{
+    const QString blocker = QDir(m_dir.Path()).filePath(QStringLiteral("nofolder"));
+    m_dir.Write(QStringLiteral("nofolder"), "");
+    ASSERT_TRUE(m_db.Pending().UseJournal(blocker + QStringLiteral("/") +
+                                          QLatin1String(hall::kPendingJournalName)));
+    run.GlobalTicketNo = 5;
+    auto kiosk = Registered("23", "Kiosk");
+    EXPECT_EQ(kiosk->Next(), "kY");
+    kiosk->Send("U01||");
+    EXPECT_EQ(kiosk->Next(), "uFFFF00000000");
+    ASSERT_TRUE(PostedWorkDone());
+
+    ASSERT_TRUE(AllStored(m_db));
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkdir(blocker));
+    kiosk->Send("U01||");
+    const QByteArray u = kiosk->Next();
+    ASSERT_EQ(u.size(), 13) << u.constData();
+    bool ok = false;
+    const int offered = u.mid(1, 4).toInt(&ok, 16);
+    ASSERT_TRUE(ok && offered >= 5) << u.constData();
+    ASSERT_TRUE(PostedWorkDone());
+    EXPECT_EQ(Object(Kiosk).TDTicketNo, offered);
+    kiosk->Send("V01" + QByteArray::number(offered).rightJustified(4, '0') + "0||");
+    EXPECT_EQ(kiosk->Next(), "v");
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ?)", {offered}).toInt(), 1);
+    EXPECT_FALSE(LogText().contains("TD mismatch")) << LogText().constData();
+}
+
+// A kiosk holds the number it was told across a kill or a stop and the start, and asks
+// again before its "V" (its customer walked away): it is told the number its new offer
+// holds, never its earlier one while the series passes over it, and the next start holds
+// the new one (each unit's last offer is kept). A dispenser's ticket meanwhile, and a
+// second kiosk holding the next number, get numbers of their own: no number is stored
+// twice and no report mismatches its offer, with one series and with one per service.
+TEST_P(ClientServerDbTest, AKioskAskingAgainAfterAStartIsToldTheNumberItHolds)
+{
+    Exec(QStringLiteral(
+        R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name", "d_Number",
+               "d_VoiceLocal", "d_HubId")
+           VALUES (16, 1, 105, 7, 'Kiosk 2', 36, 1, 0))"));
+    Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                           VALUES (10, 16, 1, 1))"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    std::vector<std::unique_ptr<hall::Database>> runs;
+    hall::QueueEngine *current = &engine;
+    hall::Database *db = &m_db;
+    // The program killed (the writer stops where it is) or stopped (what waits is kept),
+    // and started again on the journal.
+    const auto endAndStart = [&](bool stop) {
+        server.reset();
+        if (stop)
+            EXPECT_EQ(db->KeepPendingWork(), 0);
+        else
+            db->Pending().StopWriter();
+        auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(next->OpenDatabase(login, nullptr)) << LogText().constData();
+        ASSERT_TRUE(next->Pending().UseJournal(JournalPath())) << LogText().constData();
+        current = &StartProgram(*next);
+        db = next.get();
+        runs.push_back(std::move(next));
+        server = std::make_unique<hall::ClientServer>(*current, uni, hall::PeerAllowList{}, 0);
+        ASSERT_TRUE(server->NetInit());
+    };
+    const auto registered = [&](const QByteArray &hexNumber, const QByteArray &name) {
+        auto kiosk = Registered(hexNumber, name);
+        EXPECT_EQ(kiosk->Next(), "kY");
+        return kiosk;
+    };
+    const auto told = [&](LinkClient &kiosk) {
+        kiosk.Send("U01||");
+        const QByteArray u = kiosk.Next();
+        bool ok = false;
+        const int offered = u.mid(1, 4).toInt(&ok, 16);
+        EXPECT_TRUE(u.size() == 13 && ok && offered > 0) << u.constData();
+        EXPECT_TRUE(PostedWorkDone());
+        return offered;
+    };
+    // The number kiosk `workstation` holds in the running hall (-1: none).
+    const auto held = [&](int16_t workstation) {
+        const int16_t q = hall::FindQObjectByNumber(current->tables, workstation);
+        if (q < 0 || !current->tables.QObjects[q].TDOpen)
+            return -1;
+        return int(current->tables.QObjects[q].TDTicketNo);
+    };
+    const struct
+    {
+        const char *name;
+        bool multiTicketSeries;
+        bool stop;
+        bool twoKiosks;
+    } cases[] = {
+        {"one series, one kiosk, a kill", false, false, false},
+        {"one series, two kiosks, a stop", false, true, true},
+        {"series per service, one kiosk, a stop", true, true, false},
+        {"series per service, two kiosks, a kill", true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A start under the setting restores its series.
+        options.MultiTicketSeries = c.multiTicketSeries;
+        endAndStart(c.stop);
+        if (HasFatalFailure())
+            return;
+        auto kiosk = registered("23", "Kiosk");
+        std::unique_ptr<LinkClient> other;
+        if (c.twoKiosks)
+            other = registered("24", "Kiosk 2");
+        const int first = told(*kiosk);
+        const int second = c.twoKiosks ? told(*other) : -1;
+        kiosk.reset();
+        other.reset();
+        endAndStart(c.stop);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(held(0x23), first);
+        EXPECT_EQ(held(0x24), second);
+
+        kiosk = registered("23", "Kiosk");
+        const int again = told(*kiosk);
+        EXPECT_EQ(held(0x23), again);
+        EXPECT_NE(again, second);
+        // A dispenser's ticket of service A.
+        hall::HallTables &t = current->tables;
+        hall::ReserveTicketNo(t, current->run, current->options, seeded::Dispenser, seeded::A);
+        const int16_t dispensed = t.QObjects[seeded::Dispenser].TDTicketNo;
+        EXPECT_NE(dispensed, again);
+        EXPECT_NE(dispensed, second);
+        hall::AcceptPrinterTicket(*current, seeded::Dispenser, seeded::A, dispensed, false);
+        // The offers are stored: the next start reads each unit's last from the table.
+        ASSERT_TRUE(AllStored(*db));
+        kiosk.reset();
+        endAndStart(c.stop);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(held(0x23), again);
+        EXPECT_EQ(held(0x24), second);
+
+        kiosk = registered("23", "Kiosk");
+        kiosk->Send("V01" + QByteArray::number(again).rightJustified(4, '0') + "0||");
+        EXPECT_EQ(kiosk->Next(), "v");
+        if (c.twoKiosks) {
+            other = registered("24", "Kiosk 2");
+            other->Send("V01" + QByteArray::number(second).rightJustified(4, '0') + "0||");
+            EXPECT_EQ(other->Next(), "v");
+        }
+        ASSERT_TRUE(AllStored(*db));
+        for (const int n : {again, int(dispensed), second}) {
+            if (n < 1)
+                continue;
+            EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ? AND
+                                       "ServiceId" = 1)",
+                             {n})
+                          .toInt(),
+                      1)
+                << n;
+        }
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM (SELECT "TicketNo" FROM "rData" WHERE
+                                   "ServiceId" = 1 GROUP BY "TicketNo" HAVING COUNT(*) > 1)
+                                   AS "twice")")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "TicketOffer")").toInt(), 0);
+        EXPECT_FALSE(LogText().contains("TD mismatch")) << LogText().constData();
     }
     server.reset();
     for (auto &run : runs)

@@ -8,6 +8,7 @@
 
 #include "engine/shared/programprofile.h"
 
+#include "engine/bus/bus.h"
 #include "engine/bus/portcheck.h"
 #include "engine/db/database.h"
 #include "engine/journal/pendingwork.h"
@@ -23,6 +24,7 @@
 #include "mainapp/programwindows.h"
 #include "tests/engine/db/seededhall.h"
 #include "tests/engine/voice/voiceclient.h"
+#include "tests/mainapp/linkclient.h"
 #include "tests/support/busemulator.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/instantpauses.h"
@@ -690,6 +692,61 @@ TEST_F(MainProgramTest, APowerOffCommandThatCannotStartIsLoggedAndTheProgramEnds
               "The power-off command could not be started: the program \"./poweroff-here\" is to "
               "be a name found on the PATH");
     EXPECT_EQ(lines.last(), "---System Terminate---");
+}
+
+// A kiosk's "U" waits behind the bus (here a hold) when the program's close is asked: it runs
+// before the end, and is refused (FFFF) as everything from the close on, for the program
+// ends before the kiosk's ticket could be reported. Asked before the close, it gets a number.
+TEST_F(MainProgramTest, AKiosksRequestBehindTheBusWhenTheCloseIsAskedGetsNoNumber)
+{
+    ASSERT_TRUE(Program().Main());
+    program->Shutdown();
+    program.reset();
+    const QString setup = hall::test::UniqueName(QStringLiteral("setup"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setup);
+        db.setDatabaseName(dir.File(QStringLiteral("Orv6.8.sqlite")));
+        ASSERT_TRUE(db.open());
+        const auto exec = [&db](const QString &sql, const QVariantList &values) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        };
+        hall::test::SeedHall(exec);
+        exec(QStringLiteral(
+                 R"(INSERT INTO "Display" ("d_Id", "d_On", "d_Address", "d_Type", "d_name",
+                        "d_Number", "d_VoiceLocal", "d_HubId")
+                    VALUES (12, 1, 102, 7, 'Kiosk', 35, 1, 0))"),
+             {});
+        exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
+                               VALUES (7, 12, 1, 1))"),
+             {});
+    }
+    QSqlDatabase::removeDatabase(setup);
+
+    hall::MainProgram &p = Program();
+    ASSERT_TRUE(p.Main());
+    QSignalSpy ended(&p, &hall::MainProgram::Ended);
+    hall::test::LinkClient kiosk(p.Clients().ServerPort());
+    kiosk.Send("A23Kiosk||");
+    EXPECT_EQ(kiosk.Next(), "aKiosk");
+    EXPECT_EQ(kiosk.Next(), "kY");
+    kiosk.Send("U01||");
+    EXPECT_EQ(kiosk.Next().left(5), "u0001");
+    {
+        hall::Bus::Hold exchange(p.TheBus());
+        const qsizetype queued = p.TheBus().PendingWork();
+        kiosk.Send("U01||");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.TheBus().PendingWork() == queued + 1; },
+                                    hall::test::kLinkWaitMs));
+        p.RequestClose();
+        EXPECT_EQ(ended.count(), 0);
+    }
+    EXPECT_EQ(kiosk.Next(), "uFFFF00000000");
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(hall::test::kLinkWaitMs));
+    program.reset();
 }
 
 // The end finds ticket work that neither the database (it refuses every new row) nor the

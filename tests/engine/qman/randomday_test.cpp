@@ -179,6 +179,9 @@ protected:
             return;
         const auto s = static_cast<int16_t>(Draw(seeded::kServices));
         const int16_t n = hall::OfferTicketNo(E(), kKiosk, s);
+        // Refused: the kiosk was told no number.
+        if (n < 0)
+            return;
         Given(n);
         m_offer = {s, n};
     }

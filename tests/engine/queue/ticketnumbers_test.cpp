@@ -202,6 +202,35 @@ TEST_F(TicketNumbers, AReportedNumberMovesItsSeriesPastIt)
     }
 }
 
+// A unit's own reservation, its ticket never reported, is the series' head (the series
+// started again below it: a start, the renew), and the unit reserves again (a dispenser's
+// next key, a kiosk's next "U"): it takes the number every unit is offered, passing over
+// its own earlier number as over anyone's, so the number it prints is the one it holds and
+// nobody else is offered it. Units 0 and 1 hold the series' next two numbers.
+TEST_F(TicketNumbers, AUnitReservingAgainTakesTheNumberItWasOffered)
+{
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "a series per service" : "one series for the hall");
+        tables = std::make_unique<hall::HallTables>();
+        SetUp();
+        tables->QObjectCount = 2;
+        options.MultiTicketSeries = multi;
+        hall::ReserveTicketNo(*tables, run, options, 0, 0);
+        hall::ReserveTicketNo(*tables, run, options, 1, 0);
+        const int16_t r = tables->QObjects[0].TDTicketNo;
+        if (multi)
+            tables->QServices[0].NextTicketNo = r;
+        else
+            run.GlobalTicketNo = r;
+        const int16_t offered = hall::PeekNextTicketNo(*tables, run, options, 0);
+        EXPECT_EQ(offered, r + 2);
+        hall::ReserveTicketNo(*tables, run, options, 0, 0);
+        EXPECT_EQ(tables->QObjects[0].TDTicketNo, offered);
+        EXPECT_TRUE(tables->QObjects[0].TDOpen);
+        EXPECT_EQ(hall::PeekNextTicketNo(*tables, run, options, 0), r + 3);
+    }
+}
+
 // After a series started again below them (the renew), the numbers units hold reserved,
 // their tickets not reported, are passed over, offered and taken alike; a number of another
 // series, or one whose ticket was reported, is not. Units 0 and 1 reserve the series' next
