@@ -106,7 +106,14 @@ if ! xargs -r -d '\n' ninja -C "$build" -f "$work/manifest.ninja" -n -d explain 
     cat "$work/dry" >&2
     exit 2
 fi
-stale=$(sed -n 's/^ninja explain: \(.*\) is dirty$/\1/p' "$work/dry" | grep -Fx -f "$work/built" | awk '!seen[$0]++' | head -3 || true)
+# Ninja explains an object it would build in one of several words: a target whose objects
+# were never built has no deps of them ("deps for ... are missing").
+stale=$(sed -n -e 's/^ninja explain: \(.*\) is dirty$/\1/p' \
+    -e "s/^ninja explain: deps for '\\(.*\\)' are missing$/\\1/p" \
+    -e "s/^ninja explain: stored deps info out of date for '\\(.*\\)'$/\\1/p" \
+    -e 's/^ninja explain: output \(.*\) doesn.t exist$/\1/p' \
+    -e 's/^ninja explain: command line changed for \(.*\)$/\1/p' "$work/dry" |
+    grep -Fx -f "$work/built" | awk '!seen[$0]++' | head -3 || true)
 if [ -n "$stale" ]; then
     printf '%s\n' "$stale" >&2
     echo "check-layers-build: $build has objects to build again; build it first" >&2
@@ -114,12 +121,15 @@ if [ -n "$stale" ]; then
 fi
 ninja -C "$build" -t deps >"$work/deps"
 # The graph of the tree as configured: CMake reads its cache again and writes the graph
-# (nothing is built; the tree's next build checks its files again).
-cmake --graphviz="$work/graph/targets.dot" "$build" >"$work/cmake.log" 2>&1 || {
+# (nothing is built; the tree's next build checks its files again), with the trace of what
+# it ran (the inputs of configure_file, the locations of imported targets: the graph names
+# neither).
+cmake --graphviz="$work/graph/targets.dot" --trace-expand --trace-format=json-v1 \
+    --trace-redirect="$work/trace.json" "$build" >"$work/cmake.log" 2>&1 || {
     cat "$work/cmake.log" >&2
     exit 2
 }
-export HALL_DB_CLIENT_HEADERS=$db_client_headers
+export HALL_DB_CLIENT_HEADERS=$db_client_headers HALL_CMAKE_TRACE=$work/trace.json
 HALL_LINKER=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 export HALL_LINKER
 perl "$here/check-layers-build.pl" paths "$root" "$build" "$work/deps" "$work/objects" \
