@@ -9,6 +9,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 namespace hall {
 
@@ -20,5 +21,11 @@ namespace hall {
 // then stopped; a viewer it started stays).
 void OpenInViewer(::QObject *context, const QString &file,
                   std::function<void(const QString &why)> failed);
+
+// Help > Content of a program's main window: `file` (the help file) in its viewer. A file
+// that is missing, or that no viewer could be started for, is said in a box over `window`
+// and in the log: a help command that does nothing looks like a program that hangs. The box
+// is not modal (the word may come while another box waits for its answer).
+void OpenHelpInViewer(QWidget *window, const QString &file);
 
 } // namespace hall
