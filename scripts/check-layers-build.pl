@@ -54,8 +54,9 @@ $db_client = qr{/((?:$db_client)\.h)$};
 # CMake file read) recorded: the input of each file configure_file made (by its path in the
 # build tree, whatever its name or options), and the location of each imported target
 # (IMPORTED_LOCATION and its per-configuration forms). A relative path is from the folder
-# of the CMakeLists.txt that runs the command (the deepest one on the call stack), in the
-# checkout or, for the output, its twin in the build tree.
+# of the CMakeLists.txt that runs the command (the trace's frames count from 1 in each
+# folder: frame 1 is that folder's CMakeLists.txt, whatever function or included file the
+# command is in), in the checkout or, for the output, its twin in the build tree.
 my (%configured, %imported);
 {
     my @stack;
@@ -70,7 +71,7 @@ my (%configured, %imported);
         my @args = @{ $entry->{args} // [] };
         if ($entry->{cmd} eq "configure_file") {
             next unless @args >= 2;
-            my ($lists) = grep { defined && m{/CMakeLists\.txt$} } reverse @stack;
+            my ($lists) = grep { defined && m{/CMakeLists\.txt$} } $stack[1], reverse @stack;
             my $dir = ($lists // "$root/CMakeLists.txt") =~ s{/[^/]*$}{}r;
             my $bin = index("$dir/", "$root/") == 0 ? $build . substr($dir, length $root) : $build;
             my ($in, $out) = @args;
