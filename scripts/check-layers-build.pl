@@ -9,8 +9,9 @@
 # source first), <objects> the objects the build compiles (`ninja -t targets all`, its
 # compile rules), <graph> the target graph (`cmake --graphviz`), <commands>
 # compile_commands.json, <classes> what scripts/check-layers-rules.sh print_classes says.
-# The environment gives HALL_DB_CLIENT_HEADERS (the rules' db_client_headers) and
-# HALL_LINKER (the compiler that links, asked where a library named bare lies).
+# The environment gives HALL_DB_CLIENT_HEADERS (the rules' db_client_headers), HALL_LINKER
+# (the compiler that links, asked where a library named bare lies) and HALL_CMAKE_TRACE
+# (the trace of the configure run that wrote <graph>).
 use strict;
 use warnings FATAL => "all";
 use Cwd qw(realpath);
@@ -52,7 +53,8 @@ my $db_client = $ENV{HALL_DB_CLIENT_HEADERS} // "sqlite3|sqlite3ext|libpq-fe|lib
 $db_client = qr{/((?:$db_client)\.h)$};
 # What the configure run's trace (HALL_CMAKE_TRACE: cmake --trace-expand, json-v1, every
 # CMake file read) recorded: the input of each file configure_file made (by its path in the
-# build tree, whatever its name or options), and the location of each imported target
+# build tree, whatever its name or options; file(COPY), file(INSTALL) and file(COPY_FILE)
+# alike), and the location of each imported target
 # (IMPORTED_LOCATION and its per-configuration forms). A relative path is from the folder
 # of the CMakeLists.txt that runs the command (the trace's frames count from 1 in each
 # folder: frame 1 is that folder's CMakeLists.txt, whatever function or included file the
@@ -66,20 +68,32 @@ my (%configured, %imported);
         my ($file, $frame) = $line =~ /"file":"((?:[^"\\]|\\.)*)","frame":(\d+)/ or next;
         $#stack = $frame - 1;
         $stack[$frame] = $file;
-        next unless $line =~ /"cmd":"(?:configure_file|set_target_properties|set_property)"/;
+        next unless $line =~ /"cmd":"(?:configure_file|file|set_target_properties|set_property)"/;
         my $entry = eval { $json->decode($line) } or next;
         my @args = @{ $entry->{args} // [] };
-        if ($entry->{cmd} eq "configure_file") {
-            next unless @args >= 2;
-            my ($lists) = grep { defined && m{/CMakeLists\.txt$} } $stack[1], reverse @stack;
-            my $dir = ($lists // "$root/CMakeLists.txt") =~ s{/[^/]*$}{}r;
-            my $bin = index("$dir/", "$root/") == 0 ? $build . substr($dir, length $root) : $build;
-            my ($in, $out) = @args;
+        my ($lists) = grep { defined && m{/CMakeLists\.txt$} } $stack[1], reverse @stack;
+        my $dir = ($lists // "$root/CMakeLists.txt") =~ s{/[^/]*$}{}r;
+        my $bin = index("$dir/", "$root/") == 0 ? $build . substr($dir, length $root) : $build;
+        # A copy made into the build tree: $out (a file, or a folder that takes its name).
+        my $copied = sub {
+            my ($in, $out) = @_;
             $in = "$dir/$in" unless $in =~ m{^/};
             $out = "$bin/$out" unless $out =~ m{^/};
             $out .= "/" . ($in =~ s{^.*/}{}r) if -d $out;
             my $real = realpath($out) // $out;
-            $configured{$real} = realpath($in) // $in if index($real, "$build/") == 0;
+            $configured{$real} = realpath($in) // $in if index($real, "$build/") == 0 && -f $in;
+        };
+        if ($entry->{cmd} eq "configure_file") {
+            $copied->(@args[0, 1]) if @args >= 2;
+        } elsif ($entry->{cmd} eq "file") {
+            # file(COPY_FILE <from> <to>), file(COPY|INSTALL <files>... DESTINATION <folder>).
+            $copied->(@args[1, 2]) if @args >= 3 && $args[0] eq "COPY_FILE";
+            if (@args && $args[0] =~ /^(?:COPY|INSTALL)$/) {
+                my ($at) = grep { $args[$_] eq "DESTINATION" } 1 .. $#args;
+                next unless defined $at && defined $args[$at + 1];
+                my $to = $args[$at + 1] =~ m{^/} ? $args[$at + 1] : "$bin/$args[$at + 1]";
+                $copied->($_, "$to/" . s{^.*/}{}r) for @args[1 .. $at - 1];
+            }
         } elsif ($entry->{cmd} eq "set_target_properties") {
             my @targets;
             push @targets, shift @args while @args && $args[0] ne "PROPERTIES";
@@ -344,10 +358,10 @@ for my $object (@objects) {
 }
 
 # The links: each edge of the target graph from a target with its row, read through what
-# it resolves to. A library of the product with its row is judged by its row; anything
-# else (an INTERFACE or imported target, a file, a bare name) by what it brings: the
-# targets it links in turn and the libraries its file needs (ELF DT_NEEDED), so a module
-# that brings Qt Widgets is found by any spelling.
+# it resolves to. A library of the product with its row is judged by its row, and so is a
+# file the build makes for it (a path, -l<name>, an imported target at it); anything else
+# (an INTERFACE or imported target, a file, a bare name) by what it brings: the targets it
+# links in turn and the libraries its file needs (ELF DT_NEEDED).
 my (%label, %library, %out, %node_named);
 for (split /\n/, slurp($graph_file)) {
     # An executable (shape egg) is no link: the graph draws add_dependencies and the

@@ -186,11 +186,15 @@ cases=(
     "cmake:add_library(windowsfile STATIC IMPORTED)|"
     "cmake:set_property(TARGET windowsfile PROPERTY IMPORTED_LOCATION \${CMAKE_BINARY_DIR}/libengine_ui.a)|"
     "cmake:target_link_libraries(ticket PRIVATE windowsfile)|CMakeLists.txt: logic links a window library: target ticket links windowsfile (which brings engine_ui)"
-    # A setup header copied into the engine's build folder counts as the setup header.
+    # A setup header copied into the engine's build folder (configure_file, file(COPY))
+    # counts as the setup header.
     "file:setup/hallsetup.h:int kHallSetup;|"
     "cmake:configure_file(setup/hallsetup.h engine/queue/hallsetup.h COPYONLY)|"
     "file:engine/queue/ringsetup.cpp:#include \"engine/queue/hallsetup.h\"|engine/queue/ringsetup.cpp: engine includes a layer above it: setup/hallsetup.h (configured into the build's engine/queue/hallsetup.h)"
     "cmake:target_sources(engine PRIVATE engine/queue/ringsetup.cpp)|"
+    "cmake:file(COPY setup/hallsetup.h DESTINATION engine/bus)|"
+    "file:engine/bus/bussetup.cpp:#include \"engine/bus/hallsetup.h\"|engine/bus/bussetup.cpp: engine includes a layer above it: setup/hallsetup.h (configured into the build's engine/bus/hallsetup.h)"
+    "cmake:target_sources(engine PRIVATE engine/bus/bussetup.cpp)|"
     # The database clients' headers below the database.
     "file:engine/bus/busstore.cpp:#include <sqlite3.h>|engine/bus/busstore.cpp: engine/bus includes a layer above it: <sqlite3.h>"
     "file:engine/queue/ringstore.cpp:#include <postgresql/libpq-fe.h>|engine/queue/ringstore.cpp: engine/queue includes a layer above it: <libpq-fe.h>"
