@@ -195,6 +195,15 @@ cases=(
     "cmake:file(COPY setup/hallsetup.h DESTINATION engine/bus)|"
     "file:engine/bus/bussetup.cpp:#include \"engine/bus/hallsetup.h\"|engine/bus/bussetup.cpp: engine includes a layer above it: setup/hallsetup.h (configured into the build's engine/bus/hallsetup.h)"
     "cmake:target_sources(engine PRIVATE engine/bus/bussetup.cpp)|"
+    # A copy made by a function of the top folder's, called in a folder of its own: its
+    # relative paths are that folder's.
+    "cmake:function(hall_copy_header from to)|"
+    "cmake:configure_file(\${from} \${to} COPYONLY)|"
+    "cmake:endfunction()|"
+    "file:ticket/forms/CMakeLists.txt:hall_copy_header(../../setup/queuesetup.h formsetup.h)|"
+    "cmake:add_subdirectory(ticket/forms)|"
+    "file:ticket/forms/formsetup.cpp:#include \"ticket/forms/formsetup.h\"|ticket/forms/formsetup.cpp: ticket may not include setup: setup/queuesetup.h (configured into the build's ticket/forms/formsetup.h)"
+    "cmake:target_sources(ticket PRIVATE ticket/forms/formsetup.cpp)|"
     # The database clients' headers below the database.
     "file:engine/bus/busstore.cpp:#include <sqlite3.h>|engine/bus/busstore.cpp: engine/bus includes a layer above it: <sqlite3.h>"
     "file:engine/queue/ringstore.cpp:#include <postgresql/libpq-fe.h>|engine/queue/ringstore.cpp: engine/queue includes a layer above it: <libpq-fe.h>"
