@@ -1,4 +1,5 @@
-// The desktop's viewer for a file, started through the desktop's opener and watched.
+// The desktop's viewer for a file, started through the desktop's opener and watched; the
+// programs' Help > Content on it.
 #include "engine/shared/ui/fileviewer.h"
 
 #include "engine/shared/logwriter.h"

@@ -1,7 +1,7 @@
 // A file opened in the desktop's viewer for its kind, with word of a failure: the desktop's
 // opener (xdg-open) is started and watched, since Qt's own way reports only that an opener
 // started, not that a viewer did (a help file of a kind nothing on the desktop reads then
-// opens nothing, silently).
+// opens nothing, silently). The main windows' Help > Content goes through it.
 #pragma once
 
 #include <QString>
