@@ -9,8 +9,9 @@
 # source first), <objects> the objects the build compiles (`ninja -t targets all`, its
 # compile rules), <graph> the target graph (`cmake --graphviz`), <commands>
 # compile_commands.json, <classes> what scripts/check-layers-rules.sh print_classes says.
-# The environment gives HALL_DB_CLIENT_HEADERS (the rules' db_client_headers) and
-# HALL_LINKER (the compiler that links, asked where a library named bare lies).
+# The environment gives HALL_DB_CLIENT_HEADERS (the rules' db_client_headers), HALL_LINKER
+# (the compiler that links, asked where a library named bare lies) and HALL_CMAKE_TRACE
+# (the trace of the configure run that wrote <graph>).
 use strict;
 use warnings FATAL => "all";
 use Cwd qw(realpath);
@@ -50,10 +51,65 @@ sub autogen_ui {
 }
 my $db_client = $ENV{HALL_DB_CLIENT_HEADERS} // "sqlite3|sqlite3ext|libpq-fe|libpq-events";
 $db_client = qr{/((?:$db_client)\.h)$};
-# The files cmake read while it configured the tree (configure_file's inputs among them).
-my @cmake_inputs = map { s/^\Q$root\E\///r } grep { index($_, "$root/") == 0 }
-    (slurp("$build/build.ninja") =~ /^build build\.ninja[^\n]*?: RERUN_CMAKE \|(.*?)$/ms
-        ? split(/\s+/, $1 =~ s/\$\n//gr) : ());
+# What the configure run's trace (HALL_CMAKE_TRACE: cmake --trace-expand, json-v1, every
+# CMake file read) recorded: the input of each file configure_file made (by its path in the
+# build tree, whatever its name or options; file(COPY), file(INSTALL) and file(COPY_FILE)
+# alike), and the location of each imported target
+# (IMPORTED_LOCATION and its per-configuration forms). A relative path is from the folder
+# of the CMakeLists.txt that runs the command (the trace's frames count from 1 in each
+# folder: frame 1 is that folder's CMakeLists.txt, whatever function or included file the
+# command is in), in the checkout or, for the output, its twin in the build tree.
+my (%configured, %imported);
+{
+    my @stack;
+    open(my $fh, "<", $ENV{HALL_CMAKE_TRACE} // "") or die "check-layers-build: no trace of the configure run\n";
+    my $json = JSON::PP->new;
+    while (my $line = <$fh>) {
+        my ($file, $frame) = $line =~ /"file":"((?:[^"\\]|\\.)*)","frame":(\d+)/ or next;
+        $#stack = $frame - 1;
+        $stack[$frame] = $file;
+        next unless $line =~ /"cmd":"(?:configure_file|file|set_target_properties|set_property)"/;
+        my $entry = eval { $json->decode($line) } or next;
+        my @args = @{ $entry->{args} // [] };
+        my ($lists) = grep { defined && m{/CMakeLists\.txt$} } $stack[1], reverse @stack;
+        my $dir = ($lists // "$root/CMakeLists.txt") =~ s{/[^/]*$}{}r;
+        my $bin = index("$dir/", "$root/") == 0 ? $build . substr($dir, length $root) : $build;
+        # A copy made into the build tree: $out (a file, or a folder that takes its name).
+        my $copied = sub {
+            my ($in, $out) = @_;
+            $in = "$dir/$in" unless $in =~ m{^/};
+            $out = "$bin/$out" unless $out =~ m{^/};
+            $out .= "/" . ($in =~ s{^.*/}{}r) if -d $out;
+            my $real = realpath($out) // $out;
+            $configured{$real} = realpath($in) // $in if index($real, "$build/") == 0 && -f $in;
+        };
+        if ($entry->{cmd} eq "configure_file") {
+            $copied->(@args[0, 1]) if @args >= 2;
+        } elsif ($entry->{cmd} eq "file") {
+            # file(COPY_FILE <from> <to>), file(COPY|INSTALL <files>... DESTINATION <folder>).
+            $copied->(@args[1, 2]) if @args >= 3 && $args[0] eq "COPY_FILE";
+            if (@args && $args[0] =~ /^(?:COPY|INSTALL)$/) {
+                my ($at) = grep { $args[$_] eq "DESTINATION" } 1 .. $#args;
+                next unless defined $at && defined $args[$at + 1];
+                my $to = $args[$at + 1] =~ m{^/} ? $args[$at + 1] : "$bin/$args[$at + 1]";
+                $copied->($_, "$to/" . s{^.*/}{}r) for @args[1 .. $at - 1];
+            }
+        } elsif ($entry->{cmd} eq "set_target_properties") {
+            my @targets;
+            push @targets, shift @args while @args && $args[0] ne "PROPERTIES";
+            shift @args;
+            while (my ($key, $value) = splice(@args, 0, 2)) {
+                next unless $key =~ /^IMPORTED_LOCATION(?:_\w+)?$/ && defined $value;
+                push @{ $imported{$_} }, $value for @targets;
+            }
+        } elsif (@args && $args[0] eq "TARGET") {
+            my ($at) = grep { $args[$_] eq "PROPERTY" } 0 .. $#args;
+            next unless defined $at && ($args[$at + 1] // "") =~ /^IMPORTED_LOCATION(?:_\w+)?$/;
+            my @targets = grep { !/^(?:APPEND|APPEND_STRING)$/ } @args[1 .. $at - 1];
+            for my $t (@targets) { push @{ $imported{$t} }, @args[$at + 2 .. $#args] }
+        }
+    }
+}
 
 # The system include folders the compile lines name (-isystem: Qt's, wherever it lies).
 my @system_dirs = map { m{/$} ? $_ : "$_/" } keys %{ { map { $_ => 1 }
@@ -67,7 +123,7 @@ my @system_dirs = map { m{/$} ? $_ : "$_/" } keys %{ { map { $_ => 1 }
 #   O a file outside the checkout, its build tree, /usr, /opt and the system folders
 #   G the build's own glue (moc, rcc, precompiled header): its includes are listed besides
 #   S a system file
-my %node;
+my (%node, %configuring);
 sub node_of {
     my ($dep) = @_;
     return $node{$dep} //= do {
@@ -79,11 +135,14 @@ sub node_of {
                 defined $path ? ["U", $path, "$path ($gen)"] : ["N", $rel, "the build's $rel"];
             } elsif ($rel =~ m{(?:_autogen/|(?:^|/)CMakeFiles/)}) {
                 ["G", $rel, $rel];
+            } elsif (defined $configured{$real} && !$configuring{$real}) {
+                # Counted as its input, wherever that lies (a copy of a copy as the first).
+                local $configuring{$real} = 1;
+                my $n = node_of($configured{$real});
+                $n->[0] eq "G" ? ["F", $rel, "the build's $rel"]
+                    : [$n->[0], $n->[1], "$n->[2] (configured into the build's $rel)"];
             } else {
-                my ($in) = grep { -f "$root/$_" } ("$rel.in", "$rel.cmake");
-                my $base = $rel =~ s{^.*/}{}r;
-                ($in) = grep { m{(?:^|/)\Q$base\E\.(?:in|cmake)$} } @cmake_inputs unless $in;
-                $in ? ["F", $in, "$in (configured into the build's $rel)"] : ["F", $rel, "the build's $rel"];
+                ["F", $rel, "the build's $rel"];
             }
         } elsif (index($real, "$root/") == 0) {
             my $rel = substr($real, length($root) + 1);
@@ -299,17 +358,18 @@ for my $object (@objects) {
 }
 
 # The links: each edge of the target graph from a target with its row, read through what
-# it resolves to. A library of the product with its row is judged by its row; anything
-# else (an INTERFACE or imported target, a file, a bare name) by what it brings: the
-# targets it links in turn and the libraries its file needs (ELF DT_NEEDED), so a module
-# that brings Qt Widgets is found by any spelling.
-my (%label, %library, %out);
+# it resolves to. A library of the product with its row is judged by its row, and so is a
+# file the build makes for it (a path, -l<name>, an imported target at it); anything else
+# (an INTERFACE or imported target, a file, a bare name) by what it brings: the targets it
+# links in turn and the libraries its file needs (ELF DT_NEEDED).
+my (%label, %library, %out, %node_named);
 for (split /\n/, slurp($graph_file)) {
     # An executable (shape egg) is no link: the graph draws add_dependencies and the
     # code generators (Qt6::moc) as edges too; a custom target (box) neither.
     if (/^\s*"(node\d+)" \[ label = "([^"]*)", shape = (\w+)/) {
         my ($node, $name, $shape) = ($1, $2, $3);
         ($label{$node}, $library{$node}) = ($name, $shape !~ /^(?:egg|box)$/);
+        $node_named{$name} = $node;
     }
     elsif (/^\s*"(node\d+)" -> "(node\d+)"/) { push @{ $out{$1} }, $2 }
 }
@@ -327,15 +387,28 @@ sub find_library {
     }
     return undef;
 }
-# The library files a link item stands for: a path, -l<name> or a bare name, Qt's targets
-# by their module's library.
+# The build's own libraries by their file (each library rule of the build names its target),
+# so a link by path, -l<name> or $<TARGET_FILE> reaches the target that makes the file.
+my (%made_by, %made_named);
+for (split /\n/, slurp($objects_file)) {
+    my ($out, $t) = /^(\S+?): \w+_(?:STATIC|SHARED|MODULE)_LIBRARY_LINKER__(.+)_[^_]*$/ or next;
+    my $file = realpath("$build/$out") // "$build/$out";
+    $made_by{$file} = $t;
+    $made_named{ $out =~ s{^.*/}{}r } = $file;
+}
+my %made_target = map { $_ => 1 } values %made_by;
+# The library files a link item stands for: an imported target's location, a path,
+# -l<name> or a bare name (one of the build's libraries first), Qt's targets by their
+# module's library.
 sub files_of {
     my ($l) = @_;
-    return -e $l ? (realpath($l)) : () if $l =~ m{^/};
+    return map { realpath($_) // $_ } @{ $imported{$l} } if $imported{$l};
+    return realpath($l) // $l if $l =~ m{^/};
     my ($bare) = $l =~ /^-l(.+)$/ ? ($1) : $l =~ /^Qt\d*::(\w+?)(?:Private)?$/ ? ("Qt6$1")
         : $l =~ /^([\w.+-]+)$/ ? ($1) : ();
     return () unless defined $bare;
-    my $file = find_library("lib$bare.so") // find_library("lib$bare.a");
+    my $file = $made_named{$bare} // $made_named{"lib$bare.so"} // $made_named{"lib$bare.a"}
+        // find_library("lib$bare.so") // find_library("lib$bare.a");
     return defined $file ? ($file) : ();
 }
 my %needed;
@@ -362,7 +435,12 @@ sub brings {
         @items = (["row", $l]);
     } else {
         # The item's own name or file is the item; the libraries its file needs are named.
-        my @own = files_of($l);
+        # A file the build makes is its target (whose own links its node draws).
+        my @own = $made_target{$l} ? () : files_of($l);
+        for my $t (grep { defined } map { $made_by{$_} } @own) {
+            push @items, $row{$t} ? ["row", $t] : $node_named{$t} ? brings($node_named{$t}, $visiting) : ();
+        }
+        @own = grep { !$made_by{$_} && -e $_ } @own;
         my %files;
         needed_closure($_, \%files) for @own;
         delete @files{@own};

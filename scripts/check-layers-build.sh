@@ -5,8 +5,9 @@
 # A tree the last build does not match is refused (exit 2): a CMake file or configure_file
 # input of the checkout newer than build.ninja (not configured since), or anything Ninja
 # would do again for an object or a target's uic and moc (a source, header or .ui edited,
-# a command line changed). Ninja is asked on a manifest of the check's own that includes
-# the tree's, so it answers without first running CMake's check of the globs.
+# a command line changed, a target configured and never built). Ninja is asked on a
+# manifest of the check's own that includes the tree's, so it answers without first
+# running CMake's check of the globs.
 # Includes: every object of every target the build compiles (each `ninja -t targets`
 # output of a compile rule; one without a dependency list fails: the tree is not built)
 # is judged on the files the compiler's depfile listed for it (`ninja -t deps`): the files
@@ -16,10 +17,11 @@
 # Each file is mapped back to the checkout: a file of the checkout (links resolved) is
 # itself, a ui_<name>.h that uic made is the .ui its target's uic read (by the full path
 # its <target>_autogen/deps lists, whatever form of that name lies beside the object's
-# source), a file configure_file made is its <name>.in or <name>.cmake, and
-# another generated file counts at its place in the checkout's layout; moc's and rcc's
-# files and the precompiled header are the build's own glue, whose includes the depfile
-# lists besides. A Qt header is its module's (QtWidgets, QtCharts, QtPrintSupport: widgets;
+# source), a file configure_file made (or file(COPY), file(INSTALL), file(COPY_FILE)) is
+# its input as the configure run's trace records it, whatever its name or options, and
+# another generated file (a custom command's, file(WRITE), file(GENERATE)) counts at its
+# place in the checkout's layout; moc's and rcc's files and the precompiled header are the
+# build's own glue, whose includes the depfile lists besides. A Qt header is its module's (QtWidgets, QtCharts, QtPrintSupport: widgets;
 # QtSql: the database) by the folder it lies in; a database client's own header
 # (db_client_headers of the rules: <sqlite3.h>, <libpq-fe.h>) is one of engine/db/; a file
 # outside the checkout, the build tree, /usr, /opt and the compile lines' -isystem folders
@@ -37,16 +39,21 @@
 # Links: each edge of the configured tree's target graph (`cmake --graphviz`) from a target
 # with its row to a library (the graph draws add_dependencies as edges too; one to a
 # program or a custom target is no link), read through what it resolves to: a target of
-# the product with its row is that row's; anything else (an INTERFACE or imported target,
-# a file path, -l<name> or a bare name) is what it brings, the targets it links in turn
-# and the libraries its file needs (ELF DT_NEEDED, found where the compiler's linker looks),
-# so Qt6::OpenGLWidgets, libQt6Widgets.so and Qt6Widgets all bring Qt Widgets. A target of
+# the product with its row is that row's; a file one of the build's libraries makes (by
+# its path, $<TARGET_FILE>, -l<name> or a bare file name) is that library; an imported
+# target is the file at its IMPORTED_LOCATION (read from the configure run's trace); anything
+# else (an INTERFACE target, a file path, -l<name> or a bare name) is what it brings, the
+# targets it links in turn and the libraries its file needs (ELF DT_NEEDED, found where the
+# compiler's linker looks), so Qt6::OpenGLWidgets, libQt6Widgets.so, Qt6Widgets and an
+# imported target at libQt6Widgets.so all bring Qt Widgets. Not read: link options
+# (target_link_options, LINK_FLAGS), and what a library's file holds beyond its DT_NEEDED
+# (an archive from outside the build tree brings only what its name says). A target of
 # logic (by its row, or by its sources when all are logic) brings no widget module (Qt
 # Widgets, Charts, PrintSupport) and no library with a window; a target links only the
 # libraries its row may include (the engine's by may_link_engine); the engine's layers
 # below the database and the announcer bring no database (Qt SQL, SQLite, libpq).
 # Prints one line per broken rule ("<file>: <rule>: <include or link> (...)": the file is
-# the one whose directive made the include, or the .ui or .in it came from, or else the
+# the one whose directive made the include, or the .ui or input it came from, or else the
 # object's source; for the build's glue and for a link the target's CMakeLists.txt) and
 # exits 1 when there is one.
 set -euo pipefail
@@ -106,7 +113,14 @@ if ! xargs -r -d '\n' ninja -C "$build" -f "$work/manifest.ninja" -n -d explain 
     cat "$work/dry" >&2
     exit 2
 fi
-stale=$(sed -n 's/^ninja explain: \(.*\) is dirty$/\1/p' "$work/dry" | grep -Fx -f "$work/built" | awk '!seen[$0]++' | head -3 || true)
+# Ninja explains an object it would build in one of several words: a target whose objects
+# were never built has no deps of them ("deps for ... are missing").
+stale=$(sed -n -e 's/^ninja explain: \(.*\) is dirty$/\1/p' \
+    -e "s/^ninja explain: deps for '\\(.*\\)' are missing$/\\1/p" \
+    -e "s/^ninja explain: stored deps info out of date for '\\(.*\\)'$/\\1/p" \
+    -e 's/^ninja explain: output \(.*\) doesn.t exist$/\1/p' \
+    -e 's/^ninja explain: command line changed for \(.*\)$/\1/p' "$work/dry" |
+    grep -Fx -f "$work/built" | awk '!seen[$0]++' | head -3 || true)
 if [ -n "$stale" ]; then
     printf '%s\n' "$stale" >&2
     echo "check-layers-build: $build has objects to build again; build it first" >&2
@@ -114,12 +128,15 @@ if [ -n "$stale" ]; then
 fi
 ninja -C "$build" -t deps >"$work/deps"
 # The graph of the tree as configured: CMake reads its cache again and writes the graph
-# (nothing is built; the tree's next build checks its files again).
-cmake --graphviz="$work/graph/targets.dot" "$build" >"$work/cmake.log" 2>&1 || {
+# (nothing is built; the tree's next build checks its files again), with the trace of what
+# it ran (the inputs of configure_file, the locations of imported targets: the graph names
+# neither).
+cmake --graphviz="$work/graph/targets.dot" --trace-expand --trace-format=json-v1 \
+    --trace-redirect="$work/trace.json" "$build" >"$work/cmake.log" 2>&1 || {
     cat "$work/cmake.log" >&2
     exit 2
 }
-export HALL_DB_CLIENT_HEADERS=$db_client_headers
+export HALL_DB_CLIENT_HEADERS=$db_client_headers HALL_CMAKE_TRACE=$work/trace.json
 HALL_LINKER=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 export HALL_LINKER
 perl "$here/check-layers-build.pl" paths "$root" "$build" "$work/deps" "$work/objects" \

@@ -59,8 +59,9 @@ public:
     {
         m_onTestWindow = std::move(handler);
     }
-    // Opens a web address or a file with the desktop's handler; false when none opened it.
-    // QDesktopServices::openUrl unless a test sets its own.
+    // Opens the tray's web address with the desktop's handler; false when none opened it.
+    // QDesktopServices::openUrl unless a test sets its own. (&Help, &Content goes to the
+    // desktop's viewer, watched: OpenHelpInViewer.)
     void SetUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
 
     // Wires the menus that send to the units, and the progress panel's Cancel.
@@ -91,7 +92,8 @@ public:
     void InitHub();
     // &Exit: refused while the queue is started.
     void RequestExit();
-    // The tray's web entry and &Help, &Content.
+    // The tray's web entry, and &Help, &Content (a missing help file or one no viewer could
+    // be started for is said in a box and the log).
     void OpenWebPage();
     void OpenHelp();
 
@@ -116,7 +118,6 @@ private:
     void OnTrayMenuClick(int index, const QString &key);
     void OnPcPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void OpenTestWindow();
-    void ShowUrlFailed();
     QString WebAddress() const;
 
     Ui::frmMain *m_ui = nullptr;

@@ -11,9 +11,8 @@
 #include "engine/qman/hubcommands.h"
 #include "engine/qman/powerup.h"
 #include "engine/queue/halltables.h"
+#include "engine/shared/ui/fileviewer.h"
 #include "engine/shared/ui/mainwindowtray.h"
-
-#include <QUrl>
 
 #include <memory>
 #include <vector>
@@ -116,13 +115,7 @@ void frmMain::OpenWebPage()
 
 void frmMain::OpenHelp()
 {
-    if (!m_openUrl(QUrl::fromLocalFile(m_program.HelpFilePath())))
-        ShowUrlFailed();
-}
-
-void frmMain::ShowUrlFailed()
-{
-    hall::ShowUrlFailed(this);
+    OpenHelpInViewer(this, m_program.HelpFilePath());
 }
 
 } // namespace hall

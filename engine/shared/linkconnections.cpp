@@ -107,7 +107,11 @@ void LinkConnections::ReadArrivedNow(int slot, qint64 most)
         QTcpSocket *socket = m_sockets[slot];
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
-        // Polls once: readyRead (and its handler) runs inside it when bytes were there.
+        // One poll of the system per chunk (the read buffer takes kLinkReadChunk), with a zero
+        // time-out: it never waits, and only this connection's own handlers run inside it
+        // (readyRead's, or disconnected's when the peer has gone), as the loop would run
+        // them. A processEvents here would instead run every other pending event, timers
+        // and windows too, in the middle of the end. Nothing more there ends the reading.
         if (!socket->waitForReadyRead(0))
             return;
     }

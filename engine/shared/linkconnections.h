@@ -63,8 +63,10 @@ public:
     // rest. The carry-over is stored before the caller handles any message.
     QList<QByteArray> ReadMessages(int slot);
     // The bytes the system holds for the slot's connection now are read without waiting
-    // (a zero time-out), each chunk reported (Arrived) as it comes, up to about `most`
-    // bytes: at a close, what a peer sent before it is not left unread.
+    // (a poll with a zero time-out per kLinkReadChunk, until nothing more is there), each
+    // chunk reported (Arrived) as it comes, up to about `most` bytes: at a close, what a
+    // peer sent before it is not left unread. The only routine that asks a socket outside
+    // the event loop: the end has no later turn of the loop to leave the bytes to.
     void ReadArrivedNow(int slot, qint64 most);
     qsizetype PendingSize(int slot) const;
     // Which connection a slot holds now: 0 for none; a new number for each one taken.

@@ -221,9 +221,6 @@ private:
     void OnPriorityWeight();
     void OnViewReport();
     void OnHelp();
-    // The help file that could not be shown: `text` (its %1 the file) in a box that waits
-    // for nothing, `logWords` after the file in the log.
-    void SayHelpFailed(const QString &file, const QString &text, const QByteArray &logWords);
     void OnAbout();
 
     Ui::frmMain *m_ui = nullptr;

@@ -51,9 +51,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
@@ -417,30 +414,7 @@ void frmMain::OnViewReport()
 
 void frmMain::OnHelp()
 {
-    // A help file that is missing, or that no viewer on the desktop opens, is said in a box
-    // and the log: F1 that does nothing looks like a program that hangs.
-    const QString file = QDir(m_parts.programFolder).filePath(kHelpFile);
-    if (!QFileInfo(file).isFile()) {
-        SayHelpFailed(file, QStringLiteral("The help file %1 is missing."), "is missing");
-        return;
-    }
-    QPointer<frmMain> self(this);
-    OpenInViewer(this, file, [self, file](const QString &why) {
-        if (self)
-            self->SayHelpFailed(
-                file, QStringLiteral("No viewer could be started for the help file %1."),
-                "could not be opened: no viewer could be started (" + why.toUtf8() + ")");
-    });
-}
-
-void frmMain::SayHelpFailed(const QString &file, const QString &text, const QByteArray &logWords)
-{
-    AddLog("Help: the help file " + QFile::encodeName(file) + " " + logWords, LogStyle::Warning);
-    // Not modal: the word may come while another box waits for its answer.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Help"),
-                                text.arg(QDir::toNativeSeparators(file)), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenHelpInViewer(this, QDir(m_parts.programFolder).filePath(kHelpFile));
 }
 
 void frmMain::OnAbout()

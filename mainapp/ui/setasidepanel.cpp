@@ -52,6 +52,13 @@ void SetAsidePanel::AskToAcknowledge()
 {
     // Events set aside while the box is open are news to the person who answers it.
     const int shown = m_pending.SetAsideUnacknowledged();
+    if (shown <= 0) {
+        // Only work the file could not take shows: nothing to acknowledge yet, only what
+        // waits and why.
+        ShowHeld();
+        Refresh();
+        return;
+    }
     const QString text = SetAsideText(shown, QDir::toNativeSeparators(m_pending.SetAsidePath())) +
                          QStringLiteral(".\n\n") + SetAsideQuestion(shown);
     // Over the window, in the boxes' own look.
@@ -59,6 +66,22 @@ void SetAsidePanel::AskToAcknowledge()
         QMessageBox::Yes)
         m_pending.AcknowledgeSetAside(shown);
     Refresh();
+}
+
+void SetAsidePanel::ShowHeld()
+{
+    const int held = m_pending.SetAsideHeld();
+    if (held <= 0)
+        return;
+    const QByteArray &why = m_pending.SetAsideHeldReason();
+    QString text = SetAsideHeldText(held, QDir::toNativeSeparators(m_pending.SetAsidePath())) +
+                   QStringLiteral(".");
+    if (!why.isEmpty())
+        text += QStringLiteral("\n\nThe file's words: %1.").arg(QString::fromUtf8(why));
+    text += QStringLiteral("\n\nThe tickets wait in their queues until called. What waits is set "
+                           "aside in the file once it can be written, and shown here then to "
+                           "be acknowledged.");
+    QMessageBox::warning(window(), QStringLiteral("Ticket work set aside"), text, QMessageBox::Ok);
 }
 
 } // namespace hall

@@ -19,13 +19,17 @@ public:
 
     // Shows the word as the pending work says now; hidden when nothing waits for a person.
     void Refresh();
-    // Asks whether the set-aside work was seen to; a Yes acknowledges it.
+    // Asks whether the set-aside work was seen to; a Yes acknowledges it. With none to
+    // acknowledge, only the work the file could not take (held in the journal): says what
+    // waits and why, with OK alone.
     void AskToAcknowledge();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void ShowHeld();
+
     PendingWork &m_pending;
 };
 

@@ -1,7 +1,7 @@
 // The configuration program's main window over a started run, offscreen: the PC's clicks,
 // "&Init Hub" over emulated hubs, the information frame, the started flag's menus and
 // "&Exit", the pictures' numbers and status marks with the bus indicator, the menus'
-// messages, the web page and help, and the echo of the bus's traffic.
+// messages, the web page, the help file in its viewer, and the echo of the bus's traffic.
 #include "cfgprog/ui/frmmain.h"
 
 #include "engine/bus/bus.h"
@@ -16,17 +16,23 @@
 #include "tests/support/boxanswerer.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/printers.h"
+#include "tests/support/screenshot.h"
 #include "ticket/ui/frmdesignticket.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -371,7 +377,7 @@ TEST_F(CfgMainWindow, TicketFormOpensTheDesignerWithThePrinterFlagsAsTheyStand)
     EXPECT_TRUE(run.PrinterZR);
 }
 
-TEST_F(CfgMainWindow, TheWebPageAndHelpGoToTheDesktopsHandler)
+TEST_F(CfgMainWindow, TheWebPageGoesToTheDesktopsHandler)
 {
     QList<QUrl> asked;
     bool opens = false;
@@ -386,12 +392,9 @@ TEST_F(CfgMainWindow, TheWebPageAndHelpGoToTheDesktopsHandler)
 
     folder.Write(QStringLiteral("Corsys.ini"), "[options]\r\nWebAddress=https://example.test/\r\n");
     main->OpenWebPage();
-    Action("mnuHelp")->trigger();
-    ASSERT_EQ(asked.size(), 2);
+    ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.at(0), QUrl(QStringLiteral("https://example.test/")));
-    EXPECT_EQ(asked.at(1), QUrl::fromLocalFile(program.HelpFilePath()));
-    EXPECT_TRUE(asked.at(1).toLocalFile().endsWith(QStringLiteral("help/help.chm")));
-    ASSERT_EQ(boxes.Boxes().size(), 2);
+    ASSERT_EQ(boxes.Boxes().size(), 1);
     EXPECT_EQ(boxes.Boxes().at(0).title, QStringLiteral("URL Failed"));
     EXPECT_EQ(boxes.Boxes().at(0).text, QStringLiteral("Web Page not Opened"));
     EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
@@ -401,8 +404,114 @@ TEST_F(CfgMainWindow, TheWebPageAndHelpGoToTheDesktopsHandler)
     main->OpenWebPage();
     folder.Write(QStringLiteral("Corsys.ini"), "[options]\r\nWebAddress=file:///bin/sh\r\n");
     main->OpenWebPage();
-    EXPECT_EQ(asked.size(), 3);
-    EXPECT_EQ(boxes.Boxes().size(), 3);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(boxes.Boxes().size(), 2);
+}
+
+// &Help, &Content as in the main program: a help file that is missing, or that the desktop's
+// opener found no viewer for, is said in a box and the log; one a viewer took says nothing.
+TEST_F(CfgMainWindow, HelpSaysWhenTheHelpFileIsMissingOrNoViewerCouldBeStarted)
+{
+    QList<QUrl> asked;
+    main->SetUrlOpener([&](const QUrl &url) {
+        asked << url;
+        return false;
+    });
+    const QString help = program.HelpFilePath();
+    const auto logged = [this](const QByteArray &words) {
+        int n = 0;
+        for (const QByteArray &line : Log())
+            n += line.contains(words) ? 1 : 0;
+        return n;
+    };
+    {
+        hall::test::BoxAnswerer boxes;
+        boxes.onShown = [this](const hall::test::BoxAnswerer::Box &) {
+            for (QMessageBox *box : main->findChildren<QMessageBox *>())
+                QMetaObject::invokeMethod(
+                    box,
+                    [box] {
+                        hall::test::SaveScreenshot(box, QStringLiteral("cfg-frmMain-helpmissing"));
+                    },
+                    Qt::QueuedConnection);
+        };
+        Action("mnuHelp")->trigger();
+        ASSERT_EQ(boxes.Boxes().size(), 1);
+        EXPECT_EQ(boxes.Boxes().at(0).title, QStringLiteral("Help"));
+        EXPECT_EQ(
+            boxes.Boxes().at(0).text,
+            QStringLiteral("The help file %1 is missing.").arg(QDir::toNativeSeparators(help)));
+        EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
+        EXPECT_EQ(logged("help/help.chm is missing"), 1);
+    }
+
+    ASSERT_TRUE(QDir(folder.Path()).mkpath(QStringLiteral("help")));
+    folder.Write(QStringLiteral("help/help.chm"), "");
+    // The desktop's opener is the one the test puts first on the path.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    struct PathBack
+    {
+        QByteArray path;
+        ~PathBack() { qputenv("PATH", path); }
+    } pathBack{path};
+    const QString opener = QDir(tools.path()).filePath(QStringLiteral("xdg-open"));
+    const QString ran = QDir(tools.path()).filePath(QStringLiteral("asked"));
+    const struct
+    {
+        int exitCode;
+        bool said;
+    } cases[] = {{0, false}, {3, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" >'" + QFile::encodeName(ran) + "'\nexit " +
+                     QByteArray::number(c.exitCode) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(ran);
+        const int before = logged("Help: the help file ");
+        hall::test::BoxAnswerer boxes;
+        boxes.onShown = [this](const hall::test::BoxAnswerer::Box &) {
+            for (QMessageBox *box : main->findChildren<QMessageBox *>())
+                QMetaObject::invokeMethod(
+                    box,
+                    [box] {
+                        hall::test::SaveScreenshot(box, QStringLiteral("cfg-frmMain-helpnoviewer"));
+                    },
+                    Qt::QueuedConnection);
+        };
+        Action("mnuHelp")->trigger();
+        ASSERT_EQ(main->findChildren<QProcess *>().size(), 1);
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return main->findChildren<QProcess *>().isEmpty(); }, 20000));
+        QFile opened(ran);
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+        EXPECT_EQ(opened.readAll(), QFile::encodeName(help));
+        if (!c.said) {
+            EXPECT_TRUE(boxes.Boxes().isEmpty());
+            EXPECT_EQ(logged("Help: the help file "), before);
+            continue;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1);
+        // Answered (and its picture taken) from its own loop, then gone.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return main->findChildren<QMessageBox *>().isEmpty(); }, 20000));
+        EXPECT_EQ(boxes.Boxes().at(0).text,
+                  QStringLiteral("No viewer could be started for the help file %1.")
+                      .arg(QDir::toNativeSeparators(help)));
+        EXPECT_EQ(boxes.Boxes().at(0).icon, QMessageBox::Warning);
+        EXPECT_EQ(logged("help.chm could not be opened: no viewer could be started (" +
+                         QFile::encodeName(opener) +
+                         " ended with code 3: no program that opens this kind of file was "
+                         "found)"),
+                  1);
+    }
+    // The desktop's handler for web pages is not the help's way.
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(CfgMainWindow, TheWindowAtWork)

@@ -623,6 +623,55 @@ TEST_P(MainWindow, StatusBarSaysWhatWasSetAsideUntilAPersonAcknowledgesIt)
     EXPECT_FALSE(panel->isHidden());
 }
 
+// Work the set-aside file cannot take (a folder stands in its place) waits in the journal:
+// the status bar says so, and a click on it says what waits and why, with OK alone, since
+// nothing there is a person's to acknowledge yet.
+TEST_P(MainWindow, TheSetAsideWordWithOnlyHeldWorkSaysWhatWaitsAndWhyWithOkAlone)
+{
+    auto *panel = Child<QLabel>(u"DbSetAside"_s);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(m_db.Pending().UseJournal(m_dir.File(QLatin1String(hall::kPendingJournalName))));
+    const QString file = m_db.Pending().SetAsidePath();
+    ASSERT_TRUE(QDir().mkpath(file));
+    AddRow(1000, 7, 3, 0, 2, false, "", 1);
+    Exec(u"CREATE UNIQUE INDEX \"OneSeven\" ON \"rData\" (\"TicketNo\") WHERE \"TicketNo\" = 7"_s);
+    hall::AcceptPrinterTicket(engine, seeded::Dispenser, seeded::A, 7, false);
+    // With its journal the work is written on the writer's own connection.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_db.Pending().SetAsideHeld() == 1; }, 20000))
+        << LogText().constData();
+    ASSERT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
+    ASSERT_FALSE(panel->isHidden());
+    EXPECT_TRUE(panel->text().startsWith(u"1 ticket event refused by the database waits in the "
+                                         "journal: PendingWork.jnl.refused cannot be written"_s))
+        << panel->text().toStdString();
+    hall::test::SaveScreenshot(window.get(), u"frmMain-setaside-held-word"_s);
+
+    QMessageBox::StandardButtons buttons;
+    BoxAnswerer ok;
+    ok.onShown = [this, &buttons](const BoxAnswerer::Box &) {
+        for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+            buttons = box->standardButtons();
+            QMetaObject::invokeMethod(
+                box, [box] { hall::test::SaveScreenshot(box, u"frmMain-setaside-held"_s); },
+                Qt::QueuedConnection);
+        }
+    };
+    QTest::mouseClick(panel, Qt::LeftButton);
+    ASSERT_EQ(ok.Boxes().size(), 1);
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const QString text = ok.Boxes()[0].text;
+    EXPECT_TRUE(text.startsWith(hall::SetAsideHeldText(1, QDir::toNativeSeparators(file)) +
+                                u".\n\nThe file's words: "_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"once it can be written"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Yes"_s)) << text.toStdString();
+    EXPECT_EQ(ok.Boxes()[0].icon, QMessageBox::Warning);
+    // Nothing was acknowledged: the work still waits, and the word with it.
+    EXPECT_EQ(m_db.Pending().SetAsideHeld(), 1);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(LogText().count("a person acknowledged"), 0) << LogText().constData();
+}
+
 // Help > Content (F1) with no help file in the program's folder says so, in a box and in
 // the log, rather than doing nothing.
 TEST_P(MainWindow, HelpSaysWhenTheHelpFileIsMissing)

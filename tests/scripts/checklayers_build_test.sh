@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The layering check of the built tree (scripts/check-layers-build.sh) on a small CMake
 # project in the checkout's layout: built clean, the check passes; built again with one
-# violation planted of each way the compiler or the linker can be led past the sources'
-# rules (a table of cases), the check fails and names each one's file, include or link and
-# rule; touched after that build (a .ui, a CMake file), the tree is refused as not built.
+# violation planted of each way tried of leading the compiler or the linker past the
+# sources' rules (a table of cases), the check fails and names each one's file, include or
+# link and rule; touched after that build (a .ui, a CMake file, a new target), the tree is
+# refused as not built.
 #   tests/scripts/checklayers_build_test.sh <source root> <C++ compiler> <Qt6_DIR>
 set -euo pipefail
 src=$1
@@ -173,6 +174,36 @@ cases=(
     "cmake:target_link_libraries(setup PRIVATE \${widgets_file})|CMakeLists.txt: logic links a widget module: target setup links /"
     "cmake:target_link_libraries(announcer PRIVATE Qt6Widgets)|CMakeLists.txt: logic links a widget module: target announcer links Qt6Widgets"
     "cmake:target_link_libraries(engine PRIVATE Qt6::OpenGLWidgets)|CMakeLists.txt: logic links a widget module: target engine links Qt6::OpenGLWidgets (which brings "
+    # The widgets through an imported target of another name: judged by its location.
+    "cmake:add_library(widgetsbyname SHARED IMPORTED)|"
+    "cmake:set_target_properties(widgetsbyname PROPERTIES IMPORTED_LOCATION \${widgets_file})|"
+    "cmake:target_link_libraries(ticket PRIVATE widgetsbyname)|CMakeLists.txt: logic links a widget module: target ticket links widgetsbyname"
+    # The engine's windows by their archive: its path, -l<name>, TARGET_FILE, an imported
+    # library at that file (an archive needs no library, so the file stands for its target).
+    "cmake:target_link_libraries(setup PRIVATE \${CMAKE_BINARY_DIR}/libengine_ui.a)|CMakeLists.txt: logic links a window library: target setup links $tree/build/libengine_ui.a (which brings engine_ui)"
+    "cmake:target_link_libraries(engine PRIVATE -lengine_ui)|CMakeLists.txt: logic links a window library: target engine links -lengine_ui (which brings engine_ui)"
+    "cmake:target_link_libraries(announcer PRIVATE \$<TARGET_FILE:engine_ui>)|CMakeLists.txt: logic links a window library: target announcer links $tree/build/libengine_ui.a (which brings engine_ui)"
+    "cmake:add_library(windowsfile STATIC IMPORTED)|"
+    "cmake:set_property(TARGET windowsfile PROPERTY IMPORTED_LOCATION \${CMAKE_BINARY_DIR}/libengine_ui.a)|"
+    "cmake:target_link_libraries(ticket PRIVATE windowsfile)|CMakeLists.txt: logic links a window library: target ticket links windowsfile (which brings engine_ui)"
+    # A setup header copied into the engine's build folder (configure_file, file(COPY))
+    # counts as the setup header.
+    "file:setup/hallsetup.h:int kHallSetup;|"
+    "cmake:configure_file(setup/hallsetup.h engine/queue/hallsetup.h COPYONLY)|"
+    "file:engine/queue/ringsetup.cpp:#include \"engine/queue/hallsetup.h\"|engine/queue/ringsetup.cpp: engine includes a layer above it: setup/hallsetup.h (configured into the build's engine/queue/hallsetup.h)"
+    "cmake:target_sources(engine PRIVATE engine/queue/ringsetup.cpp)|"
+    "cmake:file(COPY setup/hallsetup.h DESTINATION engine/bus)|"
+    "file:engine/bus/bussetup.cpp:#include \"engine/bus/hallsetup.h\"|engine/bus/bussetup.cpp: engine includes a layer above it: setup/hallsetup.h (configured into the build's engine/bus/hallsetup.h)"
+    "cmake:target_sources(engine PRIVATE engine/bus/bussetup.cpp)|"
+    # A copy made by a function of the top folder's, called in a folder of its own: its
+    # relative paths are that folder's.
+    "cmake:function(hall_copy_header from to)|"
+    "cmake:configure_file(\${from} \${to} COPYONLY)|"
+    "cmake:endfunction()|"
+    "file:ticket/forms/CMakeLists.txt:hall_copy_header(../../setup/queuesetup.h formsetup.h)|"
+    "cmake:add_subdirectory(ticket/forms)|"
+    "file:ticket/forms/formsetup.cpp:#include \"ticket/forms/formsetup.h\"|ticket/forms/formsetup.cpp: ticket may not include setup: setup/queuesetup.h (configured into the build's ticket/forms/formsetup.h)"
+    "cmake:target_sources(ticket PRIVATE ticket/forms/formsetup.cpp)|"
     # The database clients' headers below the database.
     "file:engine/bus/busstore.cpp:#include <sqlite3.h>|engine/bus/busstore.cpp: engine/bus includes a layer above it: <sqlite3.h>"
     "file:engine/queue/ringstore.cpp:#include <postgresql/libpq-fe.h>|engine/queue/ringstore.cpp: engine/queue includes a layer above it: <libpq-fe.h>"
@@ -211,17 +242,28 @@ done
 
 # A tree the last build does not match is refused, not judged: after a .ui edit (uic has
 # its form to read again) and after a CMake edit (not configured since).
-stale() { # what was edited, the words the refusal must hold
-    local rc=0
+stale() { # what was edited, then the words the refusal must hold (each)
+    local rc=0 words
     out=$(bash "$check" --root "$tree" "$tree/build" 2>&1) || rc=$?
-    if [ $rc -ne 2 ] || [[ $out != *"$2"* ]]; then
-        echo "NOT REFUSED after $1 (exit $rc):"$'\n'"$out"
-        failed=1
-    fi
+    for words in "${@:2}"; do
+        if [ $rc -ne 2 ] || [[ $out != *"$words"* ]]; then
+            echo "NOT REFUSED after $1 (exit $rc):"$'\n'"$out"
+            failed=1
+            return
+        fi
+    done
 }
 touch "$tree/setup/ui/frmqueue.ui"
 stale "a .ui edit" "setup_ui_autogen/timestamp"$'\n'"check-layers-build: $tree/build has objects to build again"
 cmake --build "$tree/build" -j 2 >"$tree/cmake.log" 2>&1 || { cat "$tree/cmake.log"; exit 1; }
 touch "$tree/plants.cmake"
 stale "a CMake edit" "$tree/plants.cmake"$'\n'"check-layers-build: $tree/build is not configured since"
+# A target configured and never built (without uic, whose step would be to run as well):
+# its objects are to build, not objects without lists.
+plant setup/more.cpp 'int more;'
+printf '%s\n' 'add_library(setupmore STATIC setup/more.cpp)' \
+    'set_target_properties(setupmore PROPERTIES AUTOUIC OFF)' >>"$tree/plants.cmake"
+cmake -S "$tree" -B "$tree/build" >"$tree/cmake.log" 2>&1 || { cat "$tree/cmake.log"; exit 1; }
+stale "a new target never built" "CMakeFiles/setupmore.dir/setup/more.cpp.o" \
+    "check-layers-build: $tree/build has objects to build again"
 exit $failed

@@ -1,11 +1,20 @@
-// The desktop's viewer for a file, started through the desktop's opener and watched.
+// The desktop's viewer for a file, started through the desktop's opener and watched; the
+// programs' Help > Content on it.
 #include "engine/shared/ui/fileviewer.h"
 
+#include "engine/shared/logwriter.h"
+
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
 
 namespace hall {
 
@@ -26,6 +35,16 @@ QString OpenerFailure(int code)
     default:
         return QStringLiteral("it failed");
     }
+}
+
+void SayHelpFailed(QWidget *window, const QString &file, const QString &text,
+                   const QByteArray &logWords)
+{
+    AddLog("Help: the help file " + QFile::encodeName(file) + " " + logWords, LogStyle::Warning);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Help"),
+                                text.arg(QDir::toNativeSeparators(file)), QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 } // namespace
@@ -68,6 +87,21 @@ void OpenInViewer(::QObject *context, const QString &file,
                            process->deleteLater();
                        });
     process->start();
+}
+
+void OpenHelpInViewer(QWidget *window, const QString &file)
+{
+    if (!QFileInfo(file).isFile()) {
+        SayHelpFailed(window, file, QStringLiteral("The help file %1 is missing."), "is missing");
+        return;
+    }
+    QPointer<QWidget> alive(window);
+    OpenInViewer(window, file, [alive, file](const QString &why) {
+        if (alive)
+            SayHelpFailed(alive, file,
+                          QStringLiteral("No viewer could be started for the help file %1."),
+                          "could not be opened: no viewer could be started (" + why.toUtf8() + ")");
+    });
 }
 
 } // namespace hall
