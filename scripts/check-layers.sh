@@ -42,7 +42,8 @@
 #     database include it;
 #   - inside namespace hall (from a line that opens namespace hall or hall::<name>...,
 #     inline or not, with attributes or not ([[...]], __attribute__((...))), to its closing
-#     "} // namespace hall..." comment, which clang-format writes), QObject is written
+#     "} // namespace hall..." comment, which clang-format writes; a namespace opened inside
+#     it ends at its own closing comment), QObject is written
 #     hall::QObject (the queue object) or ::QObject (Qt's class), never bare;
 #   - SQL statement text stands only in the database folders (engine/db/, engine/journal/,
 #     engine/reports/); tests, benchmarks and fuzz targets may hold their own. Read are the
@@ -298,9 +299,10 @@ while IFS= read -r hit; do
     failures=$((failures + 1))
 done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
     xargs -r -d '\n' awk '
-        FNR == 1 { inside = 0 }
+        FNR == 1 { inside = 0; depth = 0 }
         {
             opens = $0
+            hall = 0
             # Attributes may stand after the word namespace ([[...]]) and after the name
             # (__attribute__((...)), [[...]]): they are no part of the name.
             sub(/^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]*(\[\[[^]]*\]\][[:space:]]*)*/, "namespace ", opens)
@@ -312,10 +314,21 @@ done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
                     continue
                 sub(/^[[:space:]]+/, "", opens)
                 if (opens == "" || opens ~ /^(\{|\/\/|\/\*)/)
-                    inside++
+                    hall = 1
+            }
+            # Each namespace opened inside hall is closed by its own comment, so one closed
+            # as "} // namespace hall::detail" inside hall does not end hall.
+            if (hall || (inside && opens ~ /^namespace[[:space:]]*([A-Za-z_][A-Za-z0-9_:]*[[:space:]]*)?\{?[[:space:]]*(\/\/.*)?$/)) {
+                kind[++depth] = hall
+                inside += hall
             }
         }
-        /^[[:space:]]*\}[[:space:]]*\/\/[[:space:]]*namespace hall([^[:alnum:]_]|$)/ { if (inside) inside-- }
+        /^[[:space:]]*\}[[:space:]]*\/\/[[:space:]]*namespace([^[:alnum:]_]|$)/ {
+            if (depth) {
+                inside -= kind[depth]
+                depth--
+            }
+        }
         inside {
             text = $0
             sub(/\/\/.*/, "", text)

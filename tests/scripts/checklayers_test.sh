@@ -213,6 +213,8 @@ cases=(
     "engine/qman/keypadpolls.cpp|namespace hall::qman::polls { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/qman/displaypolls.cpp|namespace hall::inline v1 { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/queue/ringview.h|namespace hall@@{@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringview.h:4"
+    "engine/queue/ringnest.h|namespace hall {@@namespace detail {@@int x;@@} // namespace hall::detail@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringnest.h:6"
+    "engine/queue/ringanon.cpp|namespace hall {@@namespace@@{@@int x;@@} // namespace@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringanon.cpp:7"
     "engine/qman/counterpolls.cpp|namespace hall __attribute__((visibility(\"default\"))) { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/qman/tilepolls.cpp|namespace [[deprecated]] hall::qman [[gnu::visibility(\"default\")]] { void Poll(QObject &u); }|a bare QObject in namespace hall"
     # The database clients' own headers only where the database may be included.
