@@ -213,10 +213,11 @@ private:
             return false;
         }
         m_lostOnce = false;
-        // An event held while the store looks whether the database refuses every ticket: no
-        // outage, tried again shortly.
+        // An event held while the store looks whether the database refuses every ticket, or
+        // held silently by a rule that its witnesses did not show alike: no outage, tried
+        // again shortly (at a rule's spacing when a rule holds it).
         if (outcome.looking) {
-            m_retry->start(kWriterRetry);
+            m_retry->start(outcome.heldByRule ? kRuleHeldRetry : kWriterRetry);
             return false;
         }
         report.failure =
