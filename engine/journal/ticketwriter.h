@@ -65,6 +65,11 @@ struct WriterReport
     };
     std::vector<Line> lines;
     bool tried = true; // false: only lines, no work was tried
+    // A report of set-aside work tried again (RetryAside), not of the queue: the groups
+    // stored now (their places among those handed over) and how many were tried.
+    bool aside = false;
+    std::vector<size_t> asideStored;
+    size_t asideTried = 0;
 };
 
 // The most events one store holds: a backlog commits and is reported part by part.
@@ -106,6 +111,14 @@ public:
     void RefuseTickets(std::vector<int32_t> placeholders);
     // Tries at once what waits (a server found again).
     void TryNow();
+    // Set-aside work tried again, between two stores of the queue: each group (a ticket's
+    // events in their order, or one event of a stored row or a display) stored in a work of
+    // its own (all of them in one work first), its events carrying no work key and its new
+    // row looked for before one is added, so a group stored before (its set-aside file not
+    // yet written anew) is not stored twice; a group refused stays set aside. The try ends
+    // at a failure of the moment, or once `refusedMost` groups were refused. The report
+    // (WriterReport::aside) says which were stored, with their new rows' IDs.
+    void RetryAside(std::vector<std::vector<TicketEvent>> groups, size_t refusedMost);
     // Another connection found the server silent: the writer's next work opens its
     // connection anew rather than sending its statements down the old one.
     void DistrustConnection(const QByteArray &reason);
