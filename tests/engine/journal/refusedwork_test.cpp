@@ -6,6 +6,8 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/ticketoffers.h"
+#include "engine/journal/pendingview.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/refusedwork.h"
 #include "engine/journal/workjournal.h"
@@ -49,11 +51,14 @@ protected:
 
     QString RefusedPath() const { return JournalPath() + QLatin1String(hall::kRefusedSuffix); }
 
-    // A trigger someone added to a running hall's rData: it refuses a new row when `when`
-    // holds of it, by `pgRefusal` (PL/pgSQL) on PostgreSQL and by RAISE(ABORT) on SQLite.
+    // A trigger someone added to a running hall's rData (or `table`): it refuses a new row
+    // when `when` holds of it, by `pgRefusal` (PL/pgSQL) on PostgreSQL and by RAISE(ABORT) on
+    // SQLite.
     void RefuseNewRowsWhen(const QString &when,
-                           const QString &pgRefusal = QStringLiteral("RAISE EXCEPTION 'refused'"))
+                           const QString &pgRefusal = QStringLiteral("RAISE EXCEPTION 'refused'"),
+                           const QString &table = QStringLiteral("rData"))
     {
+        m_refusing = table;
         if (GetParam() == Engine::Postgresql) {
             ChangeSchema({QStringLiteral(R"(CREATE FUNCTION "Refuse"() RETURNS trigger
                                             LANGUAGE plpgsql AS $$ BEGIN
@@ -61,18 +66,19 @@ protected:
                                                 RETURN NEW;
                                             END $$)")
                               .arg(when, pgRefusal),
-                          QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "rData"
-                                            FOR EACH ROW EXECUTE FUNCTION "Refuse"())")});
+                          QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "%1"
+                                            FOR EACH ROW EXECUTE FUNCTION "Refuse"())")
+                              .arg(table)});
             return;
         }
-        Exec(QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "rData" WHEN %1
+        Exec(QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "%2" WHEN %1
                                BEGIN SELECT RAISE(ABORT, 'refused'); END)")
-                 .arg(when));
+                 .arg(when, table));
     }
     void DropRefusal()
     {
         if (GetParam() == Engine::Postgresql)
-            ChangeSchema({QStringLiteral(R"(DROP TRIGGER "Refuse" ON "rData")"),
+            ChangeSchema({QStringLiteral(R"(DROP TRIGGER "Refuse" ON "%1")").arg(m_refusing),
                           QStringLiteral(R"(DROP FUNCTION "Refuse"())")});
         else
             Exec(QStringLiteral(R"(DROP TRIGGER "Refuse")"));
@@ -152,7 +158,24 @@ protected:
             QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = ?)"), {display}));
     }
 
+    // Time passes up to the next try of the set-aside work, and the writer reports it.
+    void NextSetAsideTry()
+    {
+        QSignalSpy reports(&m_db.Pending().Notices(), &hall::PendingNotices::ReportTaken);
+        m_clock.Advance(hall::kSetAsideRetry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 20000))
+            << LogText().constData();
+    }
+    // Tickets() sorted: the order a retry stores them in is not the order they came.
+    QStringList SortedTickets()
+    {
+        QStringList rows = Tickets();
+        rows.sort();
+        return rows;
+    }
+
     mutable int m_ms = 0;
+    QString m_refusing = QStringLiteral("rData"); // the table the trigger "Refuse" is on
 };
 
 // Work that waited (the database refused it for the moment) holds a new ticket that a rule
@@ -737,6 +760,160 @@ TEST_P(RefusedWork, AnAcknowledgementHoldsAcrossStartsUntilMoreIsSetAside)
     ASSERT_TRUE(QFile::remove(RefusedPath()));
     ASSERT_TRUE(file.Append({Add(-4, 4)}, error)) << error.constData();
     EXPECT_EQ(unacknowledgedAtAStart(), 1);
+}
+
+// A verdict that set good tickets aside does not keep them out of rData: a rule refusing
+// every row for 20 s in a quiet hall (each ticket alone, no witness: set aside after the
+// look), a rule on one service's tickets among others', a rule whose words carry a fresh
+// UUID. Once the rule goes, the next try of the set-aside work stores every ticket once,
+// each with its later events, and the set-aside file and its count hold none of them.
+TEST_P(RefusedWork, SetAsideTicketsAreStoredOnceTheRuleGoes)
+{
+    const bool pg = GetParam() == Engine::Postgresql;
+    struct Case
+    {
+        const char *name;
+        QString when;      // the trigger's condition
+        QString pgRefusal; // empty: RAISE EXCEPTION 'refused'
+        bool quiet;        // each ticket alone, 20 s apart; else one batch with others
+    };
+    std::vector<Case> cases = {
+        {"every row, a quiet hall", pg ? QStringLiteral("true") : QStringLiteral("1"), {}, true},
+        {"one service", QStringLiteral(R"(NEW."ServiceId" = 2)"), {}, false}};
+    if (pg)
+        cases.push_back({"words with a UUID", QStringLiteral("true"),
+                         QStringLiteral("RAISE EXCEPTION 'incident %', gen_random_uuid()"), true});
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    int16_t base = 0;
+    QStringList stored;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pgRefusal.isEmpty())
+            RefuseNewRowsWhen(c.when);
+        else
+            RefuseNewRowsWhen(c.when, c.pgRefusal);
+        std::vector<hall::TicketEvent> events;
+        for (int16_t n = 1; n <= 4; ++n) {
+            hall::TicketEvent add = Add(-(base + n), int16_t(base + n));
+            add.serviceId = c.quiet || n % 2 == 0 ? 2 : 1;
+            events.push_back(add);
+            stored << QString::number(base + n) + (n == 2 ? QStringLiteral(":1") : QStringLiteral(":0"));
+        }
+        events.push_back(Finish(-(base + 2), 1));
+        if (c.quiet) {
+            // Each ticket set aside before the next comes; its finish goes with it.
+            for (size_t i = 0; i < events.size(); ++i) {
+                Record({events[i]});
+                const size_t aside = i + 1;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == aside; }, 20000))
+                    << LogText().constData();
+                m_clock.Advance(std::chrono::seconds(20));
+            }
+        } else {
+            RecordOneBatch(events);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !m_db.Pending().Waiting() && SetAsideCount() > 0; }, 20000))
+                << LogText().constData();
+        }
+        EXPECT_GT(m_db.Pending().SetAsideUnacknowledged(), 0);
+        DropRefusal();
+        NextSetAsideTry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 0; }, 20000))
+            << LogText().constData();
+        stored.sort();
+        EXPECT_EQ(SortedTickets(), stored);
+        EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
+        EXPECT_TRUE(m_db.Pending().SetAsideEvents().empty());
+        base = int16_t(base + 10);
+    }
+    // Nothing is stored twice by a later start's try.
+    m_db.Pending().StopWriter();
+    m_db.Pending().ResumeWriter();
+    EXPECT_EQ(SortedTickets(), stored);
+}
+
+// A ticket the data can never satisfy (its number given twice against a unique index) stays
+// set aside across the tries and a start, while a good ticket set aside beside it (a trigger
+// for a while) is stored at the first try after the trigger went.
+TEST_P(RefusedWork, ATicketTheDataNeverSatisfiesStaysSetAsideAcrossTriesAndAStart)
+{
+    OneRowANumber();
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
+    RefuseNewRowsWhen(QStringLiteral(R"(NEW."TicketNo" = 8)"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 7)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 1; }, 20000))
+        << LogText().constData();
+    Record({Add(-2, 8)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 2; }, 20000))
+        << LogText().constData();
+    // Both still refused.
+    NextSetAsideTry();
+    EXPECT_EQ(SetAsideCount(), 2U);
+    DropRefusal();
+    NextSetAsideTry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 1; }, 20000))
+        << LogText().constData();
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    NextSetAsideTry();
+    EXPECT_EQ(SetAsideCount(), 1U);
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 1);
+    m_db.Pending().StopWriter();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    QSignalSpy reports(&again.Pending().Notices(), &hall::PendingNotices::ReportTaken);
+    again.Pending().UseJournal(JournalPath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 20000));
+    const std::vector<hall::TicketEvent> aside = hall::WorkJournal(RefusedPath()).Load();
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(aside[0].ticketNo, 7);
+    EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 1);
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    again.CloseDatabase();
+}
+
+// A number offered to a kiosk that the database refuses (a trigger on TicketOffer, as a role
+// without rights on it would) is never set aside: it waits, the store saying why, and a
+// start holds both units' numbers.
+TEST_P(RefusedWork, ARefusedOfferWaitsAndAStartHoldsItsNumber)
+{
+    RefuseNewRowsWhen(GetParam() == Engine::Postgresql ? QStringLiteral("true") : QStringLiteral("1"),
+                      QStringLiteral("RAISE EXCEPTION 'refused'"),
+                      QStringLiteral("TicketOffer"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    std::vector<hall::TicketEvent> offers;
+    for (int32_t unit = 1; unit <= 2; ++unit) {
+        hall::TicketEvent e = Event(Kind::Offer, 0);
+        e.display = unit;
+        e.serviceId = 1;
+        e.ticketNo = int16_t(40 + unit);
+        offers.push_back(e);
+    }
+    Record(offers);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_db.Pending().StallReason().contains("the number offered to unit 1"); },
+        20000))
+        << LogText().constData();
+    // Past the look a refused event of a quiet hall is held for.
+    m_clock.Advance(std::chrono::seconds(5));
+    QTest::qWait(int(2 * hall::kRuleLookWait.count()));
+    EXPECT_TRUE(m_db.Pending().Stalled());
+    EXPECT_FALSE(QFile::exists(RefusedPath()));
+    m_db.Pending().StopWriter();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    again.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later);
+    std::map<int32_t, hall::TicketOfferRow> held;
+    ASSERT_TRUE(hall::ReadTicketOffers(again, held));
+    hall::AddWaitingOffers(again.Pending(), held);
+    ASSERT_EQ(held.size(), 2U);
+    EXPECT_EQ(held[1].ticketNo, 41);
+    EXPECT_EQ(held[2].ticketNo, 42);
+    again.CloseDatabase();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedWork,
