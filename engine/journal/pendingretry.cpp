@@ -52,8 +52,8 @@ bool PendingWork::RetrySetAside(size_t refusedMost)
     m_asideTriedAt = m_db.clock().Elapsed();
     m_asideTriedOnce = true;
     // The day began at the last renew (or today's midnight), or at the last clear after it.
-    QDateTime from = m_dayStart.isValid() ? m_dayStart
-                                          : QDateTime(m_db.clock().Now().date(), QTime(0, 0));
+    QDateTime from =
+        m_dayStart.isValid() ? m_dayStart : QDateTime(m_db.clock().Now().date(), QTime(0, 0));
     if (m_setAsideFrom.isValid())
         from = std::max(from, m_setAsideFrom);
     // A ticket a waiting event names (or one the journal holds for the file) waits for that

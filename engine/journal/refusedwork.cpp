@@ -215,8 +215,9 @@ int64_t TicketOf(const Runs &runs, const TicketEvent &e)
 // The events of `events` after `at`, before the next day's work, of other tickets (or
 // displays) than `at`'s and of its kind, whose row is known, one a ticket: what a table that
 // refuses every ticket would refuse too. Those of `at`'s own service come first (a rule on
-// one service refuses them, not the others'); those `watch` tried at an earlier try come
-// last, so each try takes new ones first and a rule that changed is met anew. A renew or a
+// one service refuses them, not the others'); of each, those `watch` tried at an earlier try
+// come after the others, so each try takes new ones first and a rule that changed is met
+// anew. A renew or a
 // reset's clear ends the look: a ticket of the next day (its number given again) tells
 // nothing of this one's.
 std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &events, size_t at,
@@ -225,7 +226,7 @@ std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &
     const TicketEvent &refused = events[at];
     const int64_t own = TicketOf(runs, refused);
     std::unordered_set<int64_t> tickets;
-    // Fresh of its service, fresh of others, then the same of those tried before.
+    // Of its service fresh, then tried before; then of others the same.
     std::vector<size_t> found[4];
     for (size_t i = at + 1; i < events.size(); ++i) {
         const TicketEvent &e = events[i];
@@ -237,7 +238,7 @@ std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &
             continue;
         const bool seen = watch != nullptr && watch->tried.count(WitnessKey(e)) != 0;
         const bool ofItsService = e.serviceId == refused.serviceId;
-        found[(seen ? 2 : 0) + (ofItsService ? 0 : 1)].push_back(i);
+        found[(ofItsService ? 0 : 2) + (seen ? 1 : 0)].push_back(i);
     }
     std::vector<size_t> witnesses;
     for (const std::vector<size_t> &part : found)

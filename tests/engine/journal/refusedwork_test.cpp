@@ -56,7 +56,8 @@ protected:
     // SQLite.
     void RefuseNewRowsWhen(const QString &when,
                            const QString &pgRefusal = QStringLiteral("RAISE EXCEPTION 'refused'"),
-                           const QString &table = QStringLiteral("rData"))
+                           const QString &table = QStringLiteral("rData"),
+                           const QString &event = QStringLiteral("INSERT"))
     {
         m_refusing = table;
         if (GetParam() == Engine::Postgresql) {
@@ -66,14 +67,14 @@ protected:
                                                 RETURN NEW;
                                             END $$)")
                               .arg(when, pgRefusal),
-                          QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "%1"
+                          QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE %2 ON "%1"
                                             FOR EACH ROW EXECUTE FUNCTION "Refuse"())")
-                              .arg(table)});
+                              .arg(table, event)});
             return;
         }
-        Exec(QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "%2" WHEN %1
+        Exec(QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE %3 ON "%2" WHEN %1
                                BEGIN SELECT RAISE(ABORT, 'refused'); END)")
-                 .arg(when, table));
+                 .arg(when, table, event));
     }
     void DropRefusal()
     {
@@ -762,6 +763,122 @@ TEST_P(RefusedWork, AnAcknowledgementHoldsAcrossStartsUntilMoreIsSetAside)
     EXPECT_EQ(unacknowledgedAtAStart(), 1);
 }
 
+// The judge of a ticket refused stored alone, by the other tickets' events behind it (each
+// tried and rolled back): those of its own service first; at most kWitnesses tried, whatever
+// their refusal, and those tried remembered for the next try; every one refused holds the
+// work, said (in the refused kind's words) only once two or more were refused alike, their
+// words compared with each word holding a digit or hex masked; one refused neighbour holds
+// it silently.
+TEST_P(RefusedWork, AJudgeHoldsTheWorkWhenEveryWitnessIsRefused)
+{
+    const bool pg = GetParam() == Engine::Postgresql;
+    const QString every = pg ? QStringLiteral("true") : QStringLiteral("1");
+    const QString raise = QStringLiteral("RAISE EXCEPTION 'refused'");
+    struct Case
+    {
+        const char *name;
+        QString when;
+        QString pgRefusal;
+        QString event;                 // INSERT: new tickets; UPDATE: calls of stored rows
+        std::vector<int32_t> services; // of the events, one ticket each
+        bool duplicateFirst;           // the first ticket's number is given twice as well
+        const char *said;              // the store's words; nullptr: held silently
+        size_t tried;                  // the witnesses tried after two tries
+    };
+    std::vector<Case> cases = {
+        {"a rule on one service",
+         QStringLiteral(R"(NEW."ServiceId" = 2)"),
+         raise,
+         QStringLiteral("INSERT"),
+         {2, 1, 2, 2, 2},
+         false,
+         "the database refuses every new ticket",
+         3},
+        {"one refused neighbour",
+         every,
+         raise,
+         QStringLiteral("INSERT"),
+         {1, 1},
+         false,
+         nullptr,
+         1},
+        {"witnesses refused with other words", QStringLiteral(R"(NEW."TicketNo" <> 7)"), raise,
+         QStringLiteral("INSERT"), std::vector<int32_t>(13, 1), true, nullptr, 6},
+        {"calls refused by an UPDATE rule",
+         every,
+         raise,
+         QStringLiteral("UPDATE"),
+         {1, 1, 1, 1},
+         false,
+         "the database refuses the calls",
+         3}};
+    if (pg)
+        cases.push_back({"words with a UUID",
+                         every,
+                         QStringLiteral("RAISE EXCEPTION 'incident %', gen_random_uuid()"),
+                         QStringLiteral("INSERT"),
+                         {1, 1, 1, 1},
+                         false,
+                         "the database refuses every new ticket",
+                         3});
+    OneRowANumber();
+    int16_t base = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool calls = c.event == QStringLiteral("UPDATE");
+        if (c.duplicateFirst)
+            Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
+        std::vector<hall::TicketEvent> events;
+        for (size_t i = 0; i < c.services.size(); ++i) {
+            const int16_t number = c.duplicateFirst && i == 0 ? 7 : int16_t(base + i);
+            if (calls) {
+                Exec(QStringLiteral(
+                         R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (?, ?))"),
+                     {number, c.services[i]});
+                hall::TicketEvent call =
+                    Event(Kind::Announced,
+                          Scalar(QStringLiteral(R"(SELECT MAX("ID") FROM "rData")")).toInt());
+                call.counterId = 1;
+                call.serviceId = c.services[i];
+                events.push_back(call);
+                continue;
+            }
+            hall::TicketEvent add = Add(-int32_t(base + i), number);
+            add.serviceId = c.services[i];
+            events.push_back(add);
+        }
+        RefuseNewRowsWhen(c.when, c.pgRefusal, QStringLiteral("rData"), c.event);
+        hall::RefusalWatch watch;
+        std::unordered_map<int32_t, int32_t> ids;
+        hall::RefusedTickets tickets;
+        std::vector<hall::RefusedEvent> refused;
+        hall::StoreOutcome outcome;
+        EXPECT_EQ(
+            hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome, &watch),
+            0U)
+            << outcome.reason.constData();
+        EXPECT_TRUE(refused.empty());
+        EXPECT_TRUE(outcome.heldByRule);
+        if (c.said != nullptr) {
+            EXPECT_FALSE(outcome.looking);
+            EXPECT_TRUE(outcome.reason.startsWith(c.said)) << outcome.reason.constData();
+        } else {
+            EXPECT_TRUE(outcome.looking) << outcome.reason.constData();
+            EXPECT_TRUE(outcome.refusingRule.isEmpty());
+        }
+        // The witnesses tried are kWitnesses at most, and the next try takes others first.
+        EXPECT_EQ(watch.tried.size(), std::min(hall::kWitnesses, c.services.size() - 1));
+        EXPECT_EQ(
+            hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome, &watch),
+            0U);
+        EXPECT_EQ(watch.tried.size(), c.tried);
+        DropRefusal();
+        if (c.duplicateFirst)
+            Exec(QStringLiteral(R"(DELETE FROM "rData" WHERE "TicketNo" = 7)"));
+        base = int16_t(base + 100);
+    }
+}
+
 // A verdict that set good tickets aside does not keep them out of rData: a rule refusing
 // every row for 20 s in a quiet hall (each ticket alone, no witness: set aside after the
 // look), a rule on one service's tickets among others', a rule whose words carry a fresh
@@ -797,7 +914,8 @@ TEST_P(RefusedWork, SetAsideTicketsAreStoredOnceTheRuleGoes)
             hall::TicketEvent add = Add(-(base + n), int16_t(base + n));
             add.serviceId = c.quiet || n % 2 == 0 ? 2 : 1;
             events.push_back(add);
-            stored << QString::number(base + n) + (n == 2 ? QStringLiteral(":1") : QStringLiteral(":0"));
+            stored << QString::number(base + n) +
+                          (n == 2 ? QStringLiteral(":1") : QStringLiteral(":0"));
         }
         events.push_back(Finish(-(base + 2), 1));
         if (c.quiet) {
@@ -879,9 +997,9 @@ TEST_P(RefusedWork, ATicketTheDataNeverSatisfiesStaysSetAsideAcrossTriesAndAStar
 // start holds both units' numbers.
 TEST_P(RefusedWork, ARefusedOfferWaitsAndAStartHoldsItsNumber)
 {
-    RefuseNewRowsWhen(GetParam() == Engine::Postgresql ? QStringLiteral("true") : QStringLiteral("1"),
-                      QStringLiteral("RAISE EXCEPTION 'refused'"),
-                      QStringLiteral("TicketOffer"));
+    RefuseNewRowsWhen(GetParam() == Engine::Postgresql ? QStringLiteral("true")
+                                                       : QStringLiteral("1"),
+                      QStringLiteral("RAISE EXCEPTION 'refused'"), QStringLiteral("TicketOffer"));
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     std::vector<hall::TicketEvent> offers;
     for (int32_t unit = 1; unit <= 2; ++unit) {
@@ -896,9 +1014,9 @@ TEST_P(RefusedWork, ARefusedOfferWaitsAndAStartHoldsItsNumber)
         [&] { return m_db.Pending().StallReason().contains("the number offered to unit 1"); },
         20000))
         << LogText().constData();
-    // Past the look a refused event of a quiet hall is held for.
-    m_clock.Advance(std::chrono::seconds(5));
-    QTest::qWait(int(2 * hall::kRuleLookWait.count()));
+    // Tried again and refused again, past the look a quiet hall's refused event is held for.
+    QSignalSpy reports(&m_db.Pending().Notices(), &hall::PendingNotices::ReportTaken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 2; }, 20000));
     EXPECT_TRUE(m_db.Pending().Stalled());
     EXPECT_FALSE(QFile::exists(RefusedPath()));
     m_db.Pending().StopWriter();
