@@ -658,13 +658,15 @@ TEST_P(RefusedWork, RowsCopiedInWithTheirIdsSetNoNewTicketAside)
 TEST_P(RefusedWork, ACallOfATicketSetAsideInAnEarlierRunLandsOnNoNewTicket)
 {
     QByteArray error;
-    ASSERT_TRUE(hall::WorkJournal(RefusedPath()).Append({Add(-7, 7)}, error)) << error.constData();
+    ASSERT_TRUE(hall::WorkJournal(RefusedPath()).Append({Add(-7, 70)}, error)) << error.constData();
     hall::TicketEvent call = Event(Kind::Announced, -7);
     call.counterId = 1;
     call.value = 1;
     call.workKey = 77;
     call.workSeq = 1;
     ASSERT_TRUE(hall::WorkJournal(JournalPath()).Append({call}, error)) << error.constData();
+    // Its row is refused still when the writer's start tries the set-aside work again.
+    RefuseNewRowsWhen(QStringLiteral(R"(NEW."TicketNo" = 70)"));
 
     RefuseTicketWrites();
     m_db.Pending().UseJournal(JournalPath());
