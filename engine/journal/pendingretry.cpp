@@ -30,6 +30,13 @@ bool SameEvent(const TicketEvent &a, const TicketEvent &b)
            a.when.toMSecsSinceEpoch() == b.when.toMSecsSinceEpoch();
 }
 
+// An event that changes the row its ticket names (a call, a finish, a pass, a place).
+bool ChangesItsRow(Kind kind)
+{
+    return kind == Kind::Announced || kind == Kind::Finish || kind == Kind::Waiting ||
+           kind == Kind::Place;
+}
+
 std::tuple<int64_t, int32_t, int32_t> GroupKey(const std::vector<TicketEvent> &group)
 {
     const TicketEvent &e = group.front();
@@ -59,38 +66,36 @@ bool PendingWork::RetrySetAside(size_t refusedMost)
     // A ticket a waiting event names (or one the journal holds for the file) waits for that
     // work: tried before it, its later events would be met in the wrong order.
     std::unordered_set<int32_t> named;
-    for (const std::vector<TicketEvent> *work : {&m_waiting, &m_heldAside})
+    for (const std::vector<TicketEvent> *work : {&m_waiting, &m_heldAside, &m_batch})
         for (const TicketEvent &e : *work)
             if (e.ticket < 0)
                 named.insert(e.ticket);
     std::vector<std::vector<TicketEvent>> groups;
     std::unordered_map<int32_t, size_t> groupOf; // placeholder -> its group
     std::unordered_set<int32_t> passed;          // placeholders not tried now
+    // New tickets only: every later event of one is set aside with it, so none stored since
+    // is undone. An event of a stored row or of a display stays set aside: later ones may
+    // have changed what it changes (a pass after a refused call, a unit's next LastInfo).
     for (const TicketEvent &e : m_setAside) {
-        if (e.ticket < 0) {
-            if (passed.count(e.ticket) != 0)
-                continue;
-            const auto found = groupOf.find(e.ticket);
-            if (found != groupOf.end()) {
-                // A ticket the file holds twice (set aside again by a start): its first
-                // copy is tried; the second is found stored at the next try.
-                if (e.kind != Kind::AddTicket)
-                    groups[found->second].push_back(e);
-                continue;
-            }
-            // A later event whose new ticket is in no group: of an earlier day, or its new
-            // row is in no file (it names no row).
-            if (e.kind != Kind::AddTicket || !e.when.isValid() || e.when < from ||
-                named.count(e.ticket) != 0) {
-                passed.insert(e.ticket);
-                continue;
-            }
-            groupOf.emplace(e.ticket, groups.size());
-            groups.push_back({e});
+        if (e.ticket >= 0 || passed.count(e.ticket) != 0)
+            continue;
+        const auto found = groupOf.find(e.ticket);
+        if (found != groupOf.end()) {
+            // A ticket the file holds twice (set aside again by a start): its first copy is
+            // tried; the second is found stored at the next try.
+            if (ChangesItsRow(e.kind))
+                groups[found->second].push_back(e);
             continue;
         }
-        if (e.when.isValid() && e.when >= from)
-            groups.push_back({e});
+        // A later event whose new ticket is in no group: of an earlier day, or its new row
+        // is in no file (it names no row).
+        if (e.kind != Kind::AddTicket || !e.when.isValid() || e.when < from ||
+            named.count(e.ticket) != 0) {
+            passed.insert(e.ticket);
+            continue;
+        }
+        groupOf.emplace(e.ticket, groups.size());
+        groups.push_back({e});
     }
     if (groups.empty())
         return false;
@@ -162,8 +167,11 @@ void PendingWork::AsideTried(const WriterReport &report)
         if (m_writtenHook)
             m_writtenHook(report.ids);
     }
-    if (m_moveAfterRetry.isValid())
+    if (m_moveAfterRetry.isValid()) {
         MoveEarlierSetAside(std::exchange(m_moveAfterRetry, {}));
+        // The ended day's tickets left the file.
+        m_asideTries.clear();
+    }
     if (!stored.empty())
         Changed();
 }

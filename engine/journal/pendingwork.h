@@ -233,12 +233,12 @@ public:
     // Why the file did not take them (the last try's words).
     const QByteArray &SetAsideHeldReason() const { return m_heldError; }
     // Hands the day's set-aside work to the writer to be tried again (TicketWriter::
-    // RetryAside): the tickets issued since the day began (the last renew this run saw, or
-    // today's midnight; after the last System Reset's clear), each with its events, and the
-    // events of stored rows and displays of the day, but none a waiting event names, at most
-    // `refusedMost` found refused. False when nothing was handed over (no writer, a try
-    // under way, nothing of the day set aside). The writer starts with one and tries again
-    // every kSetAsideRetry.
+    // RetryAside): the new tickets issued since the day began (the last renew this run saw,
+    // or today's midnight; after the last System Reset's clear), each with its later events,
+    // but none a waiting event names, at most `refusedMost` found refused. An event of a
+    // stored row or a display stays set aside (later ones may have changed what it changes). False
+    // when nothing was handed over (no writer, a try under way, nothing of the day set aside). The
+    // writer starts with one and tries again every kSetAsideRetry.
     bool RetrySetAside(size_t refusedMost = kSetAsideRetryRefusedMost);
 
     // Events not stored yet (with the writer: not reported stored), in order.

@@ -111,11 +111,11 @@ public:
     void RefuseTickets(std::vector<int32_t> placeholders);
     // Tries at once what waits (a server found again).
     void TryNow();
-    // Set-aside work tried again, between two stores of the queue: each group (a ticket's
-    // events in their order, or one event of a stored row or a display) stored in a work of
-    // its own (all of them in one work first), its events carrying no work key and its new
-    // row looked for before one is added, so a group stored before (its set-aside file not
-    // yet written anew) is not stored twice; a group refused stays set aside. The try ends
+    // Set-aside work tried again, between two stores of the queue: each group (a new
+    // ticket's events in their order) stored in a work of its own (all of them in one work
+    // first), its events carrying no work key and its new row looked for before one is added,
+    // so a group stored before (its set-aside file not yet written anew) is not stored twice;
+    // a group refused stays set aside. The try ends
     // at a failure of the moment, or once `refusedMost` groups were refused. The report
     // (WriterReport::aside) says which were stored, with their new rows' IDs.
     void RetryAside(std::vector<std::vector<TicketEvent>> groups, size_t refusedMost);
