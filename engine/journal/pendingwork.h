@@ -49,8 +49,8 @@
 //
 // An event the database refuses for good (a value it cannot hold, a constraint) is set
 // aside, logged once with the ticket, the event and the database's words, and leaves the
-// waiting work: the rest is stored in order, and nothing waits for it (but a renew's
-// archive, which waits: refusedwork.h).
+// waiting work: the rest is stored in order, and nothing waits for it (but a day's work and
+// a number offered to a kiosk, which wait: refusedwork.h).
 // It is appended to "PendingWork.jnl.refused" beside the journal, in its layout, for a
 // person (refusedwork.h says how it is found and what goes with it). A start reads that file
 // too: a new ticket set aside keeps its customer, waiting in its queue with its placeholder

@@ -7,8 +7,9 @@
 // (StoreTicketEvents). A work that does not commit keeps its events; the writer tries again
 // a little later, and at once when the hall asks (a server found again). An event the
 // database refuses (not for the moment) while it takes other tickets' work is found and set
-// aside, never tried again, and what follows it is stored (StoreSettingAside); a table that
-// refuses every ticket alike holds the work, tried again a little later. It touches no
+// aside, and what follows it is stored (StoreSettingAside); the hall hands set-aside tickets
+// back now and then to be tried again (RetryAside); a table that refuses every ticket holds
+// the work, tried again a little later. It touches no
 // engine table, bus or widget: what a work did goes back to the hall's thread as a
 // WriterReport, in order, with the log lines the writer's thread wrote (they reach the log
 // with their report, never after the end).

@@ -952,6 +952,30 @@ TEST_P(RefusedWork, SetAsideTicketsAreStoredOnceTheRuleGoes)
     EXPECT_EQ(SortedTickets(), stored);
 }
 
+// The renew tries the day's set-aside tickets again before it moves them to their day's
+// file: one the database takes now is stored before the renew's archive, so it is archived
+// with its day, and no file keeps it.
+TEST_P(RefusedWork, TheRenewTriesTheDaysSetAsideTicketsBeforeItMovesThem)
+{
+    RefuseNewRowsWhen(GetParam() == Engine::Postgresql ? QStringLiteral("true")
+                                                       : QStringLiteral("1"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 5)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 1; }, 20000))
+        << LogText().constData();
+    DropRefusal();
+    Record({Event(Kind::Renew, 0)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllStored(m_db) && SetAsideCount() == 0; }, 20000))
+        << LogText().constData();
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData" WHERE "TicketNo" = 5)")).toInt(), 1);
+    EXPECT_EQ(TicketRows(), 0);
+    EXPECT_FALSE(
+        QFile::exists(RefusedPath() + QLatin1Char('.') +
+                      m_clock.Now().date().toString(QLatin1String(hall::kSetAsideDayFormat))))
+        << LogText().constData();
+}
+
 // A ticket the data can never satisfy (its number given twice against a unique index) stays
 // set aside across the tries and a start, while a good ticket set aside beside it (a trigger
 // for a while) is stored at the first try after the trigger went.
