@@ -93,8 +93,8 @@ GiveUp ServerTimeout(SqlDialect dialect, const QSqlError &error, const Statement
 // (transaction rollback: serialization, deadlock), 53 (insufficient resources: disk, memory,
 // too many connections), 57 (operator intervention: time-outs, shutdown), 58 (system: I/O),
 // and 55P03 (lock not available), 55006 (object in use), 25006 (read-only transaction);
-// SQLite's primary result codes 5 BUSY, 6 LOCKED, 8 READONLY, 9 INTERRUPT, 10 IOERR, 13
-// FULL, 14 CANTOPEN, 15 PROTOCOL. A failure with no code of the server's is the driver's
+// SQLite's primary result codes 5 BUSY, 6 LOCKED, 7 NOMEM, 8 READONLY, 9 INTERRUPT, 10
+// IOERR, 13 FULL, 14 CANTOPEN, 15 PROTOCOL. A failure with no code of the server's is the driver's
 // (no connection) and of the moment too.
 bool OfTheMoment(SqlDialect dialect, const QSqlError &error)
 {
@@ -112,7 +112,7 @@ bool OfTheMoment(SqlDialect dialect, const QSqlError &error)
     const int primary = code.toInt(&ok) & 0xff;
     if (!ok)
         return true;
-    for (const int moment : {5, 6, 8, 9, 10, 13, 14, 15})
+    for (const int moment : {5, 6, 7, 8, 9, 10, 13, 14, 15})
         if (primary == moment)
             return true;
     return false;

@@ -111,6 +111,10 @@ void PendingWork::Apply(WriterReport report)
     if (!report.silent && !report.sessionEnded.isEmpty())
         m_db.SessionEndedElsewhere("the server ended the ticket writer's session: " +
                                    report.sessionEnded.simplified());
+    if (report.aside) {
+        AsideTried(report);
+        return;
+    }
     if (!report.tried)
         return;
     if (!report.failure.isEmpty()) {
@@ -309,9 +313,10 @@ void PendingWork::Add(TicketEvent event)
         if (m_journal || !m_setAside.empty())
             SaveSetAsideState();
     }
-    // The renew ends the day of the tickets set aside before its moment: their work goes to
-    // a file of its day, and a start reads today's alone.
-    if (event.kind == Kind::Renew && event.when.isValid())
+    // The renew ends the day of the tickets set aside before its moment: their work is tried
+    // again (before the renew, in the writer's order), then goes to a file of its day, and a
+    // start reads today's alone.
+    if (event.kind == Kind::Renew && event.when.isValid() && !RetryBeforeMove(event.when))
         MoveEarlierSetAside(event.when);
     if (m_depth == 0) {
         // An event outside any batch is a batch of its own.

@@ -49,8 +49,8 @@
 //
 // An event the database refuses for good (a value it cannot hold, a constraint) is set
 // aside, logged once with the ticket, the event and the database's words, and leaves the
-// waiting work: the rest is stored in order, and nothing waits for it (but a renew's
-// archive, which waits: refusedwork.h).
+// waiting work: the rest is stored in order, and nothing waits for it (but a day's work and
+// a number offered to a kiosk, which wait: refusedwork.h).
 // It is appended to "PendingWork.jnl.refused" beside the journal, in its layout, for a
 // person (refusedwork.h says how it is found and what goes with it). A start reads that file
 // too: a new ticket set aside keeps its customer, waiting in its queue with its placeholder
@@ -59,8 +59,13 @@
 // new run go below every one that the journal, the spills and that file name, and an event
 // naming a placeholder whose new row is in no waiting work (set aside in an earlier run) is
 // set aside too, never stored on the row of another ticket. The status bar says how many
-// events the file holds until a person acknowledges them (SetAsideUnacknowledged). The renew
-// moves the work of the tickets issued before its moment to a file of their day beside it
+// events the file holds until a person acknowledges them (SetAsideUnacknowledged). A verdict
+// may be wrong (a rule dropped after it, a quiet hall with no witness): the day's set-aside
+// work is tried again by the writer, each ticket's events in their order, when it starts
+// and every kSetAsideRetry, and by the renew before its move (RetrySetAside): what the
+// database takes is stored once and leaves the file, its count and its placeholders, its
+// ticket getting its row; what it still refuses stays. The renew then moves the work of the
+// tickets issued before its moment to a file of their day beside it
 // ("PendingWork.jnl.refused.2026-04-05", named in the log), so the file a start reads holds
 // today's alone. A rule of
 // the tables that refuses every ticket sets nothing aside: the work waits as in an outage,
@@ -86,7 +91,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -127,6 +134,11 @@ inline constexpr char kPendingJournalName[] = "PendingWork.jnl";
 // The file a renew moves a past day's set-aside work to: the set-aside file's path with "."
 // and the day's date in this form added.
 inline constexpr char kSetAsideDayFormat[] = "yyyy-MM-dd";
+// How often the day's set-aside work is tried again while the writer runs (on the clock's
+// Elapsed), and how many of its tickets a try finds refused before it ends (the next try
+// takes those tried longest ago first). The renew's try before its move tries them all.
+inline constexpr std::chrono::minutes kSetAsideRetry{3};
+inline constexpr size_t kSetAsideRetryRefusedMost = 3;
 
 class PendingWork final : public WaitingWork
 {
@@ -222,6 +234,14 @@ public:
     int SetAsideHeld() const { return int(m_heldAside.size()); }
     // Why the file did not take them (the last try's words).
     const QByteArray &SetAsideHeldReason() const { return m_heldError; }
+    // Hands the day's set-aside work to the writer to be tried again (TicketWriter::
+    // RetryAside): the new tickets issued since the day began (the last renew this run saw,
+    // or today's midnight; after the last System Reset's clear), each with its later events,
+    // but none a waiting event names, at most `refusedMost` found refused. An event of a
+    // stored row or a display stays set aside (later ones may have changed what it changes). False
+    // when nothing was handed over (no writer, a try under way, nothing of the day set aside). The
+    // writer starts with one and tries again every kSetAsideRetry.
+    bool RetrySetAside(size_t refusedMost = kSetAsideRetryRefusedMost);
 
     // Events not stored yet (with the writer: not reported stored), in order.
     const std::vector<TicketEvent> &Events() const { return m_waiting; }
@@ -330,6 +350,16 @@ private:
     // displays, by their own moments) from the set-aside file to a file of each one's day
     // (kSetAsideDayFormat), logged with its name; the file keeps the rest.
     void MoveEarlierSetAside(const QDateTime &dayEnd);
+    // The renew ending the day at `dayEnd`: its set-aside work is tried again first, and the
+    // move waits for that try's report (AsideTried). False when nothing is tried (move now).
+    bool RetryBeforeMove(const QDateTime &dayEnd);
+    // The writer's report of a RetrySetAside: what was stored leaves the set-aside file
+    // (LeaveSetAside), its tickets get their rows; a move the renew left waits no more.
+    void AsideTried(const WriterReport &report);
+    // Takes `stored` out of the set-aside file and SetAsideEvents, with their count.
+    void LeaveSetAside(const std::vector<TicketEvent> &stored);
+    // Every second while the writer runs: a try every kSetAsideRetry.
+    void MaybeRetrySetAside();
     // Beside the journal; without one, in the Log folder.
     QString RefusedPath() const;
     void Changed();
@@ -405,6 +435,19 @@ private:
     std::vector<TicketEvent> m_heldAside; // SetAsideHeld: journalled, under their own key
     QByteArray m_heldError;               // SetAsideHeldReason
     std::unique_ptr<QTimer> m_heldTimer;  // with the writer: tries them at the file again
+    // Set-aside work tried again (RetrySetAside): the try under way, its groups as handed
+    // over; when the last began (the clock's Elapsed); each group's last try (by its first
+    // event's work key, number and ticket) as the count of tries then; the day's start as
+    // the last renew set it; the moment a renew's move waits for the try's report.
+    std::unique_ptr<QTimer> m_asideTimer;
+    bool m_asideInFlight = false;
+    std::vector<std::vector<TicketEvent>> m_asideRound;
+    std::chrono::milliseconds m_asideTriedAt{0};
+    bool m_asideTriedOnce = false;
+    std::map<std::tuple<int64_t, int32_t, int32_t>, int> m_asideTries;
+    int m_asideRounds = 0;
+    QDateTime m_dayStart;
+    QDateTime m_moveAfterRetry;
 };
 
 } // namespace hall

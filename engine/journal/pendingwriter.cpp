@@ -31,6 +31,12 @@ void PendingWork::StartWriter()
     if (!m_heldAside.empty())
         m_heldTimer->start();
     ResetAges();
+    // The day's set-aside work is tried again now and every kSetAsideRetry.
+    m_asideTimer = std::make_unique<QTimer>();
+    m_asideTimer->setInterval(1000);
+    ::QObject::connect(m_asideTimer.get(), &QTimer::timeout, [this] { MaybeRetrySetAside(); });
+    m_asideTimer->start();
+    RetrySetAside();
 }
 
 void PendingWork::ResumeWriter()
@@ -48,10 +54,16 @@ bool PendingWork::StopWriter()
     m_writerFailing = false;
     m_lateTimer.reset();
     m_heldTimer.reset();
+    m_asideTimer.reset();
     m_late = false;
     // Reports that came inside a batch are the batch's End's to take; none comes now.
     for (WriterReport &report : std::exchange(m_deferred, {}))
         Apply(std::move(report));
+    // A try of set-aside work that did not report is no try; a renew's move waits no more.
+    m_asideInFlight = false;
+    m_asideRound.clear();
+    if (m_moveAfterRetry.isValid())
+        MoveEarlierSetAside(std::exchange(m_moveAfterRetry, {}));
     return ended;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/db/schema.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_set>
 
 namespace hall {
@@ -112,19 +113,86 @@ bool DaysWork(Kind kind)
     return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay;
 }
 
+// Work that waits when the database refuses it, never set aside: a day's, and a number
+// offered to a kiosk, which a start holds only from the table and the journal (set aside, it
+// would be given to the next customer).
+bool NeverSetAside(Kind kind)
+{
+    return DaysWork(kind) || kind == Kind::Offer;
+}
+
+// A character of a word in a refusal's words.
+bool InWord(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           c == '-';
+}
+
+// A refusal's words as they are compared: each word that holds a digit, or a long one of hex
+// digits alone (a row's number, a key, an incident's UUID), one mark, then numbers and quoted
+// parts as an outage's reasons are compared.
+QByteArray WordsKey(const QByteArray &words)
+{
+    QByteArray masked;
+    masked.reserve(words.size());
+    for (qsizetype i = 0; i < words.size();) {
+        if (!InWord(words.at(i))) {
+            masked += words.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        bool digit = false;
+        bool hex = true;
+        for (; end < words.size() && InWord(words.at(end)); ++end) {
+            const char c = words.at(end);
+            digit = digit || (c >= '0' && c <= '9');
+            hex = hex && (std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == '-');
+        }
+        if (digit || (hex && end - i >= 8))
+            masked += '#';
+        else
+            masked += words.mid(i, end - i);
+        i = end;
+    }
+    return OutageReasonKey(masked);
+}
+
 // An event as a watch remembers it among the witnesses it found refused alike.
 RefusalWatch::Witness WitnessKey(const TicketEvent &e)
 {
     return {e.workKey, e.workSeq, int(e.kind), e.ticket, e.display};
 }
 
-// Both refused alike: the same code, and the same rule or words once their numbers and
-// quoted parts are masked (a trigger's words may name the row it refuses), as an outage's
-// reasons are compared.
+// Both refused alike: the same code, and the same rule or words once their words with a digit
+// or hex and their quoted parts are masked (a trigger's words may name the row it refuses, or
+// carry a fresh value).
 bool Alike(const StoreOutcome &a, const StoreOutcome &b)
 {
-    return a.refused && b.refused && a.code == b.code &&
-           OutageReasonKey(a.rule) == OutageReasonKey(b.rule);
+    return a.refused && b.refused && a.code == b.code && WordsKey(a.rule) == WordsKey(b.rule);
+}
+
+// What a rule that refuses every event of `kind` refuses, as the log and the status bar say.
+QByteArray RefusedWork(Kind kind)
+{
+    switch (kind) {
+    case Kind::AddTicket:
+        return "every new ticket";
+    case Kind::Announced:
+        return "the calls";
+    case Kind::Finish:
+        return "the finishes";
+    case Kind::Waiting:
+        return "the passes";
+    case Kind::Place:
+        return "the tickets' places";
+    case Kind::CounterTicket:
+    case Kind::DisplayText:
+        return "the displays' LastInfo";
+    case Kind::UnitStatus:
+        return "the units' status";
+    default:
+        return "every " + QByteArray(TicketRoutine(kind));
+    }
 }
 
 // The ticket (or display) `e` is of, as far as its kind goes: the placeholder or row, or the
@@ -137,6 +205,7 @@ int64_t TicketOf(const Runs &runs, const TicketEvent &e)
     case Kind::CounterTicket:
     case Kind::DisplayText:
     case Kind::UnitStatus:
+    case Kind::Offer:
         return e.display;
     default:
         return runs.RowOf(e);
@@ -145,9 +214,11 @@ int64_t TicketOf(const Runs &runs, const TicketEvent &e)
 
 // The events of `events` after `at`, before the next day's work, of other tickets (or
 // displays) than `at`'s and of its kind, whose row is known, one a ticket: what a table that
-// refuses every ticket would refuse too. Those `watch` found refused alike at an earlier try
-// come last, so each try takes new ones first and a rule that changed is met anew. A renew
-// or a reset's clear ends the look: a ticket of the next day (its number given again) tells
+// refuses every ticket would refuse too. Those of `at`'s own service come first (a rule on
+// one service refuses them, not the others'); of each, those `watch` tried at an earlier try
+// come after the others, so each try takes new ones first and a rule that changed is met
+// anew. A renew or a
+// reset's clear ends the look: a ticket of the next day (its number given again) tells
 // nothing of this one's.
 std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &events, size_t at,
                               const RefusalWatch *watch)
@@ -155,8 +226,8 @@ std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &
     const TicketEvent &refused = events[at];
     const int64_t own = TicketOf(runs, refused);
     std::unordered_set<int64_t> tickets;
-    std::vector<size_t> fresh;
-    std::vector<size_t> met;
+    // Of its service fresh, then tried before; then of others the same.
+    std::vector<size_t> found[4];
     for (size_t i = at + 1; i < events.size(); ++i) {
         const TicketEvent &e = events[i];
         if (e.kind == Kind::Renew || e.kind == Kind::ClearTickets)
@@ -165,11 +236,14 @@ std::vector<size_t> Witnesses(const Runs &runs, const std::vector<TicketEvent> &
         if (e.kind != refused.kind || ticket == 0 || ticket == own ||
             !tickets.insert(ticket).second)
             continue;
-        const bool seen = watch != nullptr && watch->refusedAlike.count(WitnessKey(e)) != 0;
-        (seen ? met : fresh).push_back(i);
+        const bool seen = watch != nullptr && watch->tried.count(WitnessKey(e)) != 0;
+        const bool ofItsService = e.serviceId == refused.serviceId;
+        found[(ofItsService ? 0 : 2) + (seen ? 1 : 0)].push_back(i);
     }
-    fresh.insert(fresh.end(), met.begin(), met.end());
-    return fresh;
+    std::vector<size_t> witnesses;
+    for (const std::vector<size_t> &part : found)
+        witnesses.insert(witnesses.end(), part.begin(), part.end());
+    return witnesses;
 }
 
 // Event `at`, refused stored alone (`tried`), tried alone once more: a passing cause (rData's
@@ -189,21 +263,24 @@ bool StoredOnSecondTry(Database &db, Runs &runs, const TicketEvent &e, size_t at
 }
 
 // What becomes of event `at`, refused twice alone (`tried`), told by other tickets' events
-// behind it, each tried alone and rolled back, until one is taken or kWitnesses are refused
-// alike: set aside when one is taken (the data's), when none is refused alike or when the
-// refusal is the data's for certain; the table refuses every ticket when those tried are all
-// refused alike (the store waits and says so, `watch` keeps them); the store waits when a
-// try failed for the moment (`other`); with `watch`, when none waits behind it yet and it
-// has waited less than kRuleLookWait, the store waits for one.
-enum class Verdict : std::uint8_t { SetAside, TableRefuses, Moment, Look };
+// behind it, each tried alone and rolled back, at most kWitnesses whatever their refusal
+// (`watch` keeps them for the next try): set aside when one is taken (the data's), or when
+// the refusal is the data's for certain; when every one tried is refused, with whatever
+// words, the store waits as a rule holds it: saying so (the table refuses every ticket) once
+// two or more were refused alike, silently otherwise (one refused neighbour may be a rule on
+// a few tickets in a row: the next try meets others); the store waits when a try failed for
+// the moment (`other`); with `watch`, when none waits behind it yet and it has waited less
+// than kRuleLookWait, the store waits for one.
+enum class Verdict : std::uint8_t { SetAside, TableRefuses, Held, Moment, Look };
 Verdict Judge(Runs &runs, const std::vector<TicketEvent> &events, size_t at,
               const StoreOutcome &tried, RefusalWatch *watch, StoreOutcome &other)
 {
     if (tried.certain)
         return Verdict::SetAside;
     const std::vector<size_t> witnesses = Witnesses(runs, events, at, watch);
+    size_t refused = 0;
     size_t alike = 0;
-    for (size_t i = 0; i < witnesses.size() && alike < kWitnesses; ++i) {
+    for (size_t i = 0; i < witnesses.size() && refused < kWitnesses; ++i) {
         StoreOutcome witness;
         if (runs.Takes(witnesses[i], witness))
             return Verdict::SetAside;
@@ -211,15 +288,14 @@ Verdict Judge(Runs &runs, const std::vector<TicketEvent> &events, size_t at,
             other = witness;
             return Verdict::Moment;
         }
-        if (!Alike(tried, witness))
-            continue;
-        ++alike;
+        ++refused;
+        alike += Alike(tried, witness) ? 1 : 0;
         if (watch != nullptr)
-            watch->refusedAlike.insert(WitnessKey(events[witnesses[i]]));
+            watch->tried.insert(WitnessKey(events[witnesses[i]]));
     }
-    if (alike > 0)
-        return Verdict::TableRefuses;
-    if (!witnesses.empty() || watch == nullptr)
+    if (refused > 0)
+        return alike == refused && alike >= 2 ? Verdict::TableRefuses : Verdict::Held;
+    if (watch == nullptr)
         return Verdict::SetAside;
     const TicketEvent &e = events[at];
     if (watch->workKey != e.workKey || watch->workSeq != e.workSeq || watch->kind != e.kind) {
@@ -238,15 +314,17 @@ Verdict Judge(Runs &runs, const std::vector<TicketEvent> &events, size_t at,
 bool Waits(const TicketEvent &e, const StoreOutcome &tried, Verdict verdict,
            const StoreOutcome &other, StoreOutcome &failed)
 {
-    if (DaysWork(e.kind)) {
+    if (NeverSetAside(e.kind)) {
         failed = tried;
         failed.heldByRule = true;
-        failed.reason =
-            (e.kind == Kind::Renew ? QByteArray("the database refuses the day's archive, the renew "
-                                                "and the work after it wait: ")
-                                   : "the database refuses " + QByteArray(TicketRoutine(e.kind)) +
-                                         ", it and the work after it wait: ") +
-            tried.reason;
+        QByteArray what = "the database refuses " + QByteArray(TicketRoutine(e.kind)) +
+                          ", it and the work after it wait: ";
+        if (e.kind == Kind::Renew)
+            what = "the database refuses the day's archive, the renew and the work after it wait: ";
+        else if (e.kind == Kind::Offer)
+            what = "the database refuses the number offered to unit " +
+                   QByteArray::number(e.display) + ", it and the work after it wait: ";
+        failed.reason = what + tried.reason;
         return true;
     }
     switch (verdict) {
@@ -260,7 +338,14 @@ bool Waits(const TicketEvent &e, const StoreOutcome &tried, Verdict verdict,
         failed.refused = false;
         failed.refusingRule = tried.rule;
         failed.heldByRule = true;
-        failed.reason = "the database refuses every new ticket: " + failed.refusingRule;
+        failed.reason = "the database refuses " + RefusedWork(e.kind) + ": " + failed.refusingRule;
+        return true;
+    case Verdict::Held:
+        // Not an outage, told to nobody: tried again at a rule's spacing.
+        failed = tried;
+        failed.refused = false;
+        failed.looking = true;
+        failed.heldByRule = true;
         return true;
     case Verdict::Look:
         failed = tried;
@@ -326,8 +411,9 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             break;
         }
         StoreOutcome other;
-        const Verdict verdict =
-            DaysWork(e.kind) ? Verdict::SetAside : Judge(runs, events, next, tried, watch, other);
+        const Verdict verdict = NeverSetAside(e.kind)
+                                    ? Verdict::SetAside
+                                    : Judge(runs, events, next, tried, watch, other);
         if (Waits(e, tried, verdict, other, failed))
             break;
         refused.push_back({next, tried.reason});
@@ -335,9 +421,9 @@ size_t StoreSettingAside(Database &db, const std::vector<TicketEvent> &events, s
             tickets.insert(e.ticket);
         ++next;
     }
-    // What a table found refusing every ticket refused is forgotten once it holds nothing.
-    if (watch != nullptr && failed.refusingRule.isEmpty())
-        watch->refusedAlike.clear();
+    // The witnesses tried are forgotten once no rule holds the work.
+    if (watch != nullptr && failed.refusingRule.isEmpty() && !(failed.looking && failed.heldByRule))
+        watch->tried.clear();
     if (failed.reason.isEmpty() && next < events.size())
         failed.reason = "the work was not stored";
     outcome = failed;
@@ -357,6 +443,7 @@ QByteArray DescribeTicketEvent(const TicketEvent &e)
     case Kind::CounterTicket:
     case Kind::DisplayText:
     case Kind::UnitStatus:
+    case Kind::Offer:
         what += " of display " + QByteArray::number(e.display);
         break;
     default:

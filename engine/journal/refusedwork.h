@@ -17,18 +17,21 @@
 // added may refuse every row with any code and any words, or one row with a code of the
 // values): it is judged by what the database does with other tickets' work. Events of its
 // kind of other tickets behind it, up to the next renew or reset's clear (a ticket of the
-// next day tells nothing of this one's), one a ticket, are each tried alone and rolled back,
-// until one is taken or kWitnesses are refused alike (the same code, the same rule or words
-// with their numbers and quoted parts masked, as an outage's reasons are compared). One
-// taken: the event is the data's, set aside. Those tried all refused alike: the table
-// refuses every ticket; nothing is set aside, the store fails for the moment, with "the
-// database refuses every new ticket: <rule or words>", and the writer tries again every
-// kRuleHeldRetry, each try taking other tickets' events past those found refused alike
-// before (RefusalWatch), so a rule that refuses a few tickets in a row is told at the next
-// try and one that changes is met anew. With no such event behind it yet, the writer holds
-// the event up to kRuleLookWait for one to come, telling nobody, then sets it aside. What
-// the work finds itself before any statement (a NUL byte in a text on PostgreSQL) is the
-// data's for certain, set aside without a look.
+// next day tells nothing of this one's), one a ticket, those of its own service first, are
+// each tried alone and rolled back, until one is taken or kWitnesses were tried, whatever
+// their refusal. One taken: the event is the data's, set aside. Every one tried refused,
+// with whatever words: a rule holds the work; nothing is set aside and the writer tries
+// again every kRuleHeldRetry, each try taking other tickets' events past those tried before
+// (RefusalWatch), so a rule that refuses a few tickets in a row is told at the next try and
+// one that changes is met anew. The store says why (the store fails, with "the database
+// refuses every new ticket: <rule or words>", or "the calls" and so on by the refused kind)
+// only once two or more were refused alike (the same code, the same rule or words with
+// each word holding a digit or hex and each quoted part masked: a row's number, an
+// incident's UUID); otherwise it holds the work silently. With no such event behind it
+// yet, the writer holds the event up to kRuleLookWait for one to come, telling nobody, then
+// sets it aside (set-aside work is tried again: PendingWork). What the work finds itself
+// before any statement (a NUL byte in a text on PostgreSQL) is the data's for certain, set
+// aside without a look.
 //
 // A new ticket whose row is refused has no row for its later events to change (its call,
 // finish, pass, place): they are set aside with it, in order, so the whole ticket is kept
@@ -36,7 +39,8 @@
 // row: the counter holds no stored ticket. A renew, a reset's clear or a start's move of an
 // earlier day is never set aside: refused for good, it waits with what follows it (the store
 // fails with the database's words, tried again every kRuleHeldRetry) until the table takes
-// it, so no start brings back the day it ended. The set-aside events go to
+// it, so no start brings back the day it ended; nor is a number offered to a kiosk, which a
+// start holds only from the table and the journal. The set-aside events go to
 // a file in the journal's layout beside it (PendingWork: kRefusedSuffix), which a start reads
 // for the day's set-aside tickets: they wait in their queues, never stored, and keep their
 // numbers.
@@ -67,14 +71,14 @@ bool OfRefusedTicket(const TicketEvent &e, const RefusedTickets &tickets);
 // event aside after it.
 inline constexpr std::chrono::milliseconds kRuleLookWait{2000};
 
-// How many other tickets' events, refused alike, tell that the table refuses every ticket,
-// when as many wait (fewer when fewer wait): a rule that refuses two or three tickets in a row
-// meets a ticket it takes among them.
+// How many other tickets' events a judge tries at most, whatever their refusal: all refused,
+// a rule holds the work (said once two or more were refused alike); a rule that refuses two
+// or three tickets in a row meets a ticket it takes among them at this try or the next.
 inline constexpr size_t kWitnesses = 3;
 
 // What a writer keeps between its stores: the event it holds for kRuleLookWait, and the
-// events of other tickets found refused alike while the table refuses every ticket (the next
-// try takes others first).
+// events of other tickets tried as witnesses while a rule holds the work (the next try takes
+// others first).
 struct RefusalWatch
 {
     int64_t workKey = 0;
@@ -83,7 +87,7 @@ struct RefusalWatch
     QDeadlineTimer until;
     // An event by its work key and number, kind, ticket and display.
     using Witness = std::tuple<int64_t, int32_t, int, int32_t, int32_t>;
-    std::set<Witness> refusedAlike;
+    std::set<Witness> tried;
 };
 
 // Stores `events` in order as StoreTicketEvents does, several works where the database

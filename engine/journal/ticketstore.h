@@ -63,7 +63,8 @@ struct StoreOutcome
     QByteArray code;      // the driver's code of the failure (DbWork::FailureCode)
     QByteArray rule;      // the rule or words that refused it (DbWork::FailureRule)
     // The store holds an event the database refused, to tell by another ticket's event
-    // whether it refuses every ticket (refusedwork.h): not an outage, tried again shortly.
+    // whether it refuses every ticket, or one a rule holds silently (refusedwork.h): not an
+    // outage, tried again shortly.
     bool looking = false;
     // The table refuses every new ticket: the rule's name (refusedwork.h).
     QByteArray refusingRule;

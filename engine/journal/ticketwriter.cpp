@@ -96,6 +96,33 @@ public:
             m_db->DistrustConnection(reason);
     }
 
+    void RetryAside(const std::vector<std::vector<TicketEvent>> &groups, size_t refusedMost)
+    {
+        WriterReport report;
+        report.aside = true;
+        report.tried = false;
+        std::vector<TicketEvent> all;
+        for (const std::vector<TicketEvent> &group : groups)
+            all.insert(all.end(), group.begin(), group.end());
+        if (!groups.empty() && StoreAside(all, report)) {
+            for (size_t g = 0; g < groups.size(); ++g)
+                report.asideStored.push_back(g);
+            report.asideTried = groups.size();
+        } else if (!groups.empty() && m_asideRefused) {
+            size_t refused = 0;
+            for (size_t g = 0; g < groups.size() && refused < refusedMost; ++g) {
+                report.asideTried = g + 1;
+                if (StoreAside(groups[g], report))
+                    report.asideStored.push_back(g);
+                else if (m_asideRefused)
+                    ++refused;
+                else
+                    break;
+            }
+        }
+        Send(std::move(report));
+    }
+
     void TryNow()
     {
         m_retry->stop();
@@ -213,10 +240,11 @@ private:
             return false;
         }
         m_lostOnce = false;
-        // An event held while the store looks whether the database refuses every ticket: no
-        // outage, tried again shortly.
+        // An event held while the store looks whether the database refuses every ticket, or
+        // held silently by a rule that its witnesses did not show alike: no outage, tried
+        // again shortly (at a rule's spacing when a rule holds it).
         if (outcome.looking) {
-            m_retry->start(kWriterRetry);
+            m_retry->start(outcome.heldByRule ? kRuleHeldRetry : kWriterRetry);
             return false;
         }
         report.failure =
@@ -230,6 +258,30 @@ private:
         // refused works and the tries of other tickets' events: the next try waits longer
         // than after an outage.
         m_retry->start(outcome.heldByRule ? kRuleHeldRetry : kWriterRetry);
+        return true;
+    }
+
+    // Stores `events` of set-aside work, without their work keys, each new row looked for
+    // first: true when committed (`report` gets the new rows); otherwise m_asideRefused says
+    // whether the database refused them for good.
+    bool StoreAside(std::vector<TicketEvent> events, WriterReport &report)
+    {
+        for (TicketEvent &e : events) {
+            e.workKey = 0;
+            e.workSeq = 0;
+        }
+        std::unordered_map<int32_t, int32_t> ids;
+        StoreOutcome outcome;
+        m_asideRefused = false;
+        if (!StoreTicketEvents(*m_db, events, events.size(), m_ids, ids, outcome)) {
+            m_asideRefused = outcome.refused;
+            return false;
+        }
+        for (const auto &[placeholder, id] : ids) {
+            m_ids[placeholder] = id;
+            m_refusedTickets.erase(placeholder);
+            report.ids.emplace_back(placeholder, id);
+        }
         return true;
     }
 
@@ -266,6 +318,7 @@ private:
     bool m_lostOnce = false;         // the last work lost its connection and runs again at once
     RefusedTickets m_refusedTickets; // new tickets whose row the database refused
     RefusalWatch m_watch;            // the event held to see whether its rule refuses all
+    bool m_asideRefused = false;     // the last StoreAside was refused for good
 };
 
 TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
@@ -314,6 +367,13 @@ void TicketWriter::RefuseTickets(std::vector<int32_t> placeholders)
     if (!placeholders.empty())
         Post(
             [placeholders = std::move(placeholders)](Worker &w) { w.RefuseTickets(placeholders); });
+}
+
+void TicketWriter::RetryAside(std::vector<std::vector<TicketEvent>> groups, size_t refusedMost)
+{
+    Post([groups = std::move(groups), refusedMost](Worker &w) {
+        w.RetryAside(groups, refusedMost);
+    });
 }
 
 void TicketWriter::TryNow()

@@ -7,8 +7,9 @@
 // (StoreTicketEvents). A work that does not commit keeps its events; the writer tries again
 // a little later, and at once when the hall asks (a server found again). An event the
 // database refuses (not for the moment) while it takes other tickets' work is found and set
-// aside, never tried again, and what follows it is stored (StoreSettingAside); a table that
-// refuses every ticket alike holds the work, tried again a little later. It touches no
+// aside, and what follows it is stored (StoreSettingAside); the hall hands set-aside tickets
+// back now and then to be tried again (RetryAside); a table that refuses every ticket holds
+// the work, tried again a little later. It touches no
 // engine table, bus or widget: what a work did goes back to the hall's thread as a
 // WriterReport, in order, with the log lines the writer's thread wrote (they reach the log
 // with their report, never after the end).
@@ -65,6 +66,11 @@ struct WriterReport
     };
     std::vector<Line> lines;
     bool tried = true; // false: only lines, no work was tried
+    // A report of set-aside work tried again (RetryAside), not of the queue: the groups
+    // stored now (their places among those handed over) and how many were tried.
+    bool aside = false;
+    std::vector<size_t> asideStored;
+    size_t asideTried = 0;
 };
 
 // The most events one store holds: a backlog commits and is reported part by part.
@@ -106,6 +112,14 @@ public:
     void RefuseTickets(std::vector<int32_t> placeholders);
     // Tries at once what waits (a server found again).
     void TryNow();
+    // Set-aside work tried again, between two stores of the queue: each group (a new
+    // ticket's events in their order) stored in a work of its own (all of them in one work
+    // first), its events carrying no work key and its new row looked for before one is added,
+    // so a group stored before (its set-aside file not yet written anew) is not stored twice;
+    // a group refused stays set aside. The try ends
+    // at a failure of the moment, or once `refusedMost` groups were refused. The report
+    // (WriterReport::aside) says which were stored, with their new rows' IDs.
+    void RetryAside(std::vector<std::vector<TicketEvent>> groups, size_t refusedMost);
     // Another connection found the server silent: the writer's next work opens its
     // connection anew rather than sending its statements down the old one.
     void DistrustConnection(const QByteArray &reason);

@@ -199,9 +199,8 @@ void frmMain::ShowStoreStatus()
     const PendingWork &pending = m_parts.engine.db.Pending();
     // Work on its way to the database is no news; work the database does not take, or
     // takes late, is.
-    const QString reason = pending.RefusingRule().isEmpty()
-                               ? QString::fromUtf8(pending.StallReason())
-                               : RefusingRuleReason(QString::fromUtf8(pending.RefusingRule()));
+    // A rule's words say what it refuses ("every new ticket", "the calls"): the store's own.
+    const QString reason = QString::fromUtf8(pending.StallReason());
     const QString text =
         pending.Stalled() || !pending.Late()
             ? StoreStatusText(pending.Stalled() ? pending.Count() : 0, pending.InMemoryOnly(),

@@ -6,6 +6,8 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/ticketoffers.h"
+#include "engine/journal/pendingview.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/refusedwork.h"
 #include "engine/journal/workjournal.h"
@@ -49,11 +51,15 @@ protected:
 
     QString RefusedPath() const { return JournalPath() + QLatin1String(hall::kRefusedSuffix); }
 
-    // A trigger someone added to a running hall's rData: it refuses a new row when `when`
-    // holds of it, by `pgRefusal` (PL/pgSQL) on PostgreSQL and by RAISE(ABORT) on SQLite.
+    // A trigger someone added to a running hall's rData (or `table`): it refuses a new row
+    // when `when` holds of it, by `pgRefusal` (PL/pgSQL) on PostgreSQL and by RAISE(ABORT) on
+    // SQLite.
     void RefuseNewRowsWhen(const QString &when,
-                           const QString &pgRefusal = QStringLiteral("RAISE EXCEPTION 'refused'"))
+                           const QString &pgRefusal = QStringLiteral("RAISE EXCEPTION 'refused'"),
+                           const QString &table = QStringLiteral("rData"),
+                           const QString &event = QStringLiteral("INSERT"))
     {
+        m_refusing = table;
         if (GetParam() == Engine::Postgresql) {
             ChangeSchema({QStringLiteral(R"(CREATE FUNCTION "Refuse"() RETURNS trigger
                                             LANGUAGE plpgsql AS $$ BEGIN
@@ -61,18 +67,19 @@ protected:
                                                 RETURN NEW;
                                             END $$)")
                               .arg(when, pgRefusal),
-                          QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "rData"
-                                            FOR EACH ROW EXECUTE FUNCTION "Refuse"())")});
+                          QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE %2 ON "%1"
+                                            FOR EACH ROW EXECUTE FUNCTION "Refuse"())")
+                              .arg(table, event)});
             return;
         }
-        Exec(QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE INSERT ON "rData" WHEN %1
+        Exec(QStringLiteral(R"(CREATE TRIGGER "Refuse" BEFORE %3 ON "%2" WHEN %1
                                BEGIN SELECT RAISE(ABORT, 'refused'); END)")
-                 .arg(when));
+                 .arg(when, table, event));
     }
     void DropRefusal()
     {
         if (GetParam() == Engine::Postgresql)
-            ChangeSchema({QStringLiteral(R"(DROP TRIGGER "Refuse" ON "rData")"),
+            ChangeSchema({QStringLiteral(R"(DROP TRIGGER "Refuse" ON "%1")").arg(m_refusing),
                           QStringLiteral(R"(DROP FUNCTION "Refuse"())")});
         else
             Exec(QStringLiteral(R"(DROP TRIGGER "Refuse")"));
@@ -152,7 +159,24 @@ protected:
             QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = ?)"), {display}));
     }
 
+    // Time passes up to the next try of the set-aside work, and the writer reports it.
+    void NextSetAsideTry()
+    {
+        QSignalSpy reports(&m_db.Pending().Notices(), &hall::PendingNotices::ReportTaken);
+        m_clock.Advance(hall::kSetAsideRetry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 20000))
+            << LogText().constData();
+    }
+    // Tickets() sorted: the order a retry stores them in is not the order they came.
+    QStringList SortedTickets()
+    {
+        QStringList rows = Tickets();
+        rows.sort();
+        return rows;
+    }
+
     mutable int m_ms = 0;
+    QString m_refusing = QStringLiteral("rData"); // the table the trigger "Refuse" is on
 };
 
 // Work that waited (the database refused it for the moment) holds a new ticket that a rule
@@ -634,13 +658,15 @@ TEST_P(RefusedWork, RowsCopiedInWithTheirIdsSetNoNewTicketAside)
 TEST_P(RefusedWork, ACallOfATicketSetAsideInAnEarlierRunLandsOnNoNewTicket)
 {
     QByteArray error;
-    ASSERT_TRUE(hall::WorkJournal(RefusedPath()).Append({Add(-7, 7)}, error)) << error.constData();
+    ASSERT_TRUE(hall::WorkJournal(RefusedPath()).Append({Add(-7, 70)}, error)) << error.constData();
     hall::TicketEvent call = Event(Kind::Announced, -7);
     call.counterId = 1;
     call.value = 1;
     call.workKey = 77;
     call.workSeq = 1;
     ASSERT_TRUE(hall::WorkJournal(JournalPath()).Append({call}, error)) << error.constData();
+    // Its row is refused still when the writer's start tries the set-aside work again.
+    RefuseNewRowsWhen(QStringLiteral(R"(NEW."TicketNo" = 70)"));
 
     RefuseTicketWrites();
     m_db.Pending().UseJournal(JournalPath());
@@ -737,6 +763,301 @@ TEST_P(RefusedWork, AnAcknowledgementHoldsAcrossStartsUntilMoreIsSetAside)
     ASSERT_TRUE(QFile::remove(RefusedPath()));
     ASSERT_TRUE(file.Append({Add(-4, 4)}, error)) << error.constData();
     EXPECT_EQ(unacknowledgedAtAStart(), 1);
+}
+
+// The judge of a ticket refused stored alone, by the other tickets' events behind it (each
+// tried and rolled back): those of its own service first; at most kWitnesses tried, whatever
+// their refusal, and those tried remembered for the next try; every one refused holds the
+// work, said (in the refused kind's words) only once two or more were refused alike, their
+// words compared with each word holding a digit or hex masked; one refused neighbour holds
+// it silently.
+TEST_P(RefusedWork, AJudgeHoldsTheWorkWhenEveryWitnessIsRefused)
+{
+    const bool pg = GetParam() == Engine::Postgresql;
+    const QString every = pg ? QStringLiteral("true") : QStringLiteral("1");
+    const QString raise = QStringLiteral("RAISE EXCEPTION 'refused'");
+    struct Case
+    {
+        const char *name;
+        QString when;
+        QString pgRefusal;
+        QString event;                 // INSERT: new tickets; UPDATE: calls of stored rows
+        std::vector<int32_t> services; // of the events, one ticket each
+        bool duplicateFirst;           // the first ticket's number is given twice as well
+        const char *said;              // the store's words; nullptr: held silently
+        size_t tried;                  // the witnesses tried after two tries
+    };
+    std::vector<Case> cases = {
+        {"a rule on one service",
+         QStringLiteral(R"(NEW."ServiceId" = 2)"),
+         raise,
+         QStringLiteral("INSERT"),
+         {2, 1, 2, 2, 2},
+         false,
+         "the database refuses every new ticket",
+         3},
+        {"one refused neighbour",
+         every,
+         raise,
+         QStringLiteral("INSERT"),
+         {1, 1},
+         false,
+         nullptr,
+         1},
+        {"witnesses refused with other words", QStringLiteral(R"(NEW."TicketNo" <> 7)"), raise,
+         QStringLiteral("INSERT"), std::vector<int32_t>(13, 1), true, nullptr, 6},
+        {"calls refused by an UPDATE rule",
+         every,
+         raise,
+         QStringLiteral("UPDATE"),
+         {1, 1, 1, 1},
+         false,
+         "the database refuses the calls",
+         3}};
+    if (pg)
+        cases.push_back({"words with a UUID",
+                         every,
+                         QStringLiteral("RAISE EXCEPTION 'incident %', gen_random_uuid()"),
+                         QStringLiteral("INSERT"),
+                         {1, 1, 1, 1},
+                         false,
+                         "the database refuses every new ticket",
+                         3});
+    OneRowANumber();
+    int16_t base = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool calls = c.event == QStringLiteral("UPDATE");
+        if (c.duplicateFirst)
+            Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
+        std::vector<hall::TicketEvent> events;
+        for (size_t i = 0; i < c.services.size(); ++i) {
+            const int16_t number = c.duplicateFirst && i == 0 ? 7 : int16_t(base + i);
+            if (calls) {
+                Exec(QStringLiteral(
+                         R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (?, ?))"),
+                     {number, c.services[i]});
+                hall::TicketEvent call =
+                    Event(Kind::Announced,
+                          Scalar(QStringLiteral(R"(SELECT MAX("ID") FROM "rData")")).toInt());
+                call.counterId = 1;
+                call.serviceId = c.services[i];
+                events.push_back(call);
+                continue;
+            }
+            hall::TicketEvent add = Add(-int32_t(base + i), number);
+            add.serviceId = c.services[i];
+            events.push_back(add);
+        }
+        RefuseNewRowsWhen(c.when, c.pgRefusal, QStringLiteral("rData"), c.event);
+        hall::RefusalWatch watch;
+        std::unordered_map<int32_t, int32_t> ids;
+        hall::RefusedTickets tickets;
+        std::vector<hall::RefusedEvent> refused;
+        hall::StoreOutcome outcome;
+        EXPECT_EQ(
+            hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome, &watch),
+            0U)
+            << outcome.reason.constData();
+        EXPECT_TRUE(refused.empty());
+        EXPECT_TRUE(outcome.heldByRule);
+        if (c.said != nullptr) {
+            EXPECT_FALSE(outcome.looking);
+            EXPECT_TRUE(outcome.reason.startsWith(c.said)) << outcome.reason.constData();
+        } else {
+            EXPECT_TRUE(outcome.looking) << outcome.reason.constData();
+            EXPECT_TRUE(outcome.refusingRule.isEmpty());
+        }
+        // The witnesses tried are kWitnesses at most, and the next try takes others first.
+        EXPECT_EQ(watch.tried.size(), std::min(hall::kWitnesses, c.services.size() - 1));
+        EXPECT_EQ(
+            hall::StoreSettingAside(m_db, events, 0, {}, ids, tickets, refused, outcome, &watch),
+            0U);
+        EXPECT_EQ(watch.tried.size(), c.tried);
+        DropRefusal();
+        if (c.duplicateFirst)
+            Exec(QStringLiteral(R"(DELETE FROM "rData" WHERE "TicketNo" = 7)"));
+        base = int16_t(base + 100);
+    }
+}
+
+// A verdict that set good tickets aside does not keep them out of rData: a rule refusing
+// every row for 20 s in a quiet hall (each ticket alone, no witness: set aside after the
+// look), a rule on one service's tickets among others', a rule whose words carry a fresh
+// UUID. Once the rule goes, the next try of the set-aside work stores every ticket once,
+// each with its later events, and the set-aside file and its count hold none of them.
+TEST_P(RefusedWork, SetAsideTicketsAreStoredOnceTheRuleGoes)
+{
+    const bool pg = GetParam() == Engine::Postgresql;
+    struct Case
+    {
+        const char *name;
+        QString when;      // the trigger's condition
+        QString pgRefusal; // empty: RAISE EXCEPTION 'refused'
+        bool quiet;        // each ticket alone, 20 s apart; else one batch with others
+    };
+    std::vector<Case> cases = {
+        {"every row, a quiet hall", pg ? QStringLiteral("true") : QStringLiteral("1"), {}, true},
+        {"one service", QStringLiteral(R"(NEW."ServiceId" = 2)"), {}, false}};
+    if (pg)
+        cases.push_back({"words with a UUID", QStringLiteral("true"),
+                         QStringLiteral("RAISE EXCEPTION 'incident %', gen_random_uuid()"), true});
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    int16_t base = 0;
+    QStringList stored;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pgRefusal.isEmpty())
+            RefuseNewRowsWhen(c.when);
+        else
+            RefuseNewRowsWhen(c.when, c.pgRefusal);
+        std::vector<hall::TicketEvent> events;
+        for (int16_t n = 1; n <= 4; ++n) {
+            hall::TicketEvent add = Add(-(base + n), int16_t(base + n));
+            add.serviceId = c.quiet || n % 2 == 0 ? 2 : 1;
+            events.push_back(add);
+            stored << QString::number(base + n) +
+                          (n == 2 ? QStringLiteral(":1") : QStringLiteral(":0"));
+        }
+        events.push_back(Finish(-(base + 2), 1));
+        if (c.quiet) {
+            // Each ticket set aside before the next comes; its finish goes with it.
+            for (size_t i = 0; i < events.size(); ++i) {
+                Record({events[i]});
+                const size_t aside = i + 1;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == aside; }, 20000))
+                    << LogText().constData();
+                m_clock.Advance(std::chrono::seconds(20));
+            }
+        } else {
+            RecordOneBatch(events);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !m_db.Pending().Waiting() && SetAsideCount() > 0; }, 20000))
+                << LogText().constData();
+        }
+        EXPECT_GT(m_db.Pending().SetAsideUnacknowledged(), 0);
+        DropRefusal();
+        NextSetAsideTry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 0; }, 20000))
+            << LogText().constData();
+        stored.sort();
+        EXPECT_EQ(SortedTickets(), stored);
+        EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 0);
+        EXPECT_TRUE(m_db.Pending().SetAsideEvents().empty());
+        base = int16_t(base + 10);
+    }
+    // Nothing is stored twice by a later start's try.
+    m_db.Pending().StopWriter();
+    m_db.Pending().ResumeWriter();
+    EXPECT_EQ(SortedTickets(), stored);
+}
+
+// The renew tries the day's set-aside tickets again before it moves them to their day's
+// file: one the database takes now is stored before the renew's archive, so it is archived
+// with its day, and no file keeps it.
+TEST_P(RefusedWork, TheRenewTriesTheDaysSetAsideTicketsBeforeItMovesThem)
+{
+    RefuseNewRowsWhen(GetParam() == Engine::Postgresql ? QStringLiteral("true")
+                                                       : QStringLiteral("1"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 5)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 1; }, 20000))
+        << LogText().constData();
+    DropRefusal();
+    Record({Event(Kind::Renew, 0)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllStored(m_db) && SetAsideCount() == 0; }, 20000))
+        << LogText().constData();
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "qData" WHERE "TicketNo" = 5)")).toInt(), 1);
+    EXPECT_EQ(TicketRows(), 0);
+    EXPECT_FALSE(
+        QFile::exists(RefusedPath() + QLatin1Char('.') +
+                      m_clock.Now().date().toString(QLatin1String(hall::kSetAsideDayFormat))))
+        << LogText().constData();
+}
+
+// A ticket the data can never satisfy (its number given twice against a unique index) stays
+// set aside across the tries and a start, while a good ticket set aside beside it (a trigger
+// for a while) is stored at the first try after the trigger went.
+TEST_P(RefusedWork, ATicketTheDataNeverSatisfiesStaysSetAsideAcrossTriesAndAStart)
+{
+    OneRowANumber();
+    Exec(QStringLiteral(R"(INSERT INTO "rData" ("TicketNo", "ServiceId") VALUES (7, 1))"));
+    RefuseNewRowsWhen(QStringLiteral(R"(NEW."TicketNo" = 8)"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 7)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 1; }, 20000))
+        << LogText().constData();
+    Record({Add(-2, 8)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 2; }, 20000))
+        << LogText().constData();
+    // Both still refused.
+    NextSetAsideTry();
+    EXPECT_EQ(SetAsideCount(), 2U);
+    DropRefusal();
+    NextSetAsideTry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() == 1; }, 20000))
+        << LogText().constData();
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    NextSetAsideTry();
+    EXPECT_EQ(SetAsideCount(), 1U);
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 1);
+    m_db.Pending().StopWriter();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    QSignalSpy reports(&again.Pending().Notices(), &hall::PendingNotices::ReportTaken);
+    again.Pending().UseJournal(JournalPath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 20000));
+    const std::vector<hall::TicketEvent> aside = hall::WorkJournal(RefusedPath()).Load();
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(aside[0].ticketNo, 7);
+    EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 1);
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    again.CloseDatabase();
+}
+
+// A number offered to a kiosk that the database refuses (a trigger on TicketOffer, as a role
+// without rights on it would) is never set aside: it waits, the store saying why, and a
+// start holds both units' numbers.
+TEST_P(RefusedWork, ARefusedOfferWaitsAndAStartHoldsItsNumber)
+{
+    RefuseNewRowsWhen(GetParam() == Engine::Postgresql ? QStringLiteral("true")
+                                                       : QStringLiteral("1"),
+                      QStringLiteral("RAISE EXCEPTION 'refused'"), QStringLiteral("TicketOffer"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    std::vector<hall::TicketEvent> offers;
+    for (int32_t unit = 1; unit <= 2; ++unit) {
+        hall::TicketEvent e = Event(Kind::Offer, 0);
+        e.display = unit;
+        e.serviceId = 1;
+        e.ticketNo = int16_t(40 + unit);
+        offers.push_back(e);
+    }
+    Record(offers);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_db.Pending().StallReason().contains("the number offered to unit 1"); },
+        20000))
+        << LogText().constData();
+    // Tried again and refused again, past the look a quiet hall's refused event is held for.
+    QSignalSpy reports(&m_db.Pending().Notices(), &hall::PendingNotices::ReportTaken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 2; }, 20000));
+    EXPECT_TRUE(m_db.Pending().Stalled());
+    EXPECT_FALSE(QFile::exists(RefusedPath()));
+    m_db.Pending().StopWriter();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    again.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later);
+    std::map<int32_t, hall::TicketOfferRow> held;
+    ASSERT_TRUE(hall::ReadTicketOffers(again, held));
+    hall::AddWaitingOffers(again.Pending(), held);
+    ASSERT_EQ(held.size(), 2U);
+    EXPECT_EQ(held[1].ticketNo, 41);
+    EXPECT_EQ(held[2].ticketNo, 42);
+    again.CloseDatabase();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedWork,
