@@ -38,10 +38,41 @@ QByteArray TicketEventsText(size_t count)
            (count == 1 ? " ticket event" : " ticket events");
 }
 
-// An event as the move tells it among the set-aside work (its record's bytes).
+// An event as the move tells it in a day's file (its record's bytes).
 QByteArray Identity(const TicketEvent &e)
 {
     return JournalRecord(e);
+}
+
+// An event as the hall's thread tells it among the set-aside work in memory: its work and
+// number, kind and ticket, then its moment (two events alike in all of them are one event
+// twice). The moment is read only where the rest is alike: a local time costs a conversion.
+struct EventKey
+{
+    int64_t workKey = 0;
+    int32_t workSeq = 0;
+    int32_t ticket = 0;
+    int kind = 0;
+    explicit EventKey(const TicketEvent &e)
+        : workKey(e.workKey), workSeq(e.workSeq), ticket(e.ticket), kind(int(e.kind))
+    {
+    }
+    friend auto operator<=>(const EventKey &, const EventKey &) = default;
+};
+
+// The events moved, sorted by their keys.
+using MovedEvents = std::vector<std::pair<EventKey, QDateTime>>;
+
+bool Moved(const MovedEvents &gone, const TicketEvent &e)
+{
+    const EventKey key(e);
+    auto at =
+        std::lower_bound(gone.begin(), gone.end(), key,
+                         [](const auto &moved, const EventKey &k) { return moved.first < k; });
+    for (; at != gone.end() && at->first == key; ++at)
+        if (at->second == e.when)
+            return true;
+    return false;
 }
 
 struct DayMoved
@@ -62,8 +93,8 @@ struct SetAsideMove
     bool ok = false;
     QByteArray failure; // the line that says why not
     std::vector<DayMoved> days;
-    std::vector<TicketEvent> kept;       // what the file aside holds now
-    std::unordered_set<QByteArray> gone; // the events moved (Identity)
+    std::vector<TicketEvent> kept; // what the file aside holds now
+    MovedEvents gone;
     size_t moved = 0;
 };
 
@@ -121,7 +152,7 @@ void MoveToDays(SetAsideMove &move)
             return;
         }
         for (const TicketEvent &e : work)
-            move.gone.insert(Identity(e));
+            move.gone.emplace_back(EventKey(e), e.when);
         move.days.push_back({date, file, work.size()});
         move.moved += work.size();
     }
@@ -131,6 +162,8 @@ void MoveToDays(SetAsideMove &move)
             " cannot be written anew without the work moved to its days' files: " + error;
         return;
     }
+    std::sort(move.gone.begin(), move.gone.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
     move.ok = true;
 }
 
@@ -235,8 +268,7 @@ void PendingWork::MoveEnded()
         m_setAsideCount = std::max(0, m_setAsideCount - int(move->moved));
         m_setAsideAcknowledged = std::max(0, m_setAsideAcknowledged - int(move->moved));
         m_setAsideAcknowledged = std::min(m_setAsideAcknowledged, m_setAsideCount);
-        std::erase_if(m_setAside,
-                      [&move](const TicketEvent &e) { return move->gone.count(Identity(e)) > 0; });
+        std::erase_if(m_setAside, [&move](const TicketEvent &e) { return Moved(move->gone, e); });
         SaveSetAsideState();
         Changed();
     }
