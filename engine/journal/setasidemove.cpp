@@ -90,6 +90,9 @@ struct SetAsideMove
     QString aside; // the file aside
     QString path;  // the set-aside file
     QDateTime dayEnd;
+    // The work keys and numbers kept after the renew that ended the day at dayEnd: what they
+    // hold is the new day's, whatever its time (a clock stepped back after the renew).
+    std::vector<std::pair<int64_t, int32_t>> afterRenew;
     bool ok = false;
     QByteArray failure; // the line that says why not
     std::vector<DayMoved> days;
@@ -110,16 +113,22 @@ void MoveToDays(SetAsideMove &move)
         return;
     }
     // A new ticket's work goes with the day it was issued on; any other event (of a stored
-    // row, a display) with its own moment's.
-    std::unordered_map<int32_t, QDateTime> issued;
+    // row, a display) with its own moment's; none kept after the renew.
+    const auto afterRenew = [&move](const TicketEvent &e) {
+        return std::any_of(move.afterRenew.begin(), move.afterRenew.end(), [&e](const auto &run) {
+            return e.workKey == run.first && e.workSeq >= run.second;
+        });
+    };
+    std::unordered_map<int32_t, const TicketEvent *> issued;
     for (const TicketEvent &e : events)
         if (e.kind == Kind::AddTicket && e.ticket < 0)
-            issued.emplace(e.ticket, e.when);
+            issued.emplace(e.ticket, &e);
     std::map<QDate, std::vector<TicketEvent>> earlier;
     for (const TicketEvent &e : events) {
         const auto found = e.ticket < 0 ? issued.find(e.ticket) : issued.end();
-        const QDateTime at = found != issued.end() ? found->second : e.when;
-        if (at.isValid() && at < move.dayEnd)
+        const TicketEvent &first = found != issued.end() ? *found->second : e;
+        const QDateTime &at = first.when;
+        if (at.isValid() && at < move.dayEnd && !afterRenew(first))
             earlier[at.date()].push_back(e);
         else
             move.kept.push_back(e);
@@ -215,6 +224,8 @@ void PendingWork::MoveEarlierSetAside(const QDateTime &dayEnd)
     m_move->aside = aside;
     m_move->path = path;
     m_move->dayEnd = dayEnd;
+    if (m_renewMark.when == dayEnd)
+        m_move->afterRenew = m_renewMark.runs;
     if (!m_moveContext)
         m_moveContext = std::make_unique<::QObject>();
     m_moveThread = QThread::create([move = m_move] { MoveToDays(*move); });

@@ -441,7 +441,8 @@ TEST_P(SetAside, AFailedMoveOfTheRenewLosesNothing)
 }
 
 // What a kill leaves at each step of the renew's move: a start reads every event once (the
-// day's ticket waits), and the move it ends writes each earlier one to its day's file once.
+// day's ticket waits), and the move it ends writes each earlier one to its day's file once,
+// and none set aside after the renew, whatever its time.
 TEST_P(SetAside, AStartAfterAMoveCutOffLosesAndDoublesNothing)
 {
     const QDate day = m_clock.Today();
@@ -452,7 +453,8 @@ TEST_P(SetAside, AStartAfterAMoveCutOffLosesAndDoublesNothing)
     // Not called: it waits.
     const std::vector<hall::TicketEvent> today = {
         SetAsideTicket(dayEnd.addSecs(600), -6, 6, 77, 3)[0]};
-    const std::vector<hall::TicketEvent> since = SetAsideTicket(dayEnd.addSecs(1200), -7, 7, 77, 5);
+    // Set aside after the renew under a clock stepped back: the new day's all the same.
+    const std::vector<hall::TicketEvent> since = SetAsideTicket(dayEnd.addSecs(-60), -7, 7, 77, 5);
     std::vector<hall::TicketEvent> all = earlier;
     all.insert(all.end(), today.begin(), today.end());
     std::vector<hall::TicketEvent> after = today;
