@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace seeded = hall::test::seeded;
@@ -100,23 +101,33 @@ protected:
     }
     // The day ended by `endTheDay` (recorded and stored), the clock then stepped back two
     // minutes: the new day's No. 1, set aside, waits in the running hall's queue, stamped
-    // before the day's end. A start gives it back where it waited and numbers on from 2.
-    void ExpectTheSteppedBackTicketAfterAStart(const std::function<void()> &endTheDay)
+    // before the day's end (with `startBetween`, in the run of a start after the day's end).
+    // A start gives it back where it waited and numbers on from 2.
+    void ExpectTheSteppedBackTicketAfterAStart(const std::function<void()> &endTheDay,
+                                               bool startBetween = false)
     {
         ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
         const QDateTime ended = m_clock.Now();
         endTheDay();
         ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        std::optional<hall::Database> between;
+        hall::Database *db = &m_db;
+        hall::QueueEngine *running = &engine;
+        if (startBetween) {
+            m_db.Pending().StopWriter();
+            db = &between.emplace(m_dir.Path(), m_clock);
+            running = &StartAgain(*db);
+        }
         RefuseASecondOne();
         m_clock.SetNow(ended.addSecs(-120));
-        IssueIn(engine, seeded::A, 1);
-        ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        IssueIn(*running, seeded::A, 1);
+        ASSERT_TRUE(AllStored(*db)) << LogText().constData();
         const std::vector<hall::TicketEvent> aside = SetAsideFile();
         ASSERT_EQ(aside.size(), 1U) << LogText().constData();
         ASSERT_LT(aside[0].when, ended);
-        ASSERT_EQ(hall::test::RingNumbers(engine.tables.QServices[seeded::A].NormalQ),
+        ASSERT_EQ(hall::test::RingNumbers(running->tables.QServices[seeded::A].NormalQ),
                   (Numbers{1}));
-        m_db.Pending().StopWriter();
+        db->Pending().StopWriter();
 
         hall::Database again(m_dir.Path(), m_clock);
         hall::QueueEngine &after = StartAgain(again);
@@ -125,6 +136,8 @@ protected:
         EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
         restarted.reset();
         again.CloseDatabase();
+        if (between)
+            between->CloseDatabase();
     }
     bool MoveEnded(hall::Database &db)
     {
@@ -382,6 +395,15 @@ TEST_P(SetAside, ATicketSetAsideAfterTheRenewUnderAClockSteppedBackWaitsAfterASt
     const QDateTime dayEnd(m_clock.Today().addDays(1), QTime(6, 30));
     m_clock.SetNow(dayEnd.addSecs(10));
     ExpectTheSteppedBackTicketAfterAStart([&] { ASSERT_TRUE(hall::RecordRenew(engine, dayEnd)); });
+}
+
+// The same in the run of a start after the renew: that run's work is after the renew too.
+TEST_P(SetAside, ATicketSetAsideInARunAfterTheRenewUnderAClockSteppedBackWaitsAfterAStart)
+{
+    const QDateTime dayEnd(m_clock.Today().addDays(1), QTime(6, 30));
+    m_clock.SetNow(dayEnd.addSecs(10));
+    ExpectTheSteppedBackTicketAfterAStart([&] { ASSERT_TRUE(hall::RecordRenew(engine, dayEnd)); },
+                                          true);
 }
 
 // The same after a System Reset: the ticket set aside after the reset's clear stays, whatever
