@@ -11,12 +11,17 @@
 // renew's own hold plus the set-up frames. Counters: longest_gap_ms, renewed (1 when the
 // renew ran in the window), stored (1 when its archive was stored by the end).
 // Argument 0: 0 SQLite, 1 PostgreSQL (HALL_TEST_PG_HOST; skipped without it); argument 1 the
-// fault above. Run by hand: bench_renew.
+// fault above; argument 2 how many ticket events the set-aside file holds at the start, a
+// file of an earlier version never moved by a renew (new tickets of the 100 days before,
+// each called), whose move the renew starts: counter set_aside_moved (1 when the file holds
+// none of them by the end). Run by hand: bench_renew.
 #include "bench/benchdb.h"
 #include "bench/benchsupport.h"
 #include "bench/pacedhall.h"
 #include "engine/db/dbwork.h"
 #include "engine/journal/pendingwork.h"
+#include "engine/journal/refusedwork.h"
+#include "engine/journal/workjournal.h"
 #include "engine/qman/renew.h"
 #include "engine/shared/inifile.h"
 #include "mainapp/initqobjects.h"
@@ -30,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -54,6 +60,33 @@ bool AddYesterdaysRows(hall::Database &db)
                       .arg(i % 999 + 1)
                       .arg(first.addSecs(i).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))));
     return work.Commit();
+}
+
+// `count` set-aside events of the 100 days before today, as a file of an earlier version that
+// no renew moved holds them: new tickets refused, each with its call.
+bool WriteSetAsideFile(const QString &path, int count)
+{
+    std::vector<hall::TicketEvent> events;
+    events.reserve(size_t(count));
+    const QDateTime first(QDate::currentDate().addDays(-100), QTime(8, 0));
+    const int perDay = std::max(1, count / 100);
+    for (int i = 0; i < count; ++i) {
+        hall::TicketEvent e;
+        const int ticket = i / 2;
+        e.kind =
+            i % 2 == 0 ? hall::TicketEvent::Kind::AddTicket : hall::TicketEvent::Kind::Announced;
+        e.when = first.addDays(i / perDay).addSecs(i % perDay);
+        e.ticket = -1 - ticket;
+        e.ticketNo = int16_t(ticket % 999 + 1);
+        e.serviceId = 1;
+        e.counterId = i % 2 == 0 ? 0 : 5;
+        e.text = ";01";
+        e.workKey = 1 + ticket / 1000;
+        e.workSeq = i % 2000 + 1;
+        events.push_back(std::move(e));
+    }
+    QByteArray error;
+    return hall::WorkJournal(path).Rewrite(events, error);
 }
 
 // The server processes of every other session on the hall's database.
@@ -90,6 +123,7 @@ void BM_RenewLongestBusGap(benchmark::State &state)
 {
     const bool pg = state.range(0) == 1;
     const auto fault = static_cast<Fault>(state.range(1));
+    const int setAside = int(state.range(2));
     if (pg && !bench::HasPgServer()) {
         state.SkipWithError("no PostgreSQL server (HALL_TEST_PG_HOST)");
         return;
@@ -103,8 +137,13 @@ void BM_RenewLongestBusGap(benchmark::State &state)
     }
     for (auto _ : state) {
         hall::bench::PacedKeypadHall hall(kUnits, login);
-        if (!hall.opened || !AddYesterdaysRows(hall.db) ||
-            !hall.db.Pending().UseJournal(QDir(hall.dir.path()).filePath(QStringLiteral("j")))) {
+        const QString journal = QDir(hall.dir.path()).filePath(QStringLiteral("j"));
+        const QString refused = journal + QLatin1String(hall::kRefusedSuffix);
+        if (setAside > 0 && !WriteSetAsideFile(refused, setAside)) {
+            state.SkipWithError("the set-aside file was not written");
+            return;
+        }
+        if (!hall.opened || !AddYesterdaysRows(hall.db) || !hall.db.Pending().UseJournal(journal)) {
             state.SkipWithError("the database or the port did not open");
             return;
         }
@@ -140,6 +179,8 @@ void BM_RenewLongestBusGap(benchmark::State &state)
         RunFor(6s);
         const qint64 longest = gaps.Longest();
         const bool renewed = hall.run.RenewedOn.isValid();
+        const bool moved = setAside > 0 && hall.db.Pending().SetAsideEvents().empty() &&
+                           hall::WorkJournal(refused).Load().empty();
         if (lock)
             lock->Release();
         Signal(stopped, SIGCONT);
@@ -152,14 +193,17 @@ void BM_RenewLongestBusGap(benchmark::State &state)
         state.counters["longest_gap_ms"] = static_cast<double>(longest);
         state.counters["renewed"] = renewed ? 1 : 0;
         state.counters["stored"] = stored ? 1 : 0;
+        if (setAside > 0)
+            state.counters["set_aside_moved"] = moved ? 1 : 0;
     }
     if (pg)
         bench::PgAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(pgName));
 }
 // SQLite has no server to stop: that case is not run.
 BENCHMARK(BM_RenewLongestBusGap)
-    ->ArgsProduct({{0}, {Healthy, Locked}})
-    ->ArgsProduct({{1}, {Healthy, Locked, Stopped}})
+    ->ArgsProduct({{0}, {Healthy, Locked}, {0}})
+    ->ArgsProduct({{1}, {Healthy, Locked, Stopped}, {0}})
+    ->Args({0, Healthy, 250'000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

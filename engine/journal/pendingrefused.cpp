@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,8 +20,8 @@ namespace hall {
 
 namespace {
 
-// The set-aside file's state is two short lines.
-constexpr qint64 kSetAsideStateMost = 256;
+// The set-aside file's state is a few short lines (the marks' runs: setasideorder.cpp).
+constexpr qint64 kSetAsideStateMost = 16384;
 
 // An event that changes the row its ticket names (a call, a finish, a pass, a place).
 bool ChangesARow(TicketEvent::Kind kind)
@@ -121,6 +120,7 @@ bool PendingWork::HoldInJournal(const std::vector<TicketEvent> &aside, QByteArra
         return false;
     }
     m_journalRecords += held.size();
+    NoteHeldKey(aside, key);
     m_heldAside.insert(m_heldAside.end(), held.begin(), held.end());
     if (m_heldTimer && !m_heldTimer->isActive())
         m_heldTimer->start();
@@ -214,8 +214,7 @@ bool PendingWork::KeepAside(const std::vector<TicketEvent> &aside, QByteArray &e
 
 void PendingWork::TakeSetAside()
 {
-    JournalFound found;
-    m_setAside = WorkJournal(RefusedPath()).Load(&found);
+    m_setAside = LoadSetAside();
     m_setAsideCount = int(m_setAside.size());
     // What a person acknowledged in an earlier run stays acknowledged; a file emptied since
     // (it holds fewer events) is all news.
@@ -228,6 +227,7 @@ void PendingWork::TakeSetAside()
     m_setAsideAcknowledged = read && acknowledged <= m_setAsideCount ? acknowledged : 0;
     m_setAsideFrom =
         QDateTime::fromString(QString::fromLatin1(lines.value(1).trimmed()), Qt::ISODateWithMs);
+    ReadMarks(lines);
     for (const TicketEvent &e : m_setAside) {
         // A ticket of an earlier run's may still be in a queue: no new one takes its name.
         m_lastPlaceholder = std::min(m_lastPlaceholder, e.ticket);
@@ -242,6 +242,9 @@ void PendingWork::TakeSetAside()
                    "; the day's tickets among them wait in their queues, not stored, and "
                    "their later events are set aside there too",
                LogStyle::Warning);
+    // A renew's move that did not end (a stop, a kill, a failure) ends now.
+    if (QFileInfo::exists(RefusedPath() + QLatin1String(kSetAsideMovingSuffix)))
+        MoveEarlierSetAside(m_renewMark.when);
 }
 
 bool PendingWork::SetAsideOrphans(std::vector<TicketEvent> &events)
@@ -291,82 +294,14 @@ void PendingWork::AcknowledgeSetAside(int seen)
     Changed();
 }
 
-void PendingWork::MoveEarlierSetAside(const QDateTime &dayEnd)
-{
-    const QString path = RefusedPath();
-    if (!QFileInfo(path).isFile())
-        return;
-    JournalFound found;
-    const std::vector<TicketEvent> events = WorkJournal(path).Load(&found);
-    if (found.unusable)
-        return;
-    // A new ticket's work goes with the day it was issued on; any other event (of a stored
-    // row, a display) with its own moment's.
-    std::unordered_map<int32_t, QDateTime> issued;
-    for (const TicketEvent &e : events)
-        if (e.kind == TicketEvent::Kind::AddTicket && e.ticket < 0)
-            issued.emplace(e.ticket, e.when);
-    const auto dayOf = [&issued](const TicketEvent &e) {
-        const auto found = e.ticket < 0 ? issued.find(e.ticket) : issued.end();
-        return found != issued.end() ? found->second : e.when;
-    };
-    std::map<QDate, std::vector<TicketEvent>> earlier;
-    std::vector<TicketEvent> kept;
-    for (const TicketEvent &e : events) {
-        const QDateTime at = dayOf(e);
-        if (at.isValid() && at < dayEnd)
-            earlier[at.date()].push_back(e);
-        else
-            kept.push_back(e);
-    }
-    if (earlier.empty())
-        return;
-    // Each day's file takes its work before the set-aside file lets it go: a failure leaves
-    // the file as it was (read whole again at the next start).
-    size_t moved = 0;
-    QByteArray error;
-    for (const auto &[date, work] : earlier) {
-        const QString file =
-            path + QLatin1Char('.') + date.toString(QLatin1String(kSetAsideDayFormat));
-        if (!WorkJournal(file).Append(work, error)) {
-            AddLog("Pending work: the ticket events set aside on " +
-                       date.toString(Qt::ISODate).toLatin1() + " cannot be moved to " +
-                       QFile::encodeName(file) + ": " + error + "; " + QFile::encodeName(path) +
-                       " keeps them",
-                   LogStyle::Warning);
-            return;
-        }
-        AddLog("Pending work: " + TicketEvents(int(work.size())) + " set aside on " +
-                   date.toString(Qt::ISODate).toLatin1() + (work.size() == 1 ? " is" : " are") +
-                   " moved to " + QFile::encodeName(file) + " at the renew",
-               LogStyle::Information);
-        moved += work.size();
-    }
-    if (!WorkJournal(path).Rewrite(kept, error)) {
-        AddLog("Pending work: " + QFile::encodeName(path) +
-                   " cannot be written anew without the work moved to its days' files: " + error,
-               LogStyle::Warning);
-        return;
-    }
-    // What a person acknowledged was the oldest of the file's events, which went first.
-    m_setAsideCount = int(kept.size());
-    m_setAsideAcknowledged = std::max(0, m_setAsideAcknowledged - int(moved));
-    m_setAsideAcknowledged = std::min(m_setAsideAcknowledged, m_setAsideCount);
-    std::erase_if(m_setAside, [&](const TicketEvent &e) {
-        const QDateTime at = dayOf(e);
-        return at.isValid() && at < dayEnd;
-    });
-    SaveSetAsideState();
-    Changed();
-}
-
 void PendingWork::SaveSetAsideState()
 {
     // A failure is logged; the next start then shows or gives back what it cannot tell from
     // the file alone.
     SaveFileAtomically(RefusedPath() + QLatin1String(kSetAsideStateSuffix),
                        QByteArray::number(m_setAsideAcknowledged) + '\n' +
-                           m_setAsideFrom.toString(Qt::ISODateWithMs).toLatin1() + '\n');
+                           m_setAsideFrom.toString(Qt::ISODateWithMs).toLatin1() + '\n' +
+                           MarkLines());
 }
 
 } // namespace hall

@@ -58,6 +58,11 @@ bool PendingWork::RetrySetAside(size_t refusedMost)
         return false;
     m_asideTriedAt = m_db.clock().Elapsed();
     m_asideTriedOnce = true;
+    // While the renew's move holds older work in its file aside (under way, or failed and
+    // waiting for the next renew), a ticket stored now could not leave that file: the try
+    // waits for the move.
+    if (MovingSetAside() || QFile::exists(RefusedPath() + QLatin1String(kSetAsideMovingSuffix)))
+        return false;
     // The day began at the last renew (or today's midnight), or at the last clear after it.
     QDateTime from =
         m_dayStart.isValid() ? m_dayStart : QDateTime(m_db.clock().Now().date(), QTime(0, 0));

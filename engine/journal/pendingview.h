@@ -43,9 +43,12 @@ struct TicketEvent;
 // after today's renew) belongs to its day's archive (ArchiveEarlierDays moves its rows once
 // stored), neither to today's queues nor to today's counts and numbers.
 //
-// Both put the new tickets set aside for good (PendingWork::SetAsideEvents) that were issued
-// from `setAsideFrom` on (from the start of today's date when it is invalid) among the waiting
-// work, with their own events set aside after them: such a ticket waits with its
+// Both put the new tickets set aside for good (PendingWork::SetAsideEvents) of the day that
+// began at `setAsideFrom` (the end of the day the last renew ended: those set aside after that
+// renew in the writer's order, whatever their time, and those issued from it on; from the
+// start of today's date when it is invalid), and not before the last System Reset's clear
+// (after it in the writer's order; from its moment on where that is not known), among the
+// waiting work, with their own events set aside after them: such a ticket waits with its
 // placeholder, never stored, until it is called, it counts as issued, and the series goes
 // on past its number.
 bool AddWaitingWork(Database &db, std::vector<RDataRow> &rows, int32_t &highest,

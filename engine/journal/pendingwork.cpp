@@ -85,6 +85,7 @@ const PendingWork &Database::Pending() const
 PendingWork::~PendingWork()
 {
     StopWriter();
+    StopMove();
 }
 
 bool PendingWork::UseJournal(const QString &path, const QStringList &spills, Writer writer)
@@ -303,30 +304,22 @@ bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 
 void PendingWork::Add(TicketEvent event)
 {
-    // A System Reset ends the day of the tickets set aside before it too; the file keeps
-    // them, and a start gives back none of them. Its moment is kept whatever the file holds
-    // now: a ticket issued before it may still be set aside after it (its row refused by
-    // the writer's store once the reset is in the waiting work).
-    if (event.kind == Kind::ClearTickets) {
-        m_setAsideFrom = event.when;
-        // A start reads it beside the journal (without one, only what was set aside).
-        if (m_journal || !m_setAside.empty())
-            SaveSetAsideState();
-    }
-    // The renew ends the day of the tickets set aside before its moment: their work is tried
-    // again (before the renew, in the writer's order), then goes to a file of its day, and a
-    // start reads today's alone.
-    if (event.kind == Kind::Renew && event.when.isValid() && !RetryBeforeMove(event.when))
-        MoveEarlierSetAside(event.when);
+    // A System Reset ends the day of the tickets set aside before it too, and the renew
+    // those set aside before its moment: where it stands among them is kept (MarkDayWork).
+    const bool dayWork = event.kind == Kind::ClearTickets || event.kind == Kind::Renew;
     if (m_depth == 0) {
         // An event outside any batch is a batch of its own.
         Begin();
         m_batch.push_back(std::move(event));
+        if (dayWork)
+            MarkDayWork();
         std::vector<std::pair<int32_t, int32_t>> written;
         End(written);
         return;
     }
     m_batch.push_back(std::move(event));
+    if (dayWork)
+        MarkDayWork();
 }
 
 bool PendingWork::End(std::vector<std::pair<int32_t, int32_t>> &written)
@@ -457,6 +450,7 @@ void PendingWork::GiveWorkKeys(std::vector<TicketEvent> &batch)
             // A key no earlier work had: 62 random bits.
             m_workKey = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
             m_workSeq = 0;
+            NoteWorkKey(m_workKey, 1);
         }
         event.workKey = m_workKey;
         event.workSeq = ++m_workSeq;

@@ -67,7 +67,13 @@
 // ticket getting its row; what it still refuses stays. The renew then moves the work of the
 // tickets issued before its moment to a file of their day beside it
 // ("PendingWork.jnl.refused.2026-04-05", named in the log), so the file a start reads holds
-// today's alone. A rule of
+// today's alone: on a thread of its own (a file of an earlier version may hold months), the
+// file renamed aside for it (kSetAsideMovingSuffix) and read before the file by a start
+// until the move is done, so neither a failed move, a kill in it nor a start after one loses
+// or doubles an event. Which set-aside tickets a start gives back is told by the writer's
+// order, as for the journal's: beside the file are the work keys given since the last renew
+// and since the last System Reset's clear (SetAsideOrder), so a ticket set aside after the
+// renew is the new day's whatever its time says (a clock stepped back). A rule of
 // the tables that refuses every ticket sets nothing aside: the work waits as in an outage,
 // the rule named in its line and on the status bar (RefusingRule).
 //
@@ -83,6 +89,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -98,11 +105,13 @@
 #include <utility>
 #include <vector>
 
+class QThread;
 class QTimer;
 
 namespace hall {
 
 class Database;
+struct SetAsideMove; // what the renew's move did (engine/journal/setasidemove.cpp)
 
 // Work that waits this long while the database stores makes a late episode; it ends once
 // the oldest waiting work is younger than kStoreInTime.
@@ -139,6 +148,11 @@ inline constexpr char kSetAsideDayFormat[] = "yyyy-MM-dd";
 // takes those tried longest ago first). The renew's try before its move tries them all.
 inline constexpr std::chrono::minutes kSetAsideRetry{3};
 inline constexpr size_t kSetAsideRetryRefusedMost = 3;
+// The set-aside file renamed aside while the renew's move reads it: the older part of the
+// set-aside work until the move is done (the set-aside file's path with this added).
+inline constexpr char kSetAsideMovingSuffix[] = ".moving";
+// Where a set-aside event stands in the writer's order against a renew or a clear.
+enum class WorkOrder : std::uint8_t { Before, After, Unknown };
 
 class PendingWork final : public WaitingWork
 {
@@ -225,6 +239,14 @@ public:
     // The last System Reset's clear kept (invalid: none known): the set-aside tickets issued
     // before it are gone with the tickets of the tables. Kept beside the file too.
     const QDateTime &SetAsideFrom() const { return m_setAsideFrom; }
+    // Where set-aside event `e` stands in the writer's order against the last renew kept,
+    // when that renew ended the day at `dayEnd` (another's order is not known), and against
+    // the last System Reset's clear kept. Unknown for an event of no work key, or when the
+    // order was not kept (a file of an earlier version, too many runs since).
+    WorkOrder SetAsideOrder(const TicketEvent &e, const QDateTime &dayEnd) const;
+    WorkOrder SetAsideOrderToClear(const TicketEvent &e) const;
+    // The renew's move of earlier days' set-aside work runs (its thread has not ended).
+    bool MovingSetAside() const { return m_moveThread != nullptr; }
     // The refused work's file (kRefusedSuffix).
     QString SetAsidePath() const { return RefusedPath(); }
     // Events refused for good that the set-aside file could not take: the journal keeps
@@ -321,6 +343,8 @@ private:
     bool TakeSpills(const QStringList &spills, std::vector<TicketEvent> &events);
     // Reads the refused work's file: its events (SetAsideEvents), its new tickets refused.
     void TakeSetAside();
+    // The set-aside work in its order: what a renew's move left aside, then the file.
+    std::vector<TicketEvent> LoadSetAside() const;
     // Sets aside the events of `events` that change the row of a placeholder whose new row
     // is in none of them (its ticket was set aside in an earlier run); true when some were.
     bool SetAsideOrphans(std::vector<TicketEvent> &events);
@@ -348,7 +372,9 @@ private:
     void SaveSetAsideState();
     // Moves the set-aside work of the tickets issued before `dayEnd` (and of rows and
     // displays, by their own moments) from the set-aside file to a file of each one's day
-    // (kSetAsideDayFormat), logged with its name; the file keeps the rest.
+    // (kSetAsideDayFormat), logged with its name; the file keeps the rest. The file is
+    // renamed aside and read on a thread of its own (engine/journal/setasidemove.cpp); the
+    // hall's thread takes its end (MoveEnded). One under way runs again once it ended.
     void MoveEarlierSetAside(const QDateTime &dayEnd);
     // The renew ending the day at `dayEnd`: its set-aside work is tried again first, and the
     // move waits for that try's report (AsideTried). False when nothing is tried (move now).
@@ -360,6 +386,21 @@ private:
     void LeaveSetAside(const std::vector<TicketEvent> &stored);
     // Every second while the writer runs: a try every kSetAsideRetry.
     void MaybeRetrySetAside();
+    void MoveEnded();
+    // Waits a little for a move under way at the end; one that does not end is left.
+    void StopMove();
+    // Keeps where the renew or clear that `m_batch` ends with stands in the writer's order
+    // (its work key given now), then, for a renew, moves the earlier days' set-aside work.
+    void MarkDayWork();
+    // Work key `key` began after the marks from its number `from` on (a new work, the
+    // journal's held events): kept with them.
+    void NoteWorkKey(int64_t key, int32_t from);
+    // The journal holds `aside` under key `key` (HoldInJournal): its numbers stand where the
+    // events they came as stood.
+    void NoteHeldKey(const std::vector<TicketEvent> &aside, int64_t key);
+    // Reads and writes the marks' lines of the set-aside state.
+    void ReadMarks(const QList<QByteArray> &lines);
+    QByteArray MarkLines() const;
     // Beside the journal; without one, in the Log folder.
     QString RefusedPath() const;
     void Changed();
@@ -448,6 +489,21 @@ private:
     int m_asideRounds = 0;
     QDateTime m_dayStart;
     QDateTime m_moveAfterRetry;
+    // A renew or clear in the writer's order: its moment and the runs of work numbers given
+    // after it, each a work key and its first number there (none: the order is not known).
+    struct SetAsideMark
+    {
+        QDateTime when;
+        std::vector<std::pair<int64_t, int32_t>> runs;
+        bool Covers(const TicketEvent &e) const;
+        WorkOrder Order(const TicketEvent &e) const;
+    };
+    SetAsideMark m_renewMark;
+    SetAsideMark m_clearMark;
+    QThread *m_moveThread = nullptr;          // MovingSetAside
+    std::unique_ptr<::QObject> m_moveContext; // on this thread: the move's end lands here
+    std::shared_ptr<SetAsideMove> m_move;     // what the move under way did
+    QDateTime m_moveAgain;                    // a renew's move asked while one ran
 };
 
 } // namespace hall

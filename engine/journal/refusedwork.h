@@ -112,7 +112,9 @@ QByteArray DescribeTicketEvent(const TicketEvent &e);
 inline constexpr char kRefusedSuffix[] = ".refused";
 // Beside it, what a start reads with it: on the first line how many of its events a person
 // acknowledged (PendingWork::AcknowledgeSetAside), on the second the moment of the last
-// System Reset's clear (the tickets set aside before it are gone with that day's).
+// System Reset's clear (the tickets set aside before it are gone with that day's), on the
+// third and fourth where the last renew (its moment first) and that clear stand in the
+// writer's order (engine/journal/setasideorder.cpp).
 inline constexpr char kSetAsideStateSuffix[] = ".state";
 
 } // namespace hall

@@ -305,7 +305,8 @@ QDateTime WaitingDayStart(QueueEngine &e)
 }
 
 // Where today's set-aside tickets begin: the end of the day the last renew ended (they were
-// never stored, so only their moments place them); none while none is set aside.
+// never stored: the set-aside work's order against that renew, or their moments, place
+// them); none while none is set aside.
 QDateTime SetAsideDayStart(QueueEngine &e)
 {
     return e.db.Pending().SetAsideEvents().empty() ? QDateTime() : DayStart(e).end;

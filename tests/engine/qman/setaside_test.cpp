@@ -18,10 +18,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace seeded = hall::test::seeded;
@@ -87,6 +90,89 @@ protected:
         EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
         restarted.reset();
         again.CloseDatabase();
+    }
+    // A rule someone added allows one row of No. 1: a row of the day's No. 1 called from no
+    // queue (Flags 2) is there, so the database refuses the row of the next ticket 1.
+    void RefuseASecondOne()
+    {
+        Exec(QStringLiteral(
+            R"(CREATE UNIQUE INDEX "OneOne" ON "rData" ("TicketNo") WHERE "TicketNo" = 1)"));
+        AddRow(1000, 1, kC, 0, 2, false, "", 1, m_clock.Now().time());
+    }
+    // The day ended by `endTheDay` (recorded and stored), the clock then stepped back two
+    // minutes: the new day's No. 1, set aside, waits in the running hall's queue, stamped
+    // before the day's end (with `startBetween`, in the run of a start after the day's end).
+    // A start gives it back where it waited and numbers on from 2.
+    void ExpectTheSteppedBackTicketAfterAStart(const std::function<void()> &endTheDay,
+                                               bool startBetween = false)
+    {
+        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+        const QDateTime ended = m_clock.Now();
+        endTheDay();
+        ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        std::optional<hall::Database> between;
+        hall::Database *db = &m_db;
+        hall::QueueEngine *running = &engine;
+        if (startBetween) {
+            m_db.Pending().StopWriter();
+            db = &between.emplace(m_dir.Path(), m_clock);
+            running = &StartAgain(*db);
+        }
+        RefuseASecondOne();
+        m_clock.SetNow(ended.addSecs(-120));
+        IssueIn(*running, seeded::A, 1);
+        ASSERT_TRUE(AllStored(*db)) << LogText().constData();
+        const std::vector<hall::TicketEvent> aside = SetAsideFile();
+        ASSERT_EQ(aside.size(), 1U) << LogText().constData();
+        ASSERT_LT(aside[0].when, ended);
+        ASSERT_EQ(hall::test::RingNumbers(running->tables.QServices[seeded::A].NormalQ),
+                  (Numbers{1}));
+        db->Pending().StopWriter();
+
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::QueueEngine &after = StartAgain(again);
+        EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{1}));
+        EXPECT_EQ(after.tables.QServices[seeded::A].IssuedCount, 1);
+        EXPECT_EQ(restartedRun.GlobalTicketNo, 2);
+        restarted.reset();
+        again.CloseDatabase();
+        if (between)
+            between->CloseDatabase();
+    }
+    bool MoveEnded(hall::Database &db)
+    {
+        return QTest::qWaitFor([&db] { return !db.Pending().MovingSetAside(); }, 20000);
+    }
+    QString SetAsidePath() const { return JournalPath() + QLatin1String(hall::kRefusedSuffix); }
+    QString DayFile(const QDate &day) const
+    {
+        return SetAsidePath() + QLatin1Char('.') + day.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    // A new ticket of `when` (its placeholder `ticket`) and its call, as the set-aside file
+    // holds them, under work key `key` from number `seq` on.
+    static std::vector<hall::TicketEvent> SetAsideTicket(const QDateTime &when, int32_t ticket,
+                                                         int16_t number, int64_t key, int32_t seq)
+    {
+        hall::TicketEvent add;
+        add.kind = Kind::AddTicket;
+        add.when = when;
+        add.ticket = ticket;
+        add.ticketNo = number;
+        add.serviceId = 1;
+        add.text = ";01";
+        add.workKey = key;
+        add.workSeq = seq;
+        hall::TicketEvent call = add;
+        call.kind = Kind::Announced;
+        call.when = when.addSecs(30);
+        call.counterId = 5;
+        call.workSeq = seq + 1;
+        return {add, call};
+    }
+    static void Write(const QString &path, const std::vector<hall::TicketEvent> &events)
+    {
+        QByteArray error;
+        ASSERT_TRUE(hall::WorkJournal(path).Rewrite(events, error)) << error.constData();
     }
     int CalledRows()
     {
@@ -286,6 +372,8 @@ TEST_P(SetAside, TheRenewMovesTheEndedDaysSetAsideWorkToAFileOfItsDay)
 
     ASSERT_TRUE(hall::RecordRenew(engine, dayEnd));
     ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_TRUE(MoveEnded(m_db));
+    EXPECT_FALSE(QFileInfo::exists(SetAsidePath() + QLatin1String(hall::kSetAsideMovingSuffix)));
     const std::vector<hall::TicketEvent> today = SetAsideFile();
     ASSERT_EQ(today.size(), 1U);
     EXPECT_EQ(today[0].when, dayEnd.addSecs(2));
@@ -298,6 +386,155 @@ TEST_P(SetAside, TheRenewMovesTheEndedDaysSetAsideWorkToAFileOfItsDay)
     EXPECT_LT(ended[0].when, dayEnd);
     EXPECT_EQ(LogLines(QFile::encodeName(dayFile).constData()), 1) << LogText().constData();
     EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 1);
+}
+
+// The clock stepped back two minutes after the renew (the day ended at 06:30, No. 1 stamped
+// 06:28): the set-aside ticket was kept after the renew, so it is the new day's.
+TEST_P(SetAside, ATicketSetAsideAfterTheRenewUnderAClockSteppedBackWaitsAfterAStart)
+{
+    const QDateTime dayEnd(m_clock.Today().addDays(1), QTime(6, 30));
+    m_clock.SetNow(dayEnd.addSecs(10));
+    ExpectTheSteppedBackTicketAfterAStart([&] { ASSERT_TRUE(hall::RecordRenew(engine, dayEnd)); });
+}
+
+// The same in the run of a start after the renew: that run's work is after the renew too.
+TEST_P(SetAside, ATicketSetAsideInARunAfterTheRenewUnderAClockSteppedBackWaitsAfterAStart)
+{
+    const QDateTime dayEnd(m_clock.Today().addDays(1), QTime(6, 30));
+    m_clock.SetNow(dayEnd.addSecs(10));
+    ExpectTheSteppedBackTicketAfterAStart([&] { ASSERT_TRUE(hall::RecordRenew(engine, dayEnd)); },
+                                          true);
+}
+
+// The same after a System Reset: the ticket set aside after the reset's clear stays, whatever
+// its time says.
+TEST_P(SetAside, ATicketSetAsideAfterTheSystemResetUnderAClockSteppedBackWaitsAfterAStart)
+{
+    m_clock.SetNow(QDateTime(m_clock.Today(), QTime(11, 0)));
+    ExpectTheSteppedBackTicketAfterAStart([&] { ASSERT_TRUE(hall::RecordClearTickets(engine)); });
+}
+
+// A move of the renew that cannot write its day's file (a folder of that name) leaves the
+// work where it was: a start reads all of it (the day's ticket waits), and the next renew's
+// move, once the file can be written, moves the earlier day's work there once.
+TEST_P(SetAside, AFailedMoveOfTheRenewLosesNothing)
+{
+    RefuseASecondSeven();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    const QDate day = m_clock.Today();
+    IssueIn(engine, seeded::A, 7);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    const QDateTime dayEnd(day.addDays(1), QTime(6, 30));
+    m_clock.SetNow(dayEnd.addSecs(2));
+    IssueIn(engine, seeded::A, 7);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_EQ(SetAsideFile().size(), 2U);
+    ASSERT_TRUE(QDir().mkpath(DayFile(day)));
+
+    ASSERT_TRUE(hall::RecordRenew(engine, dayEnd));
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_TRUE(MoveEnded(m_db));
+    EXPECT_EQ(LogLines("cannot be moved to"), 1) << LogText().constData();
+    EXPECT_EQ(m_db.Pending().SetAsideUnacknowledged(), 2);
+    m_db.Pending().StopWriter();
+    {
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::QueueEngine &after = StartAgain(again);
+        EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ), (Numbers{7}));
+        EXPECT_EQ(again.Pending().SetAsideEvents().size(), 2U);
+        ASSERT_TRUE(MoveEnded(again));
+        ASSERT_TRUE(QDir(DayFile(day)).removeRecursively());
+        m_clock.SetNow(dayEnd.addDays(1));
+        ASSERT_TRUE(hall::RecordRenew(*restarted, dayEnd.addDays(1)));
+        ASSERT_TRUE(AllStored(again)) << LogText().constData();
+        ASSERT_TRUE(MoveEnded(again));
+        EXPECT_EQ(again.Pending().SetAsideEvents().size(), 0U);
+        restarted.reset();
+        again.CloseDatabase();
+    }
+    const std::vector<hall::TicketEvent> ended = hall::WorkJournal(DayFile(day)).Load();
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_LT(ended[0].when, dayEnd);
+    const std::vector<hall::TicketEvent> next = hall::WorkJournal(DayFile(day.addDays(1))).Load();
+    ASSERT_EQ(next.size(), 1U);
+    EXPECT_EQ(next[0].when, dayEnd.addSecs(2));
+    EXPECT_TRUE(SetAsideFile().empty());
+    EXPECT_FALSE(QFileInfo::exists(SetAsidePath() + QLatin1String(hall::kSetAsideMovingSuffix)));
+}
+
+// What a kill leaves at each step of the renew's move: a start reads every event once (the
+// day's ticket waits), and the move it ends writes each earlier one to its day's file once,
+// and none set aside after the renew, whatever its time.
+TEST_P(SetAside, AStartAfterAMoveCutOffLosesAndDoublesNothing)
+{
+    const QDate day = m_clock.Today();
+    const QDateTime dayEnd(day, QTime(6, 30));
+    m_clock.SetNow(dayEnd.addSecs(3600));
+    const std::vector<hall::TicketEvent> earlier =
+        SetAsideTicket(dayEnd.addSecs(-7200), -5, 5, 77, 1);
+    // Not called: it waits.
+    const std::vector<hall::TicketEvent> today = {
+        SetAsideTicket(dayEnd.addSecs(600), -6, 6, 77, 3)[0]};
+    // Set aside after the renew under a clock stepped back: the new day's all the same.
+    const std::vector<hall::TicketEvent> since = SetAsideTicket(dayEnd.addSecs(-60), -7, 7, 77, 5);
+    std::vector<hall::TicketEvent> all = earlier;
+    all.insert(all.end(), today.begin(), today.end());
+    std::vector<hall::TicketEvent> after = today;
+    after.insert(after.end(), since.begin(), since.end());
+    const QString aside = SetAsidePath() + QLatin1String(hall::kSetAsideMovingSuffix);
+    // A rule allows one row of each of these numbers, and the day has one (called from no
+    // queue): the writer's start tries the set-aside tickets again and leaves them aside.
+    for (const int16_t n : {5, 6, 7})
+        AddRow(1000 + n, n, kC, 0, 2, false, "", 1, QTime(7, 0));
+    Exec(QStringLiteral(R"(CREATE UNIQUE INDEX "OneEach" ON "rData" ("TicketNo") )"
+                        R"(WHERE "TicketNo" IN (5, 6, 7))"));
+    struct Cut
+    {
+        const char *step;
+        std::vector<hall::TicketEvent> aside, file, dayFile;
+    };
+    const std::vector<hall::TicketEvent> none;
+    // The day's file torn in the middle of its append is written whole by the next move.
+    const Cut cuts[] = {
+        {"renamed aside", all, since, none},
+        {"the day's file written", all, since, earlier},
+        {"the day's file half written", all, since, {earlier[0]}},
+        {"the file aside written anew", today, since, earlier},
+        {"put back in front of the file", today, after, earlier},
+    };
+    for (const Cut &cut : cuts) {
+        SCOPED_TRACE(cut.step);
+        QFile::remove(aside);
+        QFile::remove(SetAsidePath());
+        QFile::remove(DayFile(day));
+        QFile::remove(SetAsidePath() + QLatin1String(hall::kSetAsideStateSuffix));
+        Write(aside, cut.aside);
+        Write(SetAsidePath(), cut.file);
+        if (!cut.dayFile.empty())
+            Write(DayFile(day), cut.dayFile);
+        QByteArray state = "0\n\n" + dayEnd.toString(Qt::ISODateWithMs).toLatin1() + " 77:3\n\n";
+        QFile stateFile(SetAsidePath() + QLatin1String(hall::kSetAsideStateSuffix));
+        ASSERT_TRUE(stateFile.open(QIODevice::WriteOnly));
+        stateFile.write(state);
+        stateFile.close();
+
+        hall::Database again(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+        ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
+        ASSERT_TRUE(MoveEnded(again));
+        hall::QueueEngine &started = Restart(again);
+        EXPECT_EQ(hall::test::RingNumbers(started.tables.QServices[seeded::A].NormalQ),
+                  (Numbers{6}));
+        EXPECT_EQ(restartedRun.GlobalTicketNo, 8);
+        EXPECT_EQ(again.Pending().SetAsideEvents(), after);
+        EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 3);
+        EXPECT_EQ(SetAsideFile(), after);
+        EXPECT_FALSE(QFileInfo::exists(aside));
+        EXPECT_EQ(hall::WorkJournal(DayFile(day)).Load(), earlier);
+        restarted.reset();
+        again.CloseDatabase();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SetAside,
