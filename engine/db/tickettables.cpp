@@ -5,7 +5,6 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/resultrow.h"
-#include "engine/db/ticketoffers.h"
 
 namespace hall {
 
@@ -113,7 +112,6 @@ void ArchiveTicketRows(DbWork &work, const QDateTime &before)
                                     OR "LastInfo" NOT IN (SELECT CAST("ID" AS TEXT) FROM "rData"))"));
     else
         work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
-    EndTicketOffers(work, before);
     work.Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_disablenewticket" = 0)"));
 }
 
@@ -195,7 +193,6 @@ void ClearTicketRows(DbWork &work)
 {
     work.Exec(QStringLiteral(R"(DELETE FROM "rData")"));
     work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
-    EndTicketOffers(work, {});
 }
 
 QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)

@@ -45,8 +45,8 @@ struct RDataRow
 // (logged), and a later run moves each row exactly once. With `before` valid (the end of
 // the day renewed) only the rows issued before that moment move, and a counter's LastInfo
 // that names a row left in rData (a ticket of the new day it serves) stays: run again with
-// the same moment it moves nothing more. The numbers offered before it end with it (every one
-// without it: TicketOffer).
+// the same moment it moves nothing more. The numbers offered to units stay (TicketOffer): a
+// unit holds its number into the next day.
 bool ArchiveTickets(Database &db, const QDateTime &before = {});
 // ArchiveTickets' statements inside `work` (the ticket store's, which runs a renew's archive
 // in the order of the ticket work).
@@ -77,8 +77,8 @@ void DeleteArchivedRows(DbWork &work, const QDateTime &before);
 // day's rows as ticket work instead (ArchiveEarlierRows); tests set tables up with it.
 bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved);
 
-// Empties rData, every Display LastInfo and the offered numbers without archiving (system
-// reset).
+// Empties rData and every Display LastInfo without archiving (system reset). The numbers
+// offered to units stay (TicketOffer): the units hold them across the reset.
 bool ClearTickets(Database &db);
 // ClearTickets' statements inside `work` (the ticket store's, which runs the reset's clear
 // in the order of the ticket work).

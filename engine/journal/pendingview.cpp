@@ -339,17 +339,15 @@ void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferR
 
 void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers)
 {
+    // The renew and a System Reset's clear leave them: the units hold their numbers across
+    // both (TicketOffer).
     for (const TicketEvent &e : events) {
-        if (e.kind == Kind::ClearTickets) {
-            offers.clear();
-        } else if (e.kind == Kind::Renew) {
-            std::erase_if(offers, [&e](const auto &offer) { return offer.second.when < e.when; });
-        } else if (e.kind == Kind::Offer) {
-            if (e.ticketNo == 0)
-                offers.erase(e.display);
-            else
-                offers[e.display] = {e.display, e.serviceId, e.ticketNo, e.when};
-        }
+        if (e.kind != Kind::Offer)
+            continue;
+        if (e.ticketNo == 0)
+            offers.erase(e.display);
+        else
+            offers[e.display] = {e.display, e.serviceId, e.ticketNo, e.when};
     }
 }
 

@@ -87,8 +87,8 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
 bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text);
 
 // The numbers offered to units that the waiting work leaves, on top of `offers` (TicketOffer's
-// rows, by d_Id): an offer replaces its unit's, a report of the ticket (0) ends it, a renew
-// ends those offered before its day ended, a System Reset's clear every one.
+// rows, by d_Id): an offer replaces its unit's, a report of the ticket (0) ends it; a renew
+// or a System Reset's clear ends none (the units hold their numbers across both).
 void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferRow> &offers);
 // The same over `events`, in their order.
 void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers);

@@ -422,7 +422,10 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     const auto [wipeFrom, wiped] = PassedOverByClear(events, applied);
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const Kind kind = events[i].kind;
-        if (i >= wipeFrom && i < wiped && kind != Kind::UnitStatus && kind != Kind::OldArchive)
+        // A unit's status and its offered number outlive the clear, as the archive's delete
+        // does.
+        if (i >= wipeFrom && i < wiped && kind != Kind::UnitStatus && kind != Kind::Offer &&
+            kind != Kind::OldArchive)
             store.PassOver(i, i + 1 == wiped);
         else
             store.Apply(i);
