@@ -183,7 +183,7 @@ void StoreDayWork(DbWork &work, const TicketEvent &e)
     if (e.kind == Kind::Renew) {
         // The day's archive and its record are one piece of work with the events around: a
         // refusal of theirs is the work's, with the database's words.
-        RenewTicketRows(work, e.when);
+        RenewTicketRows(work, e.when, RenewedAt(e));
     } else if (e.kind == Kind::EarlierDay) {
         int moved = 0;
         ArchiveEarlierRows(work, e.when, e.userId, moved);

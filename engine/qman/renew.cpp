@@ -180,7 +180,10 @@ bool Renew(QueueEngine &e, const IniFile &corsys, bool atStart, const InitQObjec
     // The archive and its date, in the order of the ticket work; the date in memory and in
     // Corsys.ini with it, before anything else of the renew (a kill in the units' set-up
     // leaves the renew known).
-    const bool kept = RecordRenew(e, dayEnd);
+    // Its own moment, recorded: what was stored before it and stamped later was stamped by a
+    // clock that was fast, and belongs to the day that ends.
+    const QDateTime renewedAt = RenewMoment(dayEnd, e.clock.Now());
+    const bool kept = RecordRenew(e, dayEnd, renewedAt);
     e.run.RenewedOn = dayEnd.date();
     e.run.RenewDateKept = dayEnd.date();
     e.run.RenewEndKept = dayEnd;
@@ -195,7 +198,7 @@ bool Renew(QueueEngine &e, const IniFile &corsys, bool atStart, const InitQObjec
     // (no wait on the database in it), so a key posted meanwhile (Bus::RunWhenFree) runs on
     // the new day's tables once the units know them.
     Bus::Hold hold(e.bus);
-    const std::vector<RDataRow> dayRows = RecordedDayRows(e, dayEnd);
+    const std::vector<RDataRow> dayRows = RecordedDayRows(e, dayEnd, renewedAt);
     KeepTheDaysEvents(e, dayRows);
     StartNewDay(e, dayRows, true);
     e.bus.ResetSequenceTable();
