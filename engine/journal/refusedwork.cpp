@@ -106,10 +106,12 @@ Found FindRefused(Runs &runs, size_t &next, size_t to, StoreOutcome &tried)
     return Found::Refused;
 }
 
-// A renew, a reset's clear or a start's move of an earlier day: never set aside.
+// A renew (or its wrong clock), a reset's clear or a start's move of an earlier day: never
+// set aside.
 bool DaysWork(Kind kind)
 {
-    return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay;
+    return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay ||
+           kind == Kind::WrongClock;
 }
 
 // An event as a watch remembers it among the witnesses it found refused alike.

@@ -52,6 +52,8 @@ const char *RoutineOf(Kind kind)
         return "AutoDeleteArchive";
     case Kind::Offer:
         return "TicketOffer";
+    case Kind::WrongClock:
+        return "CheckRenew";
     }
     return "PendingWork";
 }
@@ -61,7 +63,7 @@ const char *RoutineOf(Kind kind)
 bool DayWork(Kind kind)
 {
     return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay ||
-           kind == Kind::OldArchive;
+           kind == Kind::OldArchive || kind == Kind::WrongClock;
 }
 
 // How many of the first `events` the reset's clear among them wipes: up to and with the last
@@ -172,7 +174,7 @@ std::pair<size_t, size_t> PassedOverByClear(const std::vector<TicketEvent> &even
     size_t wipeFrom = 0;
     for (size_t i = 0; i < wiped; ++i)
         if (DayWork(events[i].kind) && events[i].kind != Kind::ClearTickets &&
-            !IsApplied(events[i], applied))
+            events[i].kind != Kind::WrongClock && !IsApplied(events[i], applied))
             wipeFrom = i + 1;
     return {wipeFrom, wiped};
 }
@@ -193,6 +195,8 @@ void StoreDayWork(DbWork &work, const TicketEvent &e)
                    LogStyle::Information);
     } else if (e.kind == Kind::OldArchive) {
         DeleteArchivedRows(work, e.when);
+    } else if (e.kind == Kind::WrongClock) {
+        WriteWrongClockSeen(work, e.when);
     }
 }
 
@@ -423,9 +427,9 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const Kind kind = events[i].kind;
         // A unit's status and its offered number outlive the clear, as the archive's delete
-        // does.
+        // and the renew's wrong clock do.
         if (i >= wipeFrom && i < wiped && kind != Kind::UnitStatus && kind != Kind::Offer &&
-            kind != Kind::OldArchive)
+            kind != Kind::OldArchive && kind != Kind::WrongClock)
             store.PassOver(i, i + 1 == wiped);
         else
             store.Apply(i);

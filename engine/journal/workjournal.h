@@ -72,6 +72,8 @@ struct TicketEvent
         Offer = 13,        // unit `display` (d_Id) was offered number `ticketNo` of service
                            // `serviceId` (q_Id) and holds it until it reports its ticket
                            // (ticketNo 0: it reported it), kept in TicketOffer
+        WrongClock = 14,   // the renew recorded last was made under a wrong clock, noticed
+                           // at `when`: kept with its record (SystemRenew)
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond

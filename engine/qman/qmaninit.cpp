@@ -289,14 +289,15 @@ DayEdge DayStart(QueueEngine &e)
         return {waiting, -1, false, WaitingRenewedAt(e.db.Pending())};
     RenewRecord record;
     if (e.run.RenewedOn.isValid() || e.run.RenewDateKnown)
-        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept};
+        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept,
+                  e.run.WrongClockSeen};
     else if (!ReadRenewRecord(e.db, record))
         return {};
     // A renew made under a wrong clock tells no day by its end: what follows it is this day's.
     if (record.end.isValid())
         return {record.end,
                 record.lastId,
-                e.db.Pending().TookSpills() && !MadeUnderAWrongClock(record.end, e.clock.Now()),
+                e.db.Pending().TookSpills() && !KeptRenewUnderAWrongClock(e, record.end),
                 {}};
     return {record.date.isValid() ? DateOnlyDayEnd(e.options, record.date, e.clock.Today())
                                   : QDateTime(),

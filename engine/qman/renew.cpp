@@ -49,7 +49,27 @@ bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now)
     return end.isValid() && now.addDuration(kWrongClockAhead) < end;
 }
 
+bool KeptRenewUnderAWrongClock(const QueueEngine &e, const QDateTime &end)
+{
+    return e.run.WrongClockSeen.isValid() || MadeUnderAWrongClock(end, e.clock.Now());
+}
+
 namespace {
+
+// The moment a wrong clock was noticed of the renew the waiting work records last, or of the
+// stored one when no renew waits: the last such verdict the work holds after its last renew.
+// Invalid when none waits.
+QDateTime WaitingWrongClock(const PendingWork &pending)
+{
+    const std::vector<TicketEvent> &events = pending.Events();
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (e->kind == TicketEvent::Kind::Renew)
+            return {};
+        if (e->kind == TicketEvent::Kind::WrongClock)
+            return e->when;
+    }
+    return {};
+}
 
 // The database's renew date, kept for the run: read by the start until a read succeeds (a
 // failed read is not known: false, said once until a read succeeds); while the hall runs
@@ -75,6 +95,11 @@ bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
         e.run.RenewDateKept = waits ? waiting.date() : read;
         e.run.RenewEndKept = waits ? waiting : record.end;
         e.run.RenewLastIdKept = waits ? -1 : record.lastId;
+        // A wrong clock noticed of that renew, as recorded: the day renews at the next ResetAt.
+        const QDateTime verdict = WaitingWrongClock(e.db.Pending());
+        e.run.WrongClockSeen = verdict.isValid() ? verdict
+                               : waits           ? QDateTime()
+                                                 : record.wrongClockSeen;
         e.run.RenewDateKnown = true;
         e.run.RenewDateUnread = false;
         e.run.RenewDateReadAtStart = true;
@@ -122,6 +147,10 @@ bool WrongClockNoticed(QueueEngine &e, const QDateTime &now)
                "): it was made under a wrong clock; the day renews at the next ResetAt",
            LogStyle::Warning);
     e.run.WrongClockSeen = now;
+    // Recorded: a start before that ResetAt (after midnight, when the renew's date is today's)
+    // reads it, rather than working it out again from a clock.
+    if (!RecordWrongClock(e, now))
+        AddLog("CheckRenew: the wrong clock is kept in memory only", LogStyle::Error);
     return true;
 }
 
@@ -152,7 +181,11 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     QDate last;
     const bool iniRead = inIni && ParseDate(stored, last);
     const bool iniToday = iniRead && last == today;
-    if (!KnownRenewDate(e, atStart, iniToday) || iniToday)
+    const bool known = KnownRenewDate(e, atStart, iniToday);
+    // The start read a wrong clock recorded of the last renew: neither date stands.
+    if (known && e.run.WrongClockSeen.isValid())
+        return CheckRenew(e, corsys, atStart, initQObjects);
+    if (!known || iniToday)
         return false;
     if (WrongClockNoticed(e, now))
         return CheckRenew(e, corsys, atStart, initQObjects);
@@ -220,7 +253,8 @@ bool ArchiveEarlierDays(QueueEngine &e)
     RenewRecord record;
     if (e.run.RenewDateReadAtStart) {
         // The start's read stands: no renew since can have written another.
-        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept};
+        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept,
+                  e.run.WrongClockSeen};
     } else if (!ReadRenewRecord(e.db, record)) {
         return false;
     }
@@ -233,7 +267,8 @@ bool ArchiveEarlierDays(QueueEngine &e)
         // the start of today when it names today.
         before = DateOnlyDayEnd(e.options, record.date, e.clock.Today());
         above = -1;
-    } else if (!pending.TookSpills() || MadeUnderAWrongClock(before, e.clock.Now())) {
+    } else if (!pending.TookSpills() || record.wrongClockSeen.isValid() ||
+               KeptRenewUnderAWrongClock(e, before)) {
         // The writer stores in order: what came after the recorded renew is the next day's,
         // whatever its time says. Only a stop's spill can bring an earlier day's work in
         // after that day's renew. A renew made under a wrong clock tells no day's work by

@@ -40,6 +40,9 @@ inline constexpr std::chrono::hours kWrongClockAhead{12};
 
 // A renew whose day ended at `end`, seen at `now`, was made under a wrong clock.
 bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now);
+// The renew the hall keeps (its day ended at `end`) was made under a wrong clock: noticed
+// (RunState::WrongClockSeen, recorded or of this run), or its end that far ahead of the clock.
+bool KeptRenewUnderAWrongClock(const QueueEngine &e, const QDateTime &end);
 
 // Runs the renew when it is due: when neither [System] Renew of `corsys` nor the date the
 // database keeps is there (then at once), or neither names today (the key in whatever date
@@ -58,9 +61,10 @@ bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now);
 // written to [System] Renew in the profile's form (RenewDateText). True when a renew ran.
 //
 // A kept renew whose end lies more than kWrongClockAhead ahead of the clock was made under a
-// wrong clock (a day fast, put right since): it is logged once, and the day renews at the
-// first ResetAt the clock passes after that (RunState::WrongClockSeen), whatever the dates
-// kept say; what was stored after that renew stays in the day until then.
+// wrong clock (a day fast, put right since): it is logged once and recorded with the renew's
+// record (RecordWrongClock), which every start reads, and the day renews at the first ResetAt
+// the clock passes after that (RunState::WrongClockSeen), whatever the dates kept say; what
+// was stored after that renew stays in the day until then.
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects);
 

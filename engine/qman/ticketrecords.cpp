@@ -255,6 +255,11 @@ QDateTime RenewMoment(const QDateTime &dayEnd, const QDateTime &now)
     return dayEnd.addDuration(std::max(past, seconds(1)));
 }
 
+bool RecordWrongClock(QueueEngine &e, const QDateTime &seen)
+{
+    return RecordDayWork(e, TicketEvent::Kind::WrongClock, seen);
+}
+
 bool RecordArchiveEarlier(QueueEngine &e, const QDateTime &before, int32_t above)
 {
     return RecordDayWork(e, TicketEvent::Kind::EarlierDay, before, above);

@@ -87,6 +87,11 @@ bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd, const QDateTime &renew
 // after it), at least one.
 QDateTime RenewMoment(const QDateTime &dayEnd, const QDateTime &now);
 
+// The renew recorded last was made under a wrong clock, noticed at `seen`: kept with its record
+// in the order of the ticket work, so every start reads it. True when it is kept (stored, or
+// journalled until the database takes it).
+bool RecordWrongClock(QueueEngine &e, const QDateTime &seen);
+
 // A start's move to the archive of the rows of an earlier day stored after the renew that
 // ended it (those issued before `before` with an ID above `above`; -1: any ID), and the
 // archive's auto-delete of what was issued before `before`: ticket work after what the
