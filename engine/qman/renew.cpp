@@ -96,10 +96,12 @@ bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
         e.run.RenewEndKept = waits ? waiting : record.end;
         e.run.RenewLastIdKept = waits ? -1 : record.lastId;
         // A wrong clock noticed of that renew, as recorded: the day renews at the next ResetAt.
+        // A renew that waits (of the same date too: the day a wrong clock renewed early) ends
+        // the stored one's.
         const QDateTime verdict = WaitingWrongClock(e.db.Pending());
-        e.run.WrongClockSeen = verdict.isValid() ? verdict
-                               : waits           ? QDateTime()
-                                                 : record.wrongClockSeen;
+        e.run.WrongClockSeen = verdict.isValid()   ? verdict
+                               : waiting.isValid() ? QDateTime()
+                                                   : record.wrongClockSeen;
         e.run.RenewDateKnown = true;
         e.run.RenewDateUnread = false;
         e.run.RenewDateReadAtStart = true;
