@@ -301,12 +301,20 @@ protected:
 
     // The next day's ResetAt passes, half the time in an outage: one ticket issued just
     // before it, then the hall goes on (the clock moving as ever) until the renew's check.
+    // Now and then the program is killed overnight and started before ResetAt: the start
+    // reads what decides the renew (a wrong clock noticed of the last one among it).
     void ResetAtPasses()
     {
-        if (Draw(2) == 0)
-            Outage();
         options.ResetAt = "063000";
         m_renewed = m_clock.Now().date().addDays(1);
+        if (Draw(3) == 0) {
+            m_clock.SetNow(QDateTime(m_renewed, QTime(5, 0)));
+            KillAndStart();
+            if (HasFatalFailure())
+                return;
+        }
+        if (Draw(2) == 0)
+            Outage();
         m_clock.SetNow(QDateTime(m_renewed, QTime(6, 29, 50)));
         IssueTicket();
         m_clock.SetNow(QDateTime(m_renewed, QTime(6, 30)));
