@@ -72,12 +72,14 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
 // else the fixed short date "2026-12-14".
 QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 
-// Renews the day that ended at `dayEnd`. Its archive (the rows issued before `dayEnd`, with
-// the renew's record, RenewTicketRows) is ticket work (RecordRenew): the writer stores it after
+// Renews the day that ended at `dayEnd`. Its archive (the rows issued before `dayEnd`, or
+// stamped after the renew's own moment by a clock that was fast, with the renew's record,
+// RenewTicketRows) is ticket work (RecordRenew): the writer stores it after
 // the old day's work and before the new day's, and a database that refuses it delays only
 // its storing. A renew run again stores nothing twice: the rows issued at or after `dayEnd`
 // stay, and so do their series. With `atStart` false it also builds the new day's hall in
-// memory at once (StartNewDay: what was issued since `dayEnd` waits in its queues, and the
+// memory at once (StartNewDay: what was issued since `dayEnd`, up to the renew, waits in its
+// queues, and the
 // series go on past it), resets the bus sequence digits and runs `initQObjects`, which
 // shows the counters their tickets from memory (RunState::CountersInMemory); at start the
 // start routine loads the hall next (LoadHall, which leaves out what a waiting renew
