@@ -79,9 +79,9 @@ QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 // its storing. A renew run again stores nothing twice: the rows issued at or after `dayEnd`
 // stay, and so do their series. With `atStart` false it also builds the new day's hall in
 // memory at once (StartNewDay: what was issued since `dayEnd`, up to the renew, waits in its
-// queues, and the
-// series go on past it), resets the bus sequence digits and runs `initQObjects`, which
-// shows the counters their tickets from memory (RunState::CountersInMemory); at start the
+// queues, and the series go on past it), resets the bus sequence digits and runs
+// `initQObjects`, which shows the counters their tickets from memory
+// (RunState::CountersInMemory); at start the
 // start routine loads the hall next (LoadHall, which leaves out what a waiting renew
 // archives). False when the renew could not be kept (the journal refuses it: it is in
 // memory only), so its date is not written to Corsys.ini. The date is kept in memory
