@@ -34,8 +34,8 @@ bool ReadRenewRecord(Database &db, RenewRecord &record)
 {
     record = RenewRecord();
     DbWork work(db, "ReadRenewDate", WorkLength::Short, WorkScope::OneRead);
-    if (work.Exec(QStringLiteral(R"(SELECT "RenewDate", "RenewEnd", "RenewLastId" FROM "SystemRenew"
-                                    WHERE "ID" = ?)"),
+    if (work.Exec(QStringLiteral(R"(SELECT "RenewDate", "RenewEnd", "RenewLastId", "WrongClockSeen"
+                                    FROM "SystemRenew" WHERE "ID" = ?)"),
                   {kRenewRow}) &&
         work.Query().next()) {
         const QSqlQuery &q = work.Query();
@@ -44,6 +44,8 @@ bool ReadRenewRecord(Database &db, RenewRecord &record)
             record.end = q.value(1).toDateTime();
             record.lastId = q.value(2).toInt();
         }
+        if (!q.value(3).isNull())
+            record.wrongClockSeen = q.value(3).toDateTime();
     }
     return work.Commit();
 }
@@ -63,7 +65,7 @@ bool WriteRenewDate(Database &db, const QDate &date)
         QStringLiteral(R"(INSERT INTO "SystemRenew" ("ID", "RenewDate", "RenewEnd", "RenewLastId")
                                 VALUES (?, ?, NULL, NULL)
                                 ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate",
-                                "RenewEnd" = NULL, "RenewLastId" = NULL)"),
+                                "RenewEnd" = NULL, "RenewLastId" = NULL, "WrongClockSeen" = NULL)"),
         {kRenewRow, date.toString(kRenewDateFormat)});
     return work.Commit();
 }
@@ -75,8 +77,14 @@ void WriteRenewRecord(DbWork &work, const QDateTime &end, int32_t lastId)
                                 VALUES (?, ?, ?, ?)
                                 ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate",
                                 "RenewEnd" = excluded."RenewEnd",
-                                "RenewLastId" = excluded."RenewLastId")"),
+                                "RenewLastId" = excluded."RenewLastId", "WrongClockSeen" = NULL)"),
         {kRenewRow, end.date().toString(kRenewDateFormat), end, lastId});
+}
+
+void WriteWrongClockSeen(DbWork &work, const QDateTime &seen)
+{
+    work.Exec(QStringLiteral(R"(UPDATE "SystemRenew" SET "WrongClockSeen" = ? WHERE "ID" = ?)"),
+              {seen, kRenewRow});
 }
 
 } // namespace hall

@@ -25,12 +25,14 @@ int MarkTicketPlace(DbWork &work, int32_t tickDbId, double queueOrder, int32_t q
 
 // The last daily renew as the database keeps it: its date (invalid when none is stored);
 // the moment its day ended and the highest rData ID stored before its archive, as the
-// renew recorded them (`end` invalid and `lastId` -1 for a date written without them).
+// renew recorded them (`end` invalid and `lastId` -1 for a date written without them); the
+// moment the hall noticed it was made under a wrong clock (invalid when it did not).
 struct RenewRecord
 {
     QDate date;
     QDateTime end;
     int32_t lastId = -1;
+    QDateTime wrongClockSeen;
 };
 
 // The last renew's record; false (logged) when it cannot be read.
@@ -42,7 +44,10 @@ bool ReadRenewDate(Database &db, QDate &date);
 bool WriteRenewDate(Database &db, const QDate &date);
 // Records inside `work` (the ticket store's, with the renew's archive) the renew of the day
 // that ended at `end`, which archived the rows stored up to ID `lastId`: its date is the
-// date of `end`.
+// date of `end`; no wrong clock is known of it.
 void WriteRenewRecord(DbWork &work, const QDateTime &end, int32_t lastId);
+// Records inside `work` (the ticket store's, in the order of the ticket work) that the renew
+// recorded last was made under a wrong clock, noticed at `seen`.
+void WriteWrongClockSeen(DbWork &work, const QDateTime &seen);
 
 } // namespace hall

@@ -29,14 +29,6 @@ bool WriteTicketOffers(DbWork &work, const std::vector<TicketOfferRow> &rows)
     return work.Ok();
 }
 
-void EndTicketOffers(DbWork &work, const QDateTime &before)
-{
-    if (before.isValid())
-        work.Exec(QStringLiteral(R"(DELETE FROM "TicketOffer" WHERE "OfferedAt" < ?)"), {before});
-    else
-        work.Exec(QStringLiteral(R"(DELETE FROM "TicketOffer")"));
-}
-
 bool ReadTicketOffers(Database &db, std::map<int32_t, TicketOfferRow> &offers)
 {
     offers.clear();

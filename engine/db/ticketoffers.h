@@ -1,7 +1,8 @@
 // The numbers offered to units and not reported printed yet (TicketOffer): one a unit, by
 // its d_Id. The ticket work writes them in its order (a kiosk's "U" answered with a number,
-// the kiosk's "V" reporting the ticket); the daily renew and System Reset end them with
-// their day; a start reads them back so that no series gives such a number to anybody else.
+// the kiosk's "V" reporting the ticket, or its next "U"). The daily renew and System Reset
+// leave them: the unit holds its number across both, and its "V" is taken whenever it
+// comes. A start reads them back so that no series gives such a number to anybody else.
 #pragma once
 
 #include <QDateTime>
@@ -30,10 +31,6 @@ struct TicketOfferRow
 // Stores `rows` (each unit's last) in a work of the caller's: an offer replaces the unit's
 // earlier one, a 0 deletes it. False on failure (the work is spoilt).
 bool WriteTicketOffers(DbWork &work, const std::vector<TicketOfferRow> &rows);
-
-// The offers of the ended day go with it: those made before `before`, every one when it is
-// invalid (System Reset). In a work of the caller's.
-void EndTicketOffers(DbWork &work, const QDateTime &before);
 
 // Every offer stored, by d_Id. False (logged, `offers` emptied) when they could not be read.
 bool ReadTicketOffers(Database &db, std::map<int32_t, TicketOfferRow> &offers);

@@ -5,7 +5,6 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/resultrow.h"
-#include "engine/db/ticketoffers.h"
 
 namespace hall {
 
@@ -77,13 +76,22 @@ bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate
     return true;
 }
 
-// Moves rData's rows to qData, only those of before `before` when it is valid (and with an
-// ID above `above` when that is 0 or more); `moved` the rows taken out of rData.
-void MoveToArchive(DbWork &work, const QDateTime &before, int &moved, int32_t above = -1)
+// Moves rData's rows to qData, only those of before `before` when it is valid (or stamped
+// after `after` when that is valid too; and with an ID above `above` when that is 0 or
+// more); `moved` the rows taken out of rData.
+void MoveToArchive(DbWork &work, const QDateTime &before, int &moved, int32_t above = -1,
+                   const QDateTime &after = {})
 {
     const QString columns = QString::fromLatin1(kArchiveColumns);
-    QString where = before.isValid() ? QStringLiteral(R"(WHERE "DateTime" < ?)") : QString();
-    QVariantList values = before.isValid() ? QVariantList{before} : QVariantList{};
+    QString where;
+    QVariantList values;
+    if (before.isValid() && after.isValid()) {
+        where = QStringLiteral(R"(WHERE ("DateTime" < ? OR "DateTime" > ?))");
+        values = {before, after};
+    } else if (before.isValid()) {
+        where = QStringLiteral(R"(WHERE "DateTime" < ?)");
+        values = {before};
+    }
     if (before.isValid() && above >= 0) {
         where += QStringLiteral(R"( AND "ID" > ?)");
         values << above;
@@ -97,27 +105,26 @@ void MoveToArchive(DbWork &work, const QDateTime &before, int &moved, int32_t ab
 
 } // namespace
 
-bool ArchiveTickets(Database &db, const QDateTime &before)
+bool ArchiveTickets(Database &db, const QDateTime &before, const QDateTime &renewedAt)
 {
     DbWork work(db, "ArchiveTickets", WorkLength::Long);
-    ArchiveTicketRows(work, before);
+    ArchiveTicketRows(work, before, renewedAt);
     return work.Commit();
 }
 
-void ArchiveTicketRows(DbWork &work, const QDateTime &before)
+void ArchiveTicketRows(DbWork &work, const QDateTime &before, const QDateTime &renewedAt)
 {
     int moved = 0;
-    MoveToArchive(work, before, moved);
+    MoveToArchive(work, before, moved, -1, renewedAt);
     if (before.isValid())
         work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '' WHERE "LastInfo" IS NULL
                                     OR "LastInfo" NOT IN (SELECT CAST("ID" AS TEXT) FROM "rData"))"));
     else
         work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
-    EndTicketOffers(work, before);
     work.Exec(QStringLiteral(R"(UPDATE "Queue" SET "q_disablenewticket" = 0)"));
 }
 
-void RenewTicketRows(DbWork &work, const QDateTime &end)
+void RenewTicketRows(DbWork &work, const QDateTime &end, const QDateTime &renewedAt)
 {
     int32_t lastId = 0;
     if (work.Exec(QStringLiteral(R"(SELECT MAX("ID") FROM "rData")"))) {
@@ -127,7 +134,7 @@ void RenewTicketRows(DbWork &work, const QDateTime &end)
             work.Fail("the highest ID gave no row");
     }
     if (work.Ok())
-        ArchiveTicketRows(work, end);
+        ArchiveTicketRows(work, end, renewedAt);
     if (work.Ok())
         WriteRenewRecord(work, end, lastId);
 }
@@ -195,7 +202,6 @@ void ClearTicketRows(DbWork &work)
 {
     work.Exec(QStringLiteral(R"(DELETE FROM "rData")"));
     work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '')"));
-    EndTicketOffers(work, {});
 }
 
 QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)
@@ -233,12 +239,18 @@ bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRo
     return work.Commit();
 }
 
-bool ReadTicketsFrom(Database &db, const QDateTime &from, std::vector<RDataRow> &rows)
+bool ReadTicketsFrom(Database &db, const QDateTime &from, std::vector<RDataRow> &rows,
+                     const QDateTime &until)
 {
     rows.clear();
     DbWork work(db, "ReadTicketsFrom");
-    if (work.Exec(kTicketRowSql + QStringLiteral(R"( WHERE "DateTime" >= ? ORDER BY "ID")"),
-                  {from})) {
+    QString where = QStringLiteral(R"( WHERE "DateTime" >= ?)");
+    QVariantList values{from};
+    if (until.isValid()) {
+        where += QStringLiteral(R"( AND "DateTime" <= ?)");
+        values << until;
+    }
+    if (work.Exec(kTicketRowSql + where + QStringLiteral(R"( ORDER BY "ID")"), values)) {
         while (work.Query().next())
             rows.push_back(TicketRow(work.Query()));
     }

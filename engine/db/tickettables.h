@@ -45,18 +45,22 @@ struct RDataRow
 // (logged), and a later run moves each row exactly once. With `before` valid (the end of
 // the day renewed) only the rows issued before that moment move, and a counter's LastInfo
 // that names a row left in rData (a ticket of the new day it serves) stays: run again with
-// the same moment it moves nothing more. The numbers offered before it end with it (every one
-// without it: TicketOffer).
-bool ArchiveTickets(Database &db, const QDateTime &before = {});
+// the same moment it moves nothing more. With `renewedAt` valid too (the moment the renew
+// ran) the rows stamped after it move as well: stored before the renew, they were stamped by
+// a clock that was fast (tomorrow's time), and belong to the day that ends. The numbers offered to
+// units stay (TicketOffer): a unit holds its number into the next day.
+bool ArchiveTickets(Database &db, const QDateTime &before = {}, const QDateTime &renewedAt = {});
 // ArchiveTickets' statements inside `work` (the ticket store's, which runs a renew's archive
 // in the order of the ticket work).
-void ArchiveTicketRows(DbWork &work, const QDateTime &before);
+void ArchiveTicketRows(DbWork &work, const QDateTime &before, const QDateTime &renewedAt = {});
 
 // The renew's statements inside `work` (the ticket store's, in the order of the ticket
-// work): the highest rData ID stored so far read, ArchiveTicketRows with `end`, and the
-// renew recorded with `end` and that ID (WriteRenewRecord). Rows stored after it have
-// higher IDs: the next day's, whatever their times say.
-void RenewTicketRows(DbWork &work, const QDateTime &end);
+// work): the highest rData ID stored so far read, ArchiveTicketRows with `end` and
+// `renewedAt` (the moment the renew ran; invalid when not known), and the renew recorded
+// with `end` and that ID (WriteRenewRecord). Rows stored after it have higher IDs: the next
+// day's, whatever their times say. Of those stored before it only the rows issued from `end`
+// up to the renew stay (the new day's, issued before a check noticed its end).
+void RenewTicketRows(DbWork &work, const QDateTime &end, const QDateTime &renewedAt = {});
 
 // Inside `work` (the ticket store's): moves to qData the rData rows issued before `before`
 // with an ID above `above` (every row with -1): work of an earlier day stored after the
@@ -77,8 +81,8 @@ void DeleteArchivedRows(DbWork &work, const QDateTime &before);
 // day's rows as ticket work instead (ArchiveEarlierRows); tests set tables up with it.
 bool ArchiveTicketsBefore(Database &db, const QDateTime &before, int &moved);
 
-// Empties rData, every Display LastInfo and the offered numbers without archiving (system
-// reset).
+// Empties rData and every Display LastInfo without archiving (system reset). The numbers
+// offered to units stay (TicketOffer): the units hold them across the reset.
 bool ClearTickets(Database &db);
 // ClearTickets' statements inside `work` (the ticket store's, which runs the reset's clear
 // in the order of the ticket work).
@@ -96,8 +100,10 @@ QByteArray GetMessageText(Database &db, int16_t id, const VniToDevice &toDevice)
 // with -1. False (logged) on failure.
 bool OpenUnannouncedTickets(Database &db, int32_t displayId, std::vector<RDataRow> &rows);
 
-// Every rData row issued at or after `from`, in ID order. False (logged) on failure.
-bool ReadTicketsFrom(Database &db, const QDateTime &from, std::vector<RDataRow> &rows);
+// Every rData row issued at or after `from` (and not after `until` when that is valid), in
+// ID order. False (logged) on failure.
+bool ReadTicketsFrom(Database &db, const QDateTime &from, std::vector<RDataRow> &rows,
+                     const QDateTime &until = {});
 
 // The rData row with this ID into `row`; row.ID is 0 when there is none. False (logged,
 // `row` reset) when it could not be read.

@@ -54,7 +54,7 @@ template <typename T> T Take(const QByteArray &in, qsizetype &pos)
 bool KnownKind(uint8_t kind)
 {
     return kind >= uint8_t(TicketEvent::Kind::AddTicket) &&
-           kind <= uint8_t(TicketEvent::Kind::Offer);
+           kind <= uint8_t(TicketEvent::Kind::WrongClock);
 }
 
 } // namespace

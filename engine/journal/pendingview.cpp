@@ -108,8 +108,26 @@ size_t UpToTheLastRenew(const std::vector<TicketEvent> &events)
     return 0;
 }
 
+// The moment the last renew among `events` ran (RenewedAt); invalid when none is there or
+// its record does not say.
+QDateTime LastRenewedAt(const std::vector<TicketEvent> &events)
+{
+    const size_t renew = UpToTheLastRenew(events);
+    return renew > 0 ? RenewedAt(events[renew - 1]) : QDateTime();
+}
+
+// Whether a ticket issued at `when` before the renew that ended its day at `dayStart` and ran
+// at `renewedAt` (invalid: not known) is of the day that renew began: issued from its end
+// on, and not stamped after the renew itself (a clock that was fast: tomorrow's time on a
+// ticket of the day that ends).
+bool OfTheNewDay(const QDateTime &when, const QDateTime &dayStart, const QDateTime &renewedAt)
+{
+    return when.isValid() && when >= dayStart && (!renewedAt.isValid() || when <= renewedAt);
+}
+
 // The rows (keys) of the new tickets the work issued before `dayStart` (none when it is
-// invalid) and before the last renew it holds: an earlier day's.
+// invalid), or stamped after the last renew it holds, and recorded before that renew: an
+// earlier day's.
 std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &dayStart)
 {
     std::set<int32_t> earlier;
@@ -117,10 +135,11 @@ std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &daySt
         return earlier;
     const std::vector<TicketEvent> &events = pending.Events();
     const size_t renew = UpToTheLastRenew(events);
+    const QDateTime renewedAt = LastRenewedAt(events);
     for (size_t i = 0; i < events.size(); ++i) {
         const TicketEvent &e = events[i];
         if (e.kind == Kind::AddTicket && (renew == 0 || i < renew) && e.when.isValid() &&
-            e.when < dayStart)
+            !OfTheNewDay(e.when, dayStart, renewedAt))
             earlier.insert(RowKey(pending, e.ticket));
     }
     return earlier;
@@ -357,17 +376,15 @@ void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferR
 
 void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers)
 {
+    // The renew and a System Reset's clear leave them: the units hold their numbers across
+    // both (TicketOffer).
     for (const TicketEvent &e : events) {
-        if (e.kind == Kind::ClearTickets) {
-            offers.clear();
-        } else if (e.kind == Kind::Renew) {
-            std::erase_if(offers, [&e](const auto &offer) { return offer.second.when < e.when; });
-        } else if (e.kind == Kind::Offer) {
-            if (e.ticketNo == 0)
-                offers.erase(e.display);
-            else
-                offers[e.display] = {e.display, e.serviceId, e.ticketNo, e.when};
-        }
+        if (e.kind != Kind::Offer)
+            continue;
+        if (e.ticketNo == 0)
+            offers.erase(e.display);
+        else
+            offers[e.display] = {e.display, e.serviceId, e.ticketNo, e.when};
     }
 }
 
@@ -404,7 +421,7 @@ QDateTime WaitingRenew(const PendingWork &pending)
 
 void FoldDayRows(const std::vector<TicketEvent> &events,
                  const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
-                 std::vector<RDataRow> &rows)
+                 std::vector<RDataRow> &rows, const QDateTime &renewedAt)
 {
     std::map<int32_t, ViewRow> view;
     std::vector<int32_t> order;
@@ -413,6 +430,7 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         order.push_back(row.ID);
     }
     const size_t renew = UpToTheLastRenew(events);
+    const QDateTime until = renew > 0 ? RenewedAt(events[renew - 1]) : renewedAt;
     for (size_t i = 0; i < events.size(); ++i) {
         const TicketEvent &e = events[i];
         // A System Reset's clear deletes every row there is at its point, the day's too.
@@ -423,8 +441,7 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         }
         const int32_t key = keyOf(e.ticket);
         if (e.kind == Kind::AddTicket) {
-            const bool ofTheDay =
-                (renew > 0 && i >= renew) || (e.when.isValid() && e.when >= dayStart);
+            const bool ofTheDay = (renew > 0 && i >= renew) || OfTheNewDay(e.when, dayStart, until);
             if (ofTheDay && view.count(key) == 0) {
                 view[key] = {NewRow(e, key), true, true};
                 order.push_back(key);
@@ -443,6 +460,11 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
     rows.swap(result);
 }
 
+QDateTime WaitingRenewedAt(const PendingWork &pending)
+{
+    return LastRenewedAt(pending.Events());
+}
+
 std::set<int32_t> AfterTheWaitingRenew(const PendingWork &pending)
 {
     std::set<int32_t> keys;
@@ -455,7 +477,9 @@ std::set<int32_t> AfterTheWaitingRenew(const PendingWork &pending)
 
 bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows)
 {
-    if (!ReadTicketsFrom(db, dayStart, rows))
+    // Every stored row came before the renew: one stamped after it was stamped by a clock
+    // that was fast.
+    if (!ReadTicketsFrom(db, dayStart, rows, WaitingRenewedAt(db.Pending())))
         return false;
     const PendingWork &pending = db.Pending();
     FoldDayRows(

@@ -37,8 +37,9 @@ struct TicketEvent;
 // they were issued; `highest` raised to the new tickets' issued numbers. A called row the
 // work names is read. False (logged) when a row could not be read.
 //
-// With `dayStart` valid the tickets the work issued before it (and before the last renew it
-// holds: what follows a renew is the day it began), and the events that follow them, are
+// With `dayStart` valid the tickets the work issued before it, or stamped after the last renew
+// it holds ran (a clock that was fast), and recorded before that renew (what follows a renew
+// is the day it began), and the events that follow them, are
 // left out here and in CountWaitingWork: work of an earlier day (a spill taken
 // after today's renew) belongs to its day's archive (ArchiveEarlierDays moves its rows once
 // stored), neither to today's queues nor to today's counts and numbers.
@@ -90,8 +91,8 @@ bool CountWaitingWork(Database &db, WaitingCounts &counts, const QDateTime &dayS
 bool WaitingLastInfo(const PendingWork &pending, int32_t dId, QByteArray &text);
 
 // The numbers offered to units that the waiting work leaves, on top of `offers` (TicketOffer's
-// rows, by d_Id): an offer replaces its unit's, a report of the ticket (0) ends it, a renew
-// ends those offered before its day ended, a System Reset's clear every one.
+// rows, by d_Id): an offer replaces its unit's, a report of the ticket (0) ends it; a renew
+// or a System Reset's clear ends none (the units hold their numbers across both).
 void AddWaitingOffers(const PendingWork &pending, std::map<int32_t, TicketOfferRow> &offers);
 // The same over `events`, in their order.
 void FoldOffers(const std::vector<TicketEvent> &events, std::map<int32_t, TicketOfferRow> &offers);
@@ -103,27 +104,31 @@ bool ReadWaitingRow(Database &db, int32_t ticket, RDataRow &row);
 // The end of the day that the last renew waiting in the work ended (its event's moment);
 // invalid when no renew waits.
 QDateTime WaitingRenew(const PendingWork &pending);
+// The moment that renew ran (RenewedAt); invalid when none waits or its record does not say.
+QDateTime WaitingRenewedAt(const PendingWork &pending);
 
 // The rows of the day that began at `dayStart`, as `events` leave them, on top of `rows` (the
-// stored rows issued at or after it, or none): each new ticket issued at or after it, or
-// recorded after the last renew among `events` whatever its time (the writer stores them
-// after the renew's archive: a clock stepped back after the renew stamps them earlier), is
-// added, each event that names one of these rows changes it, and the rest (the rows of the
-// day that ended, which go to the archive) is passed over; a System Reset's clear leaves only
-// what follows it. `keyOf` gives the row an event names (its ID, or its placeholder while
-// it has none).
+// stored rows issued at or after it, or none): each new ticket issued at or after it and
+// recorded before the last renew among `events` (all of them when there is none) but not
+// stamped after that renew ran (its RenewedAt, else `renewedAt` when valid: a clock that was
+// fast stamps a ticket of the day that ends with tomorrow's time), or recorded after that
+// renew whatever its time (the writer stores them after the renew's archive: a clock stepped
+// back after the renew stamps them earlier), is added, each event that names one of these
+// rows changes it, and the rest (the rows of the day that ended, which go to the archive) is
+// passed over; a System Reset's clear leaves only what follows it. `keyOf` gives the row an
+// event names (its ID, or its placeholder while it has none).
 void FoldDayRows(const std::vector<TicketEvent> &events,
                  const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
-                 std::vector<RDataRow> &rows);
+                 std::vector<RDataRow> &rows, const QDateTime &renewedAt = {});
 
 // The rows (their IDs, or placeholders while they have none) of the new tickets the waiting
 // work recorded after the last renew it holds: the day that renew began, whatever their
 // times say. Empty when no renew waits.
 std::set<int32_t> AfterTheWaitingRenew(const PendingWork &pending);
 
-// The stored rows issued at or after `dayStart` with the waiting work on top (FoldDayRows):
-// the day a waiting renew began, read while the tables still hold the day it ended. False
-// (logged) when they could not be read.
+// The stored rows issued at or after `dayStart`, and not after the waiting renew ran, with the
+// waiting work on top (FoldDayRows): the day a waiting renew began, read while the tables
+// still hold the day it ended. False (logged) when they could not be read.
 bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows);
 
 } // namespace hall

@@ -107,10 +107,12 @@ Found FindRefused(Runs &runs, size_t &next, size_t to, StoreOutcome &tried)
     return Found::Refused;
 }
 
-// A renew, a reset's clear or a start's move of an earlier day: never set aside.
+// A renew (or its wrong clock), a reset's clear or a start's move of an earlier day: never
+// set aside.
 bool DaysWork(Kind kind)
 {
-    return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay;
+    return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay ||
+           kind == Kind::WrongClock;
 }
 
 // Work that waits when the database refuses it, never set aside: a day's, and a number

@@ -52,6 +52,8 @@ const char *RoutineOf(Kind kind)
         return "AutoDeleteArchive";
     case Kind::Offer:
         return "TicketOffer";
+    case Kind::WrongClock:
+        return "CheckRenew";
     }
     return "PendingWork";
 }
@@ -61,7 +63,7 @@ const char *RoutineOf(Kind kind)
 bool DayWork(Kind kind)
 {
     return kind == Kind::Renew || kind == Kind::ClearTickets || kind == Kind::EarlierDay ||
-           kind == Kind::OldArchive;
+           kind == Kind::OldArchive || kind == Kind::WrongClock;
 }
 
 // How many of the first `events` the reset's clear among them wipes: up to and with the last
@@ -172,7 +174,7 @@ std::pair<size_t, size_t> PassedOverByClear(const std::vector<TicketEvent> &even
     size_t wipeFrom = 0;
     for (size_t i = 0; i < wiped; ++i)
         if (DayWork(events[i].kind) && events[i].kind != Kind::ClearTickets &&
-            !IsApplied(events[i], applied))
+            events[i].kind != Kind::WrongClock && !IsApplied(events[i], applied))
             wipeFrom = i + 1;
     return {wipeFrom, wiped};
 }
@@ -183,7 +185,7 @@ void StoreDayWork(DbWork &work, const TicketEvent &e)
     if (e.kind == Kind::Renew) {
         // The day's archive and its record are one piece of work with the events around: a
         // refusal of theirs is the work's, with the database's words.
-        RenewTicketRows(work, e.when);
+        RenewTicketRows(work, e.when, RenewedAt(e));
     } else if (e.kind == Kind::EarlierDay) {
         int moved = 0;
         ArchiveEarlierRows(work, e.when, e.userId, moved);
@@ -193,6 +195,8 @@ void StoreDayWork(DbWork &work, const TicketEvent &e)
                    LogStyle::Information);
     } else if (e.kind == Kind::OldArchive) {
         DeleteArchivedRows(work, e.when);
+    } else if (e.kind == Kind::WrongClock) {
+        WriteWrongClockSeen(work, e.when);
     }
 }
 
@@ -422,7 +426,10 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
     const auto [wipeFrom, wiped] = PassedOverByClear(events, applied);
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
         const Kind kind = events[i].kind;
-        if (i >= wipeFrom && i < wiped && kind != Kind::UnitStatus && kind != Kind::OldArchive)
+        // A unit's status and its offered number outlive the clear, as the archive's delete
+        // and the renew's wrong clock do.
+        if (i >= wipeFrom && i < wiped && kind != Kind::UnitStatus && kind != Kind::Offer &&
+            kind != Kind::OldArchive && kind != Kind::WrongClock)
             store.PassOver(i, i + 1 == wiped);
         else
             store.Apply(i);

@@ -18,7 +18,8 @@
 // (TicketOffer, a statement each); as many rows to a statement as RowsAStatement says. A
 // row or display that is not there is logged and passed over. A system reset's clear
 // (TicketEvent::ClearTickets) deletes what the events before it left: those are not applied
-// (but a unit's status), the clear's statements run, then the events after it.
+// (but a unit's status and its offered number), the clear's statements run, then the events
+// after it.
 #pragma once
 
 #include "engine/db/statementdeadline.h"

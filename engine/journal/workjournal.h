@@ -55,11 +55,14 @@ struct TicketEvent
                            // DisplayStatus: value (its status), serviceId and counterId
                            // (the row's two values)
         Renew = 9,         // the daily renew: `when` the moment the old day ended (its
-                           // ResetAt); rows issued before it go to the archive with the
-                           // LastInfo that names none of the rows left, issuing is let on
-                           // again, and the renew is recorded (its date the date of `when`,
-                           // `when` itself and the highest row ID stored before the
-                           // archive), in the same work
+                           // ResetAt), `counterId` the seconds from then to the renew
+                           // itself (0: not known, a record of an earlier layout); rows
+                           // issued before `when`, or stamped after the renew (a clock
+                           // fast since), go to the archive with the LastInfo that names
+                           // none of the rows left, issuing is let on again, and the renew
+                           // is recorded (its date the date of `when`, `when` itself and
+                           // the highest row ID stored before the archive), in the same
+                           // work
         ClearTickets = 10, // the system reset: every rData row deleted and every
                            // Display.LastInfo emptied, after the work before it; no values
         EarlierDay = 11,   // a start's move to the archive of rows of an earlier day stored
@@ -69,6 +72,8 @@ struct TicketEvent
         Offer = 13,        // unit `display` (d_Id) was offered number `ticketNo` of service
                            // `serviceId` (q_Id) and holds it until it reports its ticket
                            // (ticketNo 0: it reported it), kept in TicketOffer
+        WrongClock = 14,   // the renew recorded last was made under a wrong clock, noticed
+                           // at `when`: kept with its record (SystemRenew)
     };
     Kind kind = Kind::AddTicket;
     QDateTime when; // the moment it happened (local time), stored to the millisecond
@@ -104,6 +109,13 @@ struct TicketEvent
 // The space kept reserved past the journal's end: some thousands of events (most records
 // are under 100 bytes, a main display's text up to kJournalMaxText).
 inline constexpr qint64 kJournalReserve = 4096 * 256;
+
+// The moment renew `e` (TicketEvent::Renew) ran: a row stored before it and stamped later
+// was stamped by a clock that was fast. Invalid when its record does not say.
+inline QDateTime RenewedAt(const TicketEvent &e)
+{
+    return e.counterId > 0 ? e.when.addSecs(e.counterId) : QDateTime();
+}
 
 inline constexpr char kJournalMagic[] = "HALLPWJ1";
 inline constexpr int kJournalMagicSize = 8;

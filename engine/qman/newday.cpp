@@ -131,12 +131,13 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows, bool runn
     e.seams.tablesRebuilt.Fire();
 }
 
-std::vector<RDataRow> RecordedDayRows(const QueueEngine &e, const QDateTime &dayStart)
+std::vector<RDataRow> RecordedDayRows(const QueueEngine &e, const QDateTime &dayStart,
+                                      const QDateTime &renewedAt)
 {
     const std::vector<TicketEvent> events(e.dayEvents.begin(), e.dayEvents.end());
     std::vector<RDataRow> rows;
     FoldDayRows(
-        events, [&e](int32_t ticket) { return DayRowKey(e, ticket); }, dayStart, rows);
+        events, [&e](int32_t ticket) { return DayRowKey(e, ticket); }, dayStart, rows, renewedAt);
     return rows;
 }
 

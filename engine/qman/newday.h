@@ -26,8 +26,10 @@ struct RDataRow;
 void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows, bool running);
 
 // The rows the day that began at `dayStart` holds so far, from the events this run recorded
-// (QueueEngine::dayEvents): the tickets issued at or after it, as their later events left
-// them.
-std::vector<RDataRow> RecordedDayRows(const QueueEngine &e, const QDateTime &dayStart);
+// (QueueEngine::dayEvents): the tickets issued at or after it and not stamped after
+// `renewedAt` (the renew that ends the day, made now: a later stamp is a fast clock's, on a
+// ticket of the day that ends), as their later events left them.
+std::vector<RDataRow> RecordedDayRows(const QueueEngine &e, const QDateTime &dayStart,
+                                      const QDateTime &renewedAt);
 
 } // namespace hall

@@ -257,19 +257,23 @@ void RestorePassedRow(HallTables &tables, const ProgramProfile &profile,
 // came after the renew in the writer's order is the next day's whatever its time says: only
 // a stop's spill taken at this start (`spills`) brings an earlier day's work in after it, and
 // of such a start a row issued before `end` is of that day. A date kept without its moment,
-// or a renew that waits for the database (-1), ends the day at `end` for every row.
+// or a renew that waits for the database (-1), ends the day at `end` for every row; a
+// waiting renew's also every row stamped after it ran (`renewedAt`, when its record says:
+// stored before it, such a row was stamped by a clock that was fast).
 struct DayEdge
 {
     QDateTime end;
     int32_t lastId = -1;
     bool spills = false;
+    QDateTime renewedAt;
 
     // What is issued before `end` belongs to the ended day: none when invalid.
     QDateTime From() const { return lastId < 0 || spills ? end : QDateTime(); }
     bool Ended(const RDataRow &row) const
     {
         const QDateTime from = From();
-        return from.isValid() && row.DateTime.isValid() && row.DateTime < from;
+        return from.isValid() && row.DateTime.isValid() &&
+               (row.DateTime < from || (renewedAt.isValid() && row.DateTime > renewedAt));
     }
 };
 
@@ -282,18 +286,24 @@ struct DayEdge
 DayEdge DayStart(QueueEngine &e)
 {
     if (const QDateTime waiting = WaitingRenew(e.db.Pending()); waiting.isValid())
-        return {waiting};
+        return {waiting, -1, false, WaitingRenewedAt(e.db.Pending())};
     RenewRecord record;
     if (e.run.RenewedOn.isValid() || e.run.RenewDateKnown)
-        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept};
+        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept,
+                  e.run.WrongClockSeen};
     else if (!ReadRenewRecord(e.db, record))
         return {};
     // A renew made under a wrong clock tells no day by its end: what follows it is this day's.
     if (record.end.isValid())
-        return {record.end, record.lastId,
-                e.db.Pending().TookSpills() && !MadeUnderAWrongClock(record.end, e.clock.Now())};
+        return {record.end,
+                record.lastId,
+                e.db.Pending().TookSpills() && !KeptRenewUnderAWrongClock(e, record.end),
+                {}};
     return {record.date.isValid() ? DateOnlyDayEnd(e.options, record.date, e.clock.Today())
-                                  : QDateTime()};
+                                  : QDateTime(),
+            -1,
+            false,
+            {}};
 }
 
 // Where today's tickets of the waiting work begin; none while nothing waits, nor when all of

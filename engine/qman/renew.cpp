@@ -49,7 +49,27 @@ bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now)
     return end.isValid() && now.addDuration(kWrongClockAhead) < end;
 }
 
+bool KeptRenewUnderAWrongClock(const QueueEngine &e, const QDateTime &end)
+{
+    return e.run.WrongClockSeen.isValid() || MadeUnderAWrongClock(end, e.clock.Now());
+}
+
 namespace {
+
+// The moment a wrong clock was noticed of the renew the waiting work records last, or of the
+// stored one when no renew waits: the last such verdict the work holds after its last renew.
+// Invalid when none waits.
+QDateTime WaitingWrongClock(const PendingWork &pending)
+{
+    const std::vector<TicketEvent> &events = pending.Events();
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (e->kind == TicketEvent::Kind::Renew)
+            return {};
+        if (e->kind == TicketEvent::Kind::WrongClock)
+            return e->when;
+    }
+    return {};
+}
 
 // The database's renew date, kept for the run: read by the start until a read succeeds (a
 // failed read is not known: false, said once until a read succeeds); while the hall runs
@@ -75,6 +95,13 @@ bool KnownRenewDate(QueueEngine &e, bool atStart, bool iniToday)
         e.run.RenewDateKept = waits ? waiting.date() : read;
         e.run.RenewEndKept = waits ? waiting : record.end;
         e.run.RenewLastIdKept = waits ? -1 : record.lastId;
+        // A wrong clock noticed of that renew, as recorded: the day renews at the next ResetAt.
+        // A renew that waits (of the same date too: the day a wrong clock renewed early) ends
+        // the stored one's.
+        const QDateTime verdict = WaitingWrongClock(e.db.Pending());
+        e.run.WrongClockSeen = verdict.isValid()   ? verdict
+                               : waiting.isValid() ? QDateTime()
+                                                   : record.wrongClockSeen;
         e.run.RenewDateKnown = true;
         e.run.RenewDateUnread = false;
         e.run.RenewDateReadAtStart = true;
@@ -122,6 +149,10 @@ bool WrongClockNoticed(QueueEngine &e, const QDateTime &now)
                "): it was made under a wrong clock; the day renews at the next ResetAt",
            LogStyle::Warning);
     e.run.WrongClockSeen = now;
+    // Recorded: a start before that ResetAt (after midnight, when the renew's date is today's)
+    // reads it, rather than working it out again from a clock.
+    if (!RecordWrongClock(e, now))
+        AddLog("CheckRenew: the wrong clock is kept in memory only", LogStyle::Error);
     return true;
 }
 
@@ -152,7 +183,11 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     QDate last;
     const bool iniRead = inIni && ParseDate(stored, last);
     const bool iniToday = iniRead && last == today;
-    if (!KnownRenewDate(e, atStart, iniToday) || iniToday)
+    const bool known = KnownRenewDate(e, atStart, iniToday);
+    // The start read a wrong clock recorded of the last renew: neither date stands.
+    if (known && e.run.WrongClockSeen.isValid())
+        return CheckRenew(e, corsys, atStart, initQObjects);
+    if (!known || iniToday)
         return false;
     if (WrongClockNoticed(e, now))
         return CheckRenew(e, corsys, atStart, initQObjects);
@@ -180,7 +215,10 @@ bool Renew(QueueEngine &e, const IniFile &corsys, bool atStart, const InitQObjec
     // The archive and its date, in the order of the ticket work; the date in memory and in
     // Corsys.ini with it, before anything else of the renew (a kill in the units' set-up
     // leaves the renew known).
-    const bool kept = RecordRenew(e, dayEnd);
+    // Its own moment, recorded: what was stored before it and stamped later was stamped by a
+    // clock that was fast, and belongs to the day that ends.
+    const QDateTime renewedAt = RenewMoment(dayEnd, e.clock.Now());
+    const bool kept = RecordRenew(e, dayEnd, renewedAt);
     e.run.RenewedOn = dayEnd.date();
     e.run.RenewDateKept = dayEnd.date();
     e.run.RenewEndKept = dayEnd;
@@ -195,7 +233,7 @@ bool Renew(QueueEngine &e, const IniFile &corsys, bool atStart, const InitQObjec
     // (no wait on the database in it), so a key posted meanwhile (Bus::RunWhenFree) runs on
     // the new day's tables once the units know them.
     Bus::Hold hold(e.bus);
-    const std::vector<RDataRow> dayRows = RecordedDayRows(e, dayEnd);
+    const std::vector<RDataRow> dayRows = RecordedDayRows(e, dayEnd, renewedAt);
     KeepTheDaysEvents(e, dayRows);
     StartNewDay(e, dayRows, true);
     e.bus.ResetSequenceTable();
@@ -217,7 +255,8 @@ bool ArchiveEarlierDays(QueueEngine &e)
     RenewRecord record;
     if (e.run.RenewDateReadAtStart) {
         // The start's read stands: no renew since can have written another.
-        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept};
+        record = {e.run.RenewDateKept, e.run.RenewEndKept, e.run.RenewLastIdKept,
+                  e.run.WrongClockSeen};
     } else if (!ReadRenewRecord(e.db, record)) {
         return false;
     }
@@ -230,7 +269,8 @@ bool ArchiveEarlierDays(QueueEngine &e)
         // the start of today when it names today.
         before = DateOnlyDayEnd(e.options, record.date, e.clock.Today());
         above = -1;
-    } else if (!pending.TookSpills() || MadeUnderAWrongClock(before, e.clock.Now())) {
+    } else if (!pending.TookSpills() || record.wrongClockSeen.isValid() ||
+               KeptRenewUnderAWrongClock(e, before)) {
         // The writer stores in order: what came after the recorded renew is the next day's,
         // whatever its time says. Only a stop's spill can bring an earlier day's work in
         // after that day's renew. A renew made under a wrong clock tells no day's work by

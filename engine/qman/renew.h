@@ -40,6 +40,9 @@ inline constexpr std::chrono::hours kWrongClockAhead{12};
 
 // A renew whose day ended at `end`, seen at `now`, was made under a wrong clock.
 bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now);
+// The renew the hall keeps (its day ended at `end`) was made under a wrong clock: noticed
+// (RunState::WrongClockSeen, recorded or of this run), or its end that far ahead of the clock.
+bool KeptRenewUnderAWrongClock(const QueueEngine &e, const QDateTime &end);
 
 // Runs the renew when it is due: when neither [System] Renew of `corsys` nor the date the
 // database keeps is there (then at once), or neither names today (the key in whatever date
@@ -58,9 +61,10 @@ bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now);
 // written to [System] Renew in the profile's form (RenewDateText). True when a renew ran.
 //
 // A kept renew whose end lies more than kWrongClockAhead ahead of the clock was made under a
-// wrong clock (a day fast, put right since): it is logged once, and the day renews at the
-// first ResetAt the clock passes after that (RunState::WrongClockSeen), whatever the dates
-// kept say; what was stored after that renew stays in the day until then.
+// wrong clock (a day fast, put right since): it is logged once and recorded with the renew's
+// record (RecordWrongClock), which every start reads, and the day renews at the first ResetAt
+// the clock passes after that (RunState::WrongClockSeen), whatever the dates kept say; what
+// was stored after that renew stays in the day until then.
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects);
 
@@ -68,14 +72,16 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
 // else the fixed short date "2026-12-14".
 QByteArray RenewDateText(const ProgramProfile &profile, const QDate &date);
 
-// Renews the day that ended at `dayEnd`. Its archive (the rows issued before `dayEnd`, with
-// the renew's record, RenewTicketRows) is ticket work (RecordRenew): the writer stores it after
+// Renews the day that ended at `dayEnd`. Its archive (the rows issued before `dayEnd`, or
+// stamped after the renew's own moment by a clock that was fast, with the renew's record,
+// RenewTicketRows) is ticket work (RecordRenew): the writer stores it after
 // the old day's work and before the new day's, and a database that refuses it delays only
 // its storing. A renew run again stores nothing twice: the rows issued at or after `dayEnd`
 // stay, and so do their series. With `atStart` false it also builds the new day's hall in
-// memory at once (StartNewDay: what was issued since `dayEnd` waits in its queues, and the
-// series go on past it), resets the bus sequence digits and runs `initQObjects`, which
-// shows the counters their tickets from memory (RunState::CountersInMemory); at start the
+// memory at once (StartNewDay: what was issued since `dayEnd`, up to the renew, waits in its
+// queues, and the series go on past it), resets the bus sequence digits and runs
+// `initQObjects`, which shows the counters their tickets from memory
+// (RunState::CountersInMemory); at start the
 // start routine loads the hall next (LoadHall, which leaves out what a waiting renew
 // archives). False when the renew could not be kept (the journal refuses it: it is in
 // memory only), so its date is not written to Corsys.ini. The date is kept in memory

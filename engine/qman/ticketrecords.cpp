@@ -243,9 +243,27 @@ bool RecordOffer(QueueEngine &e, int32_t dId, int32_t serviceId, int16_t ticketN
     return outermost && (stored || (pending.HasJournal() && !pending.InMemoryOnly()));
 }
 
-bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd)
+bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd, const QDateTime &renewedAt)
 {
-    return RecordDayWork(e, TicketEvent::Kind::Renew, dayEnd);
+    TicketEvent event = Event(e, TicketEvent::Kind::Renew, 0);
+    event.when = dayEnd;
+    event.counterId = renewedAt.isValid() ? int32_t(dayEnd.secsTo(renewedAt)) : 0;
+    TicketRecordBatch batch(e);
+    e.db.Pending().Add(std::move(event));
+    batch.Commit();
+    return !e.db.Pending().InMemoryOnly();
+}
+
+QDateTime RenewMoment(const QDateTime &dayEnd, const QDateTime &now)
+{
+    using std::chrono::seconds;
+    const seconds past = std::chrono::ceil<seconds>(std::chrono::milliseconds(dayEnd.msecsTo(now)));
+    return dayEnd.addDuration(std::max(past, seconds(1)));
+}
+
+bool RecordWrongClock(QueueEngine &e, const QDateTime &seen)
+{
+    return RecordDayWork(e, TicketEvent::Kind::WrongClock, seen);
 }
 
 bool RecordArchiveEarlier(QueueEngine &e, const QDateTime &before, int32_t above)

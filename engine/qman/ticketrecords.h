@@ -79,9 +79,20 @@ void RecordUnitStatus(QueueEngine &e, int32_t dId, int16_t status, int32_t value
 bool RecordOffer(QueueEngine &e, int32_t dId, int32_t serviceId, int16_t ticketNo);
 
 // The daily renew of the day that ended at `dayEnd` (its archive and its date), in the
-// order of the ticket work: after the old day's, before the new day's. True when it is kept
-// (stored, or journalled until the database takes it).
-bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd);
+// order of the ticket work: after the old day's, before the new day's. `renewedAt` the
+// moment it runs (RenewMoment; invalid: not known), which a ticket stored before it and
+// stamped later passes (TicketEvent::Renew). True when it is kept (stored, or journalled
+// until the database takes it).
+bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd, const QDateTime &renewedAt = {});
+// The moment a renew of the day that ended at `dayEnd` run at `now` records: whole seconds
+// after `dayEnd`, rounded up (a ticket issued before it in the same second is not stamped
+// after it), at least one.
+QDateTime RenewMoment(const QDateTime &dayEnd, const QDateTime &now);
+
+// The renew recorded last was made under a wrong clock, noticed at `seen`: kept with its record
+// in the order of the ticket work, so every start reads it. True when it is kept (stored, or
+// journalled until the database takes it).
+bool RecordWrongClock(QueueEngine &e, const QDateTime &seen);
 
 // A start's move to the archive of the rows of an earlier day stored after the renew that
 // ended it (those issued before `before` with an ID above `above`; -1: any ID), and the

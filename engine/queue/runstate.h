@@ -79,6 +79,7 @@ struct RunState
     int32_t RenewLastIdKept = -1;
     // The clock when a check found the kept renew made under a wrong clock (its end more than
     // half a day ahead): the day renews at the first ResetAt after it. Invalid otherwise.
+    // Recorded with the renew's record (RecordWrongClock); a start reads it back with it.
     QDateTime WrongClockSeen;
     bool RenewDateKnown = false;
     bool RenewDateUnread = false; // a read failed (logged once until one succeeds)

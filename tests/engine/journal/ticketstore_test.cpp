@@ -282,10 +282,11 @@ TEST_P(TicketStore, TheResetsClearLeavesOnlyTheWorkAfterIt)
 }
 
 // The numbers offered to units are stored as each unit's last, in the order of the work: a
-// unit's report ends its offer, the renew those offered before its day ended (not one made
-// after that moment, before the renew's record), a System Reset's clear every one before
-// it. The tables hold what a start folds from the same events, in one store or in several.
-TEST_P(TicketStore, OfferedNumbersEndWithTheirReportAndTheirDay)
+// unit's report ends its offer, its next offer replaces it; the renew and a System Reset's
+// clear end none (the units hold their numbers across both, and a "V" is taken whenever it
+// comes). The tables hold what a start folds from the same events, in one store or in
+// several.
+TEST_P(TicketStore, OfferedNumbersEndWithTheirReportNotWithTheDay)
 {
     const auto offer = [this](int32_t dId, int16_t number, int ms) {
         hall::TicketEvent e = Event(Kind::Offer, 0, ms);
@@ -310,10 +311,10 @@ TEST_P(TicketStore, OfferedNumbersEndWithTheirReportAndTheirDay)
         {"a renew and a report",
          {offer(1, 5, 0), offer(3, 7, 20), Event(Kind::Renew, 0, 10), offer(2, 6, 30),
           offer(4, 8, 40), offer(4, 0, 50)},
-         "2:6 3:7 "},
+         "1:5 2:6 3:7 "},
         {"a System Reset",
          {offer(1, 5, 0), offer(2, 6, 10), Event(Kind::ClearTickets, 0, 20), offer(1, 9, 30)},
-         "1:9 "},
+         "1:9 2:6 "},
     };
     for (const Case &c : cases) {
         for (const size_t most : {c.events.size(), size_t(2)}) {

@@ -328,19 +328,21 @@ TEST(WorkJournal, QueuePlacesAreKeptAndARecordWithoutThemReadsAsBefore)
     EXPECT_FALSE(hall::EncodeTicketEvent(nowhere, payload));
 }
 
-// A renew (the end of the day it archives), a System Reset's clear, a start's move of an
-// earlier day's rows (with the highest row it leaves), the archive's auto-delete and a unit's
-// offered number are read back as written, with their work's key; all came with the work
-// keys' layout, so a record of any cut to an earlier layout is no event.
+// A renew (the end of the day it archives and the seconds to its own moment), a System Reset's
+// clear, a start's move of an earlier day's rows (with the highest row it leaves), the
+// archive's auto-delete, a unit's offered number and a wrong clock noticed of the renew are
+// read back as written, with their work's key; all came with the work keys' layout, so a
+// record of any cut to an earlier layout is no event.
 TEST(WorkJournal, ARenewAndAResetsClearAreKeptWithTheirWorkKeysOnly)
 {
     for (const TicketEvent::Kind kind :
          {TicketEvent::Kind::Renew, TicketEvent::Kind::ClearTickets, TicketEvent::Kind::EarlierDay,
-          TicketEvent::Kind::OldArchive, TicketEvent::Kind::Offer}) {
+          TicketEvent::Kind::OldArchive, TicketEvent::Kind::Offer, TicketEvent::Kind::WrongClock}) {
         TicketEvent day;
         day.kind = kind;
         day.when = QDateTime(QDate(2026, 4, 5), QTime(6, 30));
         day.userId = kind == TicketEvent::Kind::EarlierDay ? 4711 : 0;
+        day.counterId = kind == TicketEvent::Kind::Renew ? 9 : 0;
         if (kind == TicketEvent::Kind::Offer) {
             day.display = 12;
             day.serviceId = 2;

@@ -157,6 +157,8 @@ protected:
     };
     void RenewThenStart(const Moved &m);
     void SteppedBackUnderAWaitingRenew(QTime back);
+    void FastTicketsThenTheRenew(bool startBefore, bool renewWaits);
+    void KilledAfterAWrongClockWasNoticed(QTime startAt, bool stored);
 
     hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     QDate m_today;
@@ -335,6 +337,152 @@ TEST_P(DayEdge, ARenewUnderAClockADayFastPutRightRenewsAtTheNextResetAt)
     At(QTime(6, 31), 1);
     EXPECT_FALSE(hall::CheckRenew(after, corsys, false, {}));
     EXPECT_EQ(LogText().count("Try to renew on"), 2);
+}
+
+// Tickets issued under a clock a day fast carry tomorrow's time; the clock put right, the
+// day's tickets; then the real next ResetAt renews. Everything stored before that renew is of
+// the day it ends, whatever its time: in the archive and in memory, with or without a start
+// between, and at a start while that renew waits for the database.
+void DayEdge::FastTicketsThenTheRenew(bool startBefore, bool renewWaits)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(7, 0));
+    Print(engine, seeded::A);
+    // A day fast: the renew runs under it.
+    At(QTime(7, 10), 1);
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    At(QTime(7, 20), 1);
+    const int fast = Print(engine, seeded::A);
+    Print(engine, seeded::A);
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, fast);
+    // Put right.
+    At(QTime(7, 30));
+    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    Print(engine, seeded::A);
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 3);
+    hall::QueueEngine *e = &engine;
+    if (startBefore) {
+        At(QTime(10, 0));
+        e = &Start();
+        EXPECT_EQ(e->tables.QServices[seeded::A].NormalQ.Count, 2);
+    }
+    if (renewWaits)
+        RefuseTicketWrites();
+    At(QTime(6, 30, 5), 1);
+    ASSERT_TRUE(hall::CheckRenew(*e, corsys, false, {}));
+    const auto expectTheNewDay = [&](hall::QueueEngine &day) {
+        EXPECT_EQ(hall::test::RingNumbers(day.tables.QServices[seeded::A].NormalQ),
+                  std::vector<int>{});
+        EXPECT_EQ(day.tables.QServices[seeded::A].CountTicket, 0);
+        EXPECT_EQ(day.tables.QServices[seeded::A].IssuedCount, 0);
+        EXPECT_EQ(day.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    };
+    expectTheNewDay(*e);
+    if (renewWaits) {
+        ASSERT_TRUE(hall::WaitingRenew(m_db.Pending()).isValid());
+        ASSERT_TRUE(m_db.Pending().StopWriter());
+        At(QTime(6, 31), 1);
+        e = &Start();
+        expectTheNewDay(*e);
+        LetTicketWritesThrough();
+        m_db.Pending().ResumeWriter();
+    }
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(Count("qData"), 4);
+    At(QTime(6, 32), 1);
+    hall::QueueEngine &after = Start();
+    expectTheNewDay(after);
+    // The series begins again (one series for the hall: at 1).
+    EXPECT_EQ(Print(after, seeded::A), 1);
+}
+
+// A renew made under a clock a day fast, the clock put right and the wrong clock noticed;
+// tickets issued and one called; the program killed (the wrong clock stored, or still in the
+// journal while the database refuses), and no start until after midnight: before the next
+// ResetAt (then the running check renews at it) or after it (then the start renews). The
+// wrong clock is read from its record, never worked out again from the clock: the day
+// renews at that ResetAt all the same.
+void DayEdge::KilledAfterAWrongClockWasNoticed(QTime startAt, bool stored)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    At(QTime(7, 0));
+    Print(engine, seeded::A);
+    At(QTime(7, 10), 1);
+    ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    At(QTime(7, 15));
+    if (!stored)
+        RefuseTicketWrites();
+    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    const int first = Print(engine, seeded::A);
+    const int second = Print(engine, seeded::A);
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, first);
+    if (stored) {
+        ASSERT_TRUE(AllStored(m_db));
+    }
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+
+    At(startAt, 1);
+    hall::QueueEngine &after = Start();
+    const QTime resetAt(6, 30);
+    if (startAt < resetAt) {
+        EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+                  (std::vector<int>{second}));
+        EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, first);
+        At(resetAt.addSecs(5), 1);
+        EXPECT_TRUE(hall::CheckRenew(after, corsys, false, {}));
+    }
+    EXPECT_EQ(after.tables.QServices[seeded::A].NormalQ.Count, 0);
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    EXPECT_EQ(Print(after, seeded::A), 1);
+    if (!stored) {
+        LetTicketWritesThrough();
+        m_db.Pending().ResumeWriter();
+    }
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 1);
+    EXPECT_EQ(Count("qData"), 3);
+    EXPECT_EQ(Twice(), 0);
+    EXPECT_EQ(LogText().count("Try to renew on"), 2);
+    At(startAt.addSecs(3600), 1);
+    EXPECT_FALSE(hall::CheckRenew(after, corsys, false, {}));
+}
+
+TEST_P(DayEdge, AWrongClockRecordedRenewsAtTheNextResetAtAfterAKillAndAStartBeforeIt)
+{
+    KilledAfterAWrongClockWasNoticed(QTime(6, 0), true);
+}
+
+TEST_P(DayEdge, AWrongClockRecordedRenewsAtAStartAfterTheNextResetAt)
+{
+    KilledAfterAWrongClockWasNoticed(QTime(8, 0), true);
+}
+
+TEST_P(DayEdge, AWrongClockInTheJournalRenewsAtTheNextResetAtAfterAKillAndAStartBeforeIt)
+{
+    KilledAfterAWrongClockWasNoticed(QTime(6, 0), false);
+}
+
+TEST_P(DayEdge, AWrongClockInTheJournalRenewsAtAStartAfterTheNextResetAt)
+{
+    KilledAfterAWrongClockWasNoticed(QTime(8, 0), false);
+}
+
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheRenewEnds)
+{
+    FastTicketsThenTheRenew(false, false);
+}
+
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheRenewEndsWithAStartBefore)
+{
+    FastTicketsThenTheRenew(true, false);
+}
+
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysAWaitingRenewEndsAtAStart)
+{
+    FastTicketsThenTheRenew(false, true);
 }
 
 // A clock set back a few hours after the renew, across midnight (to 23:00 of the day before,

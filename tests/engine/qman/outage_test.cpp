@@ -859,6 +859,53 @@ TEST_P(Outage, ASpillOfAnEarlierDayWaitingAtAStartAfterARecordedRenewBelongsToIt
     SpillWaitingAtAStart(true);
 }
 
+// The last renew was made under a clock a day fast (its day's end, tomorrow, more than half a
+// day ahead of the clock): the stop's spill of today's work, taken at the next start, is
+// today's. The start moves none of it to the archive and serves it: in its queue and at its
+// counter.
+TEST_P(Outage, ASpillAfterARenewMadeUnderAWrongClockIsTodays)
+{
+    m_clock.SetNow(QDateTime(m_clock.Today(), QTime(8, 0)));
+    hall::TicketEvent renew;
+    renew.kind = hall::TicketEvent::Kind::Renew;
+    renew.when = hall::DayEnd(options, m_clock.Today().addDays(1));
+    std::unordered_map<int32_t, int32_t> ids;
+    hall::StoreOutcome outcome;
+    ASSERT_TRUE(hall::StoreTicketEvents(m_db, {renew}, 0, {}, ids, outcome));
+    const QString blocker = QDir(m_dir.Path()).filePath(QStringLiteral("nofolder"));
+    m_dir.Write(QStringLiteral("nofolder"), "");
+    const QString journal =
+        blocker + QStringLiteral("/") + QLatin1String(hall::kPendingJournalName);
+    ASSERT_TRUE(m_db.Pending().UseJournal(journal, m_db.PendingSpillFiles()));
+    StopDatabase();
+    for (int16_t n = 1; n <= 3; ++n)
+        Print(seeded::A, n);
+    EXPECT_EQ(Key(seeded::Counter1, 'e'), 1);
+    // The program ends here (the test's connection stays, to let writes through).
+    EXPECT_GT(m_db.KeepPendingWork(), 0);
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkdir(blocker));
+    StartDatabase();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    reader = &again;
+    EXPECT_TRUE(again.Pending().UseJournal(journal, again.PendingSpillFiles()));
+    ASSERT_TRUE(again.Pending().TookSpills());
+    EXPECT_TRUE(hall::ArchiveEarlierDays(Restart(again)));
+    ASSERT_TRUE(AllStored(again));
+    hall::QueueEngine &after = Restart(again);
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 3);
+    EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{2, 3}));
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 1);
+    EXPECT_EQ(Lines("tickets of earlier days"), 0) << LogText().constData();
+    restarted.reset();
+    reader = nullptr;
+    again.CloseDatabase();
+}
+
 void Outage::SpillWaitingAtAStart(bool recorded)
 {
     QString journal;

@@ -2,14 +2,16 @@
 // passed, transferred and routed on, outages, System Reset, the day's ResetAt passing with
 // work going on until the renew's check, the program killed (its work left in the journal)
 // and started again, cleanly or while the database still refuses what waits, a kiosk's
-// offered number open across kills and starts until its ticket comes. The clock moves
-// seconds to minutes between steps, steps back across ResetAt while the renew waits for the
-// database, and goes a day forward (a renew under it) and back. After each start the
-// restarted engine must hold the hall as the running one left it (every ring in order, each
-// counter's ticket, every count), the model must agree with both on where each ticket waits,
-// the waiting counts must be those of the queues, and once stored the tables must hold the
-// model's rows and the archive the rows of the days renewed. No number of the hall's series
-// is given twice in a day.
+// offered number open across kills, starts, the renew and System Reset until its ticket
+// comes (or the kiosk asks again: its customer walked away). The clock moves seconds to
+// minutes between steps, steps back across ResetAt after the renew (while it waits for the
+// database, or stored), and goes a day forward (a renew under it, tickets issued) and back.
+// After each start the restarted engine must hold the hall as the running one left it (every
+// ring in order, each counter's ticket, every count), the model must agree with both on where
+// each ticket waits, the waiting counts must be those of the queues, and once stored the
+// tables must hold the model's rows and the archive the rows of the days renewed. No number of the
+// hall's series is given twice in a day, a number told to a kiosk counted from when it is told
+// until its ticket comes or the kiosk asks again.
 //
 // Three seeds run in the suite; HALL_RANDOM_DAY_SEED=<seed> runs another by hand, and with
 // --gtest_repeat the seeds after it: HALL_RANDOM_DAY_SEED=1 with --gtest_repeat=100 and
@@ -35,7 +37,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +56,9 @@ namespace {
 constexpr int kOperations = 160;
 // The renew's check comes after at most this many steps once ResetAt passed.
 constexpr int kStepsToTheCheck = 6;
+// A clock a day fast comes this long after ResetAt at the earliest: its tickets are stamped
+// after the next day's renew's check (kStepsToTheCheck steps of at most ten minutes).
+constexpr std::chrono::hours kFastAfterResetAt{2};
 // The unit that asks for numbers as a kiosk does.
 constexpr int16_t kKiosk = seeded::AskingDispenser;
 
@@ -86,8 +93,8 @@ protected:
     {
         static const std::vector<Operation> table = {
             {"issue", 8, &RandomDay::IssueTicket, true},
-            {"a kiosk is offered a number", 2, &RandomDay::KioskOffer, false},
-            {"the kiosk's ticket", 2, &RandomDay::KioskTicket, false},
+            {"a kiosk is offered a number", 2, &RandomDay::KioskOffer, true},
+            {"the kiosk's ticket", 2, &RandomDay::KioskTicket, true},
             {"call", 6, &RandomDay::Call, true},
             {"finish", 2, &RandomDay::Finish, true},
             {"pass", 2, &RandomDay::Pass, true},
@@ -121,7 +128,9 @@ protected:
         for (int i = 0; i < kOperations && !HasFatalFailure(); ++i) {
             const Operation &op = DrawOperation();
             SCOPED_TRACE(std::to_string(i) + ": " + op.name);
-            m_trail.push_back(std::to_string(i) + ": " + op.name);
+            m_trail.push_back(
+                std::to_string(i) + ": " + op.name + " at " +
+                m_clock.Now().toString(QStringLiteral("MM-dd hh:mm:ss")).toStdString());
             (this->*op.run)();
             m_clock.Advance(Step());
             if (m_checkIn > 0 && --m_checkIn == 0 && !HasFatalFailure()) {
@@ -172,16 +181,19 @@ protected:
     }
 
     // A kiosk's "U" (the asking dispenser stands in for it): it holds the number it printed
-    // until its "V", across kills and starts.
+    // until its "V", across kills, starts, the renew and System Reset. Asked again before
+    // its "V" (the customer walked away), the number it held is given up: never issued, it
+    // may be given again, to the kiosk itself too.
     void KioskOffer()
     {
-        if (m_offer)
-            return;
         const auto s = static_cast<int16_t>(Draw(seeded::kServices));
         const int16_t n = hall::OfferTicketNo(E(), kKiosk, s);
-        // Refused: the kiosk was told no number.
+        m_trail.back() += " #" + std::to_string(n);
+        // Refused: the kiosk was told no number, and keeps the one it holds.
         if (n < 0)
             return;
+        if (m_offer)
+            m_given.erase(m_offer->second);
         Given(n);
         m_offer = {s, n};
     }
@@ -200,7 +212,10 @@ protected:
     // ends it, or a System Reset).
     void Given(int16_t n)
     {
-        ASSERT_EQ(m_given.count(n), 0u) << "number " << n << " given twice today\n" << Trail();
+        ASSERT_EQ(m_given.count(n), 0u) << "number " << n << " given twice today (first at "
+                                        << m_given[n].toString().toStdString() << ", now "
+                                        << m_clock.Now().toString().toStdString() << ")\n"
+                                        << Trail();
         m_given[n] = m_clock.Now();
     }
 
@@ -208,6 +223,7 @@ protected:
     void Issued(int16_t s, int16_t n)
     {
         ASSERT_EQ(m_model.count(n), 0u) << "number " << n << " issued twice\n" << Trail();
+        m_trail.back() += " #" + std::to_string(n);
         const QDateTime now = m_clock.Now();
         m_model[n] = {
             {Place::Service, QueueOf(T().QServices[s].q_Number)}, s, 0, s == seeded::B, now};
@@ -273,60 +289,84 @@ protected:
         ASSERT_TRUE(hall::ResetQueues(E()));
         m_model.clear();
         m_rows.clear();
-        m_given.clear();
-        // The kiosk's customer walked away: an offer ends with its day.
-        m_offer.reset();
+        // The kiosk's customer still holds the number it was told.
+        KeepOnlyTheOffer({});
+    }
+
+    // The numbers given so far are given no more but the kiosk's open offer, which stays
+    // until its ticket comes: `ended` says which (all when none is given).
+    void KeepOnlyTheOffer(const std::function<bool(const QDateTime &)> &ended)
+    {
+        std::erase_if(m_given, [&](const auto &given) {
+            return (!m_offer || given.first != m_offer->second) && (!ended || ended(given.second));
+        });
     }
 
     // The next day's ResetAt passes, half the time in an outage: one ticket issued just
     // before it, then the hall goes on (the clock moving as ever) until the renew's check.
+    // Now and then the program is killed overnight and started before ResetAt: the start
+    // reads what decides the renew (a wrong clock noticed of the last one among it).
     void ResetAtPasses()
     {
+        options.ResetAt = "063000";
+        m_renewed = m_clock.Now().date().addDays(1);
+        if (Draw(3) == 0) {
+            m_clock.SetNow(QDateTime(m_renewed, QTime(5, 0)));
+            KillAndStart();
+            if (HasFatalFailure())
+                return;
+        }
         if (Draw(2) == 0)
             Outage();
-        options.ResetAt = "063000";
-        // An offer open at the day's end is not taken up: it ends with its day.
-        m_offer.reset();
-        m_renewed = m_clock.Now().date().addDays(1);
         m_clock.SetNow(QDateTime(m_renewed, QTime(6, 29, 50)));
         IssueTicket();
         m_clock.SetNow(QDateTime(m_renewed, QTime(6, 30)));
         m_checkIn = 1 + Draw(kStepsToTheCheck);
     }
 
-    // While the renew waits for the database, the clock steps back to before the day's end
-    // (an hour, or two minutes: a time server's correction): what is issued now is stamped
-    // before the renew's end, and is the new day's all the same.
+    // After the renew (while it waits for the database, or stored), the clock steps back to
+    // before the day's end (an hour, or two minutes: a time server's correction): what is
+    // issued now is stamped before the renew's end, and is the new day's all the same.
     void StepBackAcrossResetAt()
     {
         const QDateTime now = m_clock.Now();
         const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
-        if (!m_renewWaits || !m_refusing || now.date() != m_renewed || now < dayEnd)
+        if (!m_renewed.isValid() || now.date() != m_renewed || now < dayEnd)
             return;
         m_clock.SetNow(dayEnd.addSecs(Draw(2) == 0 ? -120 : -3600));
     }
 
-    // The clock a day fast past ResetAt, the renew's check, the clock put right and the next
-    // check (which finds the renew made under a wrong clock): the day renews again at the next
-    // ResetAt the clock passes. Only where the renew's end is more than half a day ahead of
-    // the clock put right.
+    // The clock a day fast past ResetAt, the renew's check, tickets issued under it (tomorrow's
+    // time on them), the clock put right and the next check (which finds the renew made under
+    // a wrong clock): the day renews again at the next ResetAt the clock passes, and the
+    // tickets of the fast clock go with it. Only where the renew's end is more than half a day
+    // ahead of the clock put right, not again before that ResetAt, and only where the fast
+    // clock's tickets are stamped later than that ResetAt's check can come (kFastAfterResetAt):
+    // the running hall builds its new day from its own run's tickets, and a fast clock's
+    // ticket stamped between the day's end and the renew may be of an earlier run.
     void DayForwardAndBack()
     {
         const QDateTime now = m_clock.Now();
         const QDate next = now.date().addDays(1);
-        if (!m_renewed.isValid() || now < hall::DayEnd(options, now.date()) ||
-            now.secsTo(hall::DayEnd(options, next)) < 13 * 3600)
+        if (!m_renewed.isValid() ||
+            now < hall::DayEnd(options, now.date()).addDuration(kFastAfterResetAt) ||
+            now.secsTo(hall::DayEnd(options, next)) < 13 * 3600 || E().run.WrongClockSeen.isValid())
             return;
         m_clock.SetNow(now.addDays(1));
         m_renewed = next;
         CheckRenew();
+        for (int n = Draw(4); n > 0 && !HasFatalFailure(); --n) {
+            m_clock.Advance(Step());
+            IssueTicket();
+        }
         m_clock.SetNow(now.addSecs(1));
         EXPECT_FALSE(hall::CheckRenew(E(), m_corsys, false, {}));
     }
 
     // The check must not wait for a database that refuses; the rows made before the day's
-    // end go to the archive (counters' tickets too), the rest wait on, their series going
-    // on past them.
+    // end, or stamped after the renew by a clock that was fast, go to the archive (counters'
+    // tickets too), the rest wait on, their series going on past them. A kiosk's open offer
+    // stays given.
     void CheckRenew()
     {
         const quint64 works = m_current->WorksBegun();
@@ -336,9 +376,11 @@ protected:
         }
         m_renewWaits = m_refusing;
         const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
-        std::erase_if(m_model, [&](const auto &t) { return t.second.row < dayEnd; });
-        m_archived += std::erase_if(m_rows, [&](const QDateTime &row) { return row < dayEnd; });
-        std::erase_if(m_given, [&](const auto &given) { return given.second < dayEnd; });
+        const QDateTime now = m_clock.Now();
+        const auto ended = [&](const QDateTime &t) { return t < dayEnd || t > now; };
+        std::erase_if(m_model, [&](const auto &t) { return ended(t.second.row); });
+        m_archived += std::erase_if(m_rows, ended);
+        KeepOnlyTheOffer(ended);
     }
 
     // The program is dropped: what its writer has not stored stays in the journal.

@@ -5,6 +5,7 @@
 #include "engine/db/queueplaces.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/qman/devicepolls.h"
+#include "engine/qman/powerup.h"
 #include "engine/qman/renew.h"
 #include "engine/qman/scancycle.h"
 #include "engine/qman/ticketissue.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace seeded = hall::test::seeded;
@@ -165,6 +167,108 @@ TEST_P(Reservations, AReservationOpenAcrossAKillIsHeardBeforeAnyNumberIsGiven)
                 .toInt(),
             1);
     }
+}
+
+// A kiosk is offered a number 3 s before ResetAt (or before a System Reset) and its customer
+// is still at the printer when the renew (the reset) runs; the program is killed, its work
+// stored or still in the journal while the database refuses it through the start. The
+// start holds the offered number: the new day's series, begun again, passes over it, and
+// the kiosk's "V" stores it once whenever it comes. A day of its own for each case.
+TEST_P(Reservations, AKiosksOfferOpenAtTheRenewOrAResetIsHeldByTheStartUntilItsTicket)
+{
+    struct Case
+    {
+        const char *name;
+        bool multiTicketSeries;
+        bool reset;    // a System Reset in place of the renew
+        bool refusing; // the database refuses the work from before the renew to after the start
+    };
+    const Case cases[] = {
+        {"one series, the renew stored", false, false, false},
+        {"one series, the renew in the journal", false, false, true},
+        {"one series, a reset stored", false, true, false},
+        {"one series, a reset in the journal", false, true, true},
+        {"series per service, the renew stored", true, false, false},
+        {"series per service, the renew in the journal", true, false, true},
+        {"series per service, a reset stored", true, true, false},
+        {"series per service, a reset in the journal", true, true, true},
+    };
+    std::vector<std::unique_ptr<hall::Database>> runs;
+    hall::QueueEngine *current = &engine;
+    hall::Database *db = &m_db;
+    QDate day = m_clock.Today();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        options.MultiTicketSeries = c.multiTicketSeries;
+        // A reset's day renews first: its steps come an hour later.
+        const int later = c.reset ? 3600 : 0;
+        const auto at = [&](QTime time) { m_clock.SetNow(QDateTime(day, time.addSecs(later))); };
+        hall::HallTables &t = current->tables;
+        if (c.reset) {
+            at(QTime(5, 45));
+            ASSERT_TRUE(hall::CheckRenew(*current, corsys, false, {}));
+        }
+        at(QTime(6, 0));
+        Report(*current, seeded::Dispenser, Reserve(*current, seeded::Dispenser));
+        at(QTime(6, 29, 57));
+        const int16_t offered = hall::OfferTicketNo(*current, seeded::AskingDispenser, seeded::A);
+        if (c.refusing)
+            RefuseTicketWrites();
+        at(QTime(6, 30, 5));
+        if (c.reset) {
+            ASSERT_TRUE(hall::ResetQueues(*current));
+        } else {
+            ASSERT_TRUE(hall::CheckRenew(*current, corsys, false, {}));
+        }
+        EXPECT_EQ(t.QObjects[seeded::AskingDispenser].TDOpen, true);
+        if (!c.refusing) {
+            ASSERT_TRUE(AllStored(*db));
+        }
+
+        // The kill, and the start.
+        db->Pending().StopWriter();
+        runs.push_back(std::make_unique<hall::Database>(m_dir.Path(), m_clock));
+        db = runs.back().get();
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(db->OpenDatabase(login, nullptr)) << LogText().constData();
+        if (c.refusing) {
+            db->Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later);
+        } else {
+            ASSERT_TRUE(db->Pending().UseJournal(JournalPath()));
+        }
+        current = &StartProgram(*db);
+        EXPECT_FALSE(hall::CheckRenew(*current, corsys, true, {}));
+        const hall::QObject &kiosk = current->tables.QObjects[seeded::AskingDispenser];
+        EXPECT_TRUE(kiosk.TDOpen);
+        EXPECT_EQ(kiosk.TDTicketNo, offered);
+        if (c.refusing) {
+            LetTicketWritesThrough();
+            db->Pending().ResumeWriter();
+        }
+
+        // The new day's dispenser past the offered number, then the kiosk's ticket.
+        at(QTime(6, 31));
+        for (int i = 0; i < 3; ++i) {
+            const int16_t taken = Reserve(*current, seeded::Dispenser);
+            EXPECT_NE(taken, offered);
+            Report(*current, seeded::Dispenser, taken);
+        }
+        at(QTime(6, 32));
+        Report(*current, seeded::AskingDispenser, offered);
+        ASSERT_TRUE(AllStored(*db));
+        EXPECT_EQ(Twice(), 0);
+        EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = ?)"),
+                         {offered})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "TicketOffer")")).toInt(), 0);
+        day = day.addDays(1);
+        if (HasFatalFailure())
+            break;
+    }
+    restarted.reset();
+    for (auto &run : runs)
+        run->CloseDatabase();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Reservations,
