@@ -6,7 +6,8 @@
 # The server lives in its own folder under mktemp, listens on a free port on its own socket
 # folder and on 127.0.0.1, trusts local-socket users and asks TCP users for a password, and
 # runs with fsync off (its data is thrown away), unless --durable asks for commits that
-# reach the disk as a real server's do. initdb refuses root, so as root the server runs as
+# reach the disk as a real server's do. It takes 300 sessions: the stress runs put many test
+# programs on it at once, each with a few programs' connections. initdb refuses root, so as root the server runs as
 # the user postgres.
 set -euo pipefail
 
@@ -49,7 +50,7 @@ start() {
         port=$((20000 + RANDOM % 30000))
         port_in_use "$port" && continue
         if as_owner "$bindir/pg_ctl" -D "$base/data" -l "$base/server.log" -w -t 30 \
-            -o "-p $port -k $base/sock -c listen_addresses=127.0.0.1 -c fsync=$fsync" \
+            -o "-p $port -k $base/sock -c listen_addresses=127.0.0.1 -c fsync=$fsync -c max_connections=300" \
             start >/dev/null 2>&1; then
             # A role for the operating-system user, so a login that sends no user name
             # (the system user over the local socket) is tested too.

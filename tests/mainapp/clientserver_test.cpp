@@ -786,6 +786,9 @@ TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
     const auto killAndStart = [&] {
         server.reset();
         db->Pending().StopWriter();
+        // A killed program's sessions end with it (the fixture's stays for the checks).
+        if (db != &m_db)
+            db->CloseDatabase();
         auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
         hall::SqlLogin login = GoodLogin();
         ASSERT_TRUE(next->OpenDatabase(login, nullptr)) << LogText().constData();
@@ -911,6 +914,9 @@ TEST_P(ClientServerDbTest, AKioskAskingAgainAfterAStartIsToldTheNumberItHolds)
             EXPECT_EQ(db->KeepPendingWork(), 0);
         else
             db->Pending().StopWriter();
+        // The ended program's sessions end with it (the fixture's stays for the checks).
+        if (db != &m_db)
+            db->CloseDatabase();
         auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
         hall::SqlLogin login = GoodLogin();
         ASSERT_TRUE(next->OpenDatabase(login, nullptr)) << LogText().constData();

@@ -225,8 +225,11 @@ TEST_P(Reservations, AKiosksOfferOpenAtTheRenewOrAResetIsHeldByTheStartUntilItsT
             ASSERT_TRUE(AllStored(*db));
         }
 
-        // The kill, and the start.
+        // The kill, and the start. The killed program's sessions end with it (the
+        // fixture's stays for the checks).
         db->Pending().StopWriter();
+        if (db != &m_db)
+            db->CloseDatabase();
         runs.push_back(std::make_unique<hall::Database>(m_dir.Path(), m_clock));
         db = runs.back().get();
         hall::SqlLogin login = GoodLogin();
