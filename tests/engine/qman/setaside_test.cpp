@@ -48,6 +48,19 @@ protected:
         Exec(QStringLiteral(
             R"(CREATE UNIQUE INDEX "OneSeven" ON "rData" ("TicketNo") WHERE "TicketNo" = 7)"));
     }
+    // A rule refuses a second No. 7: one set aside today, one 2 s after `dayEnd`, which the
+    // clock then shows; no renew yet.
+    void SetAsideASevenEachSideOf(const QDateTime &dayEnd)
+    {
+        RefuseASecondSeven();
+        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+        IssueIn(engine, seeded::A, 7);
+        ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        m_clock.SetNow(dayEnd.addSecs(2));
+        IssueIn(engine, seeded::A, 7);
+        ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        ASSERT_EQ(SetAsideFile().size(), 2U);
+    }
     void IssueIn(hall::QueueEngine &e, int16_t s, int16_t n)
     {
         hall::QObject &dispenser = e.tables.QObjects[seeded::Dispenser];
@@ -358,16 +371,9 @@ TEST_P(SetAside, WorkTheSetAsideFileCannotTakeStaysInTheJournalAndItsTicketWaits
 // day's end, still unacknowledged.
 TEST_P(SetAside, TheRenewMovesTheEndedDaysSetAsideWorkToAFileOfItsDay)
 {
-    RefuseASecondSeven();
-    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     const QDate day = m_clock.Today();
-    IssueIn(engine, seeded::A, 7);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     const QDateTime dayEnd(day.addDays(1), QTime(6, 30));
-    m_clock.SetNow(dayEnd.addSecs(2));
-    IssueIn(engine, seeded::A, 7);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
-    ASSERT_EQ(SetAsideFile().size(), 2U);
+    ASSERT_NO_FATAL_FAILURE(SetAsideASevenEachSideOf(dayEnd));
     ASSERT_EQ(m_db.Pending().SetAsideUnacknowledged(), 2);
 
     ASSERT_TRUE(hall::RecordRenew(engine, dayEnd));
@@ -419,16 +425,9 @@ TEST_P(SetAside, ATicketSetAsideAfterTheSystemResetUnderAClockSteppedBackWaitsAf
 // move, once the file can be written, moves the earlier day's work there once.
 TEST_P(SetAside, AFailedMoveOfTheRenewLosesNothing)
 {
-    RefuseASecondSeven();
-    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
     const QDate day = m_clock.Today();
-    IssueIn(engine, seeded::A, 7);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
     const QDateTime dayEnd(day.addDays(1), QTime(6, 30));
-    m_clock.SetNow(dayEnd.addSecs(2));
-    IssueIn(engine, seeded::A, 7);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
-    ASSERT_EQ(SetAsideFile().size(), 2U);
+    ASSERT_NO_FATAL_FAILURE(SetAsideASevenEachSideOf(dayEnd));
     ASSERT_TRUE(QDir().mkpath(DayFile(day)));
 
     ASSERT_TRUE(hall::RecordRenew(engine, dayEnd));
