@@ -49,7 +49,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -154,8 +153,6 @@ protected:
         if (!HasFatalFailure())
             Start();
         EXPECT_GT(m_starts, 1);
-        if (std::getenv("RD_TRAIL_TMP"))
-            std::cout << Trail() << std::endl << LogText().constData() << std::endl;
     }
 
     int Draw(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
@@ -666,17 +663,6 @@ protected:
     {
         auto rings = Rings(T());
         const auto counts = Counts(T());
-        // A set-aside ticket a counter called has no row for the counter to hold: after a start
-        // the counter holds none, as after a ticket without a row. (One whose new row still
-        // waits, its verdict not made yet, is a waiting ticket as any other.)
-        for (size_t i = 0; i < std::size(kCounters); ++i) {
-            const auto current = Current(kCounters[i]);
-            if (current == m_model.end() || !SetAside(current->first))
-                continue;
-            rings[2 * seeded::kServices + 3 * i + 2] = {"none"};
-            m_trail.back() += " (#" + std::to_string(current->first) + " goes)";
-            m_model.erase(current);
-        }
         if (m_refusing && !stillRefusing) {
             LetTicketWritesThrough();
             m_refusing = false;
@@ -702,6 +688,18 @@ protected:
         m_dbs.push_back(std::move(db));
         ++m_starts;
         ASSERT_FALSE(HasFailure()) << Trail();
+
+        // A set-aside ticket a counter called has no row for the counter to hold: after a start
+        // the counter holds none, as after a ticket without a row. (One whose new row still
+        // waits, no verdict made yet by the run before or this start, waits as any other.)
+        for (size_t i = 0; i < std::size(kCounters); ++i) {
+            const auto current = Current(kCounters[i]);
+            if (current == m_model.end() || !SetAside(current->first))
+                continue;
+            rings[2 * seeded::kServices + 3 * i + 2] = {"none"};
+            m_trail.back() += " (#" + std::to_string(current->first) + " goes)";
+            m_model.erase(current);
+        }
 
         EXPECT_EQ(Rings(T()), rings) << Trail();
         EXPECT_EQ(Counts(T()), counts) << Trail();
