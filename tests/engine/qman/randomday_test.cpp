@@ -53,6 +53,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -243,8 +244,13 @@ protected:
     // and stores each once.
     void DropTheRule()
     {
-        if (!m_rule || m_refusing)
+        if (!m_rule || m_refusing || m_clock.Today() <= m_ruleStaysThrough)
             return;
+        // The writer tries the tickets set aside since the last renew its run saw, or since
+        // today's midnight: one of a day that went on past midnight waits for the renew's move.
+        for (const auto &[n, when] : m_aside)
+            if (when.date() < m_clock.Today())
+                return;
         // A set-aside ticket stored while it waits gets a row behind those stored since, and a
         // start would put it behind them: a fault of the program this day does not go into.
         for (const auto &[n, t] : m_model)
@@ -391,6 +397,7 @@ protected:
         m_model.clear();
         m_rows.clear();
         m_aside.clear();
+        m_calledAside.clear();
         // The kiosk's customer still holds the number it was told.
         KeepOnlyTheOffer({});
     }
@@ -483,9 +490,15 @@ protected:
         const QDateTime now = m_clock.Now();
         const auto ended = [&](const QDateTime &t) { return t < dayEnd || t > now; };
         std::erase_if(m_model, [&](const auto &t) { return ended(t.second.row); });
+        std::erase_if(m_calledAside, [&](int16_t n) { return m_model.count(n) == 0; });
         // A set-aside ticket of the day that ended goes to its day's file, never stored.
         const size_t asideEnded =
             std::erase_if(m_aside, [&](const auto &a) { return ended(a.second); });
+        // A ticket of the day that ended, set aside after the renew's move began, stays in
+        // today's set-aside file; a later run's try (from today's midnight) would store it in
+        // the new day: a fault of the program this day does not go into.
+        if (asideEnded > 0)
+            m_ruleStaysThrough = std::max(m_ruleStaysThrough, now.date());
         m_archived += std::erase_if(m_rows, ended) - asideEnded;
         KeepOnlyTheOffer(ended);
     }
@@ -505,13 +518,16 @@ protected:
 
     // The run ends: its writer stops, what it has not stored stays in the journal. A killed
     // program's threads end with it; here the run's object lives on, so the renew's move of
-    // the set-aside work it began ends first (a move of the run's put back in front of the
-    // next run's file would change what that run set aside meanwhile).
+    // the set-aside work it began ends first (the writer's stop begins one that waited for a
+    // retry): a move of the run's put back in front of the next run's file would change
+    // what that run set aside meanwhile.
     void EndRun()
     {
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return !m_current->Pending().MovingSetAside(); }, 20000));
-        m_current->Pending().StopWriter();
+        hall::PendingWork &pending = m_current->Pending();
+        const auto moved = [&pending] { return !pending.MovingSetAside(); };
+        ASSERT_TRUE(QTest::qWaitFor(moved, 20000));
+        pending.StopWriter();
+        ASSERT_TRUE(QTest::qWaitFor(moved, 20000));
     }
 
     // The program is dropped: what its writer has not stored stays in the journal.
@@ -598,6 +614,7 @@ protected:
             (key == 'p' || key == 'h' || (key == 'e' && before->second.goesOn)))
             return;
         hall::processOuKey(E(), q, key, n);
+        m_calledAside.erase(had);
         const int16_t now = std::max<int16_t>(T().QObjects[q].CurTicket.TicketNo, 0);
         bool calls = false;
         if (key == 'e') {
@@ -632,6 +649,8 @@ protected:
         EXPECT_TRUE(Reaches(q, called->second.place))
             << "counter " << q << " called " << Text(now, called->second);
         called->second.place = {Place::Current, q};
+        if (m_aside.count(now) != 0)
+            m_calledAside.insert(now);
     }
 
     void FinishInModel(int16_t no)
@@ -694,10 +713,12 @@ protected:
         // waits, no verdict made yet by the run before or this start, waits as any other.)
         for (size_t i = 0; i < std::size(kCounters); ++i) {
             const auto current = Current(kCounters[i]);
-            if (current == m_model.end() || !SetAside(current->first))
+            if (current == m_model.end() || m_calledAside.count(current->first) == 0 ||
+                (m_aside.count(current->first) != 0 && !SetAside(current->first)))
                 continue;
             rings[2 * seeded::kServices + 3 * i + 2] = {"none"};
             m_trail.back() += " (#" + std::to_string(current->first) + " goes)";
+            m_calledAside.erase(current->first);
             m_model.erase(current);
         }
 
@@ -739,6 +760,8 @@ protected:
         std::string text = "operations:";
         for (const std::string &line : m_trail)
             text += "\n  " + line;
+        if (std::getenv("RD_LOG_TMP"))
+            text += "\n" + std::string(LogText().constData());
         return text;
     }
 
@@ -753,6 +776,8 @@ protected:
     std::vector<QDateTime> m_rows;        // each rData row by when it was made
     std::optional<int16_t> m_rule;        // the number whose new rows a rule refuses
     std::map<int16_t, QDateTime> m_aside; // tickets set aside (no row in rData), their row's time
+    std::set<int16_t> m_calledAside;      // current at a counter, called while set aside
+    QDate m_ruleStaysThrough;             // the rule is not dropped up to this day
     size_t m_archived = 0;                // the rows renewed days moved to qData
     int m_archivedBefore = 0;
     hall::IniFile m_corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
