@@ -13,13 +13,17 @@
 // hall's series is given twice in a day, a number told to a kiosk counted from when it is told
 // until its ticket comes or the kiosk asks again.
 //
-// Now and then a rule someone added to the tables refuses the new row of one number for good
-// (a trigger, on either engine), with other tickets flowing: the writer sets that ticket aside.
-// It waits in its queue all the same (after starts too), keeps its number, is called like the
-// others, and its row is missing from rData until the rule is dropped and the writer tries it
-// again (on the clock's Elapsed, or a try as a start's or the renew's): then it is there once.
-// A renew while the rule stands takes its work to its day's file: it is never stored. Its
-// transfers are left out (a transfer's new row, refused too, would be a ticket of its own).
+// Now and then a rule someone added to the tables refuses the new rows of one number for good
+// (a trigger, on either engine) while other tickets flow: the writer sets that ticket aside.
+// It waits in its queue all the same (after starts too), keeps its number, and is called like
+// the others; called, it has no row for its counter to hold, so once its verdict is made a
+// start finds the counter without it. Its row is missing from rData until the rule is dropped
+// and the writer tries it again (on the clock's Elapsed, or as a start or the renew tries):
+// then it is there once. A renew while the rule stands takes it with its day. Left out (faults
+// of the program or limits it has, said where each is left out): its transfers and route on (a
+// new row of its number, refused too), the clock stepped back while one waits, and the rule
+// dropped while one waits in a queue, after a renew that ended one, or for one of an earlier
+// date.
 //
 // Three seeds run in the suite; HALL_RANDOM_DAY_SEED=<seed> runs another by hand, and with
 // --gtest_repeat the seeds after it: HALL_RANDOM_DAY_SEED=1 with --gtest_repeat=100 and
@@ -435,7 +439,10 @@ protected:
 
     // After the renew (while it waits for the database, or stored), the clock steps back to
     // before the day's end (an hour, or two minutes: a time server's correction): what is
-    // issued now is stamped before the renew's end, and is the new day's all the same.
+    // issued now is stamped before the renew's end, and is the new day's all the same. Not
+    // while a set-aside ticket waits: a start puts it behind the stored tickets stamped up to
+    // its moment (pendingview.cpp, AddWaitingWork), so behind those issued after it under the
+    // clock stepped back, a fault of the program this day does not go into.
     void StepBackAcrossResetAt()
     {
         const QDateTime now = m_clock.Now();
@@ -452,7 +459,8 @@ protected:
     // ahead of the clock put right, not again before that ResetAt, and only where the fast
     // clock's tickets are stamped later than that ResetAt's check can come (kFastAfterResetAt):
     // the running hall builds its new day from its own run's tickets, and a fast clock's
-    // ticket stamped between the day's end and the renew may be of an earlier run.
+    // ticket stamped between the day's end and the renew may be of an earlier run. Not while a
+    // set-aside ticket waits (the clock put back, as StepBackAcrossResetAt).
     void DayForwardAndBack()
     {
         const QDateTime now = m_clock.Now();
@@ -760,8 +768,6 @@ protected:
         std::string text = "operations:";
         for (const std::string &line : m_trail)
             text += "\n  " + line;
-        if (std::getenv("RD_LOG_TMP"))
-            text += "\n" + std::string(LogText().constData());
         return text;
     }
 
