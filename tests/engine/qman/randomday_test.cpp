@@ -203,8 +203,8 @@ protected:
     }
 
     // A rule someone added refuses the new row of the next ticket's number (of a service
-    // whose tickets go on along no chain), and another ticket follows: the writer finds
-    // other tickets taken and sets the refused one aside. The rule stands until dropped:
+    // whose tickets go on along no chain), and another ticket follows (Issued): the writer
+    // finds other tickets taken and sets the refused one aside. The rule stands until dropped:
     // a ticket of that number after a renew or System Reset is refused too.
     void RefuseATicket()
     {
@@ -215,12 +215,6 @@ protected:
             RefuseRowsOf(n);
             m_rule = n;
         });
-        if (HasFatalFailure())
-            return;
-        // A start puts a set-aside ticket behind the stored ones stamped up to its moment: one
-        // stamped with the same moment after it would go ahead of it.
-        m_clock.Advance(std::chrono::seconds(1));
-        IssueTicket();
     }
 
     void RefuseRowsOf(int16_t n)
@@ -338,6 +332,12 @@ protected:
         if (m_rule == n) {
             m_aside[n] = now;
             m_trail.back() += " (refused)";
+            // Another ticket follows, which the database takes: the writer's witness, without
+            // which it would hold the refused one a while before setting it aside. A start puts
+            // a set-aside ticket behind the stored ones stamped up to its moment: one stamped
+            // with the same moment after it would go ahead of it.
+            m_clock.Advance(std::chrono::seconds(1));
+            IssueTicket();
         }
     }
 
@@ -460,7 +460,8 @@ protected:
     // clock's tickets are stamped later than that ResetAt's check can come (kFastAfterResetAt):
     // the running hall builds its new day from its own run's tickets, and a fast clock's
     // ticket stamped between the day's end and the renew may be of an earlier run. Not while a
-    // set-aside ticket waits (the clock put back, as StepBackAcrossResetAt).
+    // set-aside ticket waits, nor while the rule stands (one may be set aside under the fast
+    // clock): the clock is put back, as in StepBackAcrossResetAt.
     void DayForwardAndBack()
     {
         const QDateTime now = m_clock.Now();
@@ -468,7 +469,7 @@ protected:
         if (!m_renewed.isValid() ||
             now < hall::DayEnd(options, now.date()).addDuration(kFastAfterResetAt) ||
             now.secsTo(hall::DayEnd(options, next)) < 13 * 3600 ||
-            E().run.WrongClockSeen.isValid() || !m_aside.empty())
+            E().run.WrongClockSeen.isValid() || !m_aside.empty() || m_rule)
             return;
         m_clock.SetNow(now.addDays(1));
         m_renewed = next;
