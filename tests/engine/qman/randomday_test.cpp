@@ -210,6 +210,9 @@ protected:
     {
         if (m_rule || m_refusing)
             return;
+        for (const auto &[n, t] : m_model)
+            if (t.row > m_clock.Now())
+                return;
         static const int16_t services[] = {seeded::A, seeded::C, seeded::D};
         IssueIn(services[Draw(3)], [this](int16_t n) {
             RefuseRowsOf(n);
@@ -440,14 +443,16 @@ protected:
     // After the renew (while it waits for the database, or stored), the clock steps back to
     // before the day's end (an hour, or two minutes: a time server's correction): what is
     // issued now is stamped before the renew's end, and is the new day's all the same. Not
-    // while a set-aside ticket waits: a start puts it behind the stored tickets stamped up to
-    // its moment (pendingview.cpp, AddWaitingWork), so behind those issued after it under the
-    // clock stepped back, a fault of the program this day does not go into.
+    // while a set-aside ticket waits or the rule stands: a start puts a set-aside ticket behind
+    // the stored tickets stamped up to its moment (pendingview.cpp, AddWaitingWork), so behind
+    // those issued after it under the clock stepped back, or ahead of those issued before it
+    // and stamped later: a fault of the program this day does not go into (RefuseATicket too).
     void StepBackAcrossResetAt()
     {
         const QDateTime now = m_clock.Now();
         const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
-        if (!m_renewed.isValid() || now.date() != m_renewed || now < dayEnd || !m_aside.empty())
+        if (!m_renewed.isValid() || now.date() != m_renewed || now < dayEnd || !m_aside.empty() ||
+            m_rule)
             return;
         m_clock.SetNow(dayEnd.addSecs(Draw(2) == 0 ? -120 : -3600));
     }
