@@ -13,6 +13,18 @@
 // hall's series is given twice in a day, a number told to a kiosk counted from when it is told
 // until its ticket comes or the kiosk asks again.
 //
+// Now and then a rule someone added to the tables refuses the new rows of one number for good
+// (a trigger, on either engine) while other tickets flow: the writer sets that ticket aside.
+// It waits in its queue all the same (after starts too), keeps its number, and is called like
+// the others; called, it has no row for its counter to hold, so once its verdict is made a
+// start finds the counter without it. Its row is missing from rData until the rule is dropped
+// and the writer tries it again (on the clock's Elapsed, or as a start or the renew tries):
+// then it is there once. A renew while the rule stands takes it with its day. Left out (faults
+// of the program or limits it has, said where each is left out): its transfers and route on (a
+// new row of its number, refused too), the clock stepped back while one waits, and the rule
+// dropped while one waits in a queue, after a renew that ended one, or for one of an earlier
+// date.
+//
 // Three seeds run in the suite; HALL_RANDOM_DAY_SEED=<seed> runs another by hand, and with
 // --gtest_repeat the seeds after it: HALL_RANDOM_DAY_SEED=1 with --gtest_repeat=100 and
 // --gtest_filter='*RandomDay.SeedFromTheEnvironment/Sqlite' (or Postgresql) runs seeds 1-100.
@@ -36,6 +48,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,6 +57,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +124,8 @@ protected:
             {"ResetAt passes", 1, &RandomDay::ResetAtPasses, false},
             {"the clock steps back across ResetAt", 1, &RandomDay::StepBackAcrossResetAt, false},
             {"the clock a day forward and back", 1, &RandomDay::DayForwardAndBack, false},
+            {"a rule refuses a ticket's row", 1, &RandomDay::RefuseATicket, true},
+            {"the rule dropped", 1, &RandomDay::DropTheRule, true},
         };
         return table;
     }
@@ -168,16 +184,104 @@ protected:
 
     // --- the operations ---
 
-    void IssueTicket()
+    void IssueTicket() { IssueIn(static_cast<int16_t>(Draw(seeded::kServices))); }
+
+    // `beforeIssue` runs once the number is taken, before the dispenser reports the ticket.
+    void IssueIn(int16_t s, const std::function<void(int16_t)> &beforeIssue = {})
     {
-        const int16_t s = static_cast<int16_t>(Draw(seeded::kServices));
         hall::QObject &dispenser = T().QObjects[seeded::Dispenser];
         dispenser.TDSvcIdx = s;
         dispenser.TDTicketNo = hall::TakeNextTicketNo(T(), E().run, E().options, s);
         const int16_t n = dispenser.TDTicketNo;
         Given(n);
+        if (beforeIssue)
+            beforeIssue(n);
+        if (HasFatalFailure())
+            return;
         hall::AcceptPrinterTicket(E(), seeded::Dispenser, s, n, false);
         Issued(s, n);
+    }
+
+    // A rule someone added refuses the new row of the next ticket's number (of a service
+    // whose tickets go on along no chain), and another ticket follows (Issued): the writer
+    // finds other tickets taken and sets the refused one aside. The rule stands until dropped:
+    // a ticket of that number after a renew or System Reset is refused too.
+    void RefuseATicket()
+    {
+        if (m_rule || m_refusing)
+            return;
+        for (const auto &[n, t] : m_model)
+            if (t.row > m_clock.Now())
+                return;
+        static const int16_t services[] = {seeded::A, seeded::C, seeded::D};
+        IssueIn(services[Draw(3)], [this](int16_t n) {
+            RefuseRowsOf(n);
+            m_rule = n;
+        });
+    }
+
+    void RefuseRowsOf(int16_t n)
+    {
+        if (GetParam() == hall::test::Engine::Postgresql) {
+            ChangeSchema({QStringLiteral(R"(CREATE FUNCTION "RefuseOne"() RETURNS trigger
+                                            LANGUAGE plpgsql AS $$ BEGIN
+                                                IF NEW."TicketNo" = %1 THEN
+                                                    RAISE EXCEPTION 'refused';
+                                                END IF;
+                                                RETURN NEW;
+                                            END $$)")
+                              .arg(n),
+                          QStringLiteral(R"(CREATE TRIGGER "RefuseOne" BEFORE INSERT ON "rData"
+                                            FOR EACH ROW EXECUTE FUNCTION "RefuseOne"())")});
+            return;
+        }
+        Exec(QStringLiteral(R"(CREATE TRIGGER "RefuseOne" BEFORE INSERT ON "rData"
+                               WHEN NEW."TicketNo" = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END)")
+                 .arg(n));
+    }
+
+    // The rule goes once the database stores (what waited judged first); the writer tries the
+    // day's set-aside tickets again, on the clock's Elapsed or as a start or the renew does,
+    // and stores each once.
+    void DropTheRule()
+    {
+        if (!m_rule || m_refusing || m_clock.Today() <= m_ruleStaysThrough)
+            return;
+        // The writer tries the tickets set aside since the last renew its run saw, or since
+        // today's midnight: one of a day that went on past midnight waits for the renew's move.
+        for (const auto &[n, when] : m_aside)
+            if (when.date() < m_clock.Today())
+                return;
+        // A set-aside ticket stored while it waits gets a row behind those stored since, and a
+        // start would put it behind them: a fault of the program this day does not go into.
+        for (const auto &[n, t] : m_model)
+            if (m_aside.count(n) != 0 && t.place.kind != Place::Current)
+                return;
+        hall::FlushTicketRecords(E());
+        ASSERT_TRUE(AllStored(*m_current)) << Trail();
+        if (GetParam() == hall::test::Engine::Postgresql)
+            ChangeSchema({QStringLiteral(R"(DROP TRIGGER "RefuseOne" ON "rData")"),
+                          QStringLiteral(R"(DROP FUNCTION "RefuseOne"())")});
+        else
+            Exec(QStringLiteral(R"(DROP TRIGGER "RefuseOne")"));
+        m_rule.reset();
+        if (m_aside.empty())
+            return;
+        hall::PendingWork &pending = m_current->Pending();
+        const bool byTheClock = Draw(2) == 0;
+        if (byTheClock)
+            m_clock.Advance(hall::kSetAsideRetry);
+        const auto rows = static_cast<int>(m_rows.size());
+        const bool stored = QTest::qWaitFor(
+            [&] {
+                if (!byTheClock)
+                    pending.RetrySetAside();
+                return Rows(*m_current, "rData", QStringLiteral("1 = 1")) >= rows;
+            },
+            20000);
+        ASSERT_TRUE(stored) << "the set-aside tickets were not stored\n" << Trail();
+        m_trail.back() += " (stored " + std::to_string(m_aside.size()) + ")";
+        m_aside.clear();
     }
 
     // A kiosk's "U" (the asking dispenser stands in for it): it holds the number it printed
@@ -228,6 +332,16 @@ protected:
         m_model[n] = {
             {Place::Service, QueueOf(T().QServices[s].q_Number)}, s, 0, s == seeded::B, now};
         m_rows.push_back(now);
+        if (m_rule == n) {
+            m_aside[n] = now;
+            m_trail.back() += " (refused)";
+            // Another ticket follows, which the database takes: the writer's witness, without
+            // which it would hold the refused one a while before setting it aside. A start puts
+            // a set-aside ticket behind the stored ones stamped up to its moment: one stamped
+            // with the same moment after it would go ahead of it.
+            m_clock.Advance(std::chrono::seconds(1));
+            IssueTicket();
+        }
     }
 
     void Call() { Key(AnyCounter(), 'e', 0); }
@@ -289,6 +403,8 @@ protected:
         ASSERT_TRUE(hall::ResetQueues(E()));
         m_model.clear();
         m_rows.clear();
+        m_aside.clear();
+        m_calledAside.clear();
         // The kiosk's customer still holds the number it was told.
         KeepOnlyTheOffer({});
     }
@@ -326,12 +442,17 @@ protected:
 
     // After the renew (while it waits for the database, or stored), the clock steps back to
     // before the day's end (an hour, or two minutes: a time server's correction): what is
-    // issued now is stamped before the renew's end, and is the new day's all the same.
+    // issued now is stamped before the renew's end, and is the new day's all the same. Not
+    // while a set-aside ticket waits or the rule stands: a start puts a set-aside ticket behind
+    // the stored tickets stamped up to its moment (pendingview.cpp, AddWaitingWork), so behind
+    // those issued after it under the clock stepped back, or ahead of those issued before it
+    // and stamped later: a fault of the program this day does not go into (RefuseATicket too).
     void StepBackAcrossResetAt()
     {
         const QDateTime now = m_clock.Now();
         const QDateTime dayEnd = hall::DayEnd(options, m_renewed);
-        if (!m_renewed.isValid() || now.date() != m_renewed || now < dayEnd)
+        if (!m_renewed.isValid() || now.date() != m_renewed || now < dayEnd || !m_aside.empty() ||
+            m_rule)
             return;
         m_clock.SetNow(dayEnd.addSecs(Draw(2) == 0 ? -120 : -3600));
     }
@@ -343,17 +464,21 @@ protected:
     // ahead of the clock put right, not again before that ResetAt, and only where the fast
     // clock's tickets are stamped later than that ResetAt's check can come (kFastAfterResetAt):
     // the running hall builds its new day from its own run's tickets, and a fast clock's
-    // ticket stamped between the day's end and the renew may be of an earlier run.
+    // ticket stamped between the day's end and the renew may be of an earlier run. Not while a
+    // set-aside ticket waits, nor while the rule stands (one may be set aside under the fast
+    // clock): the clock is put back, as in StepBackAcrossResetAt.
     void DayForwardAndBack()
     {
         const QDateTime now = m_clock.Now();
         const QDate next = now.date().addDays(1);
         if (!m_renewed.isValid() ||
             now < hall::DayEnd(options, now.date()).addDuration(kFastAfterResetAt) ||
-            now.secsTo(hall::DayEnd(options, next)) < 13 * 3600 || E().run.WrongClockSeen.isValid())
+            now.secsTo(hall::DayEnd(options, next)) < 13 * 3600 ||
+            E().run.WrongClockSeen.isValid() || !m_aside.empty() || m_rule)
             return;
         m_clock.SetNow(now.addDays(1));
         m_renewed = next;
+        m_trail.back() += " (renewed)";
         CheckRenew();
         for (int n = Draw(4); n > 0 && !HasFatalFailure(); --n) {
             m_clock.Advance(Step());
@@ -379,14 +504,50 @@ protected:
         const QDateTime now = m_clock.Now();
         const auto ended = [&](const QDateTime &t) { return t < dayEnd || t > now; };
         std::erase_if(m_model, [&](const auto &t) { return ended(t.second.row); });
-        m_archived += std::erase_if(m_rows, ended);
+        std::erase_if(m_calledAside, [&](int16_t n) { return m_model.count(n) == 0; });
+        // A set-aside ticket of the day that ended goes to its day's file, never stored.
+        const size_t asideEnded =
+            std::erase_if(m_aside, [&](const auto &a) { return ended(a.second); });
+        // A ticket of the day that ended, set aside after the renew's move began, stays in
+        // today's set-aside file; a later run's try (from today's midnight) would store it in
+        // the new day: a fault of the program this day does not go into.
+        if (asideEnded > 0)
+            m_ruleStaysThrough = std::max(m_ruleStaysThrough, now.date());
+        m_archived += std::erase_if(m_rows, ended) - asideEnded;
         KeepOnlyTheOffer(ended);
+    }
+
+    // The writer set the ticket `n` of the model aside (its verdict is made).
+    bool SetAside(int16_t n) const
+    {
+        const auto aside = m_aside.find(n);
+        if (aside == m_aside.end())
+            return false;
+        for (const hall::TicketEvent &e : m_current->Pending().SetAsideEvents())
+            if (e.kind == hall::TicketEvent::Kind::AddTicket && e.ticketNo == n &&
+                e.when == aside->second)
+                return true;
+        return false;
+    }
+
+    // The run ends: its writer stops, what it has not stored stays in the journal. A killed
+    // program's threads end with it; here the run's object lives on, so the renew's move of
+    // the set-aside work it began ends first (the writer's stop begins one that waited for a
+    // retry): a move of the run's put back in front of the next run's file would change
+    // what that run set aside meanwhile.
+    void EndRun()
+    {
+        hall::PendingWork &pending = m_current->Pending();
+        const auto moved = [&pending] { return !pending.MovingSetAside(); };
+        ASSERT_TRUE(QTest::qWaitFor(moved, 20000));
+        pending.StopWriter();
+        ASSERT_TRUE(QTest::qWaitFor(moved, 20000));
     }
 
     // The program is dropped: what its writer has not stored stays in the journal.
     void KillAndStart()
     {
-        m_current->Pending().StopWriter();
+        EndRun();
         StartAgain(false);
     }
 
@@ -395,7 +556,7 @@ protected:
     void KillAndStartRefused()
     {
         Outage();
-        m_current->Pending().StopWriter();
+        EndRun();
         StartAgain(true);
     }
 
@@ -409,7 +570,7 @@ protected:
         }
         hall::FlushTicketRecords(E());
         ASSERT_TRUE(AllStored(*m_current));
-        m_current->Pending().StopWriter();
+        EndRun();
         StartAgain(false);
     }
 
@@ -463,7 +624,11 @@ protected:
         const int16_t had = before == m_model.end() ? 0 : before->first;
         if (had != 0 && MovesTheOldDaysTicket(before->second, key))
             return;
+        if (had != 0 && m_aside.count(had) != 0 &&
+            (key == 'p' || key == 'h' || (key == 'e' && before->second.goesOn)))
+            return;
         hall::processOuKey(E(), q, key, n);
+        m_calledAside.erase(had);
         const int16_t now = std::max<int16_t>(T().QObjects[q].CurTicket.TicketNo, 0);
         bool calls = false;
         if (key == 'e') {
@@ -498,6 +663,8 @@ protected:
         EXPECT_TRUE(Reaches(q, called->second.place))
             << "counter " << q << " called " << Text(now, called->second);
         called->second.place = {Place::Current, q};
+        if (m_aside.count(now) != 0)
+            m_calledAside.insert(now);
     }
 
     void FinishInModel(int16_t no)
@@ -527,7 +694,7 @@ protected:
     // was.
     void StartAgain(bool stillRefusing)
     {
-        const auto rings = Rings(T());
+        auto rings = Rings(T());
         const auto counts = Counts(T());
         if (m_refusing && !stillRefusing) {
             LetTicketWritesThrough();
@@ -555,6 +722,20 @@ protected:
         ++m_starts;
         ASSERT_FALSE(HasFailure()) << Trail();
 
+        // A set-aside ticket a counter called has no row for the counter to hold: after a start
+        // the counter holds none, as after a ticket without a row. (One whose new row still
+        // waits, no verdict made yet by the run before or this start, waits as any other.)
+        for (size_t i = 0; i < std::size(kCounters); ++i) {
+            const auto current = Current(kCounters[i]);
+            if (current == m_model.end() || m_calledAside.count(current->first) == 0 ||
+                (m_aside.count(current->first) != 0 && !SetAside(current->first)))
+                continue;
+            rings[2 * seeded::kServices + 3 * i + 2] = {"none"};
+            m_trail.back() += " (#" + std::to_string(current->first) + " goes)";
+            m_calledAside.erase(current->first);
+            m_model.erase(current);
+        }
+
         EXPECT_EQ(Rings(T()), rings) << Trail();
         EXPECT_EQ(Counts(T()), counts) << Trail();
         const auto seen = Seen(T());
@@ -573,12 +754,15 @@ protected:
         // The runs before are over for good: their connections go (a server takes so many).
         for (size_t i = 0; i + 1 < m_dbs.size(); ++i)
             m_dbs[i]->CloseDatabase();
+        // A set-aside ticket has no row until the writer stores it.
         EXPECT_EQ(Rows(*m_current, "rData", QStringLiteral("1 = 1")),
-                  static_cast<int>(m_rows.size()))
+                  static_cast<int>(m_rows.size() - m_aside.size()))
             << Trail();
         EXPECT_EQ(Rows(*m_current, "rData", QStringLiteral(R"("Flags" = 0)")),
                   T().QServices[seeded::A].IssuedCount + T().QServices[seeded::B].IssuedCount +
-                      T().QServices[seeded::C].IssuedCount + T().QServices[seeded::D].IssuedCount);
+                      T().QServices[seeded::C].IssuedCount + T().QServices[seeded::D].IssuedCount -
+                      static_cast<int>(m_aside.size()))
+            << Trail();
         EXPECT_EQ(Rows(*m_current, "qData", QStringLiteral("1 = 1")),
                   m_archivedBefore + static_cast<int>(m_archived))
             << Trail();
@@ -601,8 +785,12 @@ protected:
     std::map<int16_t, QDateTime> m_given;               // the numbers given today, and when
     std::optional<std::pair<int16_t, int16_t>> m_offer; // the kiosk's service and number
     std::vector<std::string> m_trail;
-    std::vector<QDateTime> m_rows; // each rData row by when it was made
-    size_t m_archived = 0;         // the rows renewed days moved to qData
+    std::vector<QDateTime> m_rows;        // each rData row by when it was made
+    std::optional<int16_t> m_rule;        // the number whose new rows a rule refuses
+    std::map<int16_t, QDateTime> m_aside; // tickets set aside (no row in rData), their row's time
+    std::set<int16_t> m_calledAside;      // current at a counter, called while set aside
+    QDate m_ruleStaysThrough;             // the rule is not dropped up to this day
+    size_t m_archived = 0;                // the rows renewed days moved to qData
     int m_archivedBefore = 0;
     hall::IniFile m_corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     QDate m_renewed;   // the day whose ResetAt passed last
