@@ -63,11 +63,12 @@ bool PendingWork::RetrySetAside(size_t refusedMost)
     // waits for the move.
     if (MovingSetAside() || QFile::exists(RefusedPath() + QLatin1String(kSetAsideMovingSuffix)))
         return false;
-    // The day began at the last renew (or today's midnight), or at the last clear after it.
-    QDateTime from =
-        m_dayStart.isValid() ? m_dayStart : QDateTime(m_db.clock().Now().date(), QTime(0, 0));
-    if (m_setAsideFrom.isValid())
-        from = std::max(from, m_setAsideFrom);
+    // The day is a start's: it began at the last renew this run made or the file keeps (in
+    // the writer's order where that is kept), or at today's midnight, and not before the
+    // last clear. A ticket of the day a renew ended stays aside whatever its time, though
+    // its verdict came after the renew's move began (the file renamed aside for it).
+    const QDateTime dayStart = m_dayStart.isValid() ? m_dayStart : m_renewMark.when;
+    const QDateTime today(m_db.clock().Now().date(), QTime(0, 0));
     // A ticket a waiting event names (or one the journal holds for the file) waits for that
     // work: tried before it, its later events would be met in the wrong order.
     std::unordered_set<int32_t> named;
@@ -94,8 +95,8 @@ bool PendingWork::RetrySetAside(size_t refusedMost)
         }
         // A later event whose new ticket is in no group: of an earlier day, or its new row
         // is in no file (it names no row).
-        if (e.kind != Kind::AddTicket || !e.when.isValid() || e.when < from ||
-            named.count(e.ticket) != 0) {
+        if (e.kind != Kind::AddTicket || !e.when.isValid() ||
+            !SetAsideOfTheDay(e, dayStart, today) || named.count(e.ticket) != 0) {
             passed.insert(e.ticket);
             continue;
         }

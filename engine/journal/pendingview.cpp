@@ -145,33 +145,11 @@ std::set<int32_t> EarlierDays(const PendingWork &pending, const QDateTime &daySt
     return earlier;
 }
 
-// A set-aside new ticket `e` of the day that began at `dayStart` (the end of the day the last
-// renew ended; invalid: no renew is known, the day began at the start of today's date) and
-// not before the last System Reset's clear: kept after that renew in the writer's order, or
-// issued from its start on, whatever the order; kept after the clear, or, where its order is
-// not known, issued from the clear's moment on.
-bool OfTheDay(const PendingWork &pending, const TicketEvent &e, const QDateTime &dayStart,
-              const QDateTime &today)
-{
-    const QDateTime from = dayStart.isValid() ? dayStart : today;
-    const bool ofTheDay = (e.when.isValid() && e.when >= from) ||
-                          pending.SetAsideOrder(e, dayStart) == WorkOrder::After;
-    switch (pending.SetAsideOrderToClear(e)) {
-    case WorkOrder::After:
-        return ofTheDay;
-    case WorkOrder::Before:
-        return false;
-    case WorkOrder::Unknown:
-        break;
-    }
-    const QDateTime &clear = pending.SetAsideFrom();
-    return ofTheDay && (!clear.isValid() || (e.when.isValid() && e.when >= clear));
-}
-
 // The events a view folds: the waiting work's and, merged among them by their moments, the
 // set-aside ones (PendingWork::SetAsideEvents) of the new tickets of the day that began at
-// `setAsideFrom` (OfTheDay). A set-aside ticket keeps its placeholder for good: it waits in
-// its queue, not stored, until it is called, and its number is taken, until the day's renew.
+// `setAsideFrom` (PendingWork::SetAsideOfTheDay). A set-aside ticket keeps its placeholder for
+// good: it waits in its queue, not stored, until it is called, and its number is taken, until the
+// day's renew.
 std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &setAsideFrom,
                                     std::set<int32_t> *setAsideTickets = nullptr)
 {
@@ -186,7 +164,7 @@ std::vector<TicketEvent> ViewEvents(Database &db, const QDateTime &setAsideFrom,
         // it) waits once.
         if (e.kind == Kind::AddTicket && tickets.count(e.ticket) > 0)
             continue;
-        if (e.kind == Kind::AddTicket && OfTheDay(pending, e, setAsideFrom, today))
+        if (e.kind == Kind::AddTicket && pending.SetAsideOfTheDay(e, setAsideFrom, today))
             tickets.insert(e.ticket);
         if (tickets.count(e.ticket) > 0)
             setAside.push_back(e);

@@ -245,6 +245,14 @@ public:
     // order was not kept (a file of an earlier version, too many runs since).
     WorkOrder SetAsideOrder(const TicketEvent &e, const QDateTime &dayEnd) const;
     WorkOrder SetAsideOrderToClear(const TicketEvent &e) const;
+    // Set-aside new ticket `e` is of the day that began at `dayStart` (the end of the day the
+    // last renew ended; invalid: no renew is known, the day began at `today`, the start of
+    // today's date) and not before the last System Reset's clear: kept after that renew in
+    // the writer's order, or issued from its start on, whatever the order; kept after the
+    // clear, or, where its order is not known, issued from the clear's moment on. A start
+    // gives back these, and the writer tries these again.
+    bool SetAsideOfTheDay(const TicketEvent &e, const QDateTime &dayStart,
+                          const QDateTime &today) const;
     // The renew's move of earlier days' set-aside work runs (its thread has not ended).
     bool MovingSetAside() const { return m_moveThread != nullptr; }
     // The refused work's file (kRefusedSuffix).

@@ -77,6 +77,24 @@ WorkOrder PendingWork::SetAsideOrderToClear(const TicketEvent &e) const
     return m_clearMark.Order(e);
 }
 
+bool PendingWork::SetAsideOfTheDay(const TicketEvent &e, const QDateTime &dayStart,
+                                   const QDateTime &today) const
+{
+    const QDateTime from = dayStart.isValid() ? dayStart : today;
+    const bool ofTheDay =
+        (e.when.isValid() && e.when >= from) || SetAsideOrder(e, dayStart) == WorkOrder::After;
+    switch (SetAsideOrderToClear(e)) {
+    case WorkOrder::After:
+        return ofTheDay;
+    case WorkOrder::Before:
+        return false;
+    case WorkOrder::Unknown:
+        break;
+    }
+    const QDateTime &clear = m_setAsideFrom;
+    return ofTheDay && (!clear.isValid() || (e.when.isValid() && e.when >= clear));
+}
+
 void PendingWork::MarkDayWork()
 {
     // The batch's events up to the mark get their numbers now, in their order.
@@ -96,13 +114,14 @@ void PendingWork::MarkDayWork()
     }
     if (!e.when.isValid())
         return;
+    // The renew ends the day of the tickets set aside before its moment: their work is tried
+    // again (before the renew, in the writer's order, by the day it ends: before its mark
+    // replaces the last one), then goes to a file of its day, and a start reads today's alone.
+    const bool tried = RetryBeforeMove(e.when);
     m_renewMark = mark;
     if (kept)
         SaveSetAsideState();
-    // The renew ends the day of the tickets set aside before its moment: their work is tried
-    // again (before the renew, in the writer's order), then goes to a file of its day, and a
-    // start reads today's alone.
-    if (!RetryBeforeMove(e.when))
+    if (!tried)
         MoveEarlierSetAside(e.when);
 }
 

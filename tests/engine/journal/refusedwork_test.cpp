@@ -976,6 +976,37 @@ TEST_P(RefusedWork, TheRenewTriesTheDaysSetAsideTicketsBeforeItMovesThem)
         << LogText().constData();
 }
 
+// No. 7, refused by a rule while No. 8 is taken, is set aside only after the renew that ends
+// its day began its move (the verdict comes back after the renew): it stays in the file the
+// day goes on with. It is the ended day's all the same, so the next run, which saw no renew,
+// tries none of it again once the rule is gone, though its time is of today's date.
+TEST_P(RefusedWork, ARunAfterTheRenewTriesNoSetAsideTicketOfTheEndedDay)
+{
+    RefuseNewRowsWhen(QStringLiteral(R"(NEW."TicketNo" = 7)"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    Record({Add(-1, 7), Add(-2, 8), Event(Kind::Renew, 0)});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return AllStored(m_db) && SetAsideCount() == 1 && !m_db.Pending().MovingSetAside(); },
+        20000))
+        << LogText().constData();
+    m_db.Pending().StopWriter();
+    DropRefusal();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    // The writer's start hands its try over first: the next ticket is stored after it.
+    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
+    again.Pending().Begin();
+    again.Pending().Add(Add(-3, 9));
+    std::vector<std::pair<int32_t, int32_t>> written;
+    EXPECT_TRUE(again.Pending().End(written));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllStored(again); }, 20000)) << LogText().constData();
+    EXPECT_EQ(Tickets(), QStringList({QStringLiteral("9:0")})) << LogText().constData();
+    EXPECT_EQ(SetAsideCount(), 1U);
+    again.CloseDatabase();
+}
+
 // A ticket the data can never satisfy (its number given twice against a unique index) stays
 // set aside across the tries and a start, while a good ticket set aside beside it (a trigger
 // for a while) is stored at the first try after the trigger went.
