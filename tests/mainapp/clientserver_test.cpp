@@ -140,6 +140,33 @@ protected:
 
 class ClientServerDbTest : public ClientServerTest
 {
+protected:
+    // The program killed (the writer stops where it is) or stopped (`stop`: what waits is
+    // kept), and started again on the journal: the next run's database, engine and client
+    // server. The ended run's sessions end with it (the fixture's stays for the checks).
+    void EndAndStart(bool stop)
+    {
+        server.reset();
+        if (stop)
+            EXPECT_EQ(m_run->KeepPendingWork(), 0);
+        else
+            m_run->Pending().StopWriter();
+        if (m_run != &m_db)
+            m_run->CloseDatabase();
+        auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(next->OpenDatabase(login, nullptr)) << LogText().constData();
+        ASSERT_TRUE(next->Pending().UseJournal(JournalPath())) << LogText().constData();
+        m_engine = &StartProgram(*next);
+        m_run = next.get();
+        m_runs.push_back(std::move(next));
+        server = std::make_unique<hall::ClientServer>(*m_engine, uni, hall::PeerAllowList{}, 0);
+        ASSERT_TRUE(server->NetInit());
+    }
+
+    std::vector<std::unique_ptr<hall::Database>> m_runs; // the runs after the first
+    hall::QueueEngine *m_engine = &engine;               // the running one's
+    hall::Database *m_run = &m_db;
 };
 
 } // namespace
@@ -778,27 +805,12 @@ TEST_P(ClientServerDbTest, AKioskIsRefusedWhileNoNumberIsOffered)
 TEST_P(ClientServerDbTest, AKiosksOfferedNumberIsHeldAcrossAKill)
 {
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    std::vector<std::unique_ptr<hall::Database>> runs;
-    hall::QueueEngine *current = &engine;
-    hall::Database *db = &m_db;
+    std::vector<std::unique_ptr<hall::Database>> &runs = m_runs;
+    hall::QueueEngine *&current = m_engine;
+    hall::Database *&db = m_run;
     // The program killed and started again: the connections go, the writer stops where it
     // is, and the next run takes the journal.
-    const auto killAndStart = [&] {
-        server.reset();
-        db->Pending().StopWriter();
-        // A killed program's sessions end with it (the fixture's stays for the checks).
-        if (db != &m_db)
-            db->CloseDatabase();
-        auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
-        hall::SqlLogin login = GoodLogin();
-        ASSERT_TRUE(next->OpenDatabase(login, nullptr)) << LogText().constData();
-        ASSERT_TRUE(next->Pending().UseJournal(JournalPath())) << LogText().constData();
-        current = &StartProgram(*next);
-        db = next.get();
-        runs.push_back(std::move(next));
-        server = std::make_unique<hall::ClientServer>(*current, uni, hall::PeerAllowList{}, 0);
-        ASSERT_TRUE(server->NetInit());
-    };
+    const auto killAndStart = [&] { EndAndStart(false); };
     for (const bool multiTicketSeries : {false, true}) {
         // A start under the setting restores its series.
         options.MultiTicketSeries = multiTicketSeries;
@@ -903,30 +915,10 @@ TEST_P(ClientServerDbTest, AKioskAskingAgainAfterAStartIsToldTheNumberItHolds)
     Exec(QStringLiteral(R"(INSERT INTO "Queue-Display" ("ID", "d_Id", "q_Id", "q_priority")
                            VALUES (10, 16, 1, 1))"));
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    std::vector<std::unique_ptr<hall::Database>> runs;
-    hall::QueueEngine *current = &engine;
-    hall::Database *db = &m_db;
-    // The program killed (the writer stops where it is) or stopped (what waits is kept),
-    // and started again on the journal.
-    const auto endAndStart = [&](bool stop) {
-        server.reset();
-        if (stop)
-            EXPECT_EQ(db->KeepPendingWork(), 0);
-        else
-            db->Pending().StopWriter();
-        // The ended program's sessions end with it (the fixture's stays for the checks).
-        if (db != &m_db)
-            db->CloseDatabase();
-        auto next = std::make_unique<hall::Database>(m_dir.Path(), m_clock);
-        hall::SqlLogin login = GoodLogin();
-        ASSERT_TRUE(next->OpenDatabase(login, nullptr)) << LogText().constData();
-        ASSERT_TRUE(next->Pending().UseJournal(JournalPath())) << LogText().constData();
-        current = &StartProgram(*next);
-        db = next.get();
-        runs.push_back(std::move(next));
-        server = std::make_unique<hall::ClientServer>(*current, uni, hall::PeerAllowList{}, 0);
-        ASSERT_TRUE(server->NetInit());
-    };
+    std::vector<std::unique_ptr<hall::Database>> &runs = m_runs;
+    hall::QueueEngine *&current = m_engine;
+    hall::Database *&db = m_run;
+    const auto endAndStart = [&](bool stop) { EndAndStart(stop); };
     const auto registered = [&](const QByteArray &hexNumber, const QByteArray &name) {
         auto kiosk = Registered(hexNumber, name);
         EXPECT_EQ(kiosk->Next(), "kY");
