@@ -70,11 +70,13 @@ void OpenAndHandOver(const ReportSource &source, const QString &name,
         CloseNamedConnection(name);
 }
 
-// The login's connect time-out of a report: the hall's connection answered a moment ago.
+// The login's connect time-out of a report: the hall's own open's, whatever the connection
+// whose settings it copies was opened with (one opened again after a probe has libpq's
+// shortest), so that kReportOpenWait bounds it.
 QString ReportLoginOptions(QString options)
 {
     static const QRegularExpression timeout(QStringLiteral("connect_timeout=\\d+"));
-    const QString bounded = QStringLiteral("connect_timeout=%1").arg(kReconnectTimeoutSeconds);
+    const QString bounded = QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
     if (options.contains(timeout))
         return options.replace(timeout, bounded);
     return options.isEmpty() ? bounded : bounded + QLatin1Char(';') + options;

@@ -30,13 +30,13 @@ class CorbaseConnection;
 class ReportCancel;
 
 // How long a report worker waits for its PostgreSQL connection's open: the login, bounded
-// by libpq's connect time-out (kReconnectTimeoutSeconds: the hall's own connection answered
-// a moment ago, as after a probe that got in), and the driver's own set-up statements after
-// it (its version, the string syntax, the encoding, the date style, the time zone: a round
-// trip each) taken as one call, kAnswersInOneCall bounds of an answer. The open itself is
-// about ten round trips: under two seconds at a server 150 ms away.
+// by libpq's connect time-out as the hall's own open is (kConnectTimeoutSeconds: a login's
+// key exchange on a loaded machine can take seconds), and the driver's own set-up statements
+// after it (its version, the string syntax, the encoding, the date style, the time zone: a
+// round trip each) taken as one call, kAnswersInOneCall bounds of an answer. The open itself
+// is about ten round trips: under two seconds at a server 150 ms away.
 inline constexpr std::chrono::milliseconds kReportOpenWait =
-    std::chrono::seconds(kReconnectTimeoutSeconds) + kAnswersInOneCall * kShortStatements.answer;
+    std::chrono::seconds(kConnectTimeoutSeconds) + kAnswersInOneCall * kShortStatements.answer;
 
 // A report worker opens its connection from the settings of one the window's thread holds;
 // the statement limits it takes are a report's own (kReportStatements).
