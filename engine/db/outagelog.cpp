@@ -45,6 +45,26 @@ bool IsLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A character of a word in a reason's words.
+bool InWord(char c)
+{
+    return IsDigit(c) || IsLetter(c) || c == '_' || c == '-';
+}
+
+bool IsHexOrDash(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+}
+
+// The shortest run of hex digits alone that is read as a value (a key, an incident's UUID)
+// rather than a word: no English word of eight letters is spelled with a-f alone.
+constexpr qsizetype kHexValueLength = 8;
+
 // The length of a unit of time at `at` ("ms", "s", "min", "h", after an optional space)
 // that ends its word; 0 for none.
 qsizetype UnitLength(const QByteArray &text, qsizetype at)
@@ -69,25 +89,40 @@ QByteArray OutageReasonKey(const QByteArray &reason)
         if (lower.contains(trouble.words))
             return trouble.key;
     }
-    // A quoted part (a path, a host, a name) says where, not what.
+    // A quoted part (a path, a host, a name) says where, not what; a word that holds a digit,
+    // or a long one of hex digits alone (a row's number, a session's, a key, an incident's
+    // UUID, a time-out's length with its unit), which value, not what.
     QByteArray key;
     key.reserve(text.size());
     bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size();) {
         const char c = text.at(i);
         if (c == '"') {
             quoted = !quoted;
             key += c;
-        } else if (quoted) {
+            ++i;
             continue;
-        } else if (c >= '0' && c <= '9') {
-            while (i + 1 < text.size() && text.at(i + 1) >= '0' && text.at(i + 1) <= '9')
-                ++i;
-            i += UnitLength(text, i + 1);
-            key += '#';
-        } else {
-            key += c;
         }
+        if (quoted || !InWord(c)) {
+            if (!quoted)
+                key += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        bool digit = false;
+        bool hex = true;
+        for (; end < text.size() && InWord(text.at(end)); ++end) {
+            digit = digit || IsDigit(text.at(end));
+            hex = hex && IsHexOrDash(text.at(end));
+        }
+        if (digit || (hex && end - i >= kHexValueLength)) {
+            key += '#';
+            end += digit ? UnitLength(text, end) : 0;
+        } else {
+            key += text.mid(i, end - i);
+        }
+        i = end;
     }
     return key;
 }

@@ -40,9 +40,11 @@ private:
 
 // What a reason is compared by: the trouble its words name when they name one that sides
 // word differently (the server stopped, restarting or recovering, the server silent, the
-// server read-only whatever the statement); else its words,
-// with each quoted part left empty and each number, with its unit of time, one mark, so a
-// path, a session's number, a time-out's length or an age does not make it another reason.
+// server read-only whatever the statement); else its words, with each quoted part left
+// empty and each word that holds a digit (with its unit of time) or is a long run of hex
+// digits one mark, so a path, a session's or a row's number, a time-out's length, an age or
+// a fresh value in a rule's words does not make it another reason. The outage's lines and
+// the judge of refused work (engine/journal/refusedwork.h) compare by this one key.
 QByteArray OutageReasonKey(const QByteArray &reason);
 
 } // namespace hall

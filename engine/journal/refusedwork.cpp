@@ -7,7 +7,6 @@
 #include "engine/db/schema.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_set>
 
 namespace hall {
@@ -123,42 +122,6 @@ bool NeverSetAside(Kind kind)
     return DaysWork(kind) || kind == Kind::Offer;
 }
 
-// A character of a word in a refusal's words.
-bool InWord(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-           c == '-';
-}
-
-// A refusal's words as they are compared: each word that holds a digit, or a long one of hex
-// digits alone (a row's number, a key, an incident's UUID), one mark, then numbers and quoted
-// parts as an outage's reasons are compared.
-QByteArray WordsKey(const QByteArray &words)
-{
-    QByteArray masked;
-    masked.reserve(words.size());
-    for (qsizetype i = 0; i < words.size();) {
-        if (!InWord(words.at(i))) {
-            masked += words.at(i++);
-            continue;
-        }
-        qsizetype end = i;
-        bool digit = false;
-        bool hex = true;
-        for (; end < words.size() && InWord(words.at(end)); ++end) {
-            const char c = words.at(end);
-            digit = digit || (c >= '0' && c <= '9');
-            hex = hex && (std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == '-');
-        }
-        if (digit || (hex && end - i >= 8))
-            masked += '#';
-        else
-            masked += words.mid(i, end - i);
-        i = end;
-    }
-    return OutageReasonKey(masked);
-}
-
 // An event as a watch remembers it among the witnesses it found refused alike.
 RefusalWatch::Witness WitnessKey(const TicketEvent &e)
 {
@@ -170,7 +133,8 @@ RefusalWatch::Witness WitnessKey(const TicketEvent &e)
 // carry a fresh value).
 bool Alike(const StoreOutcome &a, const StoreOutcome &b)
 {
-    return a.refused && b.refused && a.code == b.code && WordsKey(a.rule) == WordsKey(b.rule);
+    return a.refused && b.refused && a.code == b.code &&
+           OutageReasonKey(a.rule) == OutageReasonKey(b.rule);
 }
 
 // What a rule that refuses every event of `kind` refuses, as the log and the status bar say.

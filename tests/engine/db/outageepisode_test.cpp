@@ -185,6 +185,14 @@ TEST(OutageLog, OneTroubleInOtherWordsIsNoNewReason)
          "lock time-out (another session held its lock past 5 s)", 1},
         {"a password, then a right to log in", "password authentication failed for user \"hall\"",
          "role \"hall\" is not permitted to log in", 2},
+        {"a rule whose words carry a fresh value each time (an incident's key, a row's name)",
+         "ERROR: refused by rule (incident 3f2a9c1e-7b4d-4e2a-9f10-aa11bb22cc33, row ticket_17) "
+         "(P0001)",
+         "ERROR: refused by rule (incident deadbeef-cafe-4bad-beef-0123456789ab, row ticket_18) "
+         "(P0001)",
+         1},
+        {"a rule, then another rule", "ERROR: no tickets after hours (P0001)",
+         "ERROR: no tickets of this service (P0001)", 2},
         {"a stopped server, then a silent one", "Connection refused", "no answer within 3 s", 2},
         {"a lock, then a statement's time-out",
          "lock time-out (another session held its lock past 500 ms)",
