@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace hall {
 
@@ -247,13 +248,19 @@ void Bus::RunOffBusWork()
     // records may be half changed by the routine that waits.
     if (m_holds == 0 || m_depth > 0 || WaitDepth() > 0)
         return;
-    RunOffBusWorkAtEnd();
+    // What this work queues in turn (a client's next message) waits for the next step.
+    RunOffBusQueued(m_pending.size());
 }
 
 void Bus::RunOffBusWorkAtEnd()
 {
-    // By index: the work may queue more.
-    for (size_t i = 0; i < m_pending.size();) {
+    RunOffBusQueued(std::numeric_limits<size_t>::max());
+}
+
+void Bus::RunOffBusQueued(size_t most)
+{
+    // By index: the work may queue more, which counts against `most` as it is reached.
+    for (size_t i = 0; i < m_pending.size() && most > 0; --most) {
         if (!m_pending[i].offBus) {
             ++i;
             continue;
@@ -279,13 +286,18 @@ void Bus::DrainPending()
     // or hold posts the drain again.
     if (!BusFree())
         return;
+    // One turn runs the work queued before it. What that work queues in turn (a client's
+    // next message, handled once its last one's work ran) waits for the next turn, behind the
+    // events that came meanwhile: a peer's burst never holds the hall's thread, and the bus's
+    // own steps and the other peers are served between its messages.
     m_draining = true;
-    while (!m_pending.empty()) {
+    for (size_t turn = m_pending.size(); turn > 0 && !m_pending.empty(); --turn) {
         std::function<void()> work = std::move(m_pending.front().work);
         m_pending.pop_front();
         RunQueued(work);
     }
     m_draining = false;
+    PostDrain();
 }
 
 void Bus::RunQueued(const std::function<void()> &work)

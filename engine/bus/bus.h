@@ -81,7 +81,8 @@ public:
     // when the bus is free and no wait is under way, else is queued (false). Queued work
     // runs, in order and whole, from the program's own event loop once no send routine,
     // hold or wait is under way: never inside the send routine that was busy, so its
-    // caller uses its reply before anything else touches the bus.
+    // caller uses its reply before anything else touches the bus. A turn of the loop runs
+    // the work queued before it; what that work queues runs at the next turn.
     bool RunWhenFree(std::function<void()> work);
     // Work that must not run on its caller's stack (a socket's readyRead, whose connection
     // the work may close): always queued, and run like RunWhenFree's queued work.
@@ -158,8 +159,11 @@ private:
     // Queues one call of DrainPending on the event loop, when work waits and none is queued.
     void PostDrain();
     void DrainPending();
-    // Runs the queued PostOffBus work, in order, leaving the rest queued.
+    // Runs the PostOffBus work queued as a step of a held sequence begins, in order, leaving
+    // the rest queued.
     void RunOffBusWork();
+    // Runs queued PostOffBus work in order until `most` queued entries were reached.
+    void RunOffBusQueued(size_t most);
     // One queued work; a failure is logged and the queue goes on.
     static void RunQueued(const std::function<void()> &work);
     bool BusFree() const;

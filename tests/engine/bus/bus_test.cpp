@@ -351,6 +351,56 @@ TEST_F(BusTest, WorkPostedDuringAWaitRunsFromTheEventLoopAfterTheCallerIsDone)
     EXPECT_TRUE(ran);
 }
 
+// A turn of the event loop runs the work queued before it: the work that work queues (a
+// client's next message) waits behind what came meanwhile, on the free bus as at a held
+// sequence's steps, so one peer's burst cannot hold the hall's thread. At the end it all
+// runs, with what it queues.
+TEST_F(BusTest, WorkQueuedByQueuedWorkWaitsForTheNextTurn)
+{
+    QList<QByteArray> order;
+    // Work `n` of a chain of three, each queuing the next as a connection's messages do;
+    // the first also posts an event of somebody else's.
+    std::function<void(int, bool)> chain = [&](int n, bool offBus) {
+        order.append("work " + QByteArray::number(n));
+        if (n == 1)
+            QMetaObject::invokeMethod(
+                &link, [&] { order.append("other event"); }, Qt::QueuedConnection);
+        if (n < 3) {
+            auto next = [&chain, n, offBus] { chain(n + 1, offBus); };
+            if (offBus)
+                bus.PostOffBus(next);
+            else
+                bus.Post(next);
+        }
+    };
+    const QList<QByteArray> turns{"work 1", "other event", "work 2", "work 3"};
+
+    bus.Post([&] { chain(1, false); });
+    ASSERT_TRUE(WorkDrained());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 4; }, 2000));
+    EXPECT_EQ(order, turns);
+
+    // A held sequence's pause runs the off-bus work queued when the pause began.
+    order.clear();
+    {
+        Bus::Hold hold(bus);
+        bus.PostOffBus([&] { chain(1, true); });
+        bus.Pause(20ms);
+        EXPECT_EQ(order, (QList<QByteArray>{"work 1", "other event"}));
+        bus.Pause(20ms);
+        EXPECT_EQ(order, (QList<QByteArray>{"work 1", "other event", "work 2"}));
+    }
+    ASSERT_TRUE(WorkDrained());
+    EXPECT_EQ(order, turns);
+
+    order.clear();
+    bus.PostOffBus([&] { chain(1, true); });
+    bus.RunOffBusWorkAtEnd();
+    EXPECT_EQ(order, (QList<QByteArray>{"work 1", "work 2", "work 3"}));
+    EXPECT_EQ(bus.PendingWork(), 0);
+    QCoreApplication::sendPostedEvents(&link);
+}
+
 TEST_F(BusTest, QueuedWorkLeavesTheSendersErrorToItsCaller)
 {
     // Unit 1 is silent; the work a handler queued during that wait reaches unit 2.
