@@ -12,9 +12,15 @@
 // two ticks, which other load on the machine does not inflate) while the server takes the
 // requests, until the peer has sent all or was cut off and the server has been quiet for a
 // second.
+//
+// BM_AKiosksBurstOfAsks: a kiosk sends 1,000 "U" in one write, each journalled as the
+// program journals an offer; the longest turn of the event loop (longest_turn_ms,
+// longest_turn_cpu_ms, as above) until every "u" came back, the time that took (seconds),
+// and whether the answers came in the order asked (in_order: 1).
 #include "engine/bus/bus.h"
 #include "engine/bus/busport.h"
 #include "engine/db/database.h"
+#include "engine/journal/pendingwork.h"
 #include "engine/qman/engine.h"
 #include "engine/queue/halltables.h"
 #include "engine/queue/runstate.h"
@@ -25,7 +31,9 @@
 #include "engine/vni/univni.h"
 #include "mainapp/clientserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -310,5 +318,86 @@ void BM_APeerThatNeverReads(benchmark::State &state)
     }
 }
 BENCHMARK(BM_APeerThatNeverReads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kBurst = 1000;
+constexpr int16_t kKioskNumber = 35; // "23" in the registration's hex
+
+void BM_AKiosksBurstOfAsks(benchmark::State &state)
+{
+    StatusHall hall;
+    hall::QObject &kiosk = hall.tables->QObjects[kCounters];
+    kiosk.d_id = kCounters + 1;
+    kiosk.d_Number = kKioskNumber;
+    kiosk.d_Address = 200;
+    kiosk.d_Type = hall::DeviceType::NetPrinter;
+    kiosk.SvcCount = 1;
+    kiosk.SvcList[0] = 0;
+    hall.tables->QObjectCount = kCounters + 1;
+    if (!hall.opened ||
+        !hall.db.Pending().UseJournal(
+            QDir(hall.dir.path()).filePath(QLatin1String(hall::kPendingJournalName)))) {
+        state.SkipWithError("the database, its journal or the client server did not open");
+        return;
+    }
+    hall.client.write("A23kiosk||");
+    if (!hall::WaitUntil([&hall] { return !hall.arrivals.empty(); }, QDeadlineTimer(5s),
+                         &hall.client, &QTcpSocket::readyRead)) {
+        state.SkipWithError("the kiosk was not registered");
+        return;
+    }
+    QByteArray burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst += "U01||";
+    for (auto _ : state) {
+        // The kiosks' work runs from the top-level loop, never inside a wait: this loop is the
+        // program's own.
+        QEventLoop loop;
+        QList<QByteArray> answers;
+        QObject::disconnect(&hall.client, &QTcpSocket::readyRead, nullptr, nullptr);
+        QObject::connect(&hall.client, &QTcpSocket::readyRead, [&] {
+            for (const QByteArray &m : hall::SplitLinkMessages(hall.pending, hall.client.readAll()))
+                if (m.startsWith('u'))
+                    answers.append(m);
+            if (answers.size() >= kBurst)
+                loop.quit();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 longestTurn = 0;
+        qint64 lastTickCpu = 0;
+        qint64 longestTurnCpu = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastTick != 0)
+                longestTurn = std::max(longestTurn, now - lastTick - 1'000'000);
+            lastTick = now;
+            const qint64 cpu = ThreadCpuNs();
+            if (lastTickCpu != 0)
+                longestTurnCpu = std::max(longestTurnCpu, cpu - lastTickCpu);
+            lastTickCpu = cpu;
+        });
+        tick.start(1);
+        hall.client.write(burst);
+        QTimer::singleShot(600s, &loop, &QEventLoop::quit);
+        loop.exec();
+        const bool all = answers.size() >= kBurst;
+        tick.stop();
+        // A kiosk asking again passes over its own earlier offer: each number above the last.
+        bool inOrder = true;
+        for (qsizetype i = 1; i < answers.size(); ++i)
+            inOrder = inOrder && answers[i].mid(1, 4).toInt(nullptr, 16) >
+                                     answers[i - 1].mid(1, 4).toInt(nullptr, 16);
+        state.counters["longest_turn_ms"] = static_cast<double>(longestTurn) / 1e6;
+        state.counters["longest_turn_cpu_ms"] = static_cast<double>(longestTurnCpu) / 1e6;
+        state.counters["seconds"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.counters["in_order"] = inOrder ? 1 : 0;
+        if (!all)
+            state.SkipWithError("not every ask was answered");
+    }
+}
+BENCHMARK(BM_AKiosksBurstOfAsks)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
