@@ -6,8 +6,9 @@
 #   check-layers-build.pl judge <root> <build> <deps> <objects> <graph> <commands> <classes>
 #       prints one line per broken rule ("<where>: <rule>: <what>") and exits 1 on one
 # <deps> is `ninja -t deps` (each object and the files the compiler's depfile listed, the
-# source first), <objects> the objects the build compiles (`ninja -t targets all`, its
-# compile rules), <graph> the target graph (`cmake --graphviz`), <commands>
+# source first), <objects> the objects the build compiles and the files it links
+# (`ninja -t targets all`, its compile and link rules; the judge asks `ninja -t query` what
+# each link takes), <graph> the target graph (`cmake --graphviz`), <commands>
 # compile_commands.json, <classes> what scripts/check-layers-rules.sh print_classes says.
 # The environment gives HALL_DB_CLIENT_HEADERS (the rules' db_client_headers), HALL_LINKER
 # (the compiler that links, asked where a library named bare lies) and HALL_CMAKE_TRACE
