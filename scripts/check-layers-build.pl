@@ -6,8 +6,9 @@
 #   check-layers-build.pl judge <root> <build> <deps> <objects> <graph> <commands> <classes>
 #       prints one line per broken rule ("<where>: <rule>: <what>") and exits 1 on one
 # <deps> is `ninja -t deps` (each object and the files the compiler's depfile listed, the
-# source first), <objects> the objects the build compiles (`ninja -t targets all`, its
-# compile rules), <graph> the target graph (`cmake --graphviz`), <commands>
+# source first), <objects> the objects the build compiles and the files it links
+# (`ninja -t targets all`, its compile and link rules; the judge asks `ninja -t query` what
+# each link takes), <graph> the target graph (`cmake --graphviz`), <commands>
 # compile_commands.json, <classes> what scripts/check-layers-rules.sh print_classes says.
 # The environment gives HALL_DB_CLIENT_HEADERS (the rules' db_client_headers), HALL_LINKER
 # (the compiler that links, asked where a library named bare lies) and HALL_CMAKE_TRACE
@@ -15,6 +16,7 @@
 use strict;
 use warnings FATAL => "all";
 use Cwd qw(realpath);
+use File::Find qw(find);
 use JSON::PP;
 
 my ($mode, $root, $build, $deps_file, $objects_file, $graph_file, $commands_file,
@@ -52,61 +54,103 @@ sub autogen_ui {
 my $db_client = $ENV{HALL_DB_CLIENT_HEADERS} // "sqlite3|sqlite3ext|libpq-fe|libpq-events";
 $db_client = qr{/((?:$db_client)\.h)$};
 # What the configure run's trace (HALL_CMAKE_TRACE: cmake --trace-expand, json-v1, every
-# CMake file read) recorded: the input of each file configure_file made (by its path in the
-# build tree, whatever its name or options; file(COPY), file(INSTALL) and file(COPY_FILE)
-# alike), and the location of each imported target
-# (IMPORTED_LOCATION and its per-configuration forms). A relative path is from the folder
-# of the CMakeLists.txt that runs the command (the trace's frames count from 1 in each
-# folder: frame 1 is that folder's CMakeLists.txt, whatever function or included file the
-# command is in), in the checkout or, for the output, its twin in the build tree.
-my (%configured, %imported);
+# CMake file read) recorded, its commands in any case as CMake reads them: the input of each
+# file configure_file made (by its path in the build tree, whatever its name or options;
+# file(COPY_FILE) and file(CREATE_LINK) alike, and file(COPY) and file(INSTALL) of files and
+# folders, each file of a folder by its place under the destination), the location of each
+# imported target (IMPORTED_LOCATION and its per-configuration forms) and the library names
+# an imported INTERFACE target stands for (IMPORTED_LIBNAME and its forms). A relative path
+# is from the folder of the CMakeLists.txt that runs the command, whatever function or
+# included file the command is in: the nearest CMakeLists.txt down the run's stack (the
+# trace's global_frame; its "frame" counts from 1 again in each folder, and tells nothing
+# when add_subdirectory returns), in the checkout or, for the output, its twin in the build
+# tree. Not read: a copy a process makes (execute_process, a custom command) and a
+# hard link made by other means than file(CREATE_LINK).
+my (%configured, %imported, %libname, %linked_objects);
 {
     my @stack;
     open(my $fh, "<", $ENV{HALL_CMAKE_TRACE} // "") or die "check-layers-build: no trace of the configure run\n";
     my $json = JSON::PP->new;
+    # The keywords of file(COPY) and file(INSTALL): the files are the words before the first
+    # and after FILES.
+    my $copy_keyword = qr/^(?:DESTINATION|FILES|RENAME|TYPE|PATTERN|REGEX|EXCLUDE|FILES_MATCHING|
+        PERMISSIONS|FILE_PERMISSIONS|DIRECTORY_PERMISSIONS|USE_SOURCE_PERMISSIONS|
+        NO_SOURCE_PERMISSIONS|FOLLOW_SYMLINK_CHAIN|OPTIONAL|MESSAGE_(?:ALWAYS|LAZY|NEVER)|
+        COMPONENTS|CONFIGURATIONS)$/x;
+    my $property = sub {    # target => [values] of each property of the imported targets
+        my ($targets, $key, @values) = @_;
+        my $to = $key =~ /^IMPORTED_LOCATION(?:_\w+)?$/ ? \%imported
+            : $key =~ /^IMPORTED_LIBNAME(?:_\w+)?$/ ? \%libname : return;
+        push @{ $to->{$_} }, @values for @$targets;
+    };
     while (my $line = <$fh>) {
-        my ($file, $frame) = $line =~ /"file":"((?:[^"\\]|\\.)*)","frame":(\d+)/ or next;
+        my ($file, $frame) = $line =~ /"file":"((?:[^"\\]|\\.)*)","frame":\d+,"global_frame":(\d+)/
+            or next;
         $#stack = $frame - 1;
         $stack[$frame] = $file;
-        next unless $line =~ /"cmd":"(?:configure_file|file|set_target_properties|set_property)"/;
+        next unless $line =~ /"cmd":"(?i:configure_file|file|set_target_properties|set_property|
+            target_link_libraries)"/x;
         my $entry = eval { $json->decode($line) } or next;
+        my $cmd = lc $entry->{cmd};
         my @args = @{ $entry->{args} // [] };
-        my ($lists) = grep { defined && m{/CMakeLists\.txt$} } $stack[1], reverse @stack;
+        my ($lists) = grep { defined && m{/CMakeLists\.txt$} } reverse @stack;
         my $dir = ($lists // "$root/CMakeLists.txt") =~ s{/[^/]*$}{}r;
         my $bin = index("$dir/", "$root/") == 0 ? $build . substr($dir, length $root) : $build;
-        # A copy made into the build tree: $out (a file, or a folder that takes its name).
-        my $copied = sub {
+        my $from = sub { $_[0] =~ m{^/} ? $_[0] : "$dir/$_[0]" };
+        my $into = sub { $_[0] =~ m{^/} ? $_[0] : "$bin/$_[0]" };
+        # A file of the build tree made from $in.
+        my $made = sub {
             my ($in, $out) = @_;
-            $in = "$dir/$in" unless $in =~ m{^/};
-            $out = "$bin/$out" unless $out =~ m{^/};
-            $out .= "/" . ($in =~ s{^.*/}{}r) if -d $out;
             my $real = realpath($out) // $out;
             $configured{$real} = realpath($in) // $in if index($real, "$build/") == 0 && -f $in;
         };
-        if ($entry->{cmd} eq "configure_file") {
-            $copied->(@args[0, 1]) if @args >= 2;
-        } elsif ($entry->{cmd} eq "file") {
-            # file(COPY_FILE <from> <to>), file(COPY|INSTALL <files>... DESTINATION <folder>).
-            $copied->(@args[1, 2]) if @args >= 3 && $args[0] eq "COPY_FILE";
-            if (@args && $args[0] =~ /^(?:COPY|INSTALL)$/) {
-                my ($at) = grep { $args[$_] eq "DESTINATION" } 1 .. $#args;
-                next unless defined $at && defined $args[$at + 1];
-                my $to = $args[$at + 1] =~ m{^/} ? $args[$at + 1] : "$bin/$args[$at + 1]";
-                $copied->($_, "$to/" . s{^.*/}{}r) for @args[1 .. $at - 1];
+        if ($cmd eq "configure_file") {
+            next unless @args >= 2;
+            my ($in, $out) = ($from->($args[0]), $into->($args[1]));
+            $out .= "/" . ($in =~ s{^.*/}{}r) if -d $out;
+            $made->($in, $out);
+        } elsif ($cmd eq "file" && @args >= 3 && $args[0] =~ /^(?:COPY_FILE|CREATE_LINK)$/) {
+            $made->($from->($args[1]), $into->($args[2]));
+        } elsif ($cmd eq "file" && @args && $args[0] =~ /^(?:COPY|INSTALL)$/) {
+            # file(COPY|INSTALL <files and folders>... DESTINATION <folder> ...): a folder is
+            # copied with its files, into a folder of its name unless its path ends in "/".
+            my (@files, %value);
+            my $doing = "files";
+            for my $word (@args[1 .. $#args]) {
+                if ($word =~ $copy_keyword) { $doing = $word }
+                elsif ($doing eq "files") { push @files, $word }
+                else { $value{$doing} //= $word }
             }
-        } elsif ($entry->{cmd} eq "set_target_properties") {
+            next unless defined $value{DESTINATION};
+            my $to = $into->($value{DESTINATION});
+            for my $f (@files) {
+                my $in = $from->($f) =~ s{(.)/+$}{$1}r;
+                if (-d $in) {
+                    my $base = $f =~ m{/$} ? $to : "$to/" . ($in =~ s{^.*/}{}r);
+                    find({ no_chdir => 1, wanted => sub {
+                        $made->($_, $base . substr($_, length $in)) if -f $_;
+                    } }, $in);
+                } else {
+                    $made->($in, "$to/" . ($value{RENAME} // $in =~ s{^.*/}{}r));
+                }
+            }
+        } elsif ($cmd eq "set_target_properties") {
             my @targets;
             push @targets, shift @args while @args && $args[0] ne "PROPERTIES";
             shift @args;
             while (my ($key, $value) = splice(@args, 0, 2)) {
-                next unless $key =~ /^IMPORTED_LOCATION(?:_\w+)?$/ && defined $value;
-                push @{ $imported{$_} }, $value for @targets;
+                $property->(\@targets, $key, $value) if defined $value;
             }
-        } elsif (@args && $args[0] eq "TARGET") {
+        } elsif ($cmd eq "target_link_libraries" && @args) {
+            # An object of the build tree named as a link: a static library's archive does
+            # not take it and the graph does not draw it once the file is a known source.
+            my $t = shift @args;
+            push @{ $linked_objects{$t} }, grep { m{^/} } @args;
+        } elsif ($cmd eq "set_property" && @args && $args[0] eq "TARGET") {
             my ($at) = grep { $args[$_] eq "PROPERTY" } 0 .. $#args;
-            next unless defined $at && ($args[$at + 1] // "") =~ /^IMPORTED_LOCATION(?:_\w+)?$/;
+            next unless defined $at && defined $args[$at + 1];
             my @targets = grep { !/^(?:APPEND|APPEND_STRING)$/ } @args[1 .. $at - 1];
-            for my $t (@targets) { push @{ $imported{$t} }, @args[$at + 2 .. $#args] }
+            $property->(\@targets, @args[$at + 1 .. $#args]);
         }
     }
 }
@@ -358,16 +402,21 @@ for my $object (@objects) {
 }
 
 # The links: each edge of the target graph from a target with its row, read through what
-# it resolves to. A library of the product with its row is judged by its row, and so is a
-# file the build makes for it (a path, -l<name>, an imported target at it); anything else
-# (an INTERFACE or imported target, a file, a bare name) by what it brings: the targets it
-# links in turn and the libraries its file needs (ELF DT_NEEDED).
+# it resolves to, and each object of another target of the build its link or archive takes
+# (an object named as a source, or an imported object library's). A library of the product
+# with its row is judged by its row, and so is a file the build makes for it (a path,
+# -l<name>, -l:<file>, an imported target at it or named by it, an object compiled for it);
+# anything else (an INTERFACE or imported target, a file, a bare name) by what it brings:
+# the targets it links in turn and the libraries its file needs (ELF DT_NEEDED).
 my (%label, %library, %out, %node_named);
 for (split /\n/, slurp($graph_file)) {
     # An executable (shape egg) is no link: the graph draws add_dependencies and the
-    # code generators (Qt6::moc) as edges too; a custom target (box) neither.
+    # code generators (Qt6::moc) as edges too; a custom target (box) neither. A target's
+    # label lists its aliases after its name ("setup\n(hall::setup)"): a link to an alias
+    # is one to its target.
     if (/^\s*"(node\d+)" \[ label = "([^"]*)", shape = (\w+)/) {
         my ($node, $name, $shape) = ($1, $2, $3);
+        $name =~ s/\\n.*//;
         ($label{$node}, $library{$node}) = ($name, $shape !~ /^(?:egg|box)$/);
         $node_named{$name} = $node;
     }
@@ -388,22 +437,46 @@ sub find_library {
     return undef;
 }
 # The build's own libraries by their file (each library rule of the build names its target),
-# so a link by path, -l<name> or $<TARGET_FILE> reaches the target that makes the file.
-my (%made_by, %made_named);
+# so a link by path, -l<name> or $<TARGET_FILE> reaches the target that makes the file; and
+# each target's link or archive rule.
+my (%made_by, %made_named, %link_rule);
 for (split /\n/, slurp($objects_file)) {
-    my ($out, $t) = /^(\S+?): \w+_(?:STATIC|SHARED|MODULE)_LIBRARY_LINKER__(.+)_[^_]*$/ or next;
+    my ($out, $kind, $t) =
+        /^(\S+?): \w+_(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)_LINKER__(.+)_[^_]*$/ or next;
+    $link_rule{$out} = $t;
+    next if $kind eq "EXECUTABLE";
     my $file = realpath("$build/$out") // "$build/$out";
     $made_by{$file} = $t;
     $made_named{ $out =~ s{^.*/}{}r } = $file;
 }
 my %made_target = map { $_ => 1 } values %made_by;
-# The library files a link item stands for: an imported target's location, a path,
-# -l<name> or a bare name (one of the build's libraries first), Qt's targets by their
-# module's library.
+# The target of the build that makes a file: a library by its file, an object of the build
+# tree by its target's object folder (CMakeFiles/<target>.dir/; qt_add_resources' objects,
+# <target>_resources_<n>, are their target's).
+sub maker {
+    my ($file) = @_;
+    return $made_by{$file} if $made_by{$file};
+    return undef unless index($file, "$build/") == 0;
+    my $t = target_of(substr($file, length($build) + 1));
+    $t = $1 if $t =~ /^(.+)_resources_\d+$/ && ($row{$1} || $node_named{$1});
+    return $t ne "" && ($row{$t} || $node_named{$t}) ? $t : undef;
+}
+# The library files a link item stands for: an imported target's location or the library
+# names it stands for, a path, -l<name>, -l:<file> or a bare name (one of the build's
+# libraries first), Qt's targets by their module's library.
 sub files_of {
     my ($l) = @_;
     return map { realpath($_) // $_ } @{ $imported{$l} } if $imported{$l};
+    return map { item_files($_) } @{ $libname{$l} } if $libname{$l};
+    return item_files($l);
+}
+sub item_files {
+    my ($l) = @_;
     return realpath($l) // $l if $l =~ m{^/};
+    if ($l =~ /^-l:(.+)$/) {
+        my $file = $made_named{$1} // find_library($1);
+        return defined $file ? ($file) : ();
+    }
     my ($bare) = $l =~ /^-l(.+)$/ ? ($1) : $l =~ /^Qt\d*::(\w+?)(?:Private)?$/ ? ("Qt6$1")
         : $l =~ /^([\w.+-]+)$/ ? ($1) : ();
     return () unless defined $bare;
@@ -437,10 +510,10 @@ sub brings {
         # The item's own name or file is the item; the libraries its file needs are named.
         # A file the build makes is its target (whose own links its node draws).
         my @own = $made_target{$l} ? () : files_of($l);
-        for my $t (grep { defined } map { $made_by{$_} } @own) {
+        for my $t (grep { defined } map { maker($_) } @own) {
             push @items, $row{$t} ? ["row", $t] : $node_named{$t} ? brings($node_named{$t}, $visiting) : ();
         }
-        @own = grep { !$made_by{$_} && -e $_ } @own;
+        @own = grep { !maker($_) && -e $_ } @own;
         my %files;
         needed_closure($_, \%files) for @own;
         delete @files{@own};
@@ -452,6 +525,53 @@ sub brings {
     }
     $brings{$node} = \@items;
     return @items;
+}
+# The objects of another target of the build a target's link or archive rule takes (its
+# inputs, `ninja -t query`) or its target_link_libraries names by path: each is a link of
+# its own unless the graph draws it, or the target links that target already. Its own
+# (explicit) inputs and what it names are its own links: the graph must show that target
+# among its links, directly or through libraries without a row, as the links are read. An
+# executable's or shared library's implicit inputs ("| ") are the objects its links bring
+# (qt_add_resources' objects of a library it links through others): any path of the graph
+# will do, each library on it being judged for its own links.
+{
+    my %reach;
+    my $reaches = sub {
+        my ($from, $to, $through_rows) = @_;
+        my $seen = $reach{"$from\0$through_rows"} //= do {
+            my %seen;
+            my @todo = ($from);
+            while (defined(my $n = shift @todo)) {
+                next if $n ne $from && $row{ $label{$n} } && !$through_rows;
+                push @todo, grep { $library{$_} && !$seen{$_}++ } @{ $out{$n} // [] };
+            }
+            \%seen;
+        };
+        return $seen->{$to};
+    };
+    open(my $q, "-|", "ninja", "-C", $build, "-t", "query", sort keys %link_rule)
+        or die "check-layers-build: ninja -t query: $!\n";
+    my @taken = map { my $t = $_; map { [$t, $_, 0] } @{ $linked_objects{$t} } } sort keys %linked_objects;
+    my ($t, $reading) = ("", 0);
+    while (my $line = <$q>) {
+        if ($line =~ /^(\S.*):$/) { ($t, $reading) = ($link_rule{$1} // "", 0) }
+        elsif ($line =~ /^  (\w+):/) { $reading = $1 eq "input" }
+        # Explicit and implicit inputs ("| "; an executable's link takes objects there),
+        # not the order-only ones ("|| ").
+        elsif ($reading && $line =~ /^    (\| )?([^|\s].*)$/) { push @taken, [$t, "$build/$2", defined $1] }
+    }
+    close $q or die "check-layers-build: ninja -t query failed\n";
+    for (@taken) {
+        my ($t, $file, $implicit) = ($_->[0], realpath($_->[1]) // $_->[1], $_->[2]);
+        my $owner = maker($file);
+        my $from = $node_named{$t};
+        next unless defined $owner && $owner ne $t && defined $from && !$made_by{$file};
+        next if grep { $label{$_} =~ m{^/} && (realpath($label{$_}) // "") eq $file } @{ $out{$from} };
+        next if $node_named{$owner} && $reaches->($from, $node_named{$owner}, $implicit);
+        my $node = "object $file";
+        ($label{$node}, $library{$node}) = ($file, 1);
+        push @{ $out{$from} }, $node;
+    }
 }
 for my $from (sort keys %out) {
     my $t = $label{$from};

@@ -17,11 +17,14 @@
 # Each file is mapped back to the checkout: a file of the checkout (links resolved) is
 # itself, a ui_<name>.h that uic made is the .ui its target's uic read (by the full path
 # its <target>_autogen/deps lists, whatever form of that name lies beside the object's
-# source), a file configure_file made (or file(COPY), file(INSTALL), file(COPY_FILE)) is
-# its input as the configure run's trace records it, whatever its name or options, and
-# another generated file (a custom command's, file(WRITE), file(GENERATE)) counts at its
-# place in the checkout's layout; moc's and rcc's files and the precompiled header are the
-# build's own glue, whose includes the depfile lists besides. A Qt header is its module's (QtWidgets, QtCharts, QtPrintSupport: widgets;
+# source), a file configure_file made (or file(COPY_FILE), file(CREATE_LINK), and file(COPY)
+# and file(INSTALL) of files or of a folder's files) is its input as the configure run's
+# trace records it, whatever its name or options or the case of the command, and another
+# generated file (a custom command's, file(WRITE), file(GENERATE); a copy or hard link a
+# process made, execute_process or a custom command, too: the trace does not say what it
+# copied) counts at its place in the checkout's layout; moc's and rcc's files and the
+# precompiled header are the build's own glue, whose includes the depfile lists besides. A
+# Qt header is its module's (QtWidgets, QtCharts, QtPrintSupport: widgets;
 # QtSql: the database) by the folder it lies in; a database client's own header
 # (db_client_headers of the rules: <sqlite3.h>, <libpq-fe.h>) is one of engine/db/; a file
 # outside the checkout, the build tree, /usr, /opt and the compile lines' -isystem folders
@@ -38,10 +41,13 @@
 # targets are not judged.
 # Links: each edge of the configured tree's target graph (`cmake --graphviz`) from a target
 # with its row to a library (the graph draws add_dependencies as edges too; one to a
-# program or a custom target is no link), read through what it resolves to: a target of
-# the product with its row is that row's; a file one of the build's libraries makes (by
-# its path, $<TARGET_FILE>, -l<name> or a bare file name) is that library; an imported
-# target is the file at its IMPORTED_LOCATION (read from the configure run's trace); anything
+# program or a custom target is no link; an ALIAS is its target), and each object of
+# another target that a target's link or archive takes or its target_link_libraries names
+# by path, read through what it resolves to: a target of the product with its row is that
+# row's; a file one of the build's libraries makes (by its path, $<TARGET_FILE>, -l<name>,
+# -l:<file> or a bare file name) is that library, an object of the build tree its
+# target's; an imported target is the file at its IMPORTED_LOCATION, or the library its
+# IMPORTED_LIBNAME names (read from the configure run's trace); anything
 # else (an INTERFACE target, a file path, -l<name> or a bare name) is what it brings, the
 # targets it links in turn and the libraries its file needs (ELF DT_NEEDED, found where the
 # compiler's linker looks), so Qt6::OpenGLWidgets, libQt6Widgets.so, Qt6Widgets and an

@@ -43,7 +43,7 @@
 #   - inside namespace hall (from a line that opens namespace hall or hall::<name>...,
 #     inline or not, with attributes or not ([[...]], __attribute__((...))), to its closing
 #     "} // namespace hall..." comment, which clang-format writes; a namespace opened inside
-#     it ends at its own closing comment), QObject is written
+#     it, with attributes or not, ends at its own closing comment), QObject is written
 #     hall::QObject (the queue object) or ::QObject (Qt's class), never bare;
 #   - SQL statement text stands only in the database folders (engine/db/, engine/journal/,
 #     engine/reports/); tests, benchmarks and fuzz targets may hold their own. Read are the
@@ -299,26 +299,38 @@ while IFS= read -r hit; do
     failures=$((failures + 1))
 done < <(grep -l -E '(^|[^:[:alnum:]_])QObject\b' "${files[@]}" /dev/null |
     xargs -r -d '\n' awk '
+        BEGIN { attribute = "^[[:space:]]*(__attribute__[[:space:]]*\\(\\(([^()]|\\([^()]*\\))*\\)\\)|\\[\\[[^]]*\\]\\])" }
         FNR == 1 { inside = 0; depth = 0 }
         {
+            # A namespace opens on this line when it reads: namespace, its name (none, one,
+            # or a::b and a::inline b), then its brace, a comment or nothing, with attributes
+            # ([[...]], __attribute__((...))) before and after the name: they are no part of
+            # it. One step a round: mawk takes a repeated group once.
             opens = $0
-            hall = 0
-            # Attributes may stand after the word namespace ([[...]]) and after the name
-            # (__attribute__((...)), [[...]]): they are no part of the name.
-            sub(/^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]*(\[\[[^]]*\]\][[:space:]]*)*/, "namespace ", opens)
-            if (sub(/^namespace[[:space:]]+hall/, "", opens)) {
-                # One name a round: mawk takes a repeated group once.
-                while (sub(/^[[:space:]]*::[[:space:]]*(inline[[:space:]]+)?[A-Za-z_][A-Za-z0-9_]*/, "", opens))
+            name = ""
+            ns = match(opens, /^[[:space:]]*(inline[[:space:]]+)?namespace/) &&
+                substr(opens, RLENGTH + 1) !~ /^[A-Za-z0-9_]/
+            if (ns) {
+                opens = substr(opens, RLENGTH + 1)
+                while (sub(attribute, "", opens))
                     continue
-                while (sub(/^[[:space:]]*(__attribute__[[:space:]]*\(\(([^()]|\([^()]*\))*\)\)|\[\[[^]]*\]\])/, "", opens))
+                if (match(opens, /^[[:space:]]*[A-Za-z_][A-Za-z0-9_]*/)) {
+                    name = substr(opens, 1, RLENGTH)
+                    sub(/^[[:space:]]+/, "", name)
+                    opens = substr(opens, RLENGTH + 1)
+                    while (sub(/^[[:space:]]*::[[:space:]]*(inline[[:space:]]+)?[A-Za-z_][A-Za-z0-9_]*/, "", opens))
+                        continue
+                }
+                while (sub(attribute, "", opens))
                     continue
                 sub(/^[[:space:]]+/, "", opens)
-                if (opens == "" || opens ~ /^(\{|\/\/|\/\*)/)
-                    hall = 1
             }
-            # Each namespace opened inside hall is closed by its own comment, so one closed
-            # as "} // namespace hall::detail" inside hall does not end hall.
-            if (hall || (inside && opens ~ /^namespace[[:space:]]*([A-Za-z_][A-Za-z0-9_:]*[[:space:]]*)?\{?[[:space:]]*(\/\/.*)?$/)) {
+            # Namespace hall (or hall::<name>) opens with its brace placed anywhere; each
+            # namespace opened inside it is closed by its own comment, so one closed as
+            # "} // namespace hall::detail" inside hall does not end hall (one opened and
+            # closed on one line is no block).
+            hall = ns && name == "hall" && (opens == "" || opens ~ /^(\{|\/\/|\/\*)/)
+            if (hall || (ns && inside && opens ~ /^\{?[[:space:]]*((\/\/|\/\*).*)?$/)) {
                 kind[++depth] = hall
                 inside += hall
             }

@@ -208,6 +208,48 @@ cases=(
     "file:engine/bus/busstore.cpp:#include <sqlite3.h>|engine/bus/busstore.cpp: engine/bus includes a layer above it: <sqlite3.h>"
     "file:engine/queue/ringstore.cpp:#include <postgresql/libpq-fe.h>|engine/queue/ringstore.cpp: engine/queue includes a layer above it: <libpq-fe.h>"
     "cmake:target_sources(engine PRIVATE engine/bus/busstore.cpp engine/queue/ringstore.cpp)|"
+    # CMake's commands in any case: it reads them case-blind.
+    "cmake:CONFIGURE_FILE(setup/hallsetup.h engine/vni/hallsetup.h COPYONLY)|"
+    "file:engine/vni/vnisetup.cpp:#include \"engine/vni/hallsetup.h\"|engine/vni/vnisetup.cpp: engine includes a layer above it: setup/hallsetup.h (configured into the build's engine/vni/hallsetup.h)"
+    "cmake:target_sources(engine PRIVATE engine/vni/vnisetup.cpp)|"
+    "cmake:add_library(widgetsupper SHARED IMPORTED)|"
+    "cmake:SET_TARGET_PROPERTIES(widgetsupper PROPERTIES IMPORTED_LOCATION \${widgets_file})|"
+    "cmake:target_link_libraries(announcer PRIVATE widgetsupper)|CMakeLists.txt: logic links a widget module: target announcer links widgetsupper"
+    "cmake:add_library(windowsmixed STATIC IMPORTED)|"
+    "cmake:Set_Property(TARGET windowsmixed PROPERTY IMPORTED_LOCATION \${CMAKE_BINARY_DIR}/libengine_ui.a)|"
+    "cmake:target_link_libraries(orvdiag PRIVATE windowsmixed)|CMakeLists.txt: logic links a window library: target orvdiag links windowsmixed (which brings engine_ui)"
+    # An alias of a product library is that library: linked by it, and linking (the setup
+    # library's links above are its own).
+    "cmake:add_library(hall::setup ALIAS setup)|"
+    "cmake:target_link_libraries(announcer PRIVATE hall::setup)|CMakeLists.txt: announcer may not link setup: target announcer links setup"
+    # A folder copied with its files, into a folder of its name and, its path ending in "/",
+    # into the destination itself.
+    "file:setup/names/queuenames.h:int kQueueNames;|"
+    "cmake:file(COPY setup/names DESTINATION engine/db)|"
+    "file:engine/db/dbnames.cpp:#include \"engine/db/names/queuenames.h\"|engine/db/dbnames.cpp: engine includes a layer above it: setup/names/queuenames.h (configured into the build's engine/db/names/queuenames.h)"
+    "cmake:target_sources(engine PRIVATE engine/db/dbnames.cpp)|"
+    "cmake:file(COPY setup/names/ DESTINATION ticket/forms/names FILES_MATCHING PATTERN \"*.h\")|"
+    "file:ticket/forms/names.cpp:#include \"ticket/forms/names/queuenames.h\"|ticket/forms/names.cpp: ticket may not include setup: setup/names/queuenames.h (configured into the build's ticket/forms/names/queuenames.h)"
+    "cmake:target_sources(ticket PRIVATE ticket/forms/names.cpp)|"
+    # A hard link file(CREATE_LINK) makes (in a folder configure_file made above).
+    "cmake:file(CREATE_LINK \${CMAKE_SOURCE_DIR}/setup/hallsetup.h \${CMAKE_BINARY_DIR}/engine/queue/linkedsetup.h)|"
+    "file:engine/queue/ringlinked.cpp:#include \"engine/queue/linkedsetup.h\"|engine/queue/ringlinked.cpp: engine includes a layer above it: setup/hallsetup.h (configured into the build's engine/queue/linkedsetup.h)"
+    "cmake:target_sources(engine PRIVATE engine/queue/ringlinked.cpp)|"
+    # The engine's windows by -l:<file>, by the library name of an imported target, and by
+    # an object of theirs: linked by its path, named as a source, imported.
+    "cmake:target_link_libraries(ticket PRIVATE -l:libengine_ui.a)|CMakeLists.txt: logic links a window library: target ticket links -l:libengine_ui.a (which brings engine_ui)"
+    "cmake:add_library(windowsbylibname INTERFACE IMPORTED)|"
+    "cmake:set_target_properties(windowsbylibname PROPERTIES IMPORTED_LIBNAME engine_ui)|"
+    "cmake:target_link_libraries(setup PRIVATE windowsbylibname)|CMakeLists.txt: logic links a window library: target setup links windowsbylibname (which brings engine_ui)"
+    "cmake:set(window_object \${CMAKE_BINARY_DIR}/CMakeFiles/engine_ui.dir/engine/ui/frmtest.cpp.o)|"
+    "cmake:target_link_libraries(engine PRIVATE \${window_object})|CMakeLists.txt: logic links a window library: target engine links $tree/build/CMakeFiles/engine_ui.dir/engine/ui/frmtest.cpp.o (which brings engine_ui)"
+    "cmake:set_source_files_properties(\${window_object} PROPERTIES GENERATED ON EXTERNAL_OBJECT ON)|"
+    "cmake:target_sources(announcer PRIVATE \${window_object})|CMakeLists.txt: logic links a window library: target announcer links $tree/build/CMakeFiles/engine_ui.dir/engine/ui/frmtest.cpp.o (which brings engine_ui)"
+    "file:engine/ui/frmclients.cpp:int clients;|"
+    "cmake:target_sources(engine_ui PRIVATE engine/ui/frmclients.cpp)|"
+    "cmake:add_library(windowobjects OBJECT IMPORTED)|"
+    "cmake:set_property(TARGET windowobjects PROPERTY IMPORTED_OBJECTS \${CMAKE_BINARY_DIR}/CMakeFiles/engine_ui.dir/engine/ui/frmclients.cpp.o)|"
+    "cmake:target_link_libraries(orvdiag PRIVATE windowobjects)|CMakeLists.txt: logic links a window library: target orvdiag links $tree/build/CMakeFiles/engine_ui.dir/engine/ui/frmclients.cpp.o (which brings engine_ui)"
 )
 for c in "${cases[@]}"; do
     what=${c%%|*}

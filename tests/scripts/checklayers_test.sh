@@ -215,6 +215,8 @@ cases=(
     "engine/queue/ringview.h|namespace hall@@{@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringview.h:4"
     "engine/queue/ringnest.h|namespace hall {@@namespace detail {@@int x;@@} // namespace hall::detail@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringnest.h:6"
     "engine/queue/ringanon.cpp|namespace hall {@@namespace@@{@@int x;@@} // namespace@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringanon.cpp:7"
+    "engine/queue/ringhidden.h|namespace hall {@@namespace detail __attribute__((visibility(\"hidden\"))) {@@int x;@@} // namespace detail@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringhidden.h:6"
+    "engine/queue/ringdeprecated.h|namespace hall {@@namespace detail [[deprecated]]@@{@@} // namespace detail@@void Show(QObject &unit);@@} // namespace hall|a bare QObject in namespace hall|engine/queue/ringdeprecated.h:6"
     "engine/qman/counterpolls.cpp|namespace hall __attribute__((visibility(\"default\"))) { void Poll(QObject &unit); }|a bare QObject in namespace hall"
     "engine/qman/tilepolls.cpp|namespace [[deprecated]] hall::qman [[gnu::visibility(\"default\")]] { void Poll(QObject &u); }|a bare QObject in namespace hall"
     # The database clients' own headers only where the database may be included.
