@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -159,6 +160,14 @@ protected:
     void SteppedBackUnderAWaitingRenew(QTime back);
     void FastTicketsThenTheRenew(bool startBefore, bool renewWaits);
     void KilledAfterAWrongClockWasNoticed(QTime startAt, bool stored);
+    // How far ahead the clock ran when the renew ran (its moment today at 06:40, ten minutes
+    // past ResetAt), and whether the hall was off when it was put right.
+    struct Ahead
+    {
+        std::chrono::minutes ahead;
+        bool atAStart = false;
+    };
+    void RenewedAheadThenPutRight(const Ahead &c);
 
     hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     QDate m_today;
@@ -485,31 +494,105 @@ TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysAWaitingRenewEndsAtASt
     FastTicketsThenTheRenew(false, true);
 }
 
-// A clock set back a few hours after the renew, across midnight (to 23:00 of the day before,
-// a step of 7.5 hours), keeps the renew as it is: no second renew that day.
-TEST_P(DayEdge, AClockSetBackAcrossMidnightAfterTheRenewDoesNotRenewTwice)
+// The clock ran ahead past ResetAt by less than half a day (or by a few hours, then set back
+// across midnight), the renew ran early under it, and a ticket was issued and called; then the
+// clock was put right, in the running hall or while the hall was off (its start reads the renew
+// back). The renew was made by a clock ahead: said once, and the day renews at the real
+// ResetAt, its queue, its counter's ticket and its series not carried into the next day. A
+// daylight-saving step back an hour after that renew renews no second time, in the running
+// hall nor at a start.
+void DayEdge::RenewedAheadThenPutRight(const Ahead &c)
 {
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    At(QTime(6, 0));
+    const QDateTime fastRenew(m_today, QTime(6, 40));
+    const QDateTime real = fastRenew.addDuration(-c.ahead);
+    m_clock.SetNow(real.addSecs(-600));
     Print(engine, seeded::A);
-    At(QTime(6, 30, 5));
+    m_clock.SetNow(fastRenew);
     ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
-    At(QTime(23, 0), -1);
+    At(QTime(6, 45));
     const int first = Print(engine, seeded::A);
-    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
-    At(QTime(6, 31));
-    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    const int second = Print(engine, seeded::A);
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, first);
     ASSERT_TRUE(AllStored(m_db));
-    At(QTime(6, 32));
+    EXPECT_EQ(Count("qData"), 1);
+
+    m_clock.SetNow(real.addSecs(600));
+    hall::QueueEngine *e = &engine;
+    if (c.atAStart) {
+        ASSERT_TRUE(m_db.Pending().StopWriter());
+        e = &Start();
+    } else {
+        EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    }
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 1) << LogText().constData();
+    // The day goes on until its ResetAt.
+    EXPECT_EQ(hall::test::RingNumbers(e->tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{second}));
+    EXPECT_EQ(e->tables.QObjects[seeded::Counter1].CurTicket.TicketNo, first);
+    EXPECT_EQ(Print(*e, seeded::A), second + 1);
+    At(QTime(6, 29, 59));
+    EXPECT_FALSE(hall::CheckRenew(*e, corsys, false, {}));
+
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(*e, corsys, false, {}));
+    EXPECT_EQ(e->tables.QServices[seeded::A].NormalQ.Count, 0);
+    EXPECT_EQ(e->tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(Count("qData"), 4);
+
+    // A daylight-saving step back: the running hall and a start keep the day. (The log is
+    // the day's: the verdict may stand in yesterday's.)
+    const qsizetype verdicts = LogText().count("made under a wrong clock");
+    At(QTime(5, 30, 10));
+    EXPECT_FALSE(hall::CheckRenew(*e, corsys, false, {}));
+    const int fresh = Print(*e, seeded::A);
+    // The series began again (one series for the hall: at 1).
+    EXPECT_EQ(fresh, 1);
+    ASSERT_TRUE(AllStored(m_db));
+    At(QTime(5, 40));
     hall::QueueEngine &after = Start();
     EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
-              (std::vector<int>{first}));
-    EXPECT_EQ(LogText().count("Try to renew on"), 1);
-    EXPECT_EQ(LogText().count("made under a wrong clock"), 0);
+              (std::vector<int>{fresh}));
+    At(QTime(6, 31));
+    EXPECT_FALSE(hall::CheckRenew(after, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 1);
+    EXPECT_EQ(LogText().count("Try to renew on"), 2);
+    EXPECT_EQ(LogText().count("made under a wrong clock"), verdicts);
 }
 
-// A renew date of today kept in the old form (no moment), and ResetAt moved later on the
-// first day after the upgrade: the start archives only what is dated before today.
+TEST_P(DayEdge, ARenewUnderAClockElevenHoursFastPutRightRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(11)});
+}
+
+TEST_P(DayEdge, ARenewUnderAClockElevenHoursFastPutRightWhileOffRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(11), true});
+}
+
+TEST_P(DayEdge, ARenewUnderAClockTwoHoursFastPutRightRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(2)});
+}
+
+TEST_P(DayEdge, ARenewUnderAClockTwoHoursFastPutRightWhileOffRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(2), true});
+}
+
+// Set back across midnight after the renew (to 23:10 of the day before, a step of 7.5 hours):
+// that renew was made by a clock ahead, as any further ahead than a daylight-saving step.
+TEST_P(DayEdge, AClockSetBackAcrossMidnightAfterTheRenewRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::minutes(7 * 60 + 30)});
+}
+
+// A renew date of today kept in the old form (no moment), and ResetAt moved hours later on the
+// first day after the upgrade: the start archives only what is dated before today, and takes
+// no renew made under a wrong clock from that date.
 TEST_P(DayEdge, AnOldFormRenewDateOfTodayEndsOnlyWhatIsDatedBeforeToday)
 {
     ASSERT_TRUE(hall::WriteRenewDate(m_db, m_today));
@@ -519,7 +602,7 @@ TEST_P(DayEdge, AnOldFormRenewDateOfTodayEndsOnlyWhatIsDatedBeforeToday)
     AddRow(603, 9, a, 0, 0, false, ";01", 0, QTime(23, 0));
     Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTime" = ? WHERE "ID" = 603)"),
          {QDateTime(m_today.addDays(-1), QTime(23, 0))});
-    options.ResetAt = "073000";
+    options.ResetAt = "093000";
     At(QTime(7, 0));
 
     hall::QueueEngine &after = Start();
@@ -529,6 +612,7 @@ TEST_P(DayEdge, AnOldFormRenewDateOfTodayEndsOnlyWhatIsDatedBeforeToday)
     EXPECT_EQ(Count("rData"), 2);
     EXPECT_EQ(Count("qData", R"("ID" = 603)"), 1);
     EXPECT_EQ(LogText().count("Try to renew on"), 0);
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 0);
 }
 
 // A call of an earlier day's ticket waits for the database at a start (the last run's
