@@ -158,7 +158,21 @@ protected:
     };
     void RenewThenStart(const Moved &m);
     void SteppedBackUnderAWaitingRenew(QTime back);
-    void FastTicketsThenTheRenew(bool startBefore, bool renewWaits);
+    // From where the store refuses the ticket work (it waits, journalled, and what follows
+    // waits behind it), around a day begun under a clock a day fast: from that clock's tickets
+    // on, from the call of one (the verdict of the wrong clock waits behind it), from the
+    // day's last ticket on (issued before ResetAt, the hall then switched off), or from the
+    // renew that ends the day on.
+    enum class WaitsFrom { Nothing, TheFastTickets, TheCall, TheDaysLastTicket, TheRenew };
+    // How and when that day ends.
+    struct FastDay
+    {
+        bool startBefore = false; // a start between the clock put right and the renew
+        QTime renewAt{6, 30, 5};  // the clock at the renew's check, the next day
+        bool atAStart = false;    // the hall off across ResetAt: the next start renews
+        WaitsFrom waits = WaitsFrom::Nothing;
+    };
+    void FastTicketsThenTheRenew(const FastDay &c);
     void KilledAfterAWrongClockWasNoticed(QTime startAt, bool stored);
     // How far ahead the clock ran when the renew ran (its moment today at 06:40, ten minutes
     // past ResetAt), and whether the hall was off when it was put right.
@@ -349,37 +363,63 @@ TEST_P(DayEdge, ARenewUnderAClockADayFastPutRightRenewsAtTheNextResetAt)
 }
 
 // Tickets issued under a clock a day fast carry tomorrow's time; the clock put right, the
-// day's tickets; then the real next ResetAt renews. Everything stored before that renew is of
-// the day it ends, whatever its time: in the archive and in memory, with or without a start
-// between, and at a start while that renew waits for the database.
-void DayEdge::FastTicketsThenTheRenew(bool startBefore, bool renewWaits)
+// day's tickets; then the real next ResetAt passes and the day's renew runs, at once or later
+// (the check late, or the hall off across ResetAt and started the next morning, later than the
+// fast clock's stamps). Everything stored or recorded before the verdict of the wrong clock,
+// and everything of the day before that renew, is of the day it ends, whatever its time: in
+// the archive and in memory, with or without a start between, and at a start while that
+// renew (and the work before it) waits for the database.
+void DayEdge::FastTicketsThenTheRenew(const FastDay &c)
 {
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    const auto refuseFrom = [this, &c](WaitsFrom from) {
+        if (c.waits == from)
+            RefuseTicketWrites();
+    };
     At(QTime(7, 0));
     Print(engine, seeded::A);
     // A day fast: the renew runs under it.
     At(QTime(7, 10), 1);
     ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    refuseFrom(WaitsFrom::TheFastTickets);
     At(QTime(7, 20), 1);
     const int fast = Print(engine, seeded::A);
     Print(engine, seeded::A);
+    if (c.waits != WaitsFrom::TheFastTickets) {
+        ASSERT_TRUE(AllStored(m_db));
+    }
+    refuseFrom(WaitsFrom::TheCall);
     EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, fast);
     // Put right.
     At(QTime(7, 30));
     EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 1);
     Print(engine, seeded::A);
-    ASSERT_TRUE(AllStored(m_db));
-    EXPECT_EQ(Count("rData"), 3);
+    if (c.waits == WaitsFrom::Nothing || c.waits >= WaitsFrom::TheDaysLastTicket) {
+        ASSERT_TRUE(AllStored(m_db));
+        EXPECT_EQ(Count("rData"), 3);
+    }
     hall::QueueEngine *e = &engine;
-    if (startBefore) {
+    if (c.startBefore) {
         At(QTime(10, 0));
         e = &Start();
         EXPECT_EQ(e->tables.QServices[seeded::A].NormalQ.Count, 2);
     }
-    if (renewWaits)
-        RefuseTicketWrites();
-    At(QTime(6, 30, 5), 1);
-    ASSERT_TRUE(hall::CheckRenew(*e, corsys, false, {}));
+    refuseFrom(WaitsFrom::TheDaysLastTicket);
+    if (c.waits == WaitsFrom::TheDaysLastTicket) {
+        At(QTime(6, 20), 1);
+        Print(*e, seeded::A);
+    }
+    refuseFrom(WaitsFrom::TheRenew);
+    At(c.renewAt, 1);
+    if (c.atAStart) {
+        // The hall off since before ResetAt: its start renews (its work on its own thread).
+        ASSERT_TRUE(m_db.Pending().StopWriter());
+        e = &Start();
+    } else {
+        ASSERT_TRUE(hall::CheckRenew(*e, corsys, false, {}));
+    }
     const auto expectTheNewDay = [&](hall::QueueEngine &day) {
         EXPECT_EQ(hall::test::RingNumbers(day.tables.QServices[seeded::A].NormalQ),
                   std::vector<int>{});
@@ -388,23 +428,26 @@ void DayEdge::FastTicketsThenTheRenew(bool startBefore, bool renewWaits)
         EXPECT_EQ(day.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
     };
     expectTheNewDay(*e);
-    if (renewWaits) {
+    if (c.waits != WaitsFrom::Nothing) {
         ASSERT_TRUE(hall::WaitingRenew(m_db.Pending()).isValid());
-        ASSERT_TRUE(m_db.Pending().StopWriter());
-        At(QTime(6, 31), 1);
-        e = &Start();
-        expectTheNewDay(*e);
+        if (!c.atAStart) {
+            ASSERT_TRUE(m_db.Pending().StopWriter());
+            At(c.renewAt.addSecs(60), 1);
+            e = &Start();
+            expectTheNewDay(*e);
+        }
         LetTicketWritesThrough();
         m_db.Pending().ResumeWriter();
     }
     ASSERT_TRUE(AllStored(m_db));
     EXPECT_EQ(Count("rData"), 0);
-    EXPECT_EQ(Count("qData"), 4);
-    At(QTime(6, 32), 1);
+    EXPECT_EQ(Count("qData"), c.waits == WaitsFrom::TheDaysLastTicket ? 5 : 4);
+    At(c.renewAt.addSecs(120), 1);
     hall::QueueEngine &after = Start();
     expectTheNewDay(after);
     // The series begins again (one series for the hall: at 1).
     EXPECT_EQ(Print(after, seeded::A), 1);
+    EXPECT_EQ(LogText().count("Try to renew on"), 2);
 }
 
 // A renew made under a clock a day fast, the clock put right and the wrong clock noticed;
@@ -481,17 +524,58 @@ TEST_P(DayEdge, AWrongClockInTheJournalRenewsAtAStartAfterTheNextResetAt)
 
 TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheRenewEnds)
 {
-    FastTicketsThenTheRenew(false, false);
+    FastTicketsThenTheRenew({});
 }
 
 TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheRenewEndsWithAStartBefore)
 {
-    FastTicketsThenTheRenew(true, false);
+    FastTicketsThenTheRenew({.startBefore = true});
 }
 
 TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysAWaitingRenewEndsAtAStart)
 {
-    FastTicketsThenTheRenew(false, true);
+    FastTicketsThenTheRenew({.waits = WaitsFrom::TheRenew});
+}
+
+// The running hall's check comes late (the machine suspended across ResetAt), after the time
+// the fast clock stamped: the new day in memory keeps none of them.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysARenewCheckedLateEnds)
+{
+    FastTicketsThenTheRenew({.renewAt = QTime(8, 0)});
+}
+
+// The same with the work from the fast clock's tickets on waiting for the database, and a
+// start while it waits.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastWaitingAreTheDaysARenewCheckedLateEnds)
+{
+    FastTicketsThenTheRenew({.renewAt = QTime(8, 0), .waits = WaitsFrom::TheFastTickets});
+}
+
+// The hall switched off at ResetAt and started the next morning with the clock right: the
+// start's renew archives the fast clock's tickets, none of them first in the new day's queue.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheNextMorningsStartEnds)
+{
+    FastTicketsThenTheRenew({.renewAt = QTime(8, 0), .atAStart = true});
+}
+
+// The same while the start's renew waits for the database (the verdict stored before it), or
+// the verdict waits too, or the fast clock's tickets too.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheNextMorningsWaitingRenewEnds)
+{
+    FastTicketsThenTheRenew(
+        {.renewAt = QTime(8, 0), .atAStart = true, .waits = WaitsFrom::TheDaysLastTicket});
+}
+
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysWhenTheVerdictWaitsAtTheNextMorning)
+{
+    FastTicketsThenTheRenew(
+        {.renewAt = QTime(8, 0), .atAStart = true, .waits = WaitsFrom::TheCall});
+}
+
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastWaitingAreTheDaysTheNextMorningsStartEnds)
+{
+    FastTicketsThenTheRenew(
+        {.renewAt = QTime(8, 0), .atAStart = true, .waits = WaitsFrom::TheFastTickets});
 }
 
 // The clock ran ahead past ResetAt by less than half a day (or by a few hours, then set back
