@@ -129,9 +129,10 @@ inline constexpr char QueueId[] = "QueueId";
 inline constexpr char ticketMark[] = "ticketMark";
 // SystemRenew
 inline constexpr char RenewDate[] = "RenewDate";
-inline constexpr char RenewEnd[] = "RenewEnd";             // schema script 010
-inline constexpr char RenewLastId[] = "RenewLastId";       // schema script 010
-inline constexpr char WrongClockSeen[] = "WrongClockSeen"; // schema script 012
+inline constexpr char RenewEnd[] = "RenewEnd";                 // schema script 010
+inline constexpr char RenewLastId[] = "RenewLastId";           // schema script 010
+inline constexpr char WrongClockSeen[] = "WrongClockSeen";     // schema script 012
+inline constexpr char WrongClockLastId[] = "WrongClockLastId"; // schema script 013
 // AppliedWork (schema script 008)
 inline constexpr char WorkKey[] = "WorkKey";
 inline constexpr char WorkSeq[] = "WorkSeq";

@@ -34,8 +34,8 @@ bool ReadRenewRecord(Database &db, RenewRecord &record)
 {
     record = RenewRecord();
     DbWork work(db, "ReadRenewDate", WorkLength::Short, WorkScope::OneRead);
-    if (work.Exec(QStringLiteral(R"(SELECT "RenewDate", "RenewEnd", "RenewLastId", "WrongClockSeen"
-                                    FROM "SystemRenew" WHERE "ID" = ?)"),
+    if (work.Exec(QStringLiteral(R"(SELECT "RenewDate", "RenewEnd", "RenewLastId", "WrongClockSeen",
+                                    "WrongClockLastId" FROM "SystemRenew" WHERE "ID" = ?)"),
                   {kRenewRow}) &&
         work.Query().next()) {
         const QSqlQuery &q = work.Query();
@@ -46,6 +46,9 @@ bool ReadRenewRecord(Database &db, RenewRecord &record)
         }
         if (!q.value(3).isNull())
             record.wrongClockSeen = q.value(3).toDateTime();
+        // A verdict stored before its rows were recorded has none: its times alone.
+        if (!q.value(3).isNull() && !q.value(4).isNull())
+            record.wrongClockLastId = q.value(4).toInt();
     }
     return work.Commit();
 }
@@ -65,7 +68,8 @@ bool WriteRenewDate(Database &db, const QDate &date)
         QStringLiteral(R"(INSERT INTO "SystemRenew" ("ID", "RenewDate", "RenewEnd", "RenewLastId")
                                 VALUES (?, ?, NULL, NULL)
                                 ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate",
-                                "RenewEnd" = NULL, "RenewLastId" = NULL, "WrongClockSeen" = NULL)"),
+                                "RenewEnd" = NULL, "RenewLastId" = NULL, "WrongClockSeen" = NULL,
+                                "WrongClockLastId" = NULL)"),
         {kRenewRow, date.toString(kRenewDateFormat)});
     return work.Commit();
 }
@@ -77,13 +81,27 @@ void WriteRenewRecord(DbWork &work, const QDateTime &end, int32_t lastId)
                                 VALUES (?, ?, ?, ?)
                                 ON CONFLICT ("ID") DO UPDATE SET "RenewDate" = excluded."RenewDate",
                                 "RenewEnd" = excluded."RenewEnd",
-                                "RenewLastId" = excluded."RenewLastId", "WrongClockSeen" = NULL)"),
+                                "RenewLastId" = excluded."RenewLastId", "WrongClockSeen" = NULL,
+                                "WrongClockLastId" = NULL)"),
         {kRenewRow, end.date().toString(kRenewDateFormat), end, lastId});
+}
+
+int32_t ReadWrongClockLastId(DbWork &work)
+{
+    if (!work.Exec(QStringLiteral(R"(SELECT "WrongClockLastId" FROM "SystemRenew"
+                                     WHERE "ID" = ? AND "WrongClockSeen" IS NOT NULL)"),
+                   {kRenewRow}) ||
+        !work.Query().next())
+        return -1;
+    return ValueInt(work.Query().value(0), -1);
 }
 
 void WriteWrongClockSeen(DbWork &work, const QDateTime &seen)
 {
-    work.Exec(QStringLiteral(R"(UPDATE "SystemRenew" SET "WrongClockSeen" = ? WHERE "ID" = ?)"),
+    // The rows stored so far, in the writer's order: those the wrong clock stamped.
+    work.Exec(QStringLiteral(R"(UPDATE "SystemRenew" SET "WrongClockSeen" = ?,
+                                "WrongClockLastId" = (SELECT COALESCE(MAX("ID"), 0) FROM "rData")
+                                WHERE "ID" = ?)"),
               {seen, kRenewRow});
 }
 

@@ -26,13 +26,17 @@ int MarkTicketPlace(DbWork &work, int32_t tickDbId, double queueOrder, int32_t q
 // The last daily renew as the database keeps it: its date (invalid when none is stored);
 // the moment its day ended and the highest rData ID stored before its archive, as the
 // renew recorded them (`end` invalid and `lastId` -1 for a date written without them); the
-// moment the hall noticed it was made under a wrong clock (invalid when it did not).
+// moment the hall noticed it was made under a wrong clock (invalid when it did not) and the
+// highest rData ID stored then (-1 with no verdict, or one stored before it was recorded):
+// the rows up to it were stored under that clock, and the renew that ends the day takes them
+// as its day's.
 struct RenewRecord
 {
     QDate date;
     QDateTime end;
     int32_t lastId = -1;
     QDateTime wrongClockSeen;
+    int32_t wrongClockLastId = -1;
 };
 
 // The last renew's record; false (logged) when it cannot be read.
@@ -47,7 +51,12 @@ bool WriteRenewDate(Database &db, const QDate &date);
 // date of `end`; no wrong clock is known of it.
 void WriteRenewRecord(DbWork &work, const QDateTime &end, int32_t lastId);
 // Records inside `work` (the ticket store's, in the order of the ticket work) that the renew
-// recorded last was made under a wrong clock, noticed at `seen`.
+// recorded last was made under a wrong clock, noticed at `seen`, with the highest rData ID
+// stored so far (RenewRecord::wrongClockLastId).
 void WriteWrongClockSeen(DbWork &work, const QDateTime &seen);
+// Inside `work`: the highest rData ID stored when the verdict of a wrong clock on the renew
+// recorded last was written (RenewRecord::wrongClockLastId); -1 with none (a failed read is
+// the work's failure).
+int32_t ReadWrongClockLastId(DbWork &work);
 
 } // namespace hall

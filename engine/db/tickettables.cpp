@@ -77,24 +77,30 @@ bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate
 }
 
 // Moves rData's rows to qData, only those of before `before` when it is valid (or stamped
-// after `after` when that is valid too; and with an ID above `above` when that is 0 or
-// more); `moved` the rows taken out of rData.
+// after `after` when that is valid too, or with an ID up to `through` when that is 0 or more;
+// and with an ID above `above` when that is 0 or more); `moved` the rows taken out of rData.
 void MoveToArchive(DbWork &work, const QDateTime &before, int &moved, int32_t above = -1,
-                   const QDateTime &after = {})
+                   const QDateTime &after = {}, int32_t through = -1)
 {
     const QString columns = QString::fromLatin1(kArchiveColumns);
     QString where;
     QVariantList values;
-    if (before.isValid() && after.isValid()) {
-        where = QStringLiteral(R"(WHERE ("DateTime" < ? OR "DateTime" > ?))");
-        values = {before, after};
-    } else if (before.isValid()) {
-        where = QStringLiteral(R"(WHERE "DateTime" < ?)");
+    if (before.isValid()) {
+        where = QStringLiteral(R"(WHERE ("DateTime" < ?)");
         values = {before};
-    }
-    if (before.isValid() && above >= 0) {
-        where += QStringLiteral(R"( AND "ID" > ?)");
-        values << above;
+        if (after.isValid()) {
+            where += QStringLiteral(R"( OR "DateTime" > ?)");
+            values << after;
+        }
+        if (through >= 0) {
+            where += QStringLiteral(R"( OR "ID" <= ?)");
+            values << through;
+        }
+        where += QStringLiteral(")");
+        if (above >= 0) {
+            where += QStringLiteral(R"( AND "ID" > ?)");
+            values << above;
+        }
     }
     work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" %2 ORDER BY "ID")")
                   .arg(columns, where),
@@ -112,10 +118,11 @@ bool ArchiveTickets(Database &db, const QDateTime &before, const QDateTime &rene
     return work.Commit();
 }
 
-void ArchiveTicketRows(DbWork &work, const QDateTime &before, const QDateTime &renewedAt)
+void ArchiveTicketRows(DbWork &work, const QDateTime &before, const QDateTime &renewedAt,
+                       int32_t storedThrough)
 {
     int moved = 0;
-    MoveToArchive(work, before, moved, -1, renewedAt);
+    MoveToArchive(work, before, moved, -1, renewedAt, storedThrough);
     if (before.isValid())
         work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '' WHERE "LastInfo" IS NULL
                                     OR "LastInfo" NOT IN (SELECT CAST("ID" AS TEXT) FROM "rData"))"));
@@ -133,8 +140,11 @@ void RenewTicketRows(DbWork &work, const QDateTime &end, const QDateTime &renewe
         else
             work.Fail("the highest ID gave no row");
     }
+    // The verdict of a wrong clock on the renew before, as the work recorded it ahead of this
+    // one: what was stored before it is this day's, whatever its time says.
+    const int32_t wrongClock = work.Ok() ? ReadWrongClockLastId(work) : -1;
     if (work.Ok())
-        ArchiveTicketRows(work, end, renewedAt);
+        ArchiveTicketRows(work, end, renewedAt, wrongClock);
     if (work.Ok())
         WriteRenewRecord(work, end, lastId);
 }

@@ -51,15 +51,19 @@ struct RDataRow
 // units stay (TicketOffer): a unit holds its number into the next day.
 bool ArchiveTickets(Database &db, const QDateTime &before = {}, const QDateTime &renewedAt = {});
 // ArchiveTickets' statements inside `work` (the ticket store's, which runs a renew's archive
-// in the order of the ticket work).
-void ArchiveTicketRows(DbWork &work, const QDateTime &before, const QDateTime &renewedAt = {});
+// in the order of the ticket work). With `before` valid and `storedThrough` 0 or more, the
+// rows with an ID up to it move as well, whatever their times.
+void ArchiveTicketRows(DbWork &work, const QDateTime &before, const QDateTime &renewedAt = {},
+                       int32_t storedThrough = -1);
 
 // The renew's statements inside `work` (the ticket store's, in the order of the ticket
 // work): the highest rData ID stored so far read, ArchiveTicketRows with `end` and
 // `renewedAt` (the moment the renew ran; invalid when not known), and the renew recorded
 // with `end` and that ID (WriteRenewRecord). Rows stored after it have higher IDs: the next
 // day's, whatever their times say. Of those stored before it only the rows issued from `end`
-// up to the renew stay (the new day's, issued before a check noticed its end).
+// up to the renew stay (the new day's, issued before a check noticed its end), but for those
+// stored under a wrong clock: when the renew before was found made under one, the rows stored
+// before that verdict (RenewRecord::wrongClockLastId) move too, whatever their times.
 void RenewTicketRows(DbWork &work, const QDateTime &end, const QDateTime &renewedAt = {});
 
 // Inside `work` (the ticket store's): moves to qData the rData rows issued before `before`

@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <map>
 #include <set>
@@ -114,6 +115,23 @@ QDateTime LastRenewedAt(const std::vector<TicketEvent> &events)
 {
     const size_t renew = UpToTheLastRenew(events);
     return renew > 0 ? RenewedAt(events[renew - 1]) : QDateTime();
+}
+
+// How many of `events` come up to and with the verdict of a wrong clock (Kind::WrongClock) on
+// the renew before the one that ends their day: the last verdict ahead of their last renew and
+// after any renew before that; with no renew among them (a run's own events, whose renew is to
+// come), the last verdict. 0 when there is none. What was recorded before it was stamped by
+// that clock, and is of the day the renew ends whatever its time.
+size_t UpToTheVerdict(const std::vector<TicketEvent> &events)
+{
+    const size_t renew = UpToTheLastRenew(events);
+    for (size_t n = renew > 0 ? renew - 1 : events.size(); n > 0; --n) {
+        if (events[n - 1].kind == Kind::Renew)
+            return 0;
+        if (events[n - 1].kind == Kind::WrongClock)
+            return n;
+    }
+    return 0;
 }
 
 // Whether a ticket issued at `when` before the renew that ended its day at `dayStart` and ran
@@ -408,6 +426,7 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         order.push_back(row.ID);
     }
     const size_t renew = UpToTheLastRenew(events);
+    const size_t verdict = UpToTheVerdict(events);
     const QDateTime until = renew > 0 ? RenewedAt(events[renew - 1]) : renewedAt;
     for (size_t i = 0; i < events.size(); ++i) {
         const TicketEvent &e = events[i];
@@ -419,7 +438,8 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         }
         const int32_t key = keyOf(e.ticket);
         if (e.kind == Kind::AddTicket) {
-            const bool ofTheDay = (renew > 0 && i >= renew) || OfTheNewDay(e.when, dayStart, until);
+            const bool ofTheDay =
+                (renew > 0 && i >= renew) || (i >= verdict && OfTheNewDay(e.when, dayStart, until));
             if (ofTheDay && view.count(key) == 0) {
                 view[key] = {NewRow(e, key), true, true};
                 order.push_back(key);
@@ -453,12 +473,32 @@ std::set<int32_t> AfterTheWaitingRenew(const PendingWork &pending)
     return keys;
 }
 
-bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows)
+WaitingVerdict VerdictBeforeTheWaitingRenew(const PendingWork &pending)
+{
+    WaitingVerdict verdict;
+    const std::vector<TicketEvent> &events = pending.Events();
+    const size_t renew = UpToTheLastRenew(events);
+    if (renew == 0)
+        return verdict;
+    const size_t upTo = UpToTheVerdict(events);
+    verdict.waits = upTo > 0;
+    verdict.stored =
+        !verdict.waits && std::none_of(events.begin(), events.begin() + std::ptrdiff_t(renew - 1),
+                                       [](const TicketEvent &e) { return e.kind == Kind::Renew; });
+    for (size_t i = 0; i < upTo; ++i)
+        if (events[i].kind == Kind::AddTicket)
+            verdict.tickets.insert(RowKey(pending, events[i].ticket));
+    return verdict;
+}
+
+bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows,
+                    int32_t storedThrough)
 {
     // Every stored row came before the renew: one stamped after it was stamped by a clock
     // that was fast.
     if (!ReadTicketsFrom(db, dayStart, rows, WaitingRenewedAt(db.Pending())))
         return false;
+    std::erase_if(rows, [storedThrough](const RDataRow &row) { return row.ID <= storedThrough; });
     const PendingWork &pending = db.Pending();
     FoldDayRows(
         pending.Events(), [&pending](int32_t ticket) { return RowKey(pending, ticket); }, dayStart,

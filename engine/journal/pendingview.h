@@ -111,12 +111,15 @@ QDateTime WaitingRenewedAt(const PendingWork &pending);
 // stored rows issued at or after it, or none): each new ticket issued at or after it and
 // recorded before the last renew among `events` (all of them when there is none) but not
 // stamped after that renew ran (its RenewedAt, else `renewedAt` when valid: a clock that was
-// fast stamps a ticket of the day that ends with tomorrow's time), or recorded after that
-// renew whatever its time (the writer stores them after the renew's archive: a clock stepped
-// back after the renew stamps them earlier), is added, each event that names one of these
-// rows changes it, and the rest (the rows of the day that ended, which go to the archive) is
-// passed over; a System Reset's clear leaves only what follows it. `keyOf` gives the row an
-// event names (its ID, or its placeholder while it has none).
+// fast stamps a ticket of the day that ends with tomorrow's time) nor recorded before the
+// verdict of a wrong clock on the renew before (TicketEvent::Kind::WrongClock, ahead of that
+// renew and after any renew before it; with no renew among `events`, the last: every ticket
+// recorded before it was stamped by that clock), or recorded after that renew whatever its
+// time (the writer stores them after the renew's archive: a clock stepped back after the
+// renew stamps them earlier), is added, each event that names one of these rows changes it,
+// and the rest (the rows of the day that ended, which go to the archive) is passed over; a
+// System Reset's clear leaves only what follows it. `keyOf` gives the row an event names (its
+// ID, or its placeholder while it has none).
 void FoldDayRows(const std::vector<TicketEvent> &events,
                  const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
                  std::vector<RDataRow> &rows, const QDateTime &renewedAt = {});
@@ -126,9 +129,26 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
 // times say. Empty when no renew waits.
 std::set<int32_t> AfterTheWaitingRenew(const PendingWork &pending);
 
-// The stored rows issued at or after `dayStart`, and not after the waiting renew ran, with the
-// waiting work on top (FoldDayRows): the day a waiting renew began, read while the tables
+// The verdict of a wrong clock on the renew before the last one waiting in the work: `waits`
+// when the work holds it ahead of that renew (after any renew before it: every stored row came
+// before it), with the new tickets (their keys) the work recorded before it; `stored` when
+// neither it nor another renew waits ahead of that renew, so a verdict stored with the renew's
+// record (RenewRecord::wrongClockLastId) is the one. What came before it was stamped by that
+// clock and is of the day the waiting renew ends, whatever its time. Nothing while no renew
+// waits.
+struct WaitingVerdict
+{
+    bool waits = false;
+    bool stored = false;
+    std::set<int32_t> tickets;
+};
+WaitingVerdict VerdictBeforeTheWaitingRenew(const PendingWork &pending);
+
+// The stored rows issued at or after `dayStart`, and not after the waiting renew ran, nor with
+// an ID up to `storedThrough` (stored under the wrong clock of a verdict: WaitingVerdict), with
+// the waiting work on top (FoldDayRows): the day a waiting renew began, read while the tables
 // still hold the day it ended. False (logged) when they could not be read.
-bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows);
+bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows,
+                    int32_t storedThrough = -1);
 
 } // namespace hall

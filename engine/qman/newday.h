@@ -28,7 +28,8 @@ void StartNewDay(QueueEngine &e, const std::vector<RDataRow> &dayRows, bool runn
 // The rows the day that began at `dayStart` holds so far, from the events this run recorded
 // (QueueEngine::dayEvents): the tickets issued at or after it and not stamped after
 // `renewedAt` (the renew that ends the day, made now: a later stamp is a fast clock's, on a
-// ticket of the day that ends), as their later events left them.
+// ticket of the day that ends), nor recorded before the verdict of a wrong clock on the renew
+// before (RecordWrongClock: that clock stamped them), as their later events left them.
 std::vector<RDataRow> RecordedDayRows(const QueueEngine &e, const QDateTime &dayStart,
                                       const QDateTime &renewedAt);
 

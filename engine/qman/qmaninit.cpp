@@ -32,7 +32,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace hall {
@@ -306,6 +308,34 @@ DayEdge DayStart(QueueEngine &e)
             {}};
 }
 
+// The rows a renew that waits for the database takes as the day it ends whatever their
+// times: those stored, or recorded in the work, before the verdict of a wrong clock on the
+// renew before it (VerdictBeforeTheWaitingRenew): with the verdict waiting too, every stored
+// row; with it stored, those up to the last row it recorded (RenewRecord::wrongClockLastId,
+// read here). None while no renew waits, nor when the record cannot be read (logged).
+struct WrongClockRows
+{
+    int32_t storedThrough = -1;
+    std::set<int32_t> tickets; // the work's new tickets, by their keys
+
+    bool Has(const RDataRow &row) const
+    {
+        return (row.ID > 0 && row.ID <= storedThrough) || tickets.count(row.ID) > 0;
+    }
+};
+
+WrongClockRows BeforeTheVerdict(QueueEngine &e)
+{
+    WaitingVerdict verdict = VerdictBeforeTheWaitingRenew(e.db.Pending());
+    WrongClockRows rows{-1, std::move(verdict.tickets)};
+    RenewRecord record;
+    if (verdict.waits)
+        rows.storedThrough = std::numeric_limits<int32_t>::max();
+    else if (verdict.stored && ReadRenewRecord(e.db, record) && record.wrongClockSeen.isValid())
+        rows.storedThrough = record.wrongClockLastId;
+    return rows;
+}
+
 // Where today's tickets of the waiting work begin; none while nothing waits, nor when all of
 // it follows the recorded renew in the writer's order (a journal stores in order; only a
 // spill of an earlier day can come after the renew that ended its day).
@@ -526,7 +556,7 @@ HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why)
         std::vector<RDataRow> dayRows;
         const QDateTime renew = WaitingRenew(e.db.Pending());
         if (loaded && renew.isValid()) {
-            loaded = WaitingDayRows(e.db, renew, dayRows);
+            loaded = WaitingDayRows(e.db, renew, dayRows, BeforeTheVerdict(e).storedThrough);
             if (loaded) {
                 StartNewDay(e, dayRows, false);
                 next = e.run.GlobalTicketNo;
@@ -575,10 +605,13 @@ TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,
     RDataRow row;
     if (!ok || id == 0 || !ReadWaitingRow(e.db, id, row) || row.ID == 0)
         return item;
-    // A ticket of an earlier day (its work stored or still waiting after today's renew) is
-    // served no more: it belongs to its day's archive. One recorded after a renew that waits
-    // is of the day it began, whatever its time.
-    if (DayStart(e).Ended(row) && AfterTheWaitingRenew(e.db.Pending()).count(row.ID) == 0)
+    // A ticket of an earlier day (its work stored or still waiting after today's renew, or
+    // before the verdict of a wrong clock that renew follows) is served no more: it belongs to
+    // its day's archive. One recorded after a renew that waits is of the day it began,
+    // whatever its time.
+    const bool renewWaits = WaitingRenew(e.db.Pending()).isValid();
+    if ((DayStart(e).Ended(row) || (renewWaits && BeforeTheVerdict(e).Has(row))) &&
+        AfterTheWaitingRenew(e.db.Pending()).count(row.ID) == 0)
         return item;
     item = RowItem(row);
     item.SvcIdx = CalledRowService(e.tables, row, dId);

@@ -88,15 +88,17 @@ enum class HallLoad : std::uint8_t {
 // answers Loaded: InitQman starts every ring afresh, so a set tried again puts no ticket in
 // twice. A load added to the start belongs here, so it is tried again with the rest.
 // Under a renew that waits for the database the hall is the new day's (StartNewDay): the
-// stored rows and the work before the renew issued since its end, and every ticket the
-// journal holds after the renew, whatever its time (WaitingDayRows).
+// stored rows and the work before the renew issued since its end (but what was stored or
+// recorded before the verdict of a wrong clock on the renew before: VerdictBeforeTheWaitingRenew),
+// and every ticket the journal holds after the renew, whatever its time (WaitingDayRows).
 HallLoad LoadHall(QueueEngine &e, int16_t &nextTicketNo, QByteArray &why);
 
 // The current ticket of counter `dId` (d_Id) when the program stopped: the rData row its
 // Display.LastInfo names (both as the waiting work leaves them). No ticket (TicketNo 0, TicketDBID
 // 0, service 63) when LastInfo is empty or "0", names no row, cannot be read, or names a
-// ticket of a day before today's renew (once it ran: it belongs to its day's archive; a
-// ticket the journal holds after a renew that waits is of the new day whatever its time).
+// ticket of a day before today's renew (once it ran: it belongs to its day's archive, as
+// does one stored before the verdict of a wrong clock that renew follows; a ticket the
+// journal holds after a renew that waits is of the new day whatever its time).
 // `lastInfos` (when given): every unit's LastInfo read at once (ReadLastInfos), not read
 // again here.
 TicketItem RestoreCounterTicket(QueueEngine &e, int32_t dId,

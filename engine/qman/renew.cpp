@@ -131,22 +131,26 @@ bool RenewTheDay(QueueEngine &e, const IniFile &corsys, bool atStart,
     return true;
 }
 
-// The kept renew ended its day more than half a day ahead of the clock: it was made under a
-// wrong clock (a day fast, put right since), and its date does not stand for the day the
-// clock is in. Said once; from then on the day renews at the next ResetAt the clock passes.
+// The kept renew ended its day further ahead of the clock than a daylight-saving step: it was
+// made under a wrong clock (hours or a day fast, put right since), and its date does not stand
+// for the day the clock is in. Said once; from then on the day renews at the next ResetAt the
+// clock passes.
 bool WrongClockNoticed(QueueEngine &e, const QDateTime &now)
 {
     if (e.run.WrongClockSeen.isValid())
         return true;
     const QDate kept = e.run.RenewDateKept;
+    // A date kept without its moment ends where a start takes its day to end: today's at the
+    // start of today (ResetAt may have moved later since).
     const QDateTime end = e.run.RenewEndKept.isValid() ? e.run.RenewEndKept
-                          : kept.isValid()             ? DayEnd(e.options, kept)
+                          : kept.isValid()             ? DateOnlyDayEnd(e.options, kept, now.date())
                                                        : QDateTime();
     if (!e.run.RenewDateKnown || !MadeUnderAWrongClock(end, now))
         return false;
     AddLog("Renew: the last renew ended its day at " + FormatGeneralDate(end) +
-               ", more than half a day ahead of the clock (" + FormatGeneralDate(now) +
-               "): it was made under a wrong clock; the day renews at the next ResetAt",
+               ", further ahead of the clock (" + FormatGeneralDate(now) +
+               ") than a daylight-saving step: it was made under a wrong clock; the day renews "
+               "at the next ResetAt",
            LogStyle::Warning);
     e.run.WrongClockSeen = now;
     // Recorded: a start before that ResetAt (after midnight, when the renew's date is today's)
@@ -173,6 +177,10 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
         return pastResetAt && dayEnd > e.run.WrongClockSeen &&
                RenewTheDay(e, corsys, atStart, initQObjects, now, dayEnd);
     }
+    // A kept renew made under a clock ahead names today too when it ran a few hours early:
+    // neither its date nor Corsys.ini's stands, whatever they say.
+    if (WrongClockNoticed(e, now))
+        return CheckRenew(e, corsys, atStart, initQObjects);
     if (e.run.RenewedOn == today)
         return false;
     // The date is kept in Corsys.ini and in the database: either one saying today is
@@ -184,13 +192,12 @@ bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
     const bool iniRead = inIni && ParseDate(stored, last);
     const bool iniToday = iniRead && last == today;
     const bool known = KnownRenewDate(e, atStart, iniToday);
-    // The start read a wrong clock recorded of the last renew: neither date stands.
-    if (known && e.run.WrongClockSeen.isValid())
+    // The start read a wrong clock recorded of the last renew, or the renew it read was made
+    // under one.
+    if (known && (e.run.WrongClockSeen.isValid() || WrongClockNoticed(e, now)))
         return CheckRenew(e, corsys, atStart, initQObjects);
     if (!known || iniToday)
         return false;
-    if (WrongClockNoticed(e, now))
-        return CheckRenew(e, corsys, atStart, initQObjects);
     const QDate kept = e.run.RenewDateKept;
     const bool inDb = kept.isValid();
     if (inDb && kept == today)

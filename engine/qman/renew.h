@@ -34,9 +34,13 @@ QDateTime DayEnd(const SystemOptions &options, const QDate &date);
 QDateTime DateOnlyDayEnd(const SystemOptions &options, const QDate &date, const QDate &today);
 
 // How far ahead of the clock a recorded renew's end may lie before the renew is taken as made
-// under a wrong clock (MadeUnderAWrongClock): about half a day, so a clock set back a few
-// hours (across midnight too) keeps the record as it is, and a day fast put right does not.
-inline constexpr std::chrono::hours kWrongClockAhead{12};
+// under a wrong clock (MadeUnderAWrongClock). A renew runs after its day's end, so its end lies
+// ahead only of a clock set back since: by a daylight-saving step (an hour) the renew stands,
+// with a minute more for a time server's correction on top; a clock that ran further ahead
+// and was put right (an hour and a half, half a day, a day) renewed early.
+inline constexpr std::chrono::hours kDaylightSavingStep{1};
+inline constexpr std::chrono::minutes kWrongClockAhead =
+    kDaylightSavingStep + std::chrono::minutes(1);
 
 // A renew whose day ended at `end`, seen at `now`, was made under a wrong clock.
 bool MadeUnderAWrongClock(const QDateTime &end, const QDateTime &now);
@@ -61,10 +65,11 @@ bool KeptRenewUnderAWrongClock(const QueueEngine &e, const QDateTime &end);
 // written to [System] Renew in the profile's form (RenewDateText). True when a renew ran.
 //
 // A kept renew whose end lies more than kWrongClockAhead ahead of the clock was made under a
-// wrong clock (a day fast, put right since): it is logged once and recorded with the renew's
-// record (RecordWrongClock), which every start reads, and the day renews at the first ResetAt
-// the clock passes after that (RunState::WrongClockSeen), whatever the dates kept say; what
-// was stored after that renew stays in the day until then.
+// wrong clock (hours or a day fast, put right since): it is logged once and recorded with the
+// renew's record (RecordWrongClock), which every start reads, and the day renews at the first
+// ResetAt the clock passes after that (RunState::WrongClockSeen), whatever the dates kept say;
+// what was stored after that renew stays in the day until then, and that renew takes what was
+// stored before the verdict as the day it ends (RenewTicketRows, RecordedDayRows).
 bool CheckRenew(QueueEngine &e, const IniFile &corsys, bool atStart,
                 const InitQObjectsFn &initQObjects);
 

@@ -52,12 +52,14 @@ TicketEvent Event(QueueEngine &e, TicketEvent::Kind kind, int32_t ticket)
 }
 
 // What the new day's hall is built from (RecordedDayRows): the new tickets and what changes
-// their rows, and the System Reset's clear.
+// their rows, the System Reset's clear, and the verdict of a wrong clock (the tickets before
+// it are of the day that ends).
 bool BuildsTheDay(TicketEvent::Kind kind)
 {
     using Kind = TicketEvent::Kind;
     return kind == Kind::AddTicket || kind == Kind::Announced || kind == Kind::Finish ||
-           kind == Kind::Waiting || kind == Kind::Place || kind == Kind::ClearTickets;
+           kind == Kind::Waiting || kind == Kind::Place || kind == Kind::ClearTickets ||
+           kind == Kind::WrongClock;
 }
 
 // Keeps a copy of `event` with the day's events when the new day is built from it, dropping
@@ -98,6 +100,7 @@ bool RecordDayWork(QueueEngine &e, TicketEvent::Kind kind, const QDateTime &when
     TicketEvent event = Event(e, kind, 0);
     event.when = when;
     event.userId = above;
+    KeepForTheDay(e, event);
     TicketRecordBatch batch(e);
     e.db.Pending().Add(std::move(event));
     batch.Commit();

@@ -90,8 +90,9 @@ bool RecordRenew(QueueEngine &e, const QDateTime &dayEnd, const QDateTime &renew
 QDateTime RenewMoment(const QDateTime &dayEnd, const QDateTime &now);
 
 // The renew recorded last was made under a wrong clock, noticed at `seen`: kept with its record
-// in the order of the ticket work, so every start reads it. True when it is kept (stored, or
-// journalled until the database takes it).
+// in the order of the ticket work, so every start reads it, and with the day's events, so the
+// renew that ends the day takes what was recorded before it as that day's. True when it is
+// kept (stored, or journalled until the database takes it).
 bool RecordWrongClock(QueueEngine &e, const QDateTime &seen);
 
 // A start's move to the archive of the rows of an earlier day stored after the renew that

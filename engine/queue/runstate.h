@@ -77,8 +77,9 @@ struct RunState
     // written before they were recorded) or a renew whose archive waits: its end alone.
     QDateTime RenewEndKept;
     int32_t RenewLastIdKept = -1;
-    // The clock when a check found the kept renew made under a wrong clock (its end more than
-    // half a day ahead): the day renews at the first ResetAt after it. Invalid otherwise.
+    // The clock when a check found the kept renew made under a wrong clock (its end further
+    // ahead than a daylight-saving step): the day renews at the first ResetAt after it.
+    // Invalid otherwise.
     // Recorded with the renew's record (RecordWrongClock); a start reads it back with it.
     QDateTime WrongClockSeen;
     bool RenewDateKnown = false;

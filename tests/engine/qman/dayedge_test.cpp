@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -157,8 +158,30 @@ protected:
     };
     void RenewThenStart(const Moved &m);
     void SteppedBackUnderAWaitingRenew(QTime back);
-    void FastTicketsThenTheRenew(bool startBefore, bool renewWaits);
+    // From where the store refuses the ticket work (it waits, journalled, and what follows
+    // waits behind it), around a day begun under a clock a day fast: from that clock's tickets
+    // on, from the call of one (the verdict of the wrong clock waits behind it), from the
+    // day's last ticket on (issued before ResetAt, the hall then switched off), or from the
+    // renew that ends the day on.
+    enum class WaitsFrom { Nothing, TheFastTickets, TheCall, TheDaysLastTicket, TheRenew };
+    // How and when that day ends.
+    struct FastDay
+    {
+        bool startBefore = false; // a start between the clock put right and the renew
+        QTime renewAt{6, 30, 5};  // the clock at the renew's check, the next day
+        bool atAStart = false;    // the hall off across ResetAt: the next start renews
+        WaitsFrom waits = WaitsFrom::Nothing;
+    };
+    void FastTicketsThenTheRenew(const FastDay &c);
     void KilledAfterAWrongClockWasNoticed(QTime startAt, bool stored);
+    // How far ahead the clock ran when the renew ran (its moment today at 06:40, ten minutes
+    // past ResetAt), and whether the hall was off when it was put right.
+    struct Ahead
+    {
+        std::chrono::minutes ahead;
+        bool atAStart = false;
+    };
+    void RenewedAheadThenPutRight(const Ahead &c);
 
     hall::IniFile corsys{m_dir.File(QStringLiteral("Corsys.ini"))};
     QDate m_today;
@@ -340,37 +363,63 @@ TEST_P(DayEdge, ARenewUnderAClockADayFastPutRightRenewsAtTheNextResetAt)
 }
 
 // Tickets issued under a clock a day fast carry tomorrow's time; the clock put right, the
-// day's tickets; then the real next ResetAt renews. Everything stored before that renew is of
-// the day it ends, whatever its time: in the archive and in memory, with or without a start
-// between, and at a start while that renew waits for the database.
-void DayEdge::FastTicketsThenTheRenew(bool startBefore, bool renewWaits)
+// day's tickets; then the real next ResetAt passes and the day's renew runs, at once or later
+// (the check late, or the hall off across ResetAt and started the next morning, later than the
+// fast clock's stamps). Everything stored or recorded before the verdict of the wrong clock,
+// and everything of the day before that renew, is of the day it ends, whatever its time: in
+// the archive and in memory, with or without a start between, and at a start while that
+// renew (and the work before it) waits for the database.
+void DayEdge::FastTicketsThenTheRenew(const FastDay &c)
 {
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    const auto refuseFrom = [this, &c](WaitsFrom from) {
+        if (c.waits == from)
+            RefuseTicketWrites();
+    };
     At(QTime(7, 0));
     Print(engine, seeded::A);
     // A day fast: the renew runs under it.
     At(QTime(7, 10), 1);
     ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    refuseFrom(WaitsFrom::TheFastTickets);
     At(QTime(7, 20), 1);
     const int fast = Print(engine, seeded::A);
     Print(engine, seeded::A);
+    if (c.waits != WaitsFrom::TheFastTickets) {
+        ASSERT_TRUE(AllStored(m_db));
+    }
+    refuseFrom(WaitsFrom::TheCall);
     EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, fast);
     // Put right.
     At(QTime(7, 30));
     EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 1);
     Print(engine, seeded::A);
-    ASSERT_TRUE(AllStored(m_db));
-    EXPECT_EQ(Count("rData"), 3);
+    if (c.waits == WaitsFrom::Nothing || c.waits >= WaitsFrom::TheDaysLastTicket) {
+        ASSERT_TRUE(AllStored(m_db));
+        EXPECT_EQ(Count("rData"), 3);
+    }
     hall::QueueEngine *e = &engine;
-    if (startBefore) {
+    if (c.startBefore) {
         At(QTime(10, 0));
         e = &Start();
         EXPECT_EQ(e->tables.QServices[seeded::A].NormalQ.Count, 2);
     }
-    if (renewWaits)
-        RefuseTicketWrites();
-    At(QTime(6, 30, 5), 1);
-    ASSERT_TRUE(hall::CheckRenew(*e, corsys, false, {}));
+    refuseFrom(WaitsFrom::TheDaysLastTicket);
+    if (c.waits == WaitsFrom::TheDaysLastTicket) {
+        At(QTime(6, 20), 1);
+        Print(*e, seeded::A);
+    }
+    refuseFrom(WaitsFrom::TheRenew);
+    At(c.renewAt, 1);
+    if (c.atAStart) {
+        // The hall off since before ResetAt: its start renews (its work on its own thread).
+        ASSERT_TRUE(m_db.Pending().StopWriter());
+        e = &Start();
+    } else {
+        ASSERT_TRUE(hall::CheckRenew(*e, corsys, false, {}));
+    }
     const auto expectTheNewDay = [&](hall::QueueEngine &day) {
         EXPECT_EQ(hall::test::RingNumbers(day.tables.QServices[seeded::A].NormalQ),
                   std::vector<int>{});
@@ -379,23 +428,26 @@ void DayEdge::FastTicketsThenTheRenew(bool startBefore, bool renewWaits)
         EXPECT_EQ(day.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
     };
     expectTheNewDay(*e);
-    if (renewWaits) {
+    if (c.waits != WaitsFrom::Nothing) {
         ASSERT_TRUE(hall::WaitingRenew(m_db.Pending()).isValid());
-        ASSERT_TRUE(m_db.Pending().StopWriter());
-        At(QTime(6, 31), 1);
-        e = &Start();
-        expectTheNewDay(*e);
+        if (!c.atAStart) {
+            ASSERT_TRUE(m_db.Pending().StopWriter());
+            At(c.renewAt.addSecs(60), 1);
+            e = &Start();
+            expectTheNewDay(*e);
+        }
         LetTicketWritesThrough();
         m_db.Pending().ResumeWriter();
     }
     ASSERT_TRUE(AllStored(m_db));
     EXPECT_EQ(Count("rData"), 0);
-    EXPECT_EQ(Count("qData"), 4);
-    At(QTime(6, 32), 1);
+    EXPECT_EQ(Count("qData"), c.waits == WaitsFrom::TheDaysLastTicket ? 5 : 4);
+    At(c.renewAt.addSecs(120), 1);
     hall::QueueEngine &after = Start();
     expectTheNewDay(after);
     // The series begins again (one series for the hall: at 1).
     EXPECT_EQ(Print(after, seeded::A), 1);
+    EXPECT_EQ(LogText().count("Try to renew on"), 2);
 }
 
 // A renew made under a clock a day fast, the clock put right and the wrong clock noticed;
@@ -472,44 +524,159 @@ TEST_P(DayEdge, AWrongClockInTheJournalRenewsAtAStartAfterTheNextResetAt)
 
 TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheRenewEnds)
 {
-    FastTicketsThenTheRenew(false, false);
+    FastTicketsThenTheRenew({});
 }
 
 TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheRenewEndsWithAStartBefore)
 {
-    FastTicketsThenTheRenew(true, false);
+    FastTicketsThenTheRenew({.startBefore = true});
 }
 
 TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysAWaitingRenewEndsAtAStart)
 {
-    FastTicketsThenTheRenew(false, true);
+    FastTicketsThenTheRenew({.waits = WaitsFrom::TheRenew});
 }
 
-// A clock set back a few hours after the renew, across midnight (to 23:00 of the day before,
-// a step of 7.5 hours), keeps the renew as it is: no second renew that day.
-TEST_P(DayEdge, AClockSetBackAcrossMidnightAfterTheRenewDoesNotRenewTwice)
+// The running hall's check comes late (the machine suspended across ResetAt), after the time
+// the fast clock stamped: the new day in memory keeps none of them.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysARenewCheckedLateEnds)
+{
+    FastTicketsThenTheRenew({.renewAt = QTime(8, 0)});
+}
+
+// The same with the work from the fast clock's tickets on waiting for the database, and a
+// start while it waits.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastWaitingAreTheDaysARenewCheckedLateEnds)
+{
+    FastTicketsThenTheRenew({.renewAt = QTime(8, 0), .waits = WaitsFrom::TheFastTickets});
+}
+
+// The hall switched off at ResetAt and started the next morning with the clock right: the
+// start's renew archives the fast clock's tickets, none of them first in the new day's queue.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheNextMorningsStartEnds)
+{
+    FastTicketsThenTheRenew({.renewAt = QTime(8, 0), .atAStart = true});
+}
+
+// The same while the start's renew waits for the database (the verdict stored before it), or
+// the verdict waits too, or the fast clock's tickets too.
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysTheNextMorningsWaitingRenewEnds)
+{
+    FastTicketsThenTheRenew(
+        {.renewAt = QTime(8, 0), .atAStart = true, .waits = WaitsFrom::TheDaysLastTicket});
+}
+
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastAreTheDaysWhenTheVerdictWaitsAtTheNextMorning)
+{
+    FastTicketsThenTheRenew(
+        {.renewAt = QTime(8, 0), .atAStart = true, .waits = WaitsFrom::TheCall});
+}
+
+TEST_P(DayEdge, TicketsIssuedUnderAClockADayFastWaitingAreTheDaysTheNextMorningsStartEnds)
+{
+    FastTicketsThenTheRenew(
+        {.renewAt = QTime(8, 0), .atAStart = true, .waits = WaitsFrom::TheFastTickets});
+}
+
+// The clock ran ahead past ResetAt by less than half a day (or by a few hours, then set back
+// across midnight), the renew ran early under it, and a ticket was issued and called; then the
+// clock was put right, in the running hall or while the hall was off (its start reads the renew
+// back). The renew was made by a clock ahead: said once, and the day renews at the real
+// ResetAt, its queue, its counter's ticket and its series not carried into the next day. A
+// daylight-saving step back an hour after that renew renews no second time, in the running
+// hall nor at a start.
+void DayEdge::RenewedAheadThenPutRight(const Ahead &c)
 {
     ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    At(QTime(6, 0));
+    const QDateTime fastRenew(m_today, QTime(6, 40));
+    const QDateTime real = fastRenew.addDuration(-c.ahead);
+    m_clock.SetNow(real.addSecs(-600));
     Print(engine, seeded::A);
-    At(QTime(6, 30, 5));
+    m_clock.SetNow(fastRenew);
     ASSERT_TRUE(hall::CheckRenew(engine, corsys, false, {}));
-    At(QTime(23, 0), -1);
+    At(QTime(6, 45));
     const int first = Print(engine, seeded::A);
-    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
-    At(QTime(6, 31));
-    EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    const int second = Print(engine, seeded::A);
+    EXPECT_EQ(hall::processOuKey(engine, seeded::Counter1, 'e', 0).TicketNo, first);
     ASSERT_TRUE(AllStored(m_db));
-    At(QTime(6, 32));
+    EXPECT_EQ(Count("qData"), 1);
+
+    m_clock.SetNow(real.addSecs(600));
+    hall::QueueEngine *e = &engine;
+    if (c.atAStart) {
+        ASSERT_TRUE(m_db.Pending().StopWriter());
+        e = &Start();
+    } else {
+        EXPECT_FALSE(hall::CheckRenew(engine, corsys, false, {}));
+    }
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 1) << LogText().constData();
+    // The day goes on until its ResetAt.
+    EXPECT_EQ(hall::test::RingNumbers(e->tables.QServices[seeded::A].NormalQ),
+              (std::vector<int>{second}));
+    EXPECT_EQ(e->tables.QObjects[seeded::Counter1].CurTicket.TicketNo, first);
+    EXPECT_EQ(Print(*e, seeded::A), second + 1);
+    At(QTime(6, 29, 59));
+    EXPECT_FALSE(hall::CheckRenew(*e, corsys, false, {}));
+
+    At(QTime(6, 30, 5));
+    ASSERT_TRUE(hall::CheckRenew(*e, corsys, false, {}));
+    EXPECT_EQ(e->tables.QServices[seeded::A].NormalQ.Count, 0);
+    EXPECT_EQ(e->tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 0);
+    EXPECT_EQ(Count("qData"), 4);
+
+    // A daylight-saving step back: the running hall and a start keep the day. (The log is
+    // the day's: the verdict may stand in yesterday's.)
+    const qsizetype verdicts = LogText().count("made under a wrong clock");
+    At(QTime(5, 30, 10));
+    EXPECT_FALSE(hall::CheckRenew(*e, corsys, false, {}));
+    const int fresh = Print(*e, seeded::A);
+    // The series began again (one series for the hall: at 1).
+    EXPECT_EQ(fresh, 1);
+    ASSERT_TRUE(AllStored(m_db));
+    At(QTime(5, 40));
     hall::QueueEngine &after = Start();
     EXPECT_EQ(hall::test::RingNumbers(after.tables.QServices[seeded::A].NormalQ),
-              (std::vector<int>{first}));
-    EXPECT_EQ(LogText().count("Try to renew on"), 1);
-    EXPECT_EQ(LogText().count("made under a wrong clock"), 0);
+              (std::vector<int>{fresh}));
+    At(QTime(6, 31));
+    EXPECT_FALSE(hall::CheckRenew(after, corsys, false, {}));
+    ASSERT_TRUE(AllStored(m_db));
+    EXPECT_EQ(Count("rData"), 1);
+    EXPECT_EQ(LogText().count("Try to renew on"), 2);
+    EXPECT_EQ(LogText().count("made under a wrong clock"), verdicts);
 }
 
-// A renew date of today kept in the old form (no moment), and ResetAt moved later on the
-// first day after the upgrade: the start archives only what is dated before today.
+TEST_P(DayEdge, ARenewUnderAClockElevenHoursFastPutRightRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(11)});
+}
+
+TEST_P(DayEdge, ARenewUnderAClockElevenHoursFastPutRightWhileOffRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(11), true});
+}
+
+TEST_P(DayEdge, ARenewUnderAClockTwoHoursFastPutRightRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(2)});
+}
+
+TEST_P(DayEdge, ARenewUnderAClockTwoHoursFastPutRightWhileOffRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::hours(2), true});
+}
+
+// Set back across midnight after the renew (to 23:10 of the day before, a step of 7.5 hours):
+// that renew was made by a clock ahead, as any further ahead than a daylight-saving step.
+TEST_P(DayEdge, AClockSetBackAcrossMidnightAfterTheRenewRenewsAtTheNextResetAt)
+{
+    RenewedAheadThenPutRight({std::chrono::minutes(7 * 60 + 30)});
+}
+
+// A renew date of today kept in the old form (no moment), and ResetAt moved hours later on the
+// first day after the upgrade: the start archives only what is dated before today, and takes
+// no renew made under a wrong clock from that date.
 TEST_P(DayEdge, AnOldFormRenewDateOfTodayEndsOnlyWhatIsDatedBeforeToday)
 {
     ASSERT_TRUE(hall::WriteRenewDate(m_db, m_today));
@@ -519,7 +686,7 @@ TEST_P(DayEdge, AnOldFormRenewDateOfTodayEndsOnlyWhatIsDatedBeforeToday)
     AddRow(603, 9, a, 0, 0, false, ";01", 0, QTime(23, 0));
     Exec(QStringLiteral(R"(UPDATE "rData" SET "DateTime" = ? WHERE "ID" = 603)"),
          {QDateTime(m_today.addDays(-1), QTime(23, 0))});
-    options.ResetAt = "073000";
+    options.ResetAt = "093000";
     At(QTime(7, 0));
 
     hall::QueueEngine &after = Start();
@@ -529,6 +696,7 @@ TEST_P(DayEdge, AnOldFormRenewDateOfTodayEndsOnlyWhatIsDatedBeforeToday)
     EXPECT_EQ(Count("rData"), 2);
     EXPECT_EQ(Count("qData", R"("ID" = 603)"), 1);
     EXPECT_EQ(LogText().count("Try to renew on"), 0);
+    EXPECT_EQ(LogText().count("made under a wrong clock"), 0);
 }
 
 // A call of an earlier day's ticket waits for the database at a start (the last run's
