@@ -2,13 +2,19 @@
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/halllookups.h"
 #include "engine/db/lookups.h"
 #include "engine/db/users.h"
 #include "engine/shared/password.h"
 #include "tests/support/printers.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
 
+#include <chrono>
 #include <functional>
 
 using hall::test::DbFixture;
@@ -119,6 +125,51 @@ TEST_P(Lookups, UserDbIdByOperatorNumber)
                            VALUES (31, 7, 'An'), (32, 8, 'Binh'))"));
     EXPECT_EQ(hall::GetUserDbId(m_db, 8), 32);
     EXPECT_EQ(hall::GetUserDbId(m_db, 9), 0);
+}
+
+// The end while a read of the lookups waits for another session's lock (taken for good, and
+// waited for a minute): Stop cancels the read and joins its thread by the end's deadline;
+// nothing it read is applied and no read follows.
+TEST_P(Lookups, TheEndCancelsAReadThatWaitsAndJoinsItsThread)
+{
+    using namespace std::chrono_literals;
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "a SQLite read waits for no lock longer than its busy time-out";
+    m_db.SetStatementLimits({60s, 60s, 90s}, {60s, 60s, 90s});
+    const QString holderName = QStringLiteral("lookups-holder");
+    {
+        QSqlDatabase holder = hall::AddConnection(m_db.Settings(), holderName);
+        ASSERT_TRUE(holder.open()) << holder.lastError().text().toStdString();
+        QSqlQuery query(holder);
+        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(query.exec(QStringLiteral(R"(LOCK TABLE "Message" IN ACCESS EXCLUSIVE MODE)")))
+            << query.lastError().text().toStdString();
+    }
+    int applied = 0;
+    {
+        hall::LookupsReader reader(m_db, [&applied](hall::HallLookups) { ++applied; });
+        ASSERT_TRUE(reader.Start());
+        ASSERT_TRUE(reader.Start()) << "a second ask follows the read under way";
+        QSqlQuery waits(m_db.Connection());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&waits] {
+                return waits.exec(
+                           QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")) &&
+                       waits.next() && waits.value(0).toInt() > 0;
+            },
+            20000));
+        reader.Stop(QDeadlineTimer(hall::kWorkerStopWait));
+        EXPECT_FALSE(reader.Busy());
+    }
+    QTest::qWait(0);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(LogLines("still waits on the database at the end"), 0) << LogText().constData();
+    {
+        QSqlDatabase holder = QSqlDatabase::database(holderName);
+        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(Engine::Sqlite, Engine::Postgresql),
