@@ -1,5 +1,6 @@
 // Service counters, the archive clean-up and the operator lookup on both engines.
 #include "tests/engine/db/dbfixture.h"
+#include "tests/engine/db/lockholder.h"
 
 #include "engine/db/dbwork.h"
 #include "engine/db/halllookups.h"
@@ -10,8 +11,6 @@
 
 #include <QDate>
 #include <QDeadlineTimer>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <chrono>
@@ -136,40 +135,22 @@ TEST_P(Lookups, TheEndCancelsAReadThatWaitsAndJoinsItsThread)
     if (GetParam() == Engine::Sqlite)
         GTEST_SKIP() << "a SQLite read waits for no lock longer than its busy time-out";
     m_db.SetStatementLimits({60s, 60s, 90s}, {60s, 60s, 90s});
-    const QString holderName = QStringLiteral("lookups-holder");
-    {
-        QSqlDatabase holder = hall::AddConnection(m_db.Settings(), holderName);
-        ASSERT_TRUE(holder.open()) << holder.lastError().text().toStdString();
-        QSqlQuery query(holder);
-        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN")));
-        ASSERT_TRUE(query.exec(QStringLiteral(R"(LOCK TABLE "Message" IN ACCESS EXCLUSIVE MODE)")))
-            << query.lastError().text().toStdString();
-    }
+    hall::test::LockHolder holder(m_db.Settings(), 60s, QStringLiteral(R"("Message")"),
+                                  QStringLiteral("ACCESS EXCLUSIVE"));
+    ASSERT_TRUE(holder.Taken()) << holder.Error().toStdString();
     int applied = 0;
     {
         hall::LookupsReader reader(m_db, [&applied](hall::HallLookups) { ++applied; });
         ASSERT_TRUE(reader.Start());
         ASSERT_TRUE(reader.Start()) << "a second ask follows the read under way";
-        QSqlQuery waits(m_db.Connection());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&waits] {
-                return waits.exec(
-                           QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")) &&
-                       waits.next() && waits.value(0).toInt() > 0;
-            },
-            20000));
+        ASSERT_TRUE(ASessionWaitsForALock());
         reader.Stop(QDeadlineTimer(hall::kWorkerStopWait));
         EXPECT_FALSE(reader.Busy());
     }
     QTest::qWait(0);
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(LogLines("still waits on the database at the end"), 0) << LogText().constData();
-    {
-        QSqlDatabase holder = QSqlDatabase::database(holderName);
-        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
-        holder.close();
-    }
-    QSqlDatabase::removeDatabase(holderName);
+    EXPECT_TRUE(holder.Release());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(Engine::Sqlite, Engine::Postgresql),

@@ -65,18 +65,15 @@ protected:
     // waits for a lock; SQLite's write lock is held (this connection cannot take it).
     bool WriterInAStatement()
     {
+        if (GetParam() == Engine::Postgresql)
+            return ASessionWaitsForALock();
         QSqlQuery query(m_db.Connection());
         return QTest::qWaitFor(
-            [&] {
-                if (GetParam() == Engine::Postgresql)
-                    return query.exec(
-                               QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")) &&
-                           query.next() && query.value(0).toInt() > 0;
-                if (query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-                    query.exec(QStringLiteral("ROLLBACK"));
-                    return false;
-                }
-                return true;
+            [&query] {
+                if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                    return true;
+                query.exec(QStringLiteral("ROLLBACK"));
+                return false;
             },
             20000);
     }
