@@ -11,6 +11,7 @@
 #include "mainapp/poweroff.h"
 #include "mainapp/programwindows.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTimer>
 
@@ -85,10 +86,14 @@ void MainProgram::EndQueueWork(bool userEnd)
         m_dispatcher->KillVoiceProgram(m_cmd.AnnouncerWindow);
     if (m_clients)
         m_clients->StopNet();
+    // Every wait of the end (the writer's last work, the renew's move, a lookups read) ends
+    // by this one deadline, and every thread they wait for is ended or logged before
+    // "---System Terminate---".
+    const QDeadlineTimer end(kWorkerStopWait);
     if (m_db) {
         bool keptAside = false;
         QString keptIn;
-        const int unkept = m_db->KeepPendingWork(&keptAside, &keptIn);
+        const int unkept = m_db->KeepPendingWork(end, &keptAside, &keptIn);
         if (unkept > 0 && userEnd)
             m_ui.ShowMessage(
                 BoxIcon::Exclamation,
@@ -99,7 +104,7 @@ void MainProgram::EndQueueWork(bool userEnd)
                                          .arg(QDir::toNativeSeparators(keptIn))
                                    : QStringLiteral("They are lost.")));
     }
-    m_ui.ReleaseDatabase();
+    m_ui.ReleaseDatabase(end);
     m_lockNet.reset();
     if (m_db)
         m_db->CloseDatabase();

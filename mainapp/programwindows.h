@@ -3,6 +3,7 @@
 // implements it; tests record what was asked. Every box is a modal box with an OK button.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 
 namespace hall {
@@ -62,9 +63,10 @@ public:
     // Starts the voice server as its window does (a box when it cannot listen).
     virtual void StartVoiceServer(VoiceServer &server) = 0;
     // The program ends: every window that edits the working database goes before the
-    // database closes, so none holds its connection then; this may run while one of them
-    // is open.
-    virtual void ReleaseDatabase() {}
+    // database closes, so none holds its connection then, and the windows' own reads (the
+    // lookups, a report's query) are cancelled and waited for until `end`, the end's one
+    // deadline; this may run while one of them is open.
+    virtual void ReleaseDatabase(QDeadlineTimer end) { static_cast<void>(end); }
     // The program ends: every window is unloaded, every box closed (CloseBoxes).
     virtual void CloseWindows() = 0;
     // The daily power-off unloads the simulators first, the other windows after it.

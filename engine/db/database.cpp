@@ -145,7 +145,7 @@ void SetUpPostgresql(QSqlDatabase &db, const SqlLogin &login)
 class NoWaitingWork final : public WaitingWork
 {
 public:
-    bool StopWriter() override { return true; }
+    bool StopWriter(QDeadlineTimer) override { return true; }
     void ResumeWriter() override {}
     bool HasWriter() const override { return false; }
     void DistrustWriter(const QByteArray &) override {}
@@ -154,7 +154,7 @@ public:
     bool Stalled() const override { return false; }
     bool InMemoryOnly() const override { return false; }
     bool Flush(std::vector<std::pair<int32_t, int32_t>> &) override { return true; }
-    int Stop(const QStringList &, QString *keptIn) override
+    int Stop(const QStringList &, QString *keptIn, QDeadlineTimer) override
     {
         if (keptIn)
             keptIn->clear();
@@ -380,10 +380,12 @@ bool Database::OpenForWorker(const ConnectionSettings &settings)
 
 void Database::CloseDatabase()
 {
-    // The writer's connection goes before the hall's; work it did not store waits.
-    Work().StopWriter();
+    // The writer's connection goes before the hall's; work it did not store waits. Ends
+    // that did not keep the work before (a test's, a destructor's) share one deadline.
+    const QDeadlineTimer end(kWorkerStopWait);
+    Work().StopWriter(end);
     if (Work().InMemoryOnly())
-        KeepPendingWork();
+        KeepPendingWork(end);
     m_reconnectable = false;
     m_outage = false;
     m_givenUp = false;
@@ -399,6 +401,11 @@ void Database::CloseDatabase()
 
 int Database::KeepPendingWork(bool *keptAside, QString *keptIn)
 {
+    return KeepPendingWork(QDeadlineTimer(kWorkerStopWait), keptAside, keptIn);
+}
+
+int Database::KeepPendingWork(QDeadlineTimer end, bool *keptAside, QString *keptIn)
+{
     // The last try: a PostgreSQL connection lost under the program is opened once more
     // here, bounded by its connect and TCP time-outs, rather than left to the probe, whose
     // next look would come after the program ended.
@@ -410,7 +417,7 @@ int Database::KeepPendingWork(bool *keptAside, QString *keptIn)
             m_probe->Stop();
     }
     QString kept;
-    const int count = Work().Stop(PendingAsidePaths(), &kept);
+    const int count = Work().Stop(PendingAsidePaths(), &kept, end);
     if (keptAside)
         *keptAside = !kept.isEmpty();
     if (keptIn)

@@ -27,6 +27,7 @@
 #include "engine/db/statementdeadline.h"
 #include "engine/db/waitingwork.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -58,6 +59,7 @@ class ConnectionOpener;
 class DbWork;
 class PendingWork;
 class ServerProbe;
+class StatementCancel;
 
 // What another thread needs to open a connection of its own to the same database (the
 // ticket writer's, a report worker's), as plain values read on the thread that holds the
@@ -148,8 +150,12 @@ public:
     // database (a PostgreSQL connection lost under the program is opened once more on
     // this thread, within its time-outs, without waiting for the probe) and the journal,
     // and what neither keeps goes to the first of PendingAsidePaths that takes it
-    // (PendingWork::Stop). Returns how many events neither store keeps; `keptAside` says
-    // whether they are in such a file, `keptIn` (when given) which one.
+    // (PendingWork::Stop). The writer's last work and every other thread of the ticket work
+    // end by `end`, the end's one deadline (kWorkerStopWait). Returns how many events
+    // neither store keeps; `keptAside` says whether they are in such a file, `keptIn` (when
+    // given) which one.
+    int KeepPendingWork(QDeadlineTimer end, bool *keptAside = nullptr, QString *keptIn = nullptr);
+    // The same with a deadline of its own (kWorkerStopWait).
     int KeepPendingWork(bool *keptAside = nullptr, QString *keptIn = nullptr);
     // The files for work that neither store keeps, in the order they are tried:
     // "PendingWork-<yyyy-MM-dd>.jnl" beside the day's log (the Log folder of the data
@@ -178,6 +184,15 @@ public:
     // neither the loss nor the return: its owner reports what its work did. False when the
     // first open failed; the next work tries again.
     bool OpenForWorker(const ConnectionSettings &settings);
+    // A worker's connection whose statements another thread may end (statementcancel.h):
+    // every call of its works is attached to `cancel`, and once cancelled the connection is
+    // opened no more, so its works fail at once (of the moment). Set before OpenForWorker.
+    void SetStatementCancel(std::shared_ptr<StatementCancel> cancel)
+    {
+        m_cancel = std::move(cancel);
+    }
+    // The one set; null for the hall's connection.
+    StatementCancel *Cancel() const { return m_cancel.get(); }
 
     bool IsOpen() const;
     SqlDialect Dialect() const { return m_dialect; }
@@ -344,8 +359,9 @@ private:
     const Clock &m_clock;
     QString m_connectionName;
     SqlDialect m_dialect = SqlDialect::Sqlite;
-    bool m_reconnectable = false; // opened by OpenDatabase, not closed since
-    bool m_worker = false;        // a worker thread's connection (OpenForWorker)
+    bool m_reconnectable = false;              // opened by OpenDatabase, not closed since
+    bool m_worker = false;                     // a worker thread's connection (OpenForWorker)
+    std::shared_ptr<StatementCancel> m_cancel; // SetStatementCancel
     SchemaUpgrade m_schemaUpgrade = nullptr;
     bool m_outage = false;
     bool m_givenUp = false; // a statement was given up and no work committed since
@@ -392,12 +408,13 @@ inline constexpr std::chrono::milliseconds kReopenWait =
 // How long a SQLite statement waits for another program's lock before it fails: the one
 // thread also serves the bus, so never long.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{500};
-// How long the end of the program waits for a worker's connection to end its work (the
-// ticket writer's last work, a lookups read under way): a short statement given up by the
-// watchdog at its answer's bound (3 s, kShortStatements, statementdeadline.h) and a reopen
-// over a server that answers (2 s, kReconnectTimeoutSeconds). A worker held longer (a
-// server that trickles its answers holds a call up to kAnswersInOneCall bounds) is left to
-// end by itself.
+// How long the end of the program waits for its workers to end their work, all of them
+// together: one deadline, made once at the end and passed to each wait (the ticket writer's
+// last work, a lookups read under way, the renew's move of set-aside work). A short statement
+// is given up by the watchdog at its answer's bound (3 s, kShortStatements,
+// statementdeadline.h); a call still under way near the deadline is cancelled
+// (statementcancel.h), and a worker still in a call no cancel ends (a connect) is joined as
+// the application object goes, so the exit destroys nothing under it.
 inline constexpr std::chrono::milliseconds kWorkerStopWait{5000};
 
 } // namespace hall

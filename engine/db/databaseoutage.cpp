@@ -9,6 +9,7 @@
 #include "engine/db/namedconnection.h"
 #include "engine/db/schema.h"
 #include "engine/db/serverprobe.h"
+#include "engine/db/statementcancel.h"
 #include "engine/shared/logwriter.h"
 #include "engine/shared/wait.h"
 
@@ -100,6 +101,10 @@ bool Database::Reconnect(const QByteArray &reason)
 
 bool Database::Reopen()
 {
+    if (m_cancel && m_cancel->Cancelled()) {
+        m_openFailure = "its work was cancelled";
+        return false;
+    }
     // The same connection object opens again, so every handle to it stays good.
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     FoldNothingOnUnwritableDisk(db);

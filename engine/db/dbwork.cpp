@@ -5,6 +5,7 @@
 #include "engine/db/datadisk.h"
 #include "engine/db/dbnames.h"
 #include "engine/db/schema.h"
+#include "engine/db/statementcancel.h"
 #include "engine/db/statementdeadline.h"
 #include "engine/db/statementtext.h"
 #include "engine/shared/logwriter.h"
@@ -199,6 +200,7 @@ QString DbWork::Savepoint() const
 
 template <typename Call> bool DbWork::Bounded(Call call)
 {
+    const StatementCancel::Attached attached(m_db.Cancel(), m_conn, m_db.Dialect());
     bool expired = false;
     const bool done =
         RunBounded(m_conn, m_db.Dialect(), m_db.Limits(m_long).answer, call, &expired);

@@ -4,25 +4,34 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <utility>
 #include <vector>
 
 namespace hall {
 
 namespace {
 
-std::vector<QThread *> &Dropped()
+struct DroppedThread
 {
-    static std::vector<QThread *> dropped;
+    QThread *thread;
+    std::function<void()> ended;
+};
+
+std::vector<DroppedThread> &Dropped()
+{
+    static std::vector<DroppedThread> dropped;
     return dropped;
 }
 
 void Reap(bool waitForRunning)
 {
-    std::erase_if(Dropped(), [waitForRunning](QThread *thread) {
-        if (!waitForRunning && !thread->isFinished())
+    std::erase_if(Dropped(), [waitForRunning](const DroppedThread &dropped) {
+        if (!waitForRunning && !dropped.thread->isFinished())
             return false;
-        thread->wait();
-        delete thread;
+        dropped.thread->wait();
+        if (dropped.ended)
+            dropped.ended();
+        delete dropped.thread;
         return true;
     });
 }
@@ -34,14 +43,14 @@ void ReapAll()
 
 } // namespace
 
-void DropThread(QThread *thread)
+void DropThread(QThread *thread, std::function<void()> ended)
 {
     static const bool reapAtExit = [] {
         qAddPostRoutine(ReapAll);
         return true;
     }();
     Q_UNUSED(reapAtExit);
-    Dropped().push_back(thread);
+    Dropped().push_back({thread, std::move(ended)});
     Reap(false);
 }
 

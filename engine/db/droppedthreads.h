@@ -4,12 +4,15 @@
 // latest when the application object goes.
 #pragma once
 
+#include <functional>
+
 class QThread;
 
 namespace hall {
 
-// Takes `thread` (running or ended) to delete once it has ended.
-void DropThread(QThread *thread);
+// Takes `thread` (running or ended) to delete once it has ended; `ended`, when given, runs
+// then, before the thread is deleted (it deletes what lived on the thread).
+void DropThread(QThread *thread, std::function<void()> ended = {});
 // Deletes the dropped threads that have ended; never waits for one.
 void ReapDroppedThreads();
 

@@ -3,6 +3,8 @@
 
 #include "engine/db/database.h"
 #include "engine/db/dbwork.h"
+#include "engine/db/droppedthreads.h"
+#include "engine/db/statementcancel.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDeadlineTimer>
@@ -105,18 +107,25 @@ LookupsReader::LookupsReader(Database &db, std::function<void(HallLookups)> appl
 
 LookupsReader::~LookupsReader()
 {
+    Stop(QDeadlineTimer(kWorkerStopWait));
+}
+
+void LookupsReader::Stop(QDeadlineTimer end)
+{
+    m_again = false;
     if (m_thread == nullptr)
         return;
     // Nothing it read is applied any more.
     ::QObject::disconnect(m_thread, nullptr, m_context.get(), nullptr);
-    if (m_thread->wait(QDeadlineTimer(kWorkerStopWait))) {
-        delete m_thread;
+    m_cancel->Cancel();
+    if (m_thread->wait(end)) {
+        delete std::exchange(m_thread, nullptr);
         return;
     }
     AddLog("LoadHallLookups: a read of the lookups still waits on the database at the end; it "
-           "is left to end by itself",
+           "is joined once its call ends",
            LogStyle::Warning);
-    ::QObject::connect(m_thread, &QThread::finished, m_thread, &::QObject::deleteLater);
+    DropThread(std::exchange(m_thread, nullptr));
 }
 
 bool LookupsReader::Start()
@@ -137,9 +146,14 @@ bool LookupsReader::Launch()
         return false;
     }
     m_result = std::make_shared<Result>();
-    m_thread = QThread::create([settings, result = m_result, &clock = m_db.clock()] {
+    m_cancel = std::make_shared<StatementCancel>();
+    m_thread = QThread::create([settings, result = m_result, cancel = m_cancel,
+                                &clock = m_db.clock()] {
         // The worker's database stamps nothing: the clock is never read here.
         Database db(QString(), clock);
+        db.SetStatementCancel(cancel);
+        if (cancel->Cancelled())
+            return;
         if (db.OpenForWorker(settings))
             result->ok = LoadHallLookups(db, result->lookups);
         else

@@ -8,6 +8,7 @@
 #include "engine/db/printeritems.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@ class QThread;
 namespace hall {
 
 class Database;
+class StatementCancel;
 
 struct HallLookups
 {
@@ -63,8 +65,9 @@ const std::vector<PrinterItemRow> &PrinterItemsOf(const HallLookups &lookups, in
 // `apply` on the owner's thread when they arrive; a read that fails is logged and changes
 // nothing. A read asked while one runs follows it (one for any number of asks), so the
 // last lookups applied were read after the last ask: an edit's own ask comes after its
-// commit. The owner's end waits a little for a read under way (kWorkerStopWait at most)
-// and then leaves it to end by itself, its result unread.
+// commit. The owner's end (Stop) cancels a read under way (statementcancel.h) and waits for
+// it until the end's deadline, its result unread; one still in a call no cancel ends (a
+// connect) is logged and joined as the application object goes.
 class LookupsReader
 {
 public:
@@ -79,6 +82,9 @@ public:
     bool Start();
     // A read runs or waits to run.
     bool Busy() const { return m_thread != nullptr; }
+    // The end: no read follows; the one under way is cancelled and waited for until `end`.
+    // The destructor does it with kWorkerStopWait when not done.
+    void Stop(QDeadlineTimer end);
 
 private:
     struct Result;
@@ -90,6 +96,7 @@ private:
     std::unique_ptr<::QObject> m_context; // on the owner's thread: the worker's end lands here
     QThread *m_thread = nullptr;
     std::shared_ptr<Result> m_result;
+    std::shared_ptr<StatementCancel> m_cancel; // the read under way's
     bool m_again = false;
 };
 

@@ -126,7 +126,7 @@ void DatabaseLockNet::Mend(const QStringList &replaced)
     WaitingWork *pending = m_db.WaitingTicketWork();
     const bool writer = pending && pending->HasWriter();
     if (writer)
-        pending->StopWriter();
+        pending->StopWriter(QDeadlineTimer(kWorkerStopWait));
     // The hall's connection still reads the deleted log through its descriptor: a
     // checkpoint writes its pages into the database file, which is still the folder's.
     QSqlDatabase conn = m_db.Connection();

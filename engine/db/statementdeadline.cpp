@@ -42,36 +42,6 @@ constexpr std::chrono::milliseconds kLongestAskSpacing = std::chrono::seconds(60
 
 std::atomic<std::uint64_t> g_questionsAsked{0};
 
-PGconn *PostgresqlHandle(const QSqlDatabase &conn)
-{
-    const QSqlDriver *driver = conn.driver();
-    if (driver == nullptr || !conn.isOpen())
-        return nullptr;
-    const QVariant handle = driver->handle();
-    // Qt 6 names the handle after libpq's struct tag; older releases after its typedef.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
-
-// The cancel request goes out on a thread of its own: it is a connection to the server
-// with no time-out, and the server that never answered may never answer it either. The
-// thread holds nothing but the request and ends with it. With no thread to be had the
-// request is dropped: the socket shut down ends the call all the same.
-void SendCancel(PGcancel *request)
-{
-    try {
-        std::thread([request] {
-            char reason[256];
-            PQcancel(request, reason, int(sizeof(reason)));
-            PQfreeCancel(request);
-        }).detach();
-    } catch (const std::system_error &) {
-        PQfreeCancel(request);
-    }
-}
-
 // When the TCP connection `socket` last received data, as the kernel saw it (to its tick,
 // a few milliseconds); nullopt for a socket that is no TCP one (a local socket).
 std::optional<Steady::time_point> LastReceived(int socket, Steady::time_point now)
@@ -343,6 +313,34 @@ PGconn *WatchedConnection(const QSqlDatabase &conn, SqlDialect dialect, int &soc
 }
 
 } // namespace
+
+PGconn *PostgresqlHandle(const QSqlDatabase &conn)
+{
+    const QSqlDriver *driver = conn.driver();
+    if (driver == nullptr || !conn.isOpen())
+        return nullptr;
+    const QVariant handle = driver->handle();
+    // Qt 6 names the handle after libpq's struct tag; older releases after its typedef.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+void SendCancel(PGcancel *request)
+{
+    // The request is a connection to the server with no time-out, and the server that never
+    // answered may never answer it either: the thread holds nothing but the request.
+    try {
+        std::thread([request] {
+            char reason[256];
+            PQcancel(request, reason, int(sizeof(reason)));
+            PQfreeCancel(request);
+        }).detach();
+    } catch (const std::system_error &) {
+        PQfreeCancel(request);
+    }
+}
 
 QByteArray GiveUpText(GiveUp why, std::chrono::milliseconds bound)
 {

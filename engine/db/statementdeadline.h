@@ -43,6 +43,9 @@
 #include <cstdint>
 #include <utility>
 
+struct pg_conn;
+struct pg_cancel;
+
 namespace hall {
 
 enum class SqlDialect; // database.h
@@ -100,6 +103,14 @@ enum class GiveUp : std::uint8_t {
 // "lock time-out (another session held its lock past 500 ms)", "no answer within 3 s", ...;
 // `bound` is the limit that ended the statement.
 QByteArray GiveUpText(GiveUp why, std::chrono::milliseconds bound);
+
+// The libpq handle of the open PostgreSQL connection `conn`; null on SQLite or when closed.
+pg_conn *PostgresqlHandle(const QSqlDatabase &conn);
+// Sends the server's cancel `request` (PQgetCancel's; taken, and freed once sent) from a
+// thread of its own that holds nothing else and ends with it: the request is a connection
+// with no time-out of its own. With no thread to be had it is dropped: its sender shuts the
+// connection's socket down as well, which ends the call all the same.
+void SendCancel(pg_cancel *request);
 
 // The address libpq reached the open PostgreSQL connection `conn` at (its hostaddr); empty
 // over a local socket, on SQLite or when closed.

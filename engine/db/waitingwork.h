@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -19,9 +20,10 @@ class WaitingWork
 public:
     virtual ~WaitingWork() = default;
 
-    // The writer's thread: ended (false when it did not end in time), started again when
-    // the journal is in use, present, told that the connection's server went silent.
-    virtual bool StopWriter() = 0;
+    // The writer's thread: ended by `end` (its statement cancelled near it; false when the
+    // thread still ran at it), started again when the journal is in use, present, told that
+    // the connection's server went silent.
+    virtual bool StopWriter(QDeadlineTimer end) = 0;
     virtual void ResumeWriter() = 0;
     virtual bool HasWriter() const = 0;
     virtual void DistrustWriter(const QByteArray &reason) = 0;
@@ -37,9 +39,9 @@ public:
     // waits. Each written placeholder with its row's ID is added to `written`.
     virtual bool Flush(std::vector<std::pair<int32_t, int32_t>> &written) = 0;
     // The program's end: one more try, then the first of `asides` that takes what neither
-    // store keeps. Returns how many events none keeps; `keptIn` gets the file that holds
-    // them.
-    virtual int Stop(const QStringList &asides, QString *keptIn) = 0;
+    // store keeps; every thread of the work ended by `end`, the end's one deadline. Returns
+    // how many events none keeps; `keptIn` gets the file that holds them.
+    virtual int Stop(const QStringList &asides, QString *keptIn, QDeadlineTimer end) = 0;
 };
 
 } // namespace hall

@@ -102,13 +102,15 @@ void PendingWork::SpillsStored()
     m_spills.clear();
 }
 
-int PendingWork::Stop(const QStringList &asides, QString *keptIn)
+int PendingWork::Stop(const QStringList &asides, QString *keptIn, QDeadlineTimer end)
 {
     if (keptIn)
         keptIn->clear();
     // The writer's last work is the database's one more try.
     const bool hadWriter = HasWriter();
-    StopWriter();
+    StopWriter(end);
+    // A move the writer's end started, or one under way, ends before the log closes.
+    StopMove(end);
     if (!Waiting() || !m_journalFailing)
         return 0;
     // What the journal lacks: without the writer one more try at the database, then at the

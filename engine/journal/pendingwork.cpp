@@ -84,8 +84,9 @@ const PendingWork &Database::Pending() const
 
 PendingWork::~PendingWork()
 {
-    StopWriter();
-    StopMove();
+    const QDeadlineTimer end(kWorkerStopWait);
+    StopWriter(end);
+    StopMove(end);
 }
 
 bool PendingWork::UseJournal(const QString &path, const QStringList &spills, Writer writer)

@@ -185,10 +185,12 @@ public:
     enum class Writer : std::uint8_t { Now, Later };
     bool UseJournal(const QString &path, const QStringList &spills = {},
                     Writer writer = Writer::Now);
-    // Ends the writer (TicketWriter::Stop): its last reports are taken; what it did not
-    // store waits, journalled. Batches are written on this thread from then on.
-    // False when it did not end in time (left to end by itself).
-    bool StopWriter() override;
+    // Ends the writer by `end` (TicketWriter::Stop): its last reports are taken; what it did
+    // not store waits, journalled. Batches are written on this thread from then on.
+    // False when it still ran at `end` (joined once its call ends).
+    bool StopWriter(QDeadlineTimer end) override;
+    // The same with a deadline of its own (kWriterStopWait).
+    bool StopWriter() { return StopWriter(QDeadlineTimer(kWriterStopWait)); }
     // Starts the writer when the journal is in use and it does not run (a start's, after
     // its restore; a restore's reopen); otherwise the batches would be written on this
     // thread.
@@ -307,9 +309,15 @@ public:
     // At a stop: the waiting work is tried once more at the database and then the
     // journal; what neither keeps is appended to the first of the journal-format files
     // `asides` that takes it whole (its folder made) and logged with its count and the
-    // places that refused, and memory is emptied. Returns how many events neither store
-    // keeps (0: none); `keptIn` (when given) gets the file that holds them (empty: lost).
-    int Stop(const QStringList &asides, QString *keptIn = nullptr) override;
+    // places that refused, and memory is emptied. The writer and the renew's move end by
+    // `end`, the end's one deadline (a thread still running then is logged now, while the
+    // log is open). Returns how many events neither store keeps (0: none); `keptIn` (when
+    // given) gets the file that holds them (empty: lost).
+    int Stop(const QStringList &asides, QString *keptIn, QDeadlineTimer end) override;
+    int Stop(const QStringList &asides, QString *keptIn = nullptr)
+    {
+        return Stop(asides, keptIn, QDeadlineTimer(kWriterStopWait));
+    }
 
     // Called after every change of Stalled, of Count while stalled, of StallReason while
     // stalled, of InMemoryOnly or of Late, and once a second while late (the status bar).
@@ -395,8 +403,10 @@ private:
     // Every second while the writer runs: a try every kSetAsideRetry.
     void MaybeRetrySetAside();
     void MoveEnded();
-    // Waits a little for a move under way at the end; one that does not end is left.
-    void StopMove();
+    // Stops a move under way at the end and waits for it until `end`; one that still runs
+    // then is logged and joined as the application object goes. What it did is read again
+    // by the next start (the file aside, then the file).
+    void StopMove(QDeadlineTimer end);
     // Keeps where the renew or clear that `m_batch` ends with stands in the writer's order
     // (its work key given now), then, for a renew, moves the earlier days' set-aside work.
     void MarkDayWork();

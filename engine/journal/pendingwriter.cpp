@@ -45,11 +45,11 @@ void PendingWork::ResumeWriter()
         StartWriter();
 }
 
-bool PendingWork::StopWriter()
+bool PendingWork::StopWriter(QDeadlineTimer end)
 {
     if (!m_writer)
         return true;
-    const bool ended = m_writer->Stop(kWriterStopWait);
+    const bool ended = m_writer->Stop(end);
     m_writer.reset();
     m_writerFailing = false;
     m_lateTimer.reset();

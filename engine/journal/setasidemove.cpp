@@ -12,6 +12,7 @@
 // events knows that this was done. A move that fails leaves the file aside as it is, read at
 // every start and moved again at the next renew (or at a start, where one is known).
 #include "engine/db/database.h"
+#include "engine/db/droppedthreads.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/shared/logwriter.h"
 
@@ -21,6 +22,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -93,6 +95,9 @@ struct SetAsideMove
     // The work keys and numbers kept after the renew that ended the day at dayEnd: what they
     // hold is the new day's, whatever its time (a clock stepped back after the renew).
     std::vector<std::pair<int64_t, int32_t>> afterRenew;
+    // Set by the program's end: the mover stops before its next file, as a kill would stop
+    // it, and the next move finds what it did.
+    std::atomic<bool> stop{false};
     bool ok = false;
     QByteArray failure; // the line that says why not
     std::vector<DayMoved> days;
@@ -136,6 +141,10 @@ void MoveToDays(SetAsideMove &move)
     // Each day's file takes its work before the file aside lets it go.
     QByteArray error;
     for (const auto &[date, work] : earlier) {
+        if (move.stop.load()) {
+            move.failure = "the program's end stopped the move";
+            return;
+        }
         const QString file =
             move.path + QLatin1Char('.') + date.toString(QLatin1String(kSetAsideDayFormat));
         WorkJournal day(file);
@@ -164,6 +173,10 @@ void MoveToDays(SetAsideMove &move)
             move.gone.emplace_back(EventKey(e), e.when);
         move.days.push_back({date, file, work.size()});
         move.moved += work.size();
+    }
+    if (move.stop.load()) {
+        move.failure = "the program's end stopped the move";
+        return;
     }
     if (!earlier.empty() && !WorkJournal(move.aside).Rewrite(move.kept, error)) {
         move.failure =
@@ -287,19 +300,20 @@ void PendingWork::MoveEnded()
         MoveEarlierSetAside(std::exchange(m_moveAgain, QDateTime()));
 }
 
-void PendingWork::StopMove()
+void PendingWork::StopMove(QDeadlineTimer end)
 {
     if (!m_moveThread)
         return;
     // What it did is read again by the next start (the file aside, then the file).
     ::QObject::disconnect(m_moveThread, nullptr, m_moveContext.get(), nullptr);
-    if (m_moveThread->wait(QDeadlineTimer(kWorkerStopWait))) {
+    m_move->stop = true;
+    if (m_moveThread->wait(end)) {
         delete m_moveThread;
     } else {
         AddLog("Pending work: the renew's move of the set-aside work still runs at the end; it "
-               "is left to end by itself",
+               "is joined once its file is written",
                LogStyle::Warning);
-        ::QObject::connect(m_moveThread, &QThread::finished, m_moveThread, &::QObject::deleteLater);
+        DropThread(m_moveThread);
     }
     m_moveThread = nullptr;
 }

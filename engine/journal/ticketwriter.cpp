@@ -1,6 +1,8 @@
 // The ticket writer's thread, its connection and its reports.
 #include "engine/journal/ticketwriter.h"
 
+#include "engine/db/droppedthreads.h"
+#include "engine/db/statementcancel.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/refusedwork.h"
 #include "engine/shared/clock.h"
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 
 namespace hall {
 
@@ -29,22 +32,26 @@ public:
 
 } // namespace
 
-// Where the reports go: alive while the hall listens. Read and changed on the hall's
-// thread only (the report's call runs there).
+// Where the reports go: alive while the hall listens. `open` and `report` are read and
+// changed on the hall's thread only (the report's call runs there); `context`, where the
+// writer posts them, under `mutex`: a writer left running past the end posts nothing once
+// the context is gone.
 struct TicketWriter::Mailbox
 {
     bool open = true;
     std::function<void(WriterReport)> report;
+    std::mutex mutex;
+    ::QObject *context = nullptr;
 };
 
 class TicketWriter::Worker : public ::QObject
 {
 public:
     Worker(ConnectionSettings settings, std::vector<TicketEvent> waiting, size_t uncertain,
-           std::unordered_map<int32_t, int32_t> known, ::QObject *context,
-           std::shared_ptr<Mailbox> mailbox)
+           std::unordered_map<int32_t, int32_t> known, std::shared_ptr<Mailbox> mailbox,
+           std::shared_ptr<StatementCancel> cancel)
         : m_settings(std::move(settings)), m_queue(std::move(waiting)), m_uncertain(uncertain),
-          m_ids(std::move(known)), m_context(context), m_mailbox(std::move(mailbox))
+          m_ids(std::move(known)), m_mailbox(std::move(mailbox)), m_cancel(std::move(cancel))
     {
     }
 
@@ -64,8 +71,11 @@ public:
         m_retry->setInterval(kWriterRetry);
         ::QObject::connect(m_retry, &QTimer::timeout, this, [this] { Try(); });
         m_db = std::make_unique<Database>(QString(), m_clock);
-        // A first open that fails is tried again by the first work.
-        m_db->OpenForWorker(m_settings);
+        m_db->SetStatementCancel(m_cancel);
+        // A first open that fails is tried again by the first work; an end that came first
+        // opens nothing.
+        if (!m_cancel->Cancelled())
+            m_db->OpenForWorker(m_settings);
         if (!m_queue.empty())
             m_soon->start();
     }
@@ -131,13 +141,14 @@ public:
     }
 
     // The end: one more try at what it holds, a store after a store while they commit,
-    // then the connection goes.
+    // then the connection goes. A cancel (TicketWriter::Stop) ends the store under way and
+    // tries nothing more.
     void Finish()
     {
         m_retry->stop();
-        while (!m_queue.empty() && !m_retry->isActive())
+        while (!m_queue.empty() && !m_retry->isActive() && !m_cancel->Cancelled())
             Try();
-        if (m_lostOnce)
+        if (m_lostOnce && !m_cancel->Cancelled())
             Try();
         m_soon->stop();
         m_retry->stop();
@@ -179,8 +190,16 @@ private:
                               m_refusedTickets, report.refused, outcome, &m_watch);
         if (done > 0)
             Took(events, done, count, ids, outcome, report);
+        else if (m_cancel->Cancelled())
+            return; // the end's cancel: no failure of the database's, the work waits
         else if (!Failed(count, outcome, m_db->Silences() != silences, report))
             return;
+        if (m_cancel->Cancelled()) {
+            // What was stored before the cancel is told; the cancel's own end of the
+            // connection is no loss of it.
+            Send(std::move(report));
+            return;
+        }
         report.lost = outcome.lost || outcome.cutOff || report.silent || m_db->Reopens() != reopens;
         if (!report.silent &&
             (outcome.lost || outcome.cutOff || (wasOpen && m_db->Reopens() != reopens)))
@@ -288,8 +307,11 @@ private:
     void Send(WriterReport report)
     {
         report.lines = std::exchange(m_lines, {});
+        const std::lock_guard lock(m_mailbox->mutex);
+        if (m_mailbox->context == nullptr)
+            return;
         QMetaObject::invokeMethod(
-            m_context,
+            m_mailbox->context,
             [mailbox = m_mailbox, report = std::move(report)]() mutable {
                 if (mailbox->open && mailbox->report) {
                     mailbox->report(std::move(report));
@@ -307,8 +329,8 @@ private:
     size_t m_uncertain = 0;           // the first of m_queue that may be stored already
     // Placeholders stored whose IDs events handed over later may still name.
     std::unordered_map<int32_t, int32_t> m_ids;
-    ::QObject *m_context;
     std::shared_ptr<Mailbox> m_mailbox;
+    std::shared_ptr<StatementCancel> m_cancel; // the hall's thread cancels through it (Stop)
     NoClock m_clock;
     std::unique_ptr<Database> m_db;
     QTimer *m_soon = nullptr;
@@ -324,13 +346,15 @@ private:
 TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
                            size_t uncertain, std::unordered_map<int32_t, int32_t> known,
                            std::function<void(WriterReport)> report)
-    : m_mailbox(std::make_shared<Mailbox>()), m_context(new ::QObject)
+    : m_mailbox(std::make_shared<Mailbox>()), m_cancel(std::make_shared<StatementCancel>()),
+      m_context(new ::QObject)
 {
     m_mailbox->report = std::move(report);
+    m_mailbox->context = m_context;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("ticket-writer"));
     m_worker =
-        new Worker(settings, std::move(waiting), uncertain, std::move(known), m_context, m_mailbox);
+        new Worker(settings, std::move(waiting), uncertain, std::move(known), m_mailbox, m_cancel);
     m_worker->moveToThread(m_thread);
     m_thread->start();
     QMetaObject::invokeMethod(
@@ -339,7 +363,7 @@ TicketWriter::TicketWriter(const ConnectionSettings &settings, std::vector<Ticke
 
 TicketWriter::~TicketWriter()
 {
-    Stop(kWriterStopWait);
+    Stop(QDeadlineTimer(kWriterStopWait));
 }
 
 template <typename Call> void TicketWriter::Post(Call call)
@@ -386,34 +410,40 @@ void TicketWriter::DistrustConnection(const QByteArray &reason)
     Post([reason](Worker &w) { w.Distrust(reason); });
 }
 
-bool TicketWriter::Stop(std::chrono::milliseconds wait)
+bool TicketWriter::Stop(QDeadlineTimer end)
 {
     if (m_thread == nullptr)
         return true;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker] { worker->Finish(); }, Qt::QueuedConnection);
-    const bool ended = m_thread->wait(QDeadlineTimer(wait));
+    // The last work has the end's time but the cancel's lead; then its statement is ended.
+    const QDeadlineTimer lastWork = end.isForever() ? end : end - kWriterCancelLead.count();
+    bool ended = m_thread->wait(lastWork);
+    if (!ended) {
+        m_cancel->Cancel();
+        ended = m_thread->wait(end);
+    }
     if (ended) {
         // Its last reports, in order, before anything else the hall does.
         QCoreApplication::sendPostedEvents(m_context, QEvent::MetaCall);
         m_mailbox->open = false;
         delete m_worker;
         delete m_thread;
-        delete m_context;
     } else {
-        // Still in a statement: left to end by itself, with what it holds; nothing it
-        // reports is taken any more. Its work is in the journal.
-        m_mailbox->open = false;
-        AddLog("The ticket writer did not end within " +
-                   QByteArray::number(qlonglong(wait.count())) +
-                   " ms; its work stays in the journal",
+        // Still in a call its cancel could not end (a connect, a file): it ends with that
+        // call, joined before the application object goes, so the program's exit destroys
+        // nothing under it. Nothing it does is told any more; its work is in the journal.
+        AddLog("The ticket writer did not end within the end's wait; its work stays in the "
+               "journal",
                LogStyle::Error);
-        ::QObject::connect(m_thread, &QThread::finished, m_thread, &::QObject::deleteLater);
-        ::QObject::connect(m_thread, &QThread::finished, m_worker, &::QObject::deleteLater);
-        // Its reports keep coming here until it ends (their lines are logged): the context
-        // goes after them.
-        ::QObject::connect(m_thread, &QThread::finished, m_context, &::QObject::deleteLater);
+        m_mailbox->open = false;
+        {
+            const std::lock_guard lock(m_mailbox->mutex);
+            m_mailbox->context = nullptr;
+        }
+        DropThread(m_thread, [worker = m_worker] { delete worker; });
     }
+    delete m_context;
     m_thread = nullptr;
     m_worker = nullptr;
     m_context = nullptr;

@@ -21,6 +21,7 @@
 #include "engine/shared/logwriter.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 
 #include <chrono>
@@ -34,6 +35,8 @@
 class QThread;
 
 namespace hall {
+
+class StatementCancel;
 
 // What one work of the writer did, as the hall's thread receives it.
 struct WriterReport
@@ -84,10 +87,15 @@ inline constexpr std::chrono::milliseconds kWriterRetry{250};
 // The spacing of its tries while a rule of the tables holds the work (the table refuses every
 // ticket, or a day's work it may not set aside): the rule goes when a person drops it.
 inline constexpr std::chrono::milliseconds kRuleHeldRetry{2000};
-// How long the end of the program waits for the writer's last work: a worker's wait
-// (kWorkerStopWait, database.h). A writer held longer is left; its work waits in the
-// journal for the next start.
+// How long a writer stopped alone (its owner's end, a test) has for its last work: a
+// worker's wait (kWorkerStopWait, database.h). The program's end gives it what is left of
+// the end's one wait of that length, which its other workers share.
 inline constexpr std::chrono::milliseconds kWriterStopWait = kWorkerStopWait;
+// How long before its stop's deadline a writer still in its last work has that work's
+// statement cancelled (statementcancel.h): the call fails at once (the server's cancel and
+// the socket shut; SQLite's interrupt, or a busy wait's end, kSqliteBusyTimeout), no work
+// follows it and the thread ends within this.
+inline constexpr std::chrono::milliseconds kWriterCancelLead{1000};
 
 class TicketWriter
 {
@@ -98,7 +106,7 @@ public:
     TicketWriter(const ConnectionSettings &settings, std::vector<TicketEvent> waiting,
                  size_t uncertain, std::unordered_map<int32_t, int32_t> known,
                  std::function<void(WriterReport)> report);
-    // Stop(kWriterStopWait) when not stopped.
+    // Stop with kWriterStopWait when not stopped.
     ~TicketWriter();
     TicketWriter(const TicketWriter &) = delete;
     TicketWriter &operator=(const TicketWriter &) = delete;
@@ -125,10 +133,14 @@ public:
     void DistrustConnection(const QByteArray &reason);
     // The writer tries once more to store what it holds, closes its connection and ends; the
     // reports it sent, and a last one with the lines it logged after them, are delivered
-    // before this returns. False when the thread did not end within `wait`: it is left to
-    // end by itself, its reports are taken no more (its work is in the journal), and the
-    // log lines they carry are written as they come, until it ends.
-    bool Stop(std::chrono::milliseconds wait);
+    // before this returns. A last work still under way kWriterCancelLead before `end` has
+    // its statement cancelled and nothing after it is tried: what it did not store waits in
+    // the journal (the cancel is a failure of the moment, never a refusal), and the thread
+    // is joined. False, logged, when the thread still ran at `end` (a call no cancel ends: a
+    // connect, a file): nothing it does is told any more, and it is joined once that call
+    // ends, at the latest as the application object goes (DropThread), so no exit runs
+    // under it.
+    bool Stop(QDeadlineTimer end);
 
 private:
     class Worker;
@@ -141,7 +153,8 @@ private:
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;
     std::shared_ptr<Mailbox> m_mailbox;
-    ::QObject *m_context = nullptr; // on the hall's thread: where the reports arrive
+    std::shared_ptr<StatementCancel> m_cancel; // the worker's connection's
+    ::QObject *m_context = nullptr;            // on the hall's thread: where the reports arrive
 };
 
 } // namespace hall

@@ -14,6 +14,7 @@
 #include "engine/qman/unitsequences.h"
 #include "ticket/reports/dataenvironment.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -133,8 +134,9 @@ public:
     void Unload();
     // The program's end, before the database closes: the windows whose grids edit it (the
     // queue setup, the counter messages, the operator list) are deleted, also one that is
-    // open: its run ends as its close box would end it.
-    void ReleaseDatabase();
+    // open: its run ends as its close box would end it. A lookups read under way and the
+    // statistics window's query are cancelled and waited for until `end`.
+    void ReleaseDatabase(QDeadlineTimer end);
     // The daily power-off's first step: the two simulators go (nothing while unloaded).
     void CloseSimulators();
 

@@ -43,6 +43,7 @@
 #include "setup/ui/maintenancebox.h"
 #include "setup/ui/queuetabs.h"
 #include "setup/ui/sendconfig.h"
+#include "ticket/reports/reportquery.h"
 #include "ticket/ui/frmdesignticket.h"
 #include "ticket/ui/frmrptreview.h"
 #include "ticket/ui/frmstatisticsql.h"
@@ -141,8 +142,16 @@ void frmMain::Unload()
     hide();
 }
 
-void frmMain::ReleaseDatabase()
+void frmMain::ReleaseDatabase(QDeadlineTimer end)
 {
+    if (m_lookupsReader)
+        m_lookupsReader->Stop(end);
+    // A report's query is cancelled with its window; the end waits for it with the rest.
+    if (m_report)
+        m_report->close();
+    if (!ReportQuery::WaitForGivenUp(end))
+        AddLog("A report's query still runs at the end; it is waited for as the program ends",
+               LogStyle::Warning);
     // Each deletion ends the dialog's own loop; the menu handler that ran it sees the
     // pointer gone and returns.
     delete m_queueSetup.data();

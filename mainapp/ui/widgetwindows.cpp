@@ -206,10 +206,10 @@ void WidgetWindows::StartVoiceServer(VoiceServer &server)
     m_voiceClients->NetInit();
 }
 
-void WidgetWindows::ReleaseDatabase()
+void WidgetWindows::ReleaseDatabase(QDeadlineTimer end)
 {
     if (m_main)
-        m_main->ReleaseDatabase();
+        m_main->ReleaseDatabase(end);
 }
 
 void WidgetWindows::CloseWindows()

@@ -45,7 +45,7 @@ public:
     void BringToFront() override;
     void InitDone(const InitResult &result) override;
     void StartVoiceServer(VoiceServer &server) override;
-    void ReleaseDatabase() override;
+    void ReleaseDatabase(QDeadlineTimer end) override;
     void CloseWindows() override;
     void CloseSimulators() override;
     void MinimizeMainWindow() override;

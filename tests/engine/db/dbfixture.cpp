@@ -283,6 +283,17 @@ bool DbFixture::ConnectionBack()
     return QTest::qWaitFor([this] { return !m_db.WaitingForServer(); }, 20000) && m_db.IsOpen();
 }
 
+bool DbFixture::ASessionWaitsForALock()
+{
+    QSqlQuery query(m_db.Connection());
+    return QTest::qWaitFor(
+        [&query] {
+            return query.exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")) &&
+                   query.next() && query.value(0).toInt() > 0;
+        },
+        20000);
+}
+
 bool DbFixture::AllStored(Database &db)
 {
     return QTest::qWaitFor([&db] { return !db.Pending().Waiting(); }, 20000);

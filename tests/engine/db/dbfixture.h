@@ -93,6 +93,9 @@ protected:
     // PostgreSQL connection (found by a statement run here first) comes back when the
     // probe gets in, in the event loop, which this runs (for at most 20 s).
     [[nodiscard]] bool ConnectionBack();
+    // PostgreSQL only: true once a session of the server waits for another's lock (a worker
+    // held by a LockHolder), asked on this test's connection for at most 20 s.
+    [[nodiscard]] bool ASessionWaitsForALock();
     // True once the ticket writer of `db` reported every batch stored, or once it reported
     // that the database does not store (Stalled); each waits in the event loop for at most
     // 20 s.

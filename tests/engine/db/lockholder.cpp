@@ -9,10 +9,10 @@
 
 namespace hall::test {
 
-LockHolder::LockHolder(ConnectionSettings settings, std::chrono::seconds deadline, QString tables)
-    : m_thread([this, settings = std::move(settings), deadline, tables = std::move(tables)] {
-          Run(settings, deadline, tables);
-      })
+LockHolder::LockHolder(ConnectionSettings settings, std::chrono::seconds deadline, QString tables,
+                       QString mode)
+    : m_thread([this, settings = std::move(settings), deadline, tables = std::move(tables),
+                mode = std::move(mode)] { Run(settings, deadline, tables, mode); })
 {
 }
 
@@ -47,7 +47,7 @@ bool LockHolder::Release()
 }
 
 void LockHolder::Run(const ConnectionSettings &settings, std::chrono::seconds deadline,
-                     const QString &tables)
+                     const QString &tables, const QString &mode)
 {
     const QString name = QStringLiteral("hall-test-lock-holder");
     {
@@ -57,7 +57,7 @@ void LockHolder::Run(const ConnectionSettings &settings, std::chrono::seconds de
             settings.dialect == SqlDialect::Sqlite
                 ? QStringList{QStringLiteral("BEGIN IMMEDIATE")}
                 : QStringList{QStringLiteral("BEGIN"),
-                              QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(tables)};
+                              QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(tables, mode)};
         QString error;
         if (!db.open())
             error = db.lastError().text();

@@ -1,8 +1,8 @@
 // Another session's hold on the ticket tables (PostgreSQL: a SHARE lock on rData, as a
-// CREATE INDEX takes, or on the tables named; SQLite: the write lock), taken on a thread
-// and connection of its own and kept until Release or, at the latest, its deadline: a hall
-// whose thread waited for the lock would otherwise wait for the test, and the case would
-// never end.
+// CREATE INDEX takes, or a lock of the mode named on the tables named; SQLite: the write lock),
+// taken on a thread and connection of its own and kept until Release or, at the latest, its
+// deadline: a hall whose thread waited for the lock would otherwise wait for the test, and the case
+// would never end.
 #pragma once
 
 #include "engine/db/database.h"
@@ -22,7 +22,8 @@ public:
     // Opens a connection with `settings` on the holder's thread and takes the lock there.
     explicit LockHolder(ConnectionSettings settings,
                         std::chrono::seconds deadline = std::chrono::seconds(20),
-                        QString tables = QStringLiteral(R"("rData")"));
+                        QString tables = QStringLiteral(R"("rData")"),
+                        QString mode = QStringLiteral("SHARE"));
     ~LockHolder();
     LockHolder(const LockHolder &) = delete;
     LockHolder &operator=(const LockHolder &) = delete;
@@ -37,7 +38,7 @@ private:
     enum class State { Taking, Held, Failed };
 
     void Run(const ConnectionSettings &settings, std::chrono::seconds deadline,
-             const QString &tables);
+             const QString &tables, const QString &mode);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -1,14 +1,19 @@
 // Service counters, the archive clean-up and the operator lookup on both engines.
 #include "tests/engine/db/dbfixture.h"
+#include "tests/engine/db/lockholder.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/halllookups.h"
 #include "engine/db/lookups.h"
 #include "engine/db/users.h"
 #include "engine/shared/password.h"
 #include "tests/support/printers.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QTest>
 
+#include <chrono>
 #include <functional>
 
 using hall::test::DbFixture;
@@ -119,6 +124,33 @@ TEST_P(Lookups, UserDbIdByOperatorNumber)
                            VALUES (31, 7, 'An'), (32, 8, 'Binh'))"));
     EXPECT_EQ(hall::GetUserDbId(m_db, 8), 32);
     EXPECT_EQ(hall::GetUserDbId(m_db, 9), 0);
+}
+
+// The end while a read of the lookups waits for another session's lock (taken for good, and
+// waited for a minute): Stop cancels the read and joins its thread by the end's deadline;
+// nothing it read is applied and no read follows.
+TEST_P(Lookups, TheEndCancelsAReadThatWaitsAndJoinsItsThread)
+{
+    using namespace std::chrono_literals;
+    if (GetParam() == Engine::Sqlite)
+        GTEST_SKIP() << "a SQLite read waits for no lock longer than its busy time-out";
+    m_db.SetStatementLimits({60s, 60s, 90s}, {60s, 60s, 90s});
+    hall::test::LockHolder holder(m_db.Settings(), 60s, QStringLiteral(R"("Message")"),
+                                  QStringLiteral("ACCESS EXCLUSIVE"));
+    ASSERT_TRUE(holder.Taken()) << holder.Error().toStdString();
+    int applied = 0;
+    {
+        hall::LookupsReader reader(m_db, [&applied](hall::HallLookups) { ++applied; });
+        ASSERT_TRUE(reader.Start());
+        ASSERT_TRUE(reader.Start()) << "a second ask follows the read under way";
+        ASSERT_TRUE(ASessionWaitsForALock());
+        reader.Stop(QDeadlineTimer(hall::kWorkerStopWait));
+        EXPECT_FALSE(reader.Busy());
+    }
+    QTest::qWait(0);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(LogLines("still waits on the database at the end"), 0) << LogText().constData();
+    EXPECT_TRUE(holder.Release());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(Engine::Sqlite, Engine::Postgresql),

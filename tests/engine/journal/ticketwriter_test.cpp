@@ -13,6 +13,7 @@
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/workjournal.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -57,6 +59,23 @@ protected:
         finish.ticket = ticket;
         finish.value = 3;
         return finish;
+    }
+
+    // True once the ticket writer is inside a statement that waits: PostgreSQL's session
+    // waits for a lock; SQLite's write lock is held (this connection cannot take it).
+    bool WriterInAStatement()
+    {
+        if (GetParam() == Engine::Postgresql)
+            return ASessionWaitsForALock();
+        QSqlQuery query(m_db.Connection());
+        return QTest::qWaitFor(
+            [&query] {
+                if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                    return true;
+                query.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            },
+            20000);
     }
 
     // The hall's thread serves its event loop: a timer of its own fires, again and again.
@@ -297,6 +316,56 @@ TEST_P(TicketWriter, StopTakesTheWritersLastReportsAndLines)
     EXPECT_EQ(given[0].first, placeholder);
     EXPECT_EQ(LogLines("TicketSetFinish: no ticket row 999999"), 1) << LogText().constData();
     EXPECT_EQ(TicketRows(), 1);
+}
+
+// The end while the writer is inside a statement that will not end by itself (PostgreSQL:
+// another session's lock, waited for a minute; SQLite: a trigger that counts for ever): the
+// statement is cancelled within the end's one deadline and the writer's thread is joined,
+// with no loss of its connection told; the ticket it did not store waits in the journal,
+// and the next start stores it once.
+TEST_P(TicketWriter, AStopInAStatementThatWillNotEndCancelsItJoinsTheWriterAndKeepsItsWork)
+{
+    m_db.SetStatementLimits({60s, 60s, 90s}, hall::kLongStatements);
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    ASSERT_TRUE(IssueTicket(m_db, 1));
+    ASSERT_TRUE(AllStored(m_db));
+    std::unique_ptr<LockHolder> holder;
+    if (GetParam() == Engine::Postgresql) {
+        holder = std::make_unique<LockHolder>(m_db.Settings(), 60s);
+        ASSERT_TRUE(holder->Taken()) << holder->Error().toStdString();
+    } else {
+        ChangeSchema({QStringLiteral("CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 "
+                                     "UNION ALL SELECT i + 1 FROM n) SELECT MAX(i) AS i FROM n"),
+                      QStringLiteral(R"(CREATE TRIGGER endless_insert BEFORE INSERT ON "rData" )"
+                                     "BEGIN SELECT i FROM endless; END")});
+    }
+    ASSERT_TRUE(IssueTicket(m_db, 2));
+    ASSERT_TRUE(WriterInAStatement());
+
+    EXPECT_TRUE(m_db.Pending().StopWriter(QDeadlineTimer(hall::kWorkerStopWait)))
+        << "the writer still ran at the end's deadline";
+    EXPECT_EQ(m_db.Pending().Count(), 1);
+    EXPECT_EQ(LogLines("did not end"), 0) << LogText().constData();
+    EXPECT_EQ(LogLines("Database connection lost"), 0) << LogText().constData();
+    EXPECT_EQ(LogLines("Database not storing"), 0) << LogText().constData();
+
+    if (holder)
+        EXPECT_TRUE(holder->Release());
+    else
+        ChangeSchema({QStringLiteral("DROP TRIGGER endless_insert")});
+    // The next start, on what the journal kept.
+    const QString next = m_dir.File(QStringLiteral("next.jnl"));
+    ASSERT_TRUE(QFile::copy(JournalPath(), next));
+    {
+        hall::Database db(m_dir.Path(), m_clock);
+        hall::SqlLogin login = GoodLogin();
+        ASSERT_TRUE(db.OpenDatabase(login, nullptr));
+        db.Pending().UseJournal(next);
+        ASSERT_TRUE(AllStored(db)) << LogText().constData();
+    }
+    EXPECT_EQ(TicketRows(), 2);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 2)")).toInt(), 1);
 }
 
 // The writer's report of a new row comes while a batch is open (the hall's event loop runs
