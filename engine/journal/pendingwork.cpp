@@ -198,11 +198,13 @@ void PendingWork::ClearJournal()
         (m_heldAside.empty() ? m_journal->Clear(error) : m_journal->Rewrite(m_heldAside, error));
     if (cleared)
         m_journalRecords = m_heldAside.size();
-    if (m_journal && !cleared && !(m_toldNotAFile && m_journal->NotAFile()))
+    // Said once until a clear succeeds again, not after every batch stored meanwhile.
+    if (m_journal && !cleared && !m_clearRefused && !(m_toldNotAFile && m_journal->NotAFile()))
         // A start then finds the work again and looks for its rows before adding any.
         AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
                    " cannot be emptied: " + error,
                LogStyle::Error);
+    m_clearRefused = m_journal && !cleared;
 }
 
 void PendingWork::DropStoredHead(bool setAside)

@@ -455,6 +455,8 @@ private:
     // The records the journal file holds: stored ones first, then all of m_waiting (while
     // the journal does not fail).
     size_t m_journalRecords = 0;
+    // The last clear of the journal failed (logged).
+    bool m_clearRefused = false;
     bool m_headRefused = false; // the last rewrite without the stored head failed (logged)
     int64_t m_workKey = 0;      // the key of the journalled work
     int32_t m_workSeq = 0;      // its last event's number

@@ -149,6 +149,31 @@ TEST_P(TicketWriter, ABatchWithNoEventTouchesNoFile)
     EXPECT_EQ(LogLines(": 1 written, 0 already stored"), 1);
 }
 
+// The journal's name is taken by a folder while the database stores every batch at once: the
+// journal cannot be written nor emptied, and each says so once, not after every batch, until
+// the journal is a file again; a second such spell says it once more.
+TEST_P(TicketWriter, AJournalThatCannotBeEmptiedIsLoggedOnceASpell)
+{
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    int16_t number = 0;
+    for (int spell = 1; spell <= 2; ++spell) {
+        SCOPED_TRACE("spell " + std::to_string(spell));
+        ASSERT_TRUE(QFile::remove(JournalPath()));
+        ASSERT_TRUE(QDir().mkdir(JournalPath()));
+        for (int i = 0; i < 4; ++i) {
+            IssueTicket(m_db, ++number);
+            ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        }
+        EXPECT_EQ(LogLines(" cannot be emptied: "), spell) << LogText().constData();
+        EXPECT_EQ(LogLines(" cannot be written: "), spell) << LogText().constData();
+        ASSERT_TRUE(QDir().rmdir(JournalPath()));
+        EXPECT_TRUE(IssueTicket(m_db, ++number));
+        ASSERT_TRUE(AllStored(m_db));
+    }
+    EXPECT_EQ(TicketRows(), number);
+    EXPECT_EQ(QFile(JournalPath()).size(), 0);
+}
+
 // A new ticket stored and its finish waiting (the database refuses updates) when the
 // program is killed: the next start, still refused, drops the stored ticket from the
 // journal it writes anew; killed again, the start after it still knows which row the
