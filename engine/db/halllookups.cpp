@@ -113,6 +113,7 @@ LookupsReader::~LookupsReader()
 void LookupsReader::Stop(QDeadlineTimer end)
 {
     m_again = false;
+    ++m_launches; // a read's end already queued is of no read under way now
     if (m_thread == nullptr)
         return;
     // Nothing it read is applied any more.
@@ -161,7 +162,11 @@ bool LookupsReader::Launch()
                 "LoadHallLookups: the database could not be opened; the lookups stay as they are",
                 LogStyle::Error);
     });
-    ::QObject::connect(m_thread, &QThread::finished, m_context.get(), [this] { Ended(); });
+    ::QObject::connect(m_thread, &QThread::finished, m_context.get(),
+                       [this, launch = ++m_launches] {
+                           if (launch == m_launches && m_thread != nullptr)
+                               Ended();
+                       });
     m_thread->start();
     return true;
 }

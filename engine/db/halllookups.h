@@ -98,6 +98,9 @@ private:
     std::shared_ptr<Result> m_result;
     std::shared_ptr<StatementCancel> m_cancel; // the read under way's
     bool m_again = false;
+    // Counts the reads launched: a read's end that comes after a stop (already queued when
+    // the stop let go of its thread) is of no read under way and is dropped.
+    quint64 m_launches = 0;
 };
 
 } // namespace hall
