@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -185,6 +186,44 @@ qint64 ThreadCpuNs()
     return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// The event loop's longest turn while it runs: the longest gap between two ticks of a 1 ms
+// timer, less the 1 ms, and the most CPU time of the hall's thread between two ticks.
+// `onTick` runs at each tick besides.
+struct TurnWatch
+{
+    explicit TurnWatch(std::function<void()> onTick = {})
+    {
+        clock.start();
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [this, onTick = std::move(onTick)] {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastTick != 0)
+                longestTurn = std::max(longestTurn, now - lastTick - 1'000'000);
+            lastTick = now;
+            const qint64 cpu = ThreadCpuNs();
+            if (lastTickCpu != 0)
+                longestTurnCpu = std::max(longestTurnCpu, cpu - lastTickCpu);
+            lastTickCpu = cpu;
+            if (onTick)
+                onTick();
+        });
+        tick.start(1);
+    }
+    void Report(benchmark::State &state)
+    {
+        tick.stop();
+        state.counters["longest_turn_ms"] = static_cast<double>(longestTurn) / 1e6;
+        state.counters["longest_turn_cpu_ms"] = static_cast<double>(longestTurnCpu) / 1e6;
+    }
+
+    QElapsedTimer clock;
+    QTimer tick;
+    qint64 lastTick = 0;
+    qint64 longestTurn = 0;
+    qint64 lastTickCpu = 0;
+    qint64 longestTurnCpu = 0;
+};
+
 // A peer on a thread of its own with a plain blocking socket (the hall's loop must not
 // serve it): sends every request, reads nothing, and stops early when the server has
 // closed the connection.
@@ -259,27 +298,9 @@ void BM_APeerThatNeverReads(benchmark::State &state)
     for (auto _ : state) {
         const double before = ResidentBytes();
         double highest = before;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        qint64 longestTurn = 0;
-        qint64 lastTickCpu = 0;
-        qint64 longestTurnCpu = 0;
         qint64 lastArrival = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (lastTick != 0)
-                longestTurn = std::max(longestTurn, now - lastTick - 1'000'000);
-            lastTick = now;
-            const qint64 cpu = ThreadCpuNs();
-            if (lastTickCpu != 0)
-                longestTurnCpu = std::max(longestTurnCpu, cpu - lastTickCpu);
-            lastTickCpu = cpu;
-            highest = std::max(highest, ResidentBytes());
-        });
-        tick.start(1);
+        TurnWatch turns([&] { highest = std::max(highest, ResidentBytes()); });
+        QElapsedTimer &clock = turns.clock;
         SilentPeer peer(hall.server.ServerPort());
         if (!peer.Connected()) {
             state.SkipWithError("the peer did not connect");
@@ -305,10 +326,8 @@ void BM_APeerThatNeverReads(benchmark::State &state)
                 return quiet;
             },
             QDeadlineTimer(600s), &watch, &QTimer::timeout);
-        tick.stop();
+        turns.Report(state);
         state.counters["growth_mb"] = (highest - before) / (1024.0 * 1024.0);
-        state.counters["longest_turn_ms"] = static_cast<double>(longestTurn) / 1e6;
-        state.counters["longest_turn_cpu_ms"] = static_cast<double>(longestTurnCpu) / 1e6;
         state.counters["requests_sent"] = peer.Sent();
         // The server closed the peer's connection (it sat in slot 1).
         state.counters["closed"] = hall.server.CtrlLoaded(1) ? 0 : 1;
@@ -361,38 +380,18 @@ void BM_AKiosksBurstOfAsks(benchmark::State &state)
             if (answers.size() >= kBurst)
                 loop.quit();
         });
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        qint64 longestTurn = 0;
-        qint64 lastTickCpu = 0;
-        qint64 longestTurnCpu = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (lastTick != 0)
-                longestTurn = std::max(longestTurn, now - lastTick - 1'000'000);
-            lastTick = now;
-            const qint64 cpu = ThreadCpuNs();
-            if (lastTickCpu != 0)
-                longestTurnCpu = std::max(longestTurnCpu, cpu - lastTickCpu);
-            lastTickCpu = cpu;
-        });
-        tick.start(1);
+        TurnWatch turns;
         hall.client.write(burst);
         QTimer::singleShot(600s, &loop, &QEventLoop::quit);
         loop.exec();
         const bool all = answers.size() >= kBurst;
-        tick.stop();
+        turns.Report(state);
         // A kiosk asking again passes over its own earlier offer: each number above the last.
         bool inOrder = true;
         for (qsizetype i = 1; i < answers.size(); ++i)
             inOrder = inOrder && answers[i].mid(1, 4).toInt(nullptr, 16) >
                                      answers[i - 1].mid(1, 4).toInt(nullptr, 16);
-        state.counters["longest_turn_ms"] = static_cast<double>(longestTurn) / 1e6;
-        state.counters["longest_turn_cpu_ms"] = static_cast<double>(longestTurnCpu) / 1e6;
-        state.counters["seconds"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.counters["seconds"] = static_cast<double>(turns.clock.nsecsElapsed()) / 1e9;
         state.counters["in_order"] = inOrder ? 1 : 0;
         if (!all)
             state.SkipWithError("not every ask was answered");
