@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -23,6 +24,7 @@ namespace hall {
 namespace {
 
 using Kind = TicketEvent::Kind;
+using PlaceMap = std::unordered_map<int32_t, double>;
 
 const char *RoutineOf(Kind kind)
 {
@@ -238,7 +240,11 @@ struct EventStore
     const std::function<int32_t(int32_t)> rowOf;
     const bool typed;
     StoreOutcome &outcome;
+    const HeldStore *held;
     StorePart part;
+    // The place of each new row stored late, as an event of its own right behind its new row
+    // (a later event of the store that sets one wins, as the last write of a column does).
+    std::deque<TicketEvent> places;
 
     // Event `i`, which the reset's clear wipes: only counted; at the clear (`last`) what came
     // before it is stored and the clear runs.
@@ -294,6 +300,17 @@ struct EventStore
         part.rows.push_back({e.when, e.ticketNo, int16_t(e.serviceId), int16_t(e.counterId), e.text,
                              e.flags, e.emergency, e.mark});
         part.placeholders.push_back(e.ticket);
+        const auto place =
+            held != nullptr ? held->places.find(e.ticket) : PlaceMap::const_iterator();
+        if (held == nullptr || place == held->places.end())
+            return;
+        TicketEvent placed;
+        placed.kind = Kind::Place;
+        placed.when = e.when;
+        placed.ticket = e.ticket;
+        placed.order = place->second;
+        places.push_back(placed);
+        part.changes.push_back(&places.back());
     }
 };
 
@@ -423,6 +440,8 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
                      RowFinder(ids, known),
                      db.Dialect() == SqlDialect::Postgresql,
                      outcome,
+                     held,
+                     {},
                      {}};
     const auto [wipeFrom, wiped] = PassedOverByClear(events, applied);
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {

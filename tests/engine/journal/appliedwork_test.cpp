@@ -1,11 +1,15 @@
 // Ticket work stored out of its order: the writer stores other tickets' events past one the
 // database holds back, then the held one, and a start may read the whole journal again.
 // Whatever the order and the replays, each event is applied exactly once, and the rows kept
-// for the events stored past a held one go once every earlier number is stored.
+// for the events stored past a held one go once every earlier number is stored. A ticket
+// stored late keeps its customer's place in the queue.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
+#include "engine/db/tickettables.h"
 #include "engine/journal/ticketstore.h"
+#include "engine/qman/queueplaces.h"
+#include "engine/queue/ticketring.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -303,6 +307,50 @@ TEST(AppliedWorkStatements, ManyKeysCostAFewStatements)
     sqlite3_trace_v2(sqlite, 0, nullptr, nullptr);
     db.CloseDatabase();
     hall::SetLogWriter(nullptr);
+}
+
+// A new ticket stored late (held while rows issued after it were stored) gets the place its
+// customer has among the stored rows, and a start reading rData puts it there, though its ID
+// is above theirs; an event of the store that places the ticket itself wins.
+TEST_P(AppliedWork, ALateTicketKeepsItsCustomersPlace)
+{
+    // Tickets 1-3 stored past ticket 4, issued second and held.
+    const std::vector<hall::TicketEvent> stored = Run({{7, 1}, {7, 3}, {7, 4}});
+    hall::HeldStore floors;
+    floors.floors = {{7, 2}};
+    hall::StoreOutcome outcome;
+    std::unordered_map<int32_t, int32_t> ids;
+    ASSERT_TRUE(hall::StoreTicketEvents(m_db, stored, 0, {}, ids, outcome, false, &floors))
+        << outcome.reason.constData();
+    ASSERT_EQ(ids.size(), 3U);
+    // Ticket 4, then ticket 5 (issued with them too), which its own event places first.
+    std::vector<hall::TicketEvent> late = Run({{7, 2}, {8, 1}, {8, 2}});
+    for (size_t i = 0; i < late.size(); ++i) {
+        late[i].ticket = -11 - int32_t(std::min<size_t>(i, 1));
+        late[i].ticketNo = int16_t(4 + std::min<size_t>(i, 1));
+    }
+    late[2].kind = Kind::Place;
+    late[2].order = 0.5;
+    hall::HeldStore held;
+    held.places = {{-11, ids.at(-1) + 0.5}, {-12, ids.at(-1) + 0.5}};
+    ASSERT_TRUE(hall::StoreTicketEvents(m_db, late, 0, {}, ids, outcome, false, &held))
+        << outcome.reason.constData();
+    EXPECT_EQ(outcome.written, 3);
+    std::vector<hall::RDataRow> rows;
+    ASSERT_TRUE(hall::ReadTicketsFrom(m_db, m_clock.Now().addDays(-1), rows));
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        const auto place = [](const hall::RDataRow &row) {
+            hall::TicketItem t;
+            t.TicketDBID = row.ID;
+            t.QueueOrder = row.QueueOrder;
+            return hall::QueuePlace(t);
+        };
+        return place(a) < place(b);
+    });
+    QStringList order;
+    for (const hall::RDataRow &row : rows)
+        order << QString::number(row.TicketNo);
+    EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("5 1 4 2 3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AppliedWork,
