@@ -312,6 +312,21 @@ struct EventStore
         places.push_back(placed);
         part.changes.push_back(&places.back());
     }
+
+    // The rows of the new tickets of an ended day go to its archive once every event of the
+    // store is applied.
+    void Archive()
+    {
+        if (held == nullptr || held->archive.empty() || !work.Ok())
+            return;
+        std::vector<int32_t> rows;
+        for (const int32_t placeholder : held->archive)
+            if (const int32_t id = rowOf(placeholder); id > 0)
+                rows.push_back(id);
+        std::sort(rows.begin(), rows.end());
+        int moved = 0;
+        ArchiveRowsOf(work, rows, moved);
+    }
 };
 
 // Where each work key and each new ticket stand among the events of a store made in parts,
@@ -455,6 +470,7 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
             store.Apply(i);
     }
     store.part.Store(work, store.typed, ids, store.rowOf);
+    store.Archive();
     if (work.Ok())
         WriteApplied(work, events, applied, held != nullptr ? &held->floors : nullptr);
     if (trial && work.Ok())

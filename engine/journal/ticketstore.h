@@ -21,7 +21,8 @@
 // row or display that is not there is logged and passed over. A system reset's clear
 // (TicketEvent::ClearTickets) deletes what the events before it left: those are not applied
 // (but a unit's status and its offered number), the clear's statements run, then the events
-// after it.
+// after it. A store of held work (HeldStore) gives a new row stored late its customer's place
+// and, after every event of the store, moves the rows of an ended day's tickets to the archive.
 #pragma once
 
 #include "engine/db/statementdeadline.h"

@@ -2,7 +2,8 @@
 // database holds back, then the held one, and a start may read the whole journal again.
 // Whatever the order and the replays, each event is applied exactly once, and the rows kept
 // for the events stored past a held one go once every earlier number is stored. A ticket
-// stored late keeps its customer's place in the queue.
+// stored late keeps its customer's place in the queue, and one of a day that has ended
+// joins that day's archive.
 #include "tests/engine/db/dbfixture.h"
 
 #include "engine/db/dbwork.h"
@@ -351,6 +352,68 @@ TEST_P(AppliedWork, ALateTicketKeepsItsCustomersPlace)
     for (const hall::RDataRow &row : rows)
         order << QString::number(row.TicketNo);
     EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("5 1 4 2 3"));
+}
+
+// A new ticket of a day whose renew is stored already is stored late with its day's values
+// and goes to that day's archive in the same work, as the renew would have moved it: not in
+// today's tickets, counted in its day, and no counter shows it.
+TEST_P(AppliedWork, ALateTicketOfAnEndedDayGoesToItsArchive)
+{
+    Exec(QStringLiteral(R"(INSERT INTO "Display" ("d_Id", "d_Number", "d_name")
+                           VALUES (1, 1, 'Counter 1'))"));
+    const QDateTime today = m_clock.Now();
+    const QDateTime yesterday = today.addDays(-1);
+    {
+        hall::DbWork work(m_db, "Renew");
+        hall::RenewTicketRows(work, QDateTime(today.date(), QTime(0, 0)), today);
+        ASSERT_TRUE(work.Commit());
+    }
+    std::vector<hall::TicketEvent> late = Run({{7, 1}, {7, 2}, {7, 3}, {7, 4}, {8, 1}});
+    for (size_t i = 0; i < 4; ++i) {
+        late[i].ticket = -1;
+        late[i].when = yesterday.addSecs(qint64(i) * 60);
+    }
+    late[1].kind = Kind::Announced;
+    late[1].counterId = 1;
+    late[1].value = 1;
+    late[2].kind = Kind::Finish;
+    late[2].value = 2;
+    late[3].kind = Kind::CounterTicket;
+    late[3].display = 1;
+    late[4].ticketNo = 9; // today's, stored with it
+    hall::HeldStore held;
+    held.archive = {-1};
+    hall::StoreOutcome outcome;
+    std::unordered_map<int32_t, int32_t> ids;
+    ASSERT_TRUE(hall::StoreTicketEvents(m_db, late, 0, {}, ids, outcome, false, &held))
+        << outcome.reason.constData();
+    EXPECT_EQ(outcome.written, 5);
+    const auto count = [&](const char *table, const QDateTime &day) {
+        return Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "%1"
+                                        WHERE "DateTime" >= ? AND "DateTime" < ?)")
+                          .arg(QLatin1String(table)),
+                      {QDateTime(day.date(), QTime(0, 0)),
+                       QDateTime(day.date().addDays(1), QTime(0, 0))})
+            .toInt();
+    };
+    EXPECT_EQ(count("rData", yesterday), 0);
+    EXPECT_EQ(count("qData", yesterday), 1);
+    EXPECT_EQ(count("rData", today), 1);
+    EXPECT_EQ(count("qData", today), 0);
+    QSqlQuery row(m_db.Connection());
+    ASSERT_TRUE(row.exec(QStringLiteral(R"(SELECT "ID", "TicketNo", "DateTime", "DateTimeServ",
+                                           "DateTimeFinish", "Action", "DisplayId" FROM "qData")")));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toInt(), ids.at(-1));
+    EXPECT_EQ(row.value(1).toInt(), 1);
+    EXPECT_EQ(row.value(2).toDateTime(), late[0].when);
+    EXPECT_EQ(row.value(3).toDateTime(), late[1].when);
+    EXPECT_EQ(row.value(4).toDateTime(), late[2].when);
+    EXPECT_EQ(row.value(5).toInt(), 2);
+    EXPECT_EQ(row.value(6).toInt(), 1);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT "LastInfo" FROM "Display" WHERE "d_Id" = 1)")).toString(),
+        QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AppliedWork,
