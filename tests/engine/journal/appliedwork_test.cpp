@@ -5,6 +5,7 @@
 // stored late keeps its customer's place in the queue, and one of a day that has ended
 // joins that day's archive.
 #include "tests/engine/db/dbfixture.h"
+#include "tests/engine/db/statementcount.h"
 
 #include "engine/db/dbwork.h"
 #include "engine/db/tickettables.h"
@@ -12,10 +13,7 @@
 #include "engine/qman/queueplaces.h"
 #include "engine/queue/ticketring.h"
 
-#include <QSqlDriver>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -249,26 +247,11 @@ TEST_P(AppliedWork, APartStoredBeforeTheOthersCountsNoneOfTheirs)
 // What a store keeps of its work keys costs a few statements whatever the number of keys
 // (a server may be 150 ms a statement away): each key's highest number, its single events
 // and their delete go many to a statement. Counted by SQLite's own trace of every statement.
-TEST(AppliedWorkStatements, ManyKeysCostAFewStatements)
+TEST_P(AppliedWork, ManyKeysCostAFewStatements)
 {
-    hall::test::TestDir dir;
-    hall::test::FakeClock clock;
-    hall::LogWriter log(dir.Path(), clock);
-    hall::SetLogWriter(&log);
-    hall::Database db(dir.Path(), clock);
-    hall::SqlLogin login;
-    ASSERT_TRUE(db.OpenDatabase(login, nullptr));
-    const QVariant handle = db.Connection().driver()->handle();
-    ASSERT_STREQ(handle.typeName(), "sqlite3*");
-    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-    int statements = 0;
-    sqlite3_trace_v2(
-        sqlite, SQLITE_TRACE_STMT,
-        [](unsigned, void *context, void *, void *) {
-            ++*static_cast<int *>(context);
-            return 0;
-        },
-        &statements);
+    if (GetParam() != Engine::Sqlite)
+        GTEST_SKIP() << "counted by SQLite's trace";
+    hall::test::StatementCount counts(m_db);
     // Each key's first event held, its second stored past it, then the first.
     constexpr int kKeys = 600;
     std::vector<hall::TicketEvent> first;
@@ -277,7 +260,7 @@ TEST(AppliedWorkStatements, ManyKeysCostAFewStatements)
     for (int k = 1; k <= kKeys; ++k) {
         hall::TicketEvent e;
         e.kind = Kind::UnitStatus;
-        e.when = clock.Now();
+        e.when = m_clock.Now();
         e.display = 1;
         e.workKey = k;
         e.workSeq = 1;
@@ -290,24 +273,16 @@ TEST(AppliedWorkStatements, ManyKeysCostAFewStatements)
                            const hall::HeldStore *held) {
         std::unordered_map<int32_t, int32_t> ids;
         hall::StoreOutcome outcome;
-        statements = 0;
-        EXPECT_TRUE(hall::StoreTicketEvents(db, events, 0, {}, ids, outcome, false, held))
+        counts.Reset();
+        EXPECT_TRUE(hall::StoreTicketEvents(m_db, events, 0, {}, ids, outcome, false, held))
             << outcome.reason.constData();
         EXPECT_EQ(outcome.written, kKeys);
-        return statements;
+        return counts.statements;
     };
     EXPECT_LE(store(second, &floors), 80);
+    EXPECT_EQ(SingleRows(), kKeys);
     EXPECT_LE(store(first, nullptr), 80);
-    {
-        hall::DbWork work(db, "Read");
-        ASSERT_TRUE(work.Exec(QStringLiteral(R"(SELECT COUNT(*) FROM "AppliedEvents")")) &&
-                    work.Query().next());
-        EXPECT_EQ(work.Query().value(0).toInt(), 0);
-        EXPECT_TRUE(work.Commit());
-    }
-    sqlite3_trace_v2(sqlite, 0, nullptr, nullptr);
-    db.CloseDatabase();
-    hall::SetLogWriter(nullptr);
+    EXPECT_EQ(SingleRows(), 0);
 }
 
 // A new ticket stored late (held while rows issued after it were stored) gets the place its
