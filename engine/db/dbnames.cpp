@@ -134,6 +134,7 @@ std::vector<DbTable> BuildSchema()
           {col::WrongClockSeen},
           {col::WrongClockLastId}}},
         {tbl::AppliedWork, nullptr, {{col::WorkKey}, {col::WorkSeq}}},
+        {tbl::AppliedEvents, nullptr, {{col::WorkKey}, {col::WorkSeq}}},
         {tbl::TicketOffer,
          nullptr,
          {{col::DisplayId}, {col::ServiceId}, {col::TicketNo}, {col::OfferedAt}}},

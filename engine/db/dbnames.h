@@ -30,6 +30,7 @@ inline constexpr char DisplayStatus[] = "DisplayStatus";
 inline constexpr char SchemaVersion[] = "SchemaVersion";
 inline constexpr char SystemRenew[] = "SystemRenew";
 inline constexpr char AppliedWork[] = "AppliedWork";
+inline constexpr char AppliedEvents[] = "AppliedEvents"; // schema script 014
 inline constexpr char TicketOffer[] = "TicketOffer";
 // The copy of Message the later build's upgrade fills on SQLite (which cannot resize a
 // column) before it takes Message's place.
@@ -133,7 +134,7 @@ inline constexpr char RenewEnd[] = "RenewEnd";                 // schema script 
 inline constexpr char RenewLastId[] = "RenewLastId";           // schema script 010
 inline constexpr char WrongClockSeen[] = "WrongClockSeen";     // schema script 012
 inline constexpr char WrongClockLastId[] = "WrongClockLastId"; // schema script 013
-// AppliedWork (schema script 008)
+// AppliedWork (schema script 008) and AppliedEvents (014)
 inline constexpr char WorkKey[] = "WorkKey";
 inline constexpr char WorkSeq[] = "WorkSeq";
 // TicketOffer (schema script 011), beside DisplayId, ServiceId and TicketNo

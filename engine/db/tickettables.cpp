@@ -6,6 +6,8 @@
 #include "engine/db/queueplaces.h"
 #include "engine/db/resultrow.h"
 
+#include <algorithm>
+
 namespace hall {
 
 namespace {
@@ -76,13 +78,24 @@ bool IssuedAggregate(Database &db, const char *routine, const QString &aggregate
     return true;
 }
 
+// Moves the rData rows `where` picks (every row when empty) to qData; `moved` the rows taken
+// out of rData.
+void MoveWhere(DbWork &work, const QString &where, const QVariantList &values, int &moved)
+{
+    const QString columns = QString::fromLatin1(kArchiveColumns);
+    work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" %2 ORDER BY "ID")")
+                  .arg(columns, where),
+              values);
+    if (work.Exec(QStringLiteral(R"(DELETE FROM "rData" %1)").arg(where), values))
+        moved = work.Query().numRowsAffected();
+}
+
 // Moves rData's rows to qData, only those of before `before` when it is valid (or stamped
 // after `after` when that is valid too, or with an ID up to `through` when that is 0 or more;
 // and with an ID above `above` when that is 0 or more); `moved` the rows taken out of rData.
 void MoveToArchive(DbWork &work, const QDateTime &before, int &moved, int32_t above = -1,
                    const QDateTime &after = {}, int32_t through = -1)
 {
-    const QString columns = QString::fromLatin1(kArchiveColumns);
     QString where;
     QVariantList values;
     if (before.isValid()) {
@@ -102,11 +115,7 @@ void MoveToArchive(DbWork &work, const QDateTime &before, int &moved, int32_t ab
             values << above;
         }
     }
-    work.Exec(QStringLiteral(R"(INSERT INTO "qData" (%1) SELECT %1 FROM "rData" %2 ORDER BY "ID")")
-                  .arg(columns, where),
-              values);
-    if (work.Exec(QStringLiteral(R"(DELETE FROM "rData" %1)").arg(where), values))
-        moved = work.Query().numRowsAffected();
+    MoveWhere(work, where, values, moved);
 }
 
 } // namespace
@@ -153,6 +162,32 @@ void ArchiveEarlierRows(DbWork &work, const QDateTime &before, int32_t above, in
 {
     moved = 0;
     MoveToArchive(work, before, moved, above);
+}
+
+void ArchiveRowsOf(DbWork &work, const std::vector<int32_t> &ids, int &moved)
+{
+    moved = 0;
+    // Each statement's values stay well inside either engine's limit of bound values.
+    constexpr size_t kIdsAStatement = 300;
+    for (size_t first = 0; first < ids.size() && work.Ok(); first += kIdsAStatement) {
+        const size_t end = std::min(ids.size(), first + kIdsAStatement);
+        QString list;
+        QString texts; // LastInfo names a row by its ID as text
+        QVariantList values;
+        for (size_t i = first; i < end; ++i) {
+            list += i > first ? QStringLiteral(", ?") : QStringLiteral("?");
+            texts +=
+                i > first ? QStringLiteral(", CAST(? AS TEXT)") : QStringLiteral("CAST(? AS TEXT)");
+            values << ids[i];
+        }
+        int part = 0;
+        MoveWhere(work, QStringLiteral(R"(WHERE "ID" IN (%1))").arg(list), values, part);
+        moved += part;
+        // As the renew's archive leaves it: no counter names a row of an ended day.
+        work.Exec(QStringLiteral(R"(UPDATE "Display" SET "LastInfo" = '' WHERE "LastInfo" IN (%1))")
+                      .arg(texts),
+                  values);
+    }
 }
 
 bool EarlierRowsStored(Database &db, const QDateTime &before, int32_t above, bool &any)

@@ -72,6 +72,11 @@ void RenewTicketRows(DbWork &work, const QDateTime &end, const QDateTime &renewe
 // `moved` how many.
 void ArchiveEarlierRows(DbWork &work, const QDateTime &before, int32_t above, int &moved);
 
+// Inside `work` (the ticket store's): moves the rData rows of `ids` to qData as the renew's
+// archive moves a row, and empties a counter's LastInfo that names one; `moved` how many
+// moved. A ticket of an ended day stored after its day's renew joins that day's archive.
+void ArchiveRowsOf(DbWork &work, const std::vector<int32_t> &ids, int &moved);
+
 // Whether rData holds rows issued before `before` with an ID above `above` (-1: any), in
 // `any`; one read. False (logged) when it could not be read.
 bool EarlierRowsStored(Database &db, const QDateTime &before, int32_t above, bool &any);

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -23,6 +24,7 @@ namespace hall {
 namespace {
 
 using Kind = TicketEvent::Kind;
+using PlaceMap = std::unordered_map<int32_t, double>;
 
 const char *RoutineOf(Kind kind)
 {
@@ -75,24 +77,6 @@ size_t WipedByClear(const std::vector<TicketEvent> &events, const Applied &appli
         if (events[i].kind == Kind::ClearTickets)
             return IsApplied(events[i], applied) ? 0 : i + 1;
     return 0;
-}
-
-// Stores the highest number of each work key of `events`, in the events' own work.
-void WriteApplied(DbWork &work, const std::vector<TicketEvent> &events, const Applied &applied)
-{
-    Applied highest;
-    for (const TicketEvent &e : events)
-        if (e.workKey != 0)
-            highest[e.workKey] = std::max(highest[e.workKey], e.workSeq);
-    for (const auto &[key, seq] : highest) {
-        const auto found = applied.find(key);
-        if (found != applied.end() && found->second >= seq)
-            continue;
-        work.Exec(QStringLiteral(R"(INSERT INTO "AppliedWork" ("WorkKey", "WorkSeq") VALUES (?, ?)
-                                    ON CONFLICT ("WorkKey") DO UPDATE
-                                    SET "WorkSeq" = excluded."WorkSeq")"),
-                  {qlonglong(key), seq});
-    }
 }
 
 // The events of a store between two renews: the new rows, all together, then every other
@@ -256,7 +240,11 @@ struct EventStore
     const std::function<int32_t(int32_t)> rowOf;
     const bool typed;
     StoreOutcome &outcome;
+    const HeldStore *held;
     StorePart part;
+    // The place of each new row stored late, as an event of its own right behind its new row
+    // (a later event of the store that sets one wins, as the last write of a column does).
+    std::deque<TicketEvent> places;
 
     // Event `i`, which the reset's clear wipes: only counted; at the clear (`last`) what came
     // before it is stored and the clear runs.
@@ -312,7 +300,85 @@ struct EventStore
         part.rows.push_back({e.when, e.ticketNo, int16_t(e.serviceId), int16_t(e.counterId), e.text,
                              e.flags, e.emergency, e.mark});
         part.placeholders.push_back(e.ticket);
+        const auto place =
+            held != nullptr ? held->places.find(e.ticket) : PlaceMap::const_iterator();
+        if (held == nullptr || place == held->places.end())
+            return;
+        TicketEvent placed;
+        placed.kind = Kind::Place;
+        placed.when = e.when;
+        placed.ticket = e.ticket;
+        placed.order = place->second;
+        places.push_back(placed);
+        part.changes.push_back(&places.back());
     }
+
+    // The rows of the new tickets of an ended day go to its archive once every event of the
+    // store is applied.
+    void Archive()
+    {
+        if (held == nullptr || held->archive.empty() || !work.Ok())
+            return;
+        std::vector<int32_t> rows;
+        for (const int32_t placeholder : held->archive)
+            if (const int32_t id = rowOf(placeholder); id > 0)
+                rows.push_back(id);
+        std::sort(rows.begin(), rows.end());
+        int moved = 0;
+        ArchiveRowsOf(work, rows, moved);
+    }
+};
+
+// Where each work key and each new ticket stand among the events of a store made in parts,
+// to give each part what the parts after it leave unstored when it commits.
+class LaterEvents
+{
+public:
+    explicit LaterEvents(const std::vector<TicketEvent> &events) : m_events(events)
+    {
+        for (size_t i = 0; i < events.size(); ++i) {
+            const TicketEvent &e = events[i];
+            if (e.workKey != 0)
+                m_keys[e.workKey].emplace_back(i, e.workSeq);
+            if (e.ticket < 0)
+                m_lastOf[e.ticket] = i;
+        }
+    }
+
+    // `held` for the part of the events [from, to): each key's floor no higher than its first
+    // number in a later part, and a ticket archived by the part of its last event (the first
+    // part when it has none here), so no later event looks for its row in rData.
+    HeldStore PartOf(const HeldStore &held, size_t from, size_t to) const
+    {
+        HeldStore part;
+        part.places = held.places;
+        for (const int32_t placeholder : held.archive) {
+            const auto last = m_lastOf.find(placeholder);
+            const size_t at = last != m_lastOf.end() ? last->second : 0;
+            if (at >= from && at < to)
+                part.archive.insert(placeholder);
+        }
+        for (size_t i = from; i < to; ++i) {
+            const int64_t key = m_events[i].workKey;
+            if (key == 0 || part.floors.count(key) != 0)
+                continue;
+            const auto given = held.floors.find(key);
+            int32_t floor = given != held.floors.end() ? given->second : INT32_MAX;
+            const auto &at = m_keys.at(key);
+            const auto next = std::lower_bound(at.begin(), at.end(), std::pair(to, INT32_MIN));
+            if (next != at.end())
+                floor = std::min(floor, next->second);
+            if (floor != INT32_MAX)
+                part.floors[key] = floor;
+        }
+        return part;
+    }
+
+private:
+    const std::vector<TicketEvent> &m_events;
+    // Work key -> (index, number) of each of its events, in order.
+    std::unordered_map<int64_t, std::vector<std::pair<size_t, int32_t>>> m_keys;
+    std::unordered_map<int32_t, size_t> m_lastOf; // placeholder -> index of its last event
 };
 
 } // namespace
@@ -349,40 +415,6 @@ QByteArray TicketStoreLockHolder(Database &db)
     return text + ")";
 }
 
-bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied)
-{
-    applied.clear();
-    std::vector<int64_t> keys;
-    for (const TicketEvent &e : events)
-        if (e.workKey != 0 && applied.emplace(e.workKey, 0).second)
-            keys.push_back(e.workKey);
-    // Many keys to a statement: a journal of many works is asked about in a few.
-    const size_t keysAStatement = RowsAStatement(work, 1, kMostRowsAStatement);
-    for (size_t first = 0; first < keys.size(); first += keysAStatement) {
-        const size_t end = std::min(keys.size(), first + keysAStatement);
-        QString sql = QStringLiteral(
-            R"(SELECT "WorkKey", "WorkSeq" FROM "AppliedWork" WHERE "WorkKey" IN ()");
-        QVariantList values;
-        for (size_t i = first; i < end; ++i) {
-            sql += i > first ? QStringLiteral(", ?") : QStringLiteral("?");
-            values << qlonglong(keys[i]);
-        }
-        if (!work.Exec(sql + QLatin1Char(')'), values))
-            return false;
-        while (work.Query().next())
-            applied[work.Query().value(0).toLongLong()] = ValueInt(work.Query().value(1), 0);
-    }
-    return true;
-}
-
-bool IsApplied(const TicketEvent &e, const Applied &applied)
-{
-    if (e.workKey == 0)
-        return false;
-    const auto found = applied.find(e.workKey);
-    return found != applied.end() && e.workSeq <= found->second;
-}
-
 bool StoredRows(DbWork &work, const std::vector<const TicketEvent *> &adds,
                 std::unordered_set<int32_t> &taken, std::vector<int32_t> &rows)
 {
@@ -406,7 +438,8 @@ bool StoredRows(DbWork &work, const std::vector<const TicketEvent *> &adds,
 
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                        const std::unordered_map<int32_t, int32_t> &known,
-                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome, bool trial)
+                       std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome, bool trial,
+                       const HeldStore *held)
 {
     outcome = StoreOutcome();
     DbWork work(db, "PendingWork", LengthOf(events));
@@ -422,6 +455,8 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
                      RowFinder(ids, known),
                      db.Dialect() == SqlDialect::Postgresql,
                      outcome,
+                     held,
+                     {},
                      {}};
     const auto [wipeFrom, wiped] = PassedOverByClear(events, applied);
     for (size_t i = 0; i < events.size() && work.Ok(); ++i) {
@@ -435,8 +470,9 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
             store.Apply(i);
     }
     store.part.Store(work, store.typed, ids, store.rowOf);
+    store.Archive();
     if (work.Ok())
-        WriteApplied(work, events, applied);
+        WriteApplied(work, events, applied, held != nullptr ? &held->floors : nullptr);
     if (trial && work.Ok())
         return true; // rolled back as the work ends
     if (!trial && work.Commit())
@@ -448,10 +484,12 @@ bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, siz
 size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, size_t most,
                         size_t uncertain, const std::unordered_map<int32_t, int32_t> &known,
                         std::vector<std::pair<int32_t, int32_t>> &added, RefusedTickets &tickets,
-                        std::vector<RefusedEvent> &refused, StoreOutcome &outcome)
+                        std::vector<RefusedEvent> &refused, StoreOutcome &outcome,
+                        const HeldStore *held)
 {
     // The rows an event may name: earlier stores' and those of the parts before its own.
     std::unordered_map<int32_t, int32_t> rows = known;
+    const LaterEvents later(events);
     StoreOutcome stored;
     size_t done = 0;
     while (done < events.size()) {
@@ -460,8 +498,18 @@ size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, si
                                             events.begin() + qsizetype(done + count));
         std::unordered_map<int32_t, int32_t> ids;
         std::vector<RefusedEvent> aside;
-        const size_t partDone = StoreSettingAside(db, part, uncertain > done ? uncertain - done : 0,
-                                                  rows, ids, tickets, aside, outcome);
+        const size_t partUncertain = uncertain > done ? uncertain - done : 0;
+        size_t partDone = 0;
+        if (held == nullptr) {
+            partDone =
+                StoreSettingAside(db, part, partUncertain, rows, ids, tickets, aside, outcome);
+        } else {
+            const HeldStore partHeld = later.PartOf(*held, done, done + count);
+            if (StoreTicketEvents(db, part, partUncertain, rows, ids, outcome, false, &partHeld))
+                partDone = count;
+            else
+                outcome.written = outcome.already = 0; // counted by a work that did not commit
+        }
         stored.written += outcome.written;
         stored.already += outcome.already;
         for (RefusedEvent &r : aside) {

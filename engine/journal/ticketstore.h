@@ -3,8 +3,10 @@
 // a tool's write on the hall's own connection (engine/journal/pendingwork.h).
 //
 // Every journalled event carries its work's key and number; the work that stores them
-// stores the highest number too (table AppliedWork), so a run of events read again (a
-// journal that could not be emptied, a commit cut off) applies nothing a second time, and
+// stores the highest number too (table AppliedWork), and each event stored past an earlier
+// one of its key that waits (HeldStore's floors: table AppliedEvents), so a run of events
+// read again (a journal that could not be emptied, a commit cut off) applies nothing a
+// second time, whatever order its events were stored in, and
 // a new ticket that AppliedWork says is stored has its row found by what the row never
 // changes (FindTicketRowsOf, many to a statement). A work AppliedWork does not hold stored none of
 // its rows, so its new tickets are never looked for; only an event of no work key (a journal of an
@@ -19,7 +21,8 @@
 // row or display that is not there is logged and passed over. A system reset's clear
 // (TicketEvent::ClearTickets) deletes what the events before it left: those are not applied
 // (but a unit's status and its offered number), the clear's statements run, then the events
-// after it.
+// after it. A store of held work (HeldStore) gives a new row stored late its customer's place
+// and, after every event of the store, moves the rows of an ended day's tickets to the archive.
 #pragma once
 
 #include "engine/db/statementdeadline.h"
@@ -29,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -87,35 +91,71 @@ struct RefusedEvent
 // The placeholders of new tickets whose row the database refused.
 using RefusedTickets = std::unordered_set<int32_t>;
 
+// Work key -> the lowest number of its events that is not stored and is not in the store
+// at hand (held, or still queued behind it). Events of that key from that number on are
+// stored as single events (AppliedEvents); below it, the highest number says it.
+using WorkFloors = std::unordered_map<int64_t, int32_t>;
+// What a store of held work needs besides its events.
+struct HeldStore
+{
+    WorkFloors floors;
+    // Placeholder of a new ticket stored late -> the "QueueOrder" its new row gets (its
+    // customer's place among the stored rows), unless an event of the store sets one.
+    std::unordered_map<int32_t, double> places;
+    // Placeholders of new tickets of an ended day: once their events are applied, their rows
+    // go to the archive (qData) in the same work, as the renew's archive moves a row.
+    std::unordered_set<int32_t> archive;
+};
+
 // Stores `events` in order in one work on `db`, the work keys' numbers with them (the
-// replay's rules: an event AppliedWork holds is passed over, the first `uncertain` new rows
-// are looked for before one is added). `known`: row IDs of placeholders stored earlier;
-// `ids` gets those of the rows stored or found here. True when committed. Runs on the
-// thread that owns `db`. With `trial` the work is rolled back instead: true when it would
-// have committed.
+// replay's rules: an event AppliedWork or AppliedEvents holds is passed over, the first
+// `uncertain` new rows are looked for before one is added). `known`: row IDs of placeholders
+// stored earlier; `ids` gets those of the rows stored or found here. True when committed.
+// Runs on the thread that owns `db`. With `trial` the work is rolled back instead: true when
+// it would have committed. `held` (null: the events follow every earlier one stored) is
+// read during the call only; the caller's word in its floors must hold once this commits:
+// every number of a key below its floor is stored.
 bool StoreTicketEvents(Database &db, const std::vector<TicketEvent> &events, size_t uncertain,
                        const std::unordered_map<int32_t, int32_t> &known,
                        std::unordered_map<int32_t, int32_t> &ids, StoreOutcome &outcome,
-                       bool trial = false);
+                       bool trial = false, const HeldStore *held = nullptr);
 
 // Stores `events` as StoreTicketEvents does, at most `most` to a work, each work committed,
 // until one fails for the moment; returns how many of the first events are done (stored, or
 // refused for good and set aside: `refused`, with `tickets`, as StoreSettingAside). `added`
 // gets the placeholders of the new tickets stored with their rows' IDs, in the events' order
 // (events of a later work may name those of an earlier one); `outcome` counts the events of
-// every work that committed and says why the one that failed did not.
+// every work that committed and says why the one that failed did not. With `held` each part
+// is one StoreTicketEvents with it, nothing set aside (a refused part stops the store, as
+// one of the moment does), and each part's floor of a key is lowered to the first number of
+// that key in the parts after it, which are not stored when it commits.
 size_t StoreTicketParts(Database &db, const std::vector<TicketEvent> &events, size_t most,
                         size_t uncertain, const std::unordered_map<int32_t, int32_t> &known,
                         std::vector<std::pair<int32_t, int32_t>> &added, RefusedTickets &tickets,
-                        std::vector<RefusedEvent> &refused, StoreOutcome &outcome);
+                        std::vector<RefusedEvent> &refused, StoreOutcome &outcome,
+                        const HeldStore *held = nullptr);
 
-// Work key -> the highest of its numbers that the database holds.
-using Applied = std::unordered_map<int64_t, int32_t>;
-// Reads the highest number the database holds of each work key `events` carry (0: none),
-// many keys to a statement.
+// What the database holds of some work keys.
+struct Applied
+{
+    // Work key -> the highest of its numbers below which (and at which) every event is stored.
+    std::unordered_map<int64_t, int32_t> highest;
+    // (work key, number) of each event stored past an earlier one of its key that was not.
+    std::set<std::pair<int64_t, int32_t>> single;
+};
+// Reads what the database holds of each work key `events` carry (its highest number, 0 for
+// none, and its single events), many keys to a statement.
 bool ReadApplied(DbWork &work, const std::vector<TicketEvent> &events, Applied &applied);
 // The database holds `e` already.
 bool IsApplied(const TicketEvent &e, const Applied &applied);
+// Stores, in the events' own work, what `events` applied now (those `applied` does not hold)
+// leave in AppliedWork and AppliedEvents: below a key's floor (or with none) the highest
+// number, raised and never lowered, a floor F itself raising it to F - 1; from the floor on
+// one row each. The highest number goes on through the single events that follow on from
+// it, and the single rows it passes are deleted. Many rows to a statement. False on failure
+// (the work is spoilt).
+bool WriteApplied(DbWork &work, const std::vector<TicketEvent> &events, const Applied &applied,
+                  const WorkFloors *floors);
 // The rows of new tickets `adds` the database holds already, looked for many to a statement:
 // `rows[i]` is the oldest row with the values of adds[i] that no other event took (`taken`,
 // in the order of `adds`), 0 when there is none. False on failure (the work is spoilt).

@@ -98,8 +98,9 @@ struct TicketEvent
     double order = 0;
     // Which journalled work it is: the key of the outage's work (0: none, an event that
     // was never journalled or one of an earlier layout) and its number there (1, 2, ...).
-    // The database keeps the highest number of each key it stored (AppliedWork), so a
-    // journal read again never applies an event a second time.
+    // The database keeps the highest number of each key it stored (AppliedWork) and each
+    // event stored past an earlier one of its key (AppliedEvents), so a journal read again
+    // never applies an event a second time.
     int64_t workKey = 0;
     int32_t workSeq = 0;
 

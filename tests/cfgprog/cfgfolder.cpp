@@ -118,6 +118,7 @@ QStringList CfgFolder::SchemaVersionOne()
         QStringLiteral(R"(DROP VIEW "Wdata")"),
         QStringLiteral(R"(ALTER TABLE "rData" DROP COLUMN "vote")"),
         QStringLiteral(R"(ALTER TABLE "qData" DROP COLUMN "vote")"),
+        QStringLiteral(R"(DROP TABLE "AppliedEvents")"),
         QStringLiteral(R"(DROP TABLE "TicketOffer")"),
         QStringLiteral(R"(DROP TABLE "AppliedWork")"),
         QStringLiteral(R"(DROP TABLE "SystemRenew")"),

@@ -58,6 +58,7 @@ TEST_P(PrinterItems, AnOlderDatabaseKeepsItsLayoutRowAndAKioskTakesMore)
     Exec(QStringLiteral(R"(INSERT INTO "Printer" ("PrinterID", "Type", "pos_Left", "content",
                                "font_Name", "IddleTime") VALUES (35, 1, 10, 'first', 'Arial', 30))"));
     // Undo the scripts from the layout rows' on, so that they run again at the reopen.
+    Exec(QStringLiteral(R"(DROP TABLE "AppliedEvents")"));
     Exec(QStringLiteral(R"(DROP TABLE "TicketOffer")"));
     Exec(QStringLiteral(R"(DROP TABLE "AppliedWork")"));
     Exec(QStringLiteral(R"(DROP TABLE "SystemRenew")"));

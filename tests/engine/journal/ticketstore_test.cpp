@@ -5,6 +5,7 @@
 // logged once when it starts and once when it catches up.
 #include "tests/engine/db/dbfixture.h"
 #include "tests/engine/db/lockholder.h"
+#include "tests/engine/db/statementcount.h"
 
 #include "engine/db/dbwork.h"
 #include "engine/db/queueplaces.h"
@@ -16,11 +17,8 @@
 #include "engine/journal/ticketstore.h"
 
 #include <QDir>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -562,25 +560,7 @@ TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
                       {d, d, QStringLiteral("Counter %1").arg(d)});
         ASSERT_TRUE(work.Commit());
     }
-    const QVariant handle = db.Connection().driver()->handle();
-    ASSERT_STREQ(handle.typeName(), "sqlite3*");
-    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-    struct Counts
-    {
-        int statements = 0;
-        int mostValues = 0; // of one statement
-    } counts;
-    sqlite3_trace_v2(
-        sqlite, SQLITE_TRACE_STMT,
-        [](unsigned, void *context, void *statement, void *) {
-            auto *counted = static_cast<Counts *>(context);
-            ++counted->statements;
-            counted->mostValues =
-                std::max(counted->mostValues,
-                         sqlite3_bind_parameter_count(static_cast<sqlite3_stmt *>(statement)));
-            return 0;
-        },
-        &counts);
+    hall::test::StatementCount counts(db);
     const auto store = [&](int tickets) {
         std::vector<hall::TicketEvent> events;
         for (int i = 0; i < tickets; ++i) {
@@ -607,7 +587,7 @@ TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
         }
         std::unordered_map<int32_t, int32_t> ids;
         hall::StoreOutcome outcome;
-        counts = {};
+        counts.Reset();
         // Every event read again from a journal (all of them may be stored already): their
         // work is not in AppliedWork, so none of their rows is looked for.
         EXPECT_TRUE(hall::StoreTicketEvents(db, events, events.size(), {}, ids, outcome))
@@ -619,7 +599,6 @@ TEST(TicketStoreStatements, AStoreRunsAFewStatementsWhateverItHolds)
     };
     EXPECT_LE(store(50), 20);
     EXPECT_LE(store(1000), 4000 / 25);
-    sqlite3_trace_v2(sqlite, 0, nullptr, nullptr);
     db.CloseDatabase();
     hall::SetLogWriter(nullptr);
 }
