@@ -219,7 +219,10 @@ void PendingWork::DropStoredHead(bool setAside)
         (!setAside && (m_journalRecords < m_waiting.size() + kJournalStoredMost ||
                        m_journalRecords < 2 * m_waiting.size())))
         return;
+    // The snapshot is taken only when an upkeep starts: one under way is left to finish.
     m_upkeepAgain = setAside && m_journal->UpkeepRunning();
+    if (m_journal->UpkeepRunning())
+        return;
     // The waiting events name the stored rows (NameRows), so they say their tickets alone.
     // The copy is written off this thread from the work as it is now, and renamed over the
     // journal with what was appended since: a failed one leaves it whole. One at a time.

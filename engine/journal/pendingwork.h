@@ -219,6 +219,9 @@ public:
     bool HasWriter() const override { return m_writer != nullptr; }
     // The journal is in use (UseJournal), whether its file takes writes now or not.
     bool HasJournal() const { return m_journal != nullptr; }
+    // The journal is being written anew without its stored head (its upkeep, off this
+    // thread), and the new file is not in its place yet.
+    bool JournalUpkeepRunning() const { return m_journal && m_journal->UpkeepRunning(); }
     // This run's start took work from spill files (UseJournal): the only work of an earlier
     // day that can come in after the renew that ended it.
     bool TookSpills() const { return m_tookSpills; }
