@@ -6,9 +6,15 @@
 //   upkeep_turn_ms      the event loop's longest turn (the longest gap between two ticks of a
 //                       1 ms timer, less the 1 ms) from the report that leaves 250,000
 //                       waiting until the journal's file is the new one (its inode changed);
+//                       the write lock is taken again at that report (and once a little
+//                       before it, until the hall has taken the writer's reports), so the
+//                       turns are the upkeep's own and no backlog of the writer's reports;
 //   upkeep_turn_cpu_ms  the most CPU time of the hall's thread between two ticks then;
 //   longest_turn_ms, longest_turn_cpu_ms  the same over the whole store;
 //   upkeep_ms           the time from that report until the new file is in place;
+//   waiting_at_upkeep   the events waiting when that upkeep began (the report's work
+//                       stored);
+//   rewrites            how many times the journal's file was replaced over the store;
 //   stored              1 when every event was stored and the journal emptied.
 // Run by hand: bench_journal_upkeep.
 #include "bench/turnwatch.h"
@@ -41,6 +47,10 @@ namespace {
 constexpr int kEvents = 500'000;
 constexpr int kBatch = 5'000; // events a batch, so the filling takes 100 appends
 constexpr int kWaitingAtUpkeep = kEvents / 2;
+// How far before the upkeep the writer is held once (a few of its works), and for how many
+// ticks without a report the hall has taken its backlog.
+constexpr int kSettleBefore = 20 * int(hall::kWriterStoreMost);
+constexpr int kSettledTicks = 200;
 
 // The journal's file identity: a rewrite renames a new file over it.
 ino_t Inode(const QString &path)
@@ -109,32 +119,59 @@ void BM_TheJournalsUpkeepUnderARunningHall(benchmark::State &state)
             return;
         }
         const ino_t before = Inode(journal);
-        bool inWindow = false;
-        bool windowDone = false;
+        // The writer is held again once, a little before the upkeep, until the hall has taken
+        // every report it sent, and once more from the report that starts the upkeep until
+        // the new file is in place: the window holds the upkeep's own work on the hall's
+        // thread, not a backlog of the writer's reports.
+        enum class Phase { Storing, Settling, Storing2, Upkeep, Rest } phase = Phase::Storing;
+        int settledTicks = 0;
+        int lastCount = 0;
         qint64 windowFrom = 0;
         qint64 upkeepTurn = 0;
         qint64 upkeepTurnCpu = 0;
         qint64 upkeepNs = 0;
+        int waitingAtUpkeep = 0;
+        int rewrites = 0;
+        ino_t inode = before;
         qint64 lastCpu = hall::bench::ThreadCpuNs();
         hall::bench::TurnWatch *watch = nullptr;
+        const auto holdWriter = [&lock, &db] {
+            lock = std::make_unique<hall::test::LockHolder>(db.Settings(), 600s);
+        };
+        QObject::connect(&pending.Notices(), &hall::PendingNotices::ReportTaken, [&] {
+            if (phase == Phase::Storing && pending.Count() <= kWaitingAtUpkeep + kSettleBefore) {
+                phase = Phase::Settling;
+                holdWriter();
+            } else if (phase == Phase::Storing2 && pending.Count() <= kWaitingAtUpkeep) {
+                // This turn took the report that starts the upkeep: counted at the next tick.
+                phase = Phase::Upkeep;
+                waitingAtUpkeep = pending.Count();
+                windowFrom = watch->clock.nsecsElapsed();
+                holdWriter();
+            }
+        });
         hall::bench::TurnWatch turns([&] {
             const qint64 cpu = hall::bench::ThreadCpuNs();
             const qint64 turnCpu = cpu - lastCpu;
             lastCpu = cpu;
-            if (windowDone)
-                return;
-            // The turn that ended took the report that starts the upkeep.
-            if (!inWindow && pending.Count() <= kWaitingAtUpkeep) {
-                inWindow = true;
-                windowFrom = watch->lastTick - watch->lastTurn - 1'000'000;
-            }
-            if (!inWindow)
-                return;
-            upkeepTurn = std::max(upkeepTurn, watch->lastTurn);
-            upkeepTurnCpu = std::max(upkeepTurnCpu, turnCpu);
-            if (Inode(journal) != before) {
-                windowDone = true;
-                upkeepNs = watch->lastTick - windowFrom;
+            const ino_t now = Inode(journal);
+            rewrites += now != inode ? 1 : 0;
+            inode = now;
+            if (phase == Phase::Settling) {
+                settledTicks = pending.Count() == lastCount ? settledTicks + 1 : 0;
+                lastCount = pending.Count();
+                if (settledTicks >= kSettledTicks) {
+                    lock->Release();
+                    phase = Phase::Storing2;
+                }
+            } else if (phase == Phase::Upkeep) {
+                upkeepTurn = std::max(upkeepTurn, watch->lastTurn);
+                upkeepTurnCpu = std::max(upkeepTurnCpu, turnCpu);
+                if (now != before) {
+                    upkeepNs = watch->clock.nsecsElapsed() - windowFrom;
+                    lock->Release();
+                    phase = Phase::Rest;
+                }
             }
         });
         watch = &turns;
@@ -147,7 +184,9 @@ void BM_TheJournalsUpkeepUnderARunningHall(benchmark::State &state)
         state.counters["upkeep_turn_ms"] = static_cast<double>(upkeepTurn) / 1e6;
         state.counters["upkeep_turn_cpu_ms"] = static_cast<double>(upkeepTurnCpu) / 1e6;
         state.counters["upkeep_ms"] = static_cast<double>(upkeepNs) / 1e6;
-        state.counters["stored"] = stored && windowDone ? 1 : 0;
+        state.counters["waiting_at_upkeep"] = waitingAtUpkeep;
+        state.counters["rewrites"] = rewrites;
+        state.counters["stored"] = stored && phase == Phase::Rest ? 1 : 0;
         pending.StopWriter();
         db.CloseDatabase();
     }
