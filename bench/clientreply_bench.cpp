@@ -31,6 +31,8 @@
 #include "engine/vni/univni.h"
 #include "mainapp/clientserver.h"
 
+#include "bench/turnwatch.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -40,7 +42,6 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
-#include <ctime>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -178,52 +179,6 @@ double ResidentBytes()
                              : 0;
 }
 
-// CPU time of the calling thread: a turn's own work, whatever else the machine runs.
-qint64 ThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// The event loop's longest turn while it runs: the longest gap between two ticks of a 1 ms
-// timer, less the 1 ms, and the most CPU time of the hall's thread between two ticks.
-// `onTick` runs at each tick besides.
-struct TurnWatch
-{
-    explicit TurnWatch(std::function<void()> onTick = {})
-    {
-        clock.start();
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [this, onTick = std::move(onTick)] {
-            const qint64 now = clock.nsecsElapsed();
-            if (lastTick != 0)
-                longestTurn = std::max(longestTurn, now - lastTick - 1'000'000);
-            lastTick = now;
-            const qint64 cpu = ThreadCpuNs();
-            if (lastTickCpu != 0)
-                longestTurnCpu = std::max(longestTurnCpu, cpu - lastTickCpu);
-            lastTickCpu = cpu;
-            if (onTick)
-                onTick();
-        });
-        tick.start(1);
-    }
-    void Report(benchmark::State &state)
-    {
-        tick.stop();
-        state.counters["longest_turn_ms"] = static_cast<double>(longestTurn) / 1e6;
-        state.counters["longest_turn_cpu_ms"] = static_cast<double>(longestTurnCpu) / 1e6;
-    }
-
-    QElapsedTimer clock;
-    QTimer tick;
-    qint64 lastTick = 0;
-    qint64 longestTurn = 0;
-    qint64 lastTickCpu = 0;
-    qint64 longestTurnCpu = 0;
-};
-
 // A peer on a thread of its own with a plain blocking socket (the hall's loop must not
 // serve it): sends every request, reads nothing, and stops early when the server has
 // closed the connection.
@@ -299,7 +254,7 @@ void BM_APeerThatNeverReads(benchmark::State &state)
         const double before = ResidentBytes();
         double highest = before;
         qint64 lastArrival = 0;
-        TurnWatch turns([&] { highest = std::max(highest, ResidentBytes()); });
+        hall::bench::TurnWatch turns([&] { highest = std::max(highest, ResidentBytes()); });
         QElapsedTimer &clock = turns.clock;
         SilentPeer peer(hall.server.ServerPort());
         if (!peer.Connected()) {
@@ -380,7 +335,7 @@ void BM_AKiosksBurstOfAsks(benchmark::State &state)
             if (answers.size() >= kBurst)
                 loop.quit();
         });
-        TurnWatch turns;
+        hall::bench::TurnWatch turns;
         hall.client.write(burst);
         QTimer::singleShot(600s, &loop, &QEventLoop::quit);
         loop.exec();

@@ -191,6 +191,8 @@ void PendingWork::WriterFailed(const WriterReport &report)
 
 void PendingWork::ClearJournal()
 {
+    // An upkeep under way is cancelled by the clear or the rewrite.
+    m_upkeepAgain = false;
     QByteArray error;
     // Work held for the set-aside file stays in it.
     const bool cleared =
@@ -209,32 +211,43 @@ void PendingWork::ClearJournal()
 
 void PendingWork::DropStoredHead(bool setAside)
 {
+    // Events set aside while an upkeep runs may be in its snapshot: the next one drops them.
+    setAside = setAside || m_upkeepAgain;
     // The journal is the stored head and then all of the waiting work; what is stored goes
-    // when it is long and the waiting work is not longer (the rewrite writes that).
+    // when it is long and the waiting work is not longer (the upkeep writes that).
     if (!m_journal || m_journalFailing || (m_waiting.empty() && m_heldAside.empty()) ||
         (!setAside && (m_journalRecords < m_waiting.size() + kJournalStoredMost ||
                        m_journalRecords < 2 * m_waiting.size())))
         return;
-    // The waiting events name the stored rows (NameRows), so they say their tickets alone;
-    // a rewrite goes beside the journal and is renamed over it: a failed one leaves it whole.
-    QByteArray error;
-    const std::vector<TicketEvent> work = JournalWork();
-    if (m_journal->Rewrite(work, error)) {
-        m_journalRecords = work.size();
-        m_headRefused = false;
+    // The snapshot is taken only when an upkeep starts: one under way is left to finish.
+    m_upkeepAgain = setAside && m_journal->UpkeepRunning();
+    if (m_journal->UpkeepRunning())
         return;
-    }
-    if (!m_headRefused)
-        AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
-                   " cannot be written anew without its stored work: " + error +
-                   "; it is emptied once nothing waits",
-               LogStyle::Warning);
-    m_headRefused = true;
+    // The waiting events name the stored rows (NameRows), so they say their tickets alone.
+    // The copy is written off this thread from the work as it is now, and renamed over the
+    // journal with what was appended since: a failed one leaves it whole. One at a time.
+    m_journal->StartUpkeep(JournalWork(), [this](bool ok, size_t records, const QByteArray &error) {
+        if (ok) {
+            m_journalRecords = records;
+            m_headRefused = false;
+            if (m_upkeepAgain)
+                DropStoredHead();
+            return;
+        }
+        if (!m_headRefused)
+            AddLog("Pending work journal " + QFile::encodeName(m_journal->Path()) +
+                       " cannot be written anew without its stored work: " + error +
+                       "; it is emptied once nothing waits",
+                   LogStyle::Warning);
+        m_headRefused = true;
+    });
 }
 
 bool PendingWork::LoadJournal(const QString &path, const QStringList &spills)
 {
     m_journal = std::make_unique<WorkJournal>(path);
+    // What a kill left beside it is no journal.
+    m_journal->RemoveLeftovers();
     JournalFound found;
     std::vector<TicketEvent> events = m_journal->Load(&found);
     m_journalRecords = events.size();

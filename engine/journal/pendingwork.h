@@ -11,7 +11,11 @@
 // connection of its own; its report comes back to this thread, the stored events leave
 // the waiting work, new rows' IDs go to the tickets in memory (SetWrittenHook) and the
 // journal is emptied once nothing waits, or written anew with the waiting work alone once
-// the stored records at its head pass kJournalStoredMost while work waits. A batch with no event
+// the stored records at its head pass kJournalStoredMost while work waits (its upkeep: the
+// copy written off this thread from a snapshot, the records appended since added on this
+// thread and the copy renamed over the journal, WorkJournal::StartUpkeep; a kill at any point
+// leaves the old journal or the new one whole; the end stops and joins its worker, a clear
+// cancels it). A batch with no event
 // touches no file. A writer that cannot store (a server stopped, silent, locked) keeps the work and
 // tries again; the hall goes on meanwhile, its work in the journal. Without a journal (tools, tests
 // of the routines) a batch is written on the calling thread together with whatever waits before it,
@@ -215,6 +219,9 @@ public:
     bool HasWriter() const override { return m_writer != nullptr; }
     // The journal is in use (UseJournal), whether its file takes writes now or not.
     bool HasJournal() const { return m_journal != nullptr; }
+    // The journal is being written anew without its stored head (its upkeep, off this
+    // thread), and the new file is not in its place yet.
+    bool JournalUpkeepRunning() const { return m_journal && m_journal->UpkeepRunning(); }
     // This run's start took work from spill files (UseJournal): the only work of an earlier
     // day that can come in after the renew that ended it.
     bool TookSpills() const { return m_tookSpills; }
@@ -368,7 +375,8 @@ private:
     void ClearJournal();
     // Writes the journal anew without its stored head once that passes kJournalStoredMost,
     // or at once with `setAside` (events set aside, which a start after a crash would find
-    // there again).
+    // there again): its upkeep (WorkJournal::StartUpkeep), off this thread. While one runs
+    // no other starts; events set aside meanwhile make the next one start at once.
     void DropStoredHead(bool setAside = false);
     // Drops the waiting events the database holds already (after a start whose write
     // failed); their new rows' IDs go to m_written. True when some were dropped.
@@ -478,6 +486,7 @@ private:
     // The last clear of the journal failed (logged).
     bool m_clearRefused = false;
     bool m_headRefused = false; // the last rewrite without the stored head failed (logged)
+    bool m_upkeepAgain = false; // events were set aside while the journal's upkeep ran
     int64_t m_workKey = 0;      // the key of the journalled work
     int32_t m_workSeq = 0;      // its last event's number
     // placeholder -> row ID, for the waiting events that may name it

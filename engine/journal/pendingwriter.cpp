@@ -47,9 +47,11 @@ void PendingWork::ResumeWriter()
 
 bool PendingWork::StopWriter(QDeadlineTimer end)
 {
+    // The journal's upkeep ends first: the work it copied waits in the journal as it is.
+    const bool upkeepEnded = !m_journal || m_journal->StopUpkeep(end);
     if (!m_writer)
-        return true;
-    const bool ended = m_writer->Stop(end);
+        return upkeepEnded;
+    const bool ended = m_writer->Stop(end) && upkeepEnded;
     m_writer.reset();
     m_writerFailing = false;
     m_lateTimer.reset();

@@ -2,6 +2,8 @@
 // beside itself and renamed over, emptied, kept aside when damaged, its reserve kept.
 #include "engine/journal/workjournal.h"
 
+#include "engine/db/database.h"
+#include "engine/journal/journalfile.h"
 #include "engine/shared/logwriter.h"
 
 #include <QDir>
@@ -21,82 +23,10 @@ namespace hall {
 
 namespace {
 
-constexpr char kNotAFile[] = "not a regular file";
+// The copy a rewrite writes beside the file: its path with this added.
+constexpr char kRewriteSuffix[] = ".new";
 // Copies kept beside a file under one name, at most (".bad", ".bad.2", ...).
 constexpr int kMaxAside = 9999;
-
-QByteArray SystemError(int error)
-{
-    return QByteArray(std::strerror(error));
-}
-
-// The file at `path` opened with `flags`, or -1 with `error`. Never waits (a FIFO's open
-// waits for its other end) and refuses anything but a regular file: a FIFO, a device or a
-// folder of that name is named in `error`. A file it creates is its owner's alone.
-int OpenRegular(const QString &path, int flags, QByteArray &error)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info = {};
-    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error = kNotAFile;
-        return -1;
-    }
-    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = SystemError(errno);
-        return -1;
-    }
-    // Something else may have taken the name between the two looks.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = kNotAFile;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// `code` (when given) is the system's error number of a failure (0: none).
-bool WriteAll(int fd, const QByteArray &bytes, QByteArray &error, int *code = nullptr)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (code)
-                *code = n < 0 ? errno : 0;
-            error = n < 0 ? SystemError(errno) : QByteArray("nothing was written");
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-bool Sync(int fd, QByteArray &error)
-{
-    if (::fsync(fd) == 0)
-        return true;
-    error = "the file did not reach the disk: " + SystemError(errno);
-    return false;
-}
-
-// Flushes the folder of `path`, so a name created or renamed there outlives a crash.
-bool SyncFolder(const QString &path, QByteArray &error)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "its folder cannot be opened: " + SystemError(errno);
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    if (!ok)
-        error = "its folder did not reach the disk: " + SystemError(errno);
-    ::close(fd);
-    return ok;
-}
 
 // Puts `bytes` in the place of the file at `path` in one step: written and flushed
 // beside it, renamed over it, the folder flushed. On failure the file is as it was.
@@ -109,14 +39,14 @@ bool ReplaceFile(const QString &path, const QByteArray &bytes, QByteArray &error
         error = kNotAFile;
         return false;
     }
-    const QString beside = path + QStringLiteral(".new");
+    const QString beside = path + QLatin1String(kRewriteSuffix);
     const int fd = OpenRegular(beside, O_WRONLY | O_CREAT | O_TRUNC, error);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, bytes, error, code);
     if (ok && written)
         written(fd, bytes.size());
-    ok = ok && Sync(fd, error);
+    ok = ok && SyncFile(fd, error);
     ::close(fd);
     if (ok && std::rename(QFile::encodeName(beside).constData(),
                           QFile::encodeName(path).constData()) != 0) {
@@ -274,13 +204,18 @@ bool WorkJournal::Append(const std::vector<TicketEvent> &events, QByteArray &err
         // a whole one.
         m_reservedTo = 0;
     }
-    ok = ok && Sync(fd, error);
+    ok = ok && SyncFile(fd, error);
     ::close(fd);
-    return ok && (!created || SyncFolder(m_path, error));
+    ok = ok && (!created || SyncFolder(m_path, error));
+    // The upkeep's copy lacks them: they follow its snapshot.
+    if (ok && m_noting)
+        m_upkeepTail.insert(m_upkeepTail.end(), events.begin(), events.end());
+    return ok;
 }
 
 bool WorkJournal::Rewrite(const std::vector<TicketEvent> &events, QByteArray &error)
 {
+    CancelUpkeep();
     const QByteArray records = Records(events, error);
     if (records.isEmpty() && !events.empty())
         return false;
@@ -297,6 +232,7 @@ bool WorkJournal::Rewrite(const std::vector<TicketEvent> &events, QByteArray &er
 
 bool WorkJournal::Clear(QByteArray &error)
 {
+    CancelUpkeep();
     if (!QFileInfo::exists(m_path))
         return true;
     const int fd = OpenRegular(m_path, O_WRONLY, error);
@@ -326,7 +262,7 @@ bool WorkJournal::KeepAside(QString &aside, QByteArray &error) const
     const int fd = OpenRegular(copy, O_WRONLY | O_CREAT | O_TRUNC, error);
     if (fd < 0)
         return false;
-    const bool ok = WriteAll(fd, bytes, error) && Sync(fd, error);
+    const bool ok = WriteAll(fd, bytes, error) && SyncFile(fd, error);
     ::close(fd);
     const bool named = ok && LinkFirstFree(copy, m_path + QStringLiteral(".bad"), aside, error);
     ::unlink(QFile::encodeName(copy).constData());
@@ -354,6 +290,98 @@ bool WorkJournal::NotAFile() const
 {
     struct stat info = {};
     return ::lstat(QFile::encodeName(m_path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+WorkJournal::~WorkJournal()
+{
+    StopUpkeep(QDeadlineTimer(kWorkerStopWait));
+}
+
+bool WorkJournal::StartUpkeep(std::vector<TicketEvent> events, UpkeepDone done)
+{
+    if (UpkeepRunning())
+        return false;
+    m_upkeepTail.clear();
+    m_upkeepDone = std::move(done);
+    m_noting = true;
+    const QString copy = m_path + QLatin1String(kUpkeepSuffix);
+    m_upkeep = std::make_unique<JournalUpkeep>(
+        copy, std::move(events), m_keepReserve && !m_cannotReserve,
+        [this, copy](UpkeepWritten written) { TakeUpkeep(copy, std::move(written)); });
+    return true;
+}
+
+void WorkJournal::TakeUpkeep(const QString &copy, UpkeepWritten written)
+{
+    const std::vector<TicketEvent> tail = std::exchange(m_upkeepTail, {});
+    const UpkeepDone done = std::exchange(m_upkeepDone, {});
+    m_noting = false;
+    QByteArray error = written.error;
+    bool ok = written.ok && AppendTail(copy, written, tail, error);
+    if (ok && m_upkeep->KilledAt(UpkeepStep::Tail, tail.size()))
+        return;
+    // The one switch: before it the file is the old one, whole; after it the copy, whole.
+    if (ok && std::rename(QFile::encodeName(copy).constData(),
+                          QFile::encodeName(m_path).constData()) != 0) {
+        error = SystemError(errno);
+        ok = false;
+    }
+    if (!ok && written.ok) {
+        ::unlink(QFile::encodeName(copy).constData());
+        m_reservedTo = 0; // the reserve made may be the copy's
+    }
+    ok = ok && SyncFolder(m_path, error);
+    if (done)
+        done(ok, ok ? written.records + tail.size() : 0, error);
+}
+
+bool WorkJournal::AppendTail(const QString &copy, const UpkeepWritten &written,
+                             const std::vector<TicketEvent> &tail, QByteArray &error)
+{
+    const QByteArray bytes = Records(tail, error);
+    if (bytes.isEmpty() && !tail.empty())
+        return false;
+    const int fd = OpenRegular(copy, O_WRONLY | O_APPEND, error);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes, error);
+    if (ok) {
+        m_reservedTo = written.reservedTo;
+        KeepReserve(fd, written.end + bytes.size());
+    }
+    // The worker flushed the rest.
+    ok = ok && (bytes.isEmpty() || SyncFile(fd, error));
+    ::close(fd);
+    return ok;
+}
+
+void WorkJournal::CancelUpkeep()
+{
+    if (m_upkeep)
+        m_upkeep->Cancel();
+    m_noting = false;
+    m_upkeepTail.clear();
+    m_upkeepDone = {};
+}
+
+bool WorkJournal::StopUpkeep(QDeadlineTimer end)
+{
+    if (!m_upkeep)
+        return true;
+    CancelUpkeep();
+    const bool ended = m_upkeep->Stop(end);
+    m_upkeep.reset();
+    return ended;
+}
+
+void WorkJournal::RemoveLeftovers() const
+{
+    for (const QString &copy :
+         {m_path + QLatin1String(kUpkeepSuffix), m_path + QLatin1String(kRewriteSuffix)}) {
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(copy).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(QFile::encodeName(copy).constData());
+    }
 }
 
 void WorkJournal::KeepReserve(int fd, qint64 end)

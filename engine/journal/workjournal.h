@@ -18,7 +18,11 @@
 // folder, a FIFO, a device) is never opened for good and fails every call with a reason.
 // It is created readable by its owner only (it holds ticket data), and its folder is
 // flushed once it is created. A rewrite goes beside it and is renamed over it, so the
-// journal is always whole under its name.
+// journal is always whole under its name. The upkeep (StartUpkeep) writes it anew the same
+// way, off the calling thread: its copy is written and flushed by a worker of its own
+// (engine/journal/journalupkeep.h), the records appended meanwhile are added to the copy on
+// the calling thread, then the copy is renamed over the journal. A copy a kill left beside
+// it is removed by the next start (RemoveLeftovers).
 //
 // The journal keeps space reserved past its end (fallocate with FALLOC_FL_KEEP_SIZE: the
 // blocks are the file's, its size and layout stay as they are), renewed whenever less than
@@ -28,12 +32,16 @@
 // until one succeeds again; a file system that cannot reserve is logged once.
 #pragma once
 
+#include "engine/journal/journalupkeep.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace hall {
@@ -158,6 +166,10 @@ class WorkJournal
 {
 public:
     explicit WorkJournal(QString path) : m_path(std::move(path)) {}
+    // Ends an upkeep under way (StopUpkeep, by kWorkerStopWait).
+    ~WorkJournal();
+    WorkJournal(const WorkJournal &) = delete;
+    WorkJournal &operator=(const WorkJournal &) = delete;
 
     const QString &Path() const { return m_path; }
     // The events in the file, logged per damaged run and for a torn last record (with its
@@ -171,9 +183,10 @@ public:
     bool Append(const std::vector<TicketEvent> &events, QByteArray &error);
     // Writes the file anew with `events` alone (a torn or damaged tail, some appends that
     // could not be written): beside it first, then renamed over it. On failure the file
-    // is as it was.
+    // is as it was. An upkeep under way is cancelled (its copy would miss what this drops).
     bool Rewrite(const std::vector<TicketEvent> &events, QByteArray &error);
-    // Empties the file, once everything in it is stored; its reserve is made again. The cut
+    // Empties the file, once everything in it is stored; its reserve is made again (an
+    // upkeep under way is cancelled). The cut
     // is not synced (what comes back of it after a crash is stored work); the next
     // append's sync makes it durable.
     bool Clear(QByteArray &error);
@@ -186,6 +199,25 @@ public:
     bool MoveAside(const QString &suffix, QString &to, QByteArray &error) const;
     // Something of its name is there that is no regular file (a folder, a FIFO).
     bool NotAFile() const;
+
+    // The upkeep: writes the file anew with `events` (what it must keep, by value), as
+    // Rewrite does, but off this thread: a worker writes them beside the file
+    // (kUpkeepSuffix) and flushes them, touching nothing else. Appends go on meanwhile as
+    // ever, to the file, and are noted; once the copy is written, this thread appends those
+    // to it (flushed, as an append is) and renames it over the file. `done` is then called
+    // on this thread with whether the file is the copy now and the records it holds, or
+    // why it is not (the file as it was). A Rewrite or Clear cancels an upkeep under way
+    // (`done` is not called). One at a time: false, and nothing done, while one runs.
+    using UpkeepDone = std::function<void(bool ok, size_t records, const QByteArray &error)>;
+    bool StartUpkeep(std::vector<TicketEvent> events, UpkeepDone done);
+    bool UpkeepRunning() const { return m_upkeep && m_upkeep->Running(); }
+    // Cancels an upkeep under way and waits for its worker until `end` (the worker checks
+    // between records); one still in a call then is logged and left to end by itself.
+    // False then.
+    bool StopUpkeep(QDeadlineTimer end);
+    // Removes the copies a kill left beside the file (an upkeep's, a rewrite's): the file
+    // under its name is whole. A start calls it before anything writes beside the file.
+    void RemoveLeftovers() const;
     // The last append or rewrite failed for lack of space (the disk is full, the reserve
     // spent).
     bool Full() const { return m_full; }
@@ -194,6 +226,11 @@ private:
     bool ReadFile(QByteArray &bytes, QByteArray &error) const;
     // Renews the reserve past `end` of the open file `fd` when less than half is left.
     void KeepReserve(int fd, qint64 end);
+    // The upkeep's word: the tail appended to its copy, the copy renamed over the file.
+    void TakeUpkeep(const QString &copy, UpkeepWritten written);
+    bool AppendTail(const QString &copy, const UpkeepWritten &written,
+                    const std::vector<TicketEvent> &tail, QByteArray &error);
+    void CancelUpkeep();
 
     QString m_path;
     bool m_keepReserve = false;   // Reserve was called
@@ -201,6 +238,10 @@ private:
     bool m_cannotReserve = false; // its file system has no such reservation (logged)
     bool m_reserveShort = false;  // the last renewal found the disk full (logged)
     bool m_full = false;
+    std::unique_ptr<JournalUpkeep> m_upkeep;
+    bool m_noting = false;                 // an upkeep under way wants the appends
+    std::vector<TicketEvent> m_upkeepTail; // appended since its snapshot
+    UpkeepDone m_upkeepDone;
 };
 
 } // namespace hall

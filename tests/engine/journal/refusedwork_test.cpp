@@ -619,6 +619,8 @@ TEST_P(RefusedWork, TheJournalLosesWhatIsSetAsideWhileOtherWorkWaits)
     ASSERT_TRUE(m_db.Pending().End(written));
     ASSERT_TRUE(Stalled(m_db)) << LogText().constData();
     ASSERT_EQ(hall::WorkJournal(RefusedPath()).Load().size(), 1U) << LogText().constData();
+    // The journal is written anew without it off the hall's thread: its new file in place.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_db.Pending().JournalUpkeepRunning(); }, 20000));
     const std::vector<hall::TicketEvent> journal = hall::WorkJournal(JournalPath()).Load();
     ASSERT_EQ(journal.size(), 2U);
     EXPECT_EQ(journal[0].ticketNo, 8);

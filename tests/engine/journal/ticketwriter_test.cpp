@@ -489,8 +489,11 @@ TEST_P(TicketWriter, TheJournalDropsTheStoredWorkWhileWorkStillWaits)
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(round);
         pending.Begin();
-        // The writer's report of the work before comes inside this batch and waits for its end.
-        ASSERT_TRUE(QTest::qWaitFor([&pending] { return pending.HeldReports() > 0; }, 20000));
+        // The writer's report of the work before comes inside this batch and waits for its end;
+        // the journal written anew at the round before (off this thread) takes its place.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&pending] { return pending.HeldReports() > 0 && !pending.JournalUpkeepRunning(); },
+            20000));
         addBatch();
         ASSERT_TRUE(pending.End(written));
         ASSERT_EQ(pending.Count(), kBatch) << "the work before is stored, this batch waits";
