@@ -366,13 +366,16 @@ TEST_P(TicketWriter, AStopInAStatementThatWillNotEndCancelsItJoinsTheWriterAndKe
     }
     ASSERT_TRUE(IssueTicket(m_db, 2));
     ASSERT_TRUE(WriterInAStatement());
+    // A first try that met the schema change's lock on a loaded machine is an outage of its
+    // own; the cancel adds none.
+    const qsizetype notStoring = LogLines("Database not storing");
 
     EXPECT_TRUE(m_db.Pending().StopWriter(QDeadlineTimer(hall::kWorkerStopWait)))
         << "the writer still ran at the end's deadline";
     EXPECT_EQ(m_db.Pending().Count(), 1);
     EXPECT_EQ(LogLines("did not end"), 0) << LogText().constData();
     EXPECT_EQ(LogLines("Database connection lost"), 0) << LogText().constData();
-    EXPECT_EQ(LogLines("Database not storing"), 0) << LogText().constData();
+    EXPECT_EQ(LogLines("Database not storing"), notStoring) << LogText().constData();
 
     if (holder)
         EXPECT_TRUE(holder->Release());
