@@ -74,12 +74,15 @@
 // today's alone: on a thread of its own (a file of an earlier version may hold months), the
 // file renamed aside for it (kSetAsideMovingSuffix) and read before the file by a start
 // until the move is done, so neither a failed move, a kill in it nor a start after one loses
-// or doubles an event. Which set-aside tickets a start gives back is told by the writer's
-// order, as for the journal's: beside the file are the work keys given since the last renew
-// and since the last System Reset's clear (SetAsideOrder), so a ticket set aside after the
-// renew is the new day's whatever its time says (a clock stepped back). A rule of
-// the tables that refuses every ticket sets nothing aside: the work waits as in an outage,
-// the rule named in its line and on the status bar (RefusingRule).
+// or doubles an event. Which set-aside tickets a start gives back is told by their moments,
+// and by the writer's order where it is known (SetAsideOfTheDay): beside the file are the
+// work keys given since the last renew and since the last System Reset's clear
+// (SetAsideOrder), so a ticket set aside after the renew is the new day's whatever its time
+// says (a clock stepped back), and one set aside before the clear is gone with its day. A
+// rule of the tables that refuses every ticket its writer tries sets nothing aside: the work
+// waits as in an outage, the rule named in its line and on the status bar (RefusingRule)
+// once two were refused alike; a ticket with no other ticket's work of its kind behind it
+// within kRuleLookWait (a quiet hall) is set aside all the same (refusedwork.h).
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
