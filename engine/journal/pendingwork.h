@@ -161,23 +161,6 @@ inline constexpr char kSetAsideMovingSuffix[] = ".moving";
 // Where a set-aside event stands in the writer's order against a renew or a clear.
 enum class WorkOrder : std::uint8_t { Before, After, Unknown };
 
-// The ticket work the database refuses, waiting in the journal in the writer's order behind
-// nothing: the other tickets' work is stored past it, and it is tried again every few seconds
-// (PendingWork::Held; the status bar's field and what its click says).
-struct HeldWork
-{
-    int tickets = 0;   // tickets whose work waits (a display's or unit's work counts as one)
-    int events = 0;    // their events
-    QDateTime since;   // when the first of them was refused (the clock's Now)
-    QByteArray reason; // the database's words at the last refusal
-    // All that wait are of one kind (the first refused event of each): which, and of which
-    // service (0: of several, or no ticket's); the number when one ticket waits (0: several).
-    bool oneKind = false;
-    TicketEvent::Kind kind = TicketEvent::Kind::AddTicket;
-    int serviceId = 0;
-    int ticketNo = 0;
-};
-
 class PendingWork final : public WaitingWork
 {
 public:
@@ -301,9 +284,6 @@ public:
     // when nothing was handed over (no writer, a try under way, nothing of the day set aside). The
     // writer starts with one and tries again every kSetAsideRetry.
     bool RetrySetAside(size_t refusedMost = kSetAsideRetryRefusedMost);
-
-    // The ticket work the database refuses that waits (HeldWork); tickets 0 when none.
-    const HeldWork &Held() const { return m_held; }
 
     // Events not stored yet (with the writer: not reported stored), in order.
     const std::vector<TicketEvent> &Events() const { return m_waiting; }
@@ -521,7 +501,6 @@ private:
     std::unique_ptr<QTimer> m_lateTimer;      // with the writer: looks at the ages every second
     PendingNotices m_notices;
 
-    HeldWork m_held;                      // Held
     std::vector<TicketEvent> m_setAside;  // SetAsideEvents
     int m_setAsideCount = 0;              // the events of the refused work's file
     int m_setAsideAcknowledged = 0;       // of those, the ones a person acknowledged
