@@ -74,12 +74,15 @@
 // today's alone: on a thread of its own (a file of an earlier version may hold months), the
 // file renamed aside for it (kSetAsideMovingSuffix) and read before the file by a start
 // until the move is done, so neither a failed move, a kill in it nor a start after one loses
-// or doubles an event. Which set-aside tickets a start gives back is told by the writer's
-// order, as for the journal's: beside the file are the work keys given since the last renew
-// and since the last System Reset's clear (SetAsideOrder), so a ticket set aside after the
-// renew is the new day's whatever its time says (a clock stepped back). A rule of
-// the tables that refuses every ticket sets nothing aside: the work waits as in an outage,
-// the rule named in its line and on the status bar (RefusingRule).
+// or doubles an event. Which set-aside tickets a start gives back is told by their moments,
+// and by the writer's order where it is known (SetAsideOfTheDay): beside the file are the
+// work keys given since the last renew and since the last System Reset's clear
+// (SetAsideOrder), so a ticket set aside after the renew is the new day's whatever its time
+// says (a clock stepped back), and one set aside before the clear is gone with its day. A
+// rule of the tables that refuses every ticket its writer tries sets nothing aside: the work
+// waits as in an outage, the rule named in its line and on the status bar (RefusingRule)
+// once two were refused alike; a ticket with no other ticket's work of its kind behind it
+// within kRuleLookWait (a quiet hall) is set aside all the same (refusedwork.h).
 //
 // A journal found damaged at the start is kept aside under a name of its own
 // ("PendingWork.jnl.bad", ".bad.2", ...) before it is written anew; one torn by a crash is
@@ -157,23 +160,6 @@ inline constexpr size_t kSetAsideRetryRefusedMost = 3;
 inline constexpr char kSetAsideMovingSuffix[] = ".moving";
 // Where a set-aside event stands in the writer's order against a renew or a clear.
 enum class WorkOrder : std::uint8_t { Before, After, Unknown };
-
-// The ticket work the database refuses, waiting in the journal in the writer's order behind
-// nothing: the other tickets' work is stored past it, and it is tried again every few seconds
-// (PendingWork::Held; the status bar's field and what its click says).
-struct HeldWork
-{
-    int tickets = 0;   // tickets whose work waits (a display's or unit's work counts as one)
-    int events = 0;    // their events
-    QDateTime since;   // when the first of them was refused (the clock's Now)
-    QByteArray reason; // the database's words at the last refusal
-    // All that wait are of one kind (the first refused event of each): which, and of which
-    // service (0: of several, or no ticket's); the number when one ticket waits (0: several).
-    bool oneKind = false;
-    TicketEvent::Kind kind = TicketEvent::Kind::AddTicket;
-    int serviceId = 0;
-    int ticketNo = 0;
-};
 
 class PendingWork final : public WaitingWork
 {
@@ -298,9 +284,6 @@ public:
     // when nothing was handed over (no writer, a try under way, nothing of the day set aside). The
     // writer starts with one and tries again every kSetAsideRetry.
     bool RetrySetAside(size_t refusedMost = kSetAsideRetryRefusedMost);
-
-    // The ticket work the database refuses that waits (HeldWork); tickets 0 when none.
-    const HeldWork &Held() const { return m_held; }
 
     // Events not stored yet (with the writer: not reported stored), in order.
     const std::vector<TicketEvent> &Events() const { return m_waiting; }
@@ -518,7 +501,6 @@ private:
     std::unique_ptr<QTimer> m_lateTimer;      // with the writer: looks at the ages every second
     PendingNotices m_notices;
 
-    HeldWork m_held;                      // Held
     std::vector<TicketEvent> m_setAside;  // SetAsideEvents
     int m_setAsideCount = 0;              // the events of the refused work's file
     int m_setAsideAcknowledged = 0;       // of those, the ones a person acknowledged
