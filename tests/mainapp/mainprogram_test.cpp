@@ -150,6 +150,9 @@ protected:
         cmd.VoicePort = 0;
         cmd.InstanceTitle = hall::test::UniqueName(QStringLiteral("Orvin"));
         cmd.AnnouncerWindow = hall::test::UniqueName(QStringLiteral("Sonvik"));
+        // "noroam"'s shared data folder lies in the test's own folder, never the machine's.
+        cmd.SharedDataBase = dir.File(QStringLiteral("machine"));
+        ASSERT_TRUE(QDir().mkpath(cmd.SharedDataBase));
     }
 
     // The program folder is the data folder (no "noroam"); it holds no announcer.
