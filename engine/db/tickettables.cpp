@@ -5,6 +5,7 @@
 #include "engine/db/dbwork.h"
 #include "engine/db/queueplaces.h"
 #include "engine/db/resultrow.h"
+#include "engine/db/ticketprocs.h"
 
 #include <algorithm>
 
@@ -167,10 +168,10 @@ void ArchiveEarlierRows(DbWork &work, const QDateTime &before, int32_t above, in
 void ArchiveRowsOf(DbWork &work, const std::vector<int32_t> &ids, int &moved)
 {
     moved = 0;
-    // Each statement's values stay well inside either engine's limit of bound values.
-    constexpr size_t kIdsAStatement = 300;
-    for (size_t first = 0; first < ids.size() && work.Ok(); first += kIdsAStatement) {
-        const size_t end = std::min(ids.size(), first + kIdsAStatement);
+    // As many rows to a statement as the engine takes best, within its limit of bound values.
+    const size_t idsAStatement = RowsAStatement(work, 1, 300);
+    for (size_t first = 0; first < ids.size() && work.Ok(); first += idsAStatement) {
+        const size_t end = std::min(ids.size(), first + idsAStatement);
         QString list;
         QString texts; // LastInfo names a row by its ID as text
         QVariantList values;
