@@ -88,7 +88,7 @@ bool PendingWork::RetrySetAside(size_t refusedMost)
         const auto found = groupOf.find(e.ticket);
         if (found != groupOf.end()) {
             // A ticket the file holds twice (set aside again by a start): its first copy is
-            // tried; the second is found stored at the next try.
+            // tried, and every copy leaves the file once it is stored (LeaveSetAside).
             if (ChangesItsRow(e.kind))
                 groups[found->second].push_back(e);
             continue;
@@ -190,6 +190,8 @@ void PendingWork::LeaveSetAside(const std::vector<TicketEvent> &stored)
     std::vector<bool> gone(file.size(), false);
     size_t left = 0;
     int acknowledged = m_setAsideAcknowledged;
+    // Every copy of a stored event leaves (a ticket the file holds twice, set aside again by a
+    // start): a copy left behind would wait after the next start as a ticket never stored.
     for (const TicketEvent &e : stored) {
         for (size_t i = 0; i < file.size(); ++i) {
             if (gone[i] || !SameEvent(file[i], e))
@@ -199,12 +201,8 @@ void PendingWork::LeaveSetAside(const std::vector<TicketEvent> &stored)
             // What a person acknowledged is the file's first events.
             if (int(i) < m_setAsideAcknowledged)
                 --acknowledged;
-            break;
         }
-        const auto kept = std::find_if(m_setAside.begin(), m_setAside.end(),
-                                       [&e](const TicketEvent &a) { return SameEvent(a, e); });
-        if (kept != m_setAside.end())
-            m_setAside.erase(kept);
+        std::erase_if(m_setAside, [&e](const TicketEvent &a) { return SameEvent(a, e); });
     }
     std::vector<TicketEvent> rest;
     for (size_t i = 0; i < file.size(); ++i)

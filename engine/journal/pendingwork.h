@@ -409,7 +409,8 @@ private:
     // The writer's report of a RetrySetAside: what was stored leaves the set-aside file
     // (LeaveSetAside), its tickets get their rows; a move the renew left waits no more.
     void AsideTried(const WriterReport &report);
-    // Takes `stored` out of the set-aside file and SetAsideEvents, with their count.
+    // Takes `stored` out of the set-aside file and SetAsideEvents, with their count: every
+    // copy of each, so a start finds none of them set aside.
     void LeaveSetAside(const std::vector<TicketEvent> &stored);
     // Every second while the writer runs: a try every kSetAsideRetry.
     void MaybeRetrySetAside();

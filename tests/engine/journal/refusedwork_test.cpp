@@ -954,6 +954,40 @@ TEST_P(RefusedWork, SetAsideTicketsAreStoredOnceTheRuleGoes)
     EXPECT_EQ(SortedTickets(), stored);
 }
 
+// A set-aside file that holds a ticket twice (set aside again by a start whose journal still
+// held it): once the rule goes, the first try stores the ticket once and both copies leave the
+// file and the run's set-aside work together, so no start between this try and the next gives
+// the stored ticket back as one waiting, never stored.
+TEST_P(RefusedWork, ATicketTheFileHoldsTwiceLeavesItWholeOnceStored)
+{
+    RefuseNewRowsWhen(QStringLiteral(R"(NEW."TicketNo" = 7)"));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    RecordOneBatch({Add(-1, 7), Add(-2, 8)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllStored(m_db) && SetAsideCount() == 1; }, 20000))
+        << LogText().constData();
+    m_db.Pending().StopWriter();
+    QByteArray error;
+    ASSERT_TRUE(
+        hall::WorkJournal(RefusedPath()).Append(hall::WorkJournal(RefusedPath()).Load(), error))
+        << error.constData();
+    ASSERT_EQ(SetAsideCount(), 2U);
+    DropRefusal();
+
+    // The writer's start tries the day's set-aside work at once.
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    ASSERT_TRUE(again.Pending().UseJournal(JournalPath()));
+    ASSERT_EQ(again.Pending().SetAsideEvents().size(), 2U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideCount() < 2; }, 20000))
+        << LogText().constData();
+    EXPECT_EQ(SetAsideCount(), 0U);
+    EXPECT_TRUE(again.Pending().SetAsideEvents().empty());
+    EXPECT_EQ(again.Pending().SetAsideUnacknowledged(), 0);
+    EXPECT_EQ(SortedTickets(), QStringList({QStringLiteral("7:0"), QStringLiteral("8:0")}));
+    again.CloseDatabase();
+}
+
 // The renew tries the day's set-aside tickets again before it moves them to their day's
 // file: one the database takes now is stored before the renew's archive, so it is archived
 // with its day, and no file keeps it.
