@@ -287,6 +287,58 @@ TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
     again.CloseDatabase();
 }
 
+// No. 7 set aside twice in the file (a start set it aside again) and called: a start finds its
+// counter holding none, as for any ticket without a row. Once the rule goes, the writer's try
+// stores it with its call; a start after that gives it back nowhere, neither at its counter
+// nor waiting in its queue.
+TEST_P(SetAside, ACalledTicketStoredAfterItsCounterLetItGoDoesNotComeBack)
+{
+    RefuseASecondSeven();
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    for (const int16_t n : {5, 7, 6})
+        IssueIn(engine, seeded::A, n);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    m_db.Pending().StopWriter();
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(SetAsidePath()).Append(SetAsideFile(), error))
+        << error.constData();
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::QueueEngine &after = StartAgain(again);
+    EXPECT_EQ(Call(after), 5);
+    EXPECT_EQ(Call(after), 7);
+    ASSERT_TRUE(AllStored(again)) << LogText().constData();
+    again.Pending().StopWriter();
+
+    hall::Database third(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(third.OpenDatabase(login, nullptr)) << LogText().constData();
+    third.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later);
+    hall::QueueEngine &dropped = Restart(third);
+    EXPECT_EQ(dropped.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    EXPECT_EQ(hall::test::RingNumbers(dropped.tables.QServices[seeded::A].NormalQ), (Numbers{6}));
+    const size_t aside = SetAsideFile().size();
+    ASSERT_EQ(aside, 3U) << "No. 7 twice and its call";
+    Exec(QStringLiteral(R"(DROP INDEX "OneSeven")"));
+    // The writer starts with a try of the day's set-aside work.
+    third.Pending().ResumeWriter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SetAsideFile().size() < aside; }, 20000))
+        << LogText().constData();
+    EXPECT_EQ(
+        Scalar(QStringLiteral(R"(SELECT COUNT(*) FROM "rData" WHERE "TicketNo" = 7)")).toInt(), 2)
+        << "1000 and the stored No. 7";
+    third.Pending().StopWriter();
+
+    hall::Database fourth(m_dir.Path(), m_clock);
+    hall::QueueEngine &last = StartAgain(fourth);
+    EXPECT_EQ(last.tables.QObjects[seeded::Counter1].CurTicket.TicketNo, 0);
+    EXPECT_EQ(hall::test::RingNumbers(last.tables.QServices[seeded::A].NormalQ), (Numbers{6}));
+    restarted.reset();
+    fourth.CloseDatabase();
+    third.CloseDatabase();
+    again.CloseDatabase();
+}
+
 // A System Reset after a ticket was set aside takes it with the day's other tickets: a start
 // gives back only what was issued after the reset, and numbers after that alone.
 TEST_P(SetAside, ASystemResetEndsTheSetAsideTicketsOfItsDayToo)
