@@ -61,6 +61,22 @@ protected:
         ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
         ASSERT_EQ(SetAsideFile().size(), 2U);
     }
+    // No. 5, 7 and 6 issued in A while a rule refuses a second No. 7: No. 7 is set aside, and
+    // the set-aside file holds it twice (set aside again by a start whose journal still held
+    // it). The run's writer is stopped.
+    void SetAsideASevenTwice()
+    {
+        RefuseASecondSeven();
+        ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+        for (const int16_t n : {5, 7, 6})
+            IssueIn(engine, seeded::A, n);
+        ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+        m_db.Pending().StopWriter();
+        QByteArray error;
+        ASSERT_TRUE(hall::WorkJournal(SetAsidePath()).Append(SetAsideFile(), error))
+            << error.constData();
+        ASSERT_EQ(SetAsideFile().size(), 2U);
+    }
     void IssueIn(hall::QueueEngine &e, int16_t s, int16_t n)
     {
         hall::QObject &dispenser = e.tables.QObjects[seeded::Dispenser];
@@ -206,18 +222,8 @@ protected:
 // held it): the ticket waits once, counted once.
 TEST_P(SetAside, ATicketTheFileHoldsTwiceWaitsOnce)
 {
-    RefuseASecondSeven();
-    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    for (const int16_t n : {5, 7, 6})
-        IssueIn(engine, seeded::A, n);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    ASSERT_NO_FATAL_FAILURE(SetAsideASevenTwice());
     const hall::QService running = Service(seeded::A);
-    m_db.Pending().StopWriter();
-    QByteArray error;
-    ASSERT_TRUE(hall::WorkJournal(JournalPath() + QLatin1String(hall::kRefusedSuffix))
-                    .Append(SetAsideFile(), error))
-        << error.constData();
-    ASSERT_EQ(SetAsideFile().size(), 2U);
 
     hall::Database again(m_dir.Path(), m_clock);
     hall::QueueEngine &after = StartAgain(again);
@@ -293,15 +299,7 @@ TEST_P(SetAside, ASetAsideTicketWaitsAfterAStartAndItsNumberIsNotIssuedAgain)
 // nor waiting in its queue.
 TEST_P(SetAside, ACalledTicketStoredAfterItsCounterLetItGoDoesNotComeBack)
 {
-    RefuseASecondSeven();
-    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
-    for (const int16_t n : {5, 7, 6})
-        IssueIn(engine, seeded::A, n);
-    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
-    m_db.Pending().StopWriter();
-    QByteArray error;
-    ASSERT_TRUE(hall::WorkJournal(SetAsidePath()).Append(SetAsideFile(), error))
-        << error.constData();
+    ASSERT_NO_FATAL_FAILURE(SetAsideASevenTwice());
 
     hall::Database again(m_dir.Path(), m_clock);
     hall::QueueEngine &after = StartAgain(again);
