@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,12 +24,11 @@ namespace {
 
 using Kind = TicketEvent::Kind;
 
-// The same event, as the set-aside file and memory hold it.
-bool SameEvent(const TicketEvent &a, const TicketEvent &b)
+// What makes an event the same one, as the set-aside file and memory hold it.
+using EventIdentity = std::tuple<int64_t, int32_t, int, int32_t, int32_t, qint64>;
+EventIdentity IdentityOf(const TicketEvent &e)
 {
-    return a.workKey == b.workKey && a.workSeq == b.workSeq && a.kind == b.kind &&
-           a.ticket == b.ticket && a.display == b.display &&
-           a.when.toMSecsSinceEpoch() == b.when.toMSecsSinceEpoch();
+    return {e.workKey, e.workSeq, int(e.kind), e.ticket, e.display, e.when.toMSecsSinceEpoch()};
 }
 
 // An event that changes the row its ticket names (a call, a finish, a pass, a place).
@@ -192,18 +193,23 @@ void PendingWork::LeaveSetAside(const std::vector<TicketEvent> &stored)
     int acknowledged = m_setAsideAcknowledged;
     // Every copy of a stored event leaves (a ticket the file holds twice, set aside again by a
     // start): a copy left behind would wait after the next start as a ticket never stored.
-    for (const TicketEvent &e : stored) {
-        for (size_t i = 0; i < file.size(); ++i) {
-            if (gone[i] || !SameEvent(file[i], e))
-                continue;
-            gone[i] = true;
-            ++left;
-            // What a person acknowledged is the file's first events.
-            if (int(i) < m_setAsideAcknowledged)
-                --acknowledged;
-        }
-        std::erase_if(m_setAside, [&e](const TicketEvent &a) { return SameEvent(a, e); });
+    // One pass over the file, however many were stored.
+    std::set<EventIdentity> storedIds;
+    for (const TicketEvent &e : stored)
+        storedIds.insert(IdentityOf(e));
+    const auto isStored = [&storedIds](const TicketEvent &e) {
+        return storedIds.count(IdentityOf(e)) != 0;
+    };
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (!isStored(file[i]))
+            continue;
+        gone[i] = true;
+        ++left;
+        // What a person acknowledged is the file's first events.
+        if (int(i) < m_setAsideAcknowledged)
+            --acknowledged;
     }
+    std::erase_if(m_setAside, isStored);
     std::vector<TicketEvent> rest;
     for (size_t i = 0; i < file.size(); ++i)
         if (!gone[i])
