@@ -193,8 +193,10 @@ public:
     bool UseJournal(const QString &path, const QStringList &spills = {},
                     Writer writer = Writer::Now);
     // Ends the writer by `end` (TicketWriter::Stop): its last reports are taken; what it did
-    // not store waits, journalled. Batches are written on this thread from then on.
-    // False when it still ran at `end` (joined once its call ends).
+    // not store waits, journalled. No upkeep of the journal runs once it returns, not even one
+    // its last reports began: the file is as the stop left it until this object writes it
+    // again. Batches are written on this thread from then on.
+    // False when it or an upkeep still ran at `end` (joined once its call ends).
     bool StopWriter(QDeadlineTimer end) override;
     // The same with a deadline of its own (kWriterStopWait).
     bool StopWriter() { return StopWriter(QDeadlineTimer(kWriterStopWait)); }

@@ -66,7 +66,11 @@ bool PendingWork::StopWriter(QDeadlineTimer end)
     m_asideRound.clear();
     if (m_moveAfterRetry.isValid())
         MoveEarlierSetAside(std::exchange(m_moveAfterRetry, {}));
-    return ended;
+    // Its last reports may have dropped a stored head, which begins an upkeep: that one ends
+    // too, so nothing of this writer's run writes the journal anew once it is stopped (what
+    // is stored stays at the head; a start drops it, DropStored).
+    const bool lastUpkeepEnded = !m_journal || m_journal->StopUpkeep(end);
+    return ended && lastUpkeepEnded;
 }
 
 void PendingWork::Take(WriterReport report)

@@ -6,6 +6,7 @@
 #include "engine/journal/journalupkeep.h"
 
 #include "engine/journal/pendingwork.h"
+#include "engine/journal/ticketwriter.h"
 #include "engine/journal/workjournal.h"
 #include "tests/engine/db/dbfixture.h"
 #include "tests/support/testdir.h"
@@ -371,6 +372,54 @@ TEST_P(PendingUpkeep, TheEndWhileItWritesJoinsIt)
     const std::vector<TicketEvent> journal = Journal();
     ASSERT_EQ(journal.size(), 2 * waiting.size());
     EXPECT_TRUE(std::equal(waiting.begin(), waiting.end(), journal.begin() + kBatch));
+}
+
+// The writer's last reports, taken by the stop, drop the stored head, which begins an upkeep:
+// the stop ends it too. A stopped run writes the journal no more, so the next run on the same
+// file keeps what it appends (the stopped run's copy never takes its place).
+TEST_P(PendingUpkeep, AStopEndsTheUpkeepItsLastReportsBegin)
+{
+    if (GetParam() == hall::test::Engine::Sqlite)
+        GTEST_SKIP() << "SQLite refuses for the moment only the whole file: no other work "
+                        "commits while the ticket's commit fails";
+    hall::PendingWork &pending = m_db.Pending();
+    ASSERT_TRUE(pending.UseJournal(JournalPath()));
+    ASSERT_TRUE(IssueTicket(m_db, 1));
+    ASSERT_TRUE(AllStored(m_db));
+    m_row = Scalar(QStringLiteral(R"(SELECT MAX("ID") FROM "rData")")).toInt();
+    FailCommitsWritingTickets();
+    // A store of a unit's statuses alone (no rData: it commits), then the ticket's finish,
+    // whose commit fails: the stored head is long, one event waits behind it.
+    pending.Begin();
+    for (size_t i = 0; i < hall::kWriterStoreMost; ++i) {
+        TicketEvent status;
+        status.kind = TicketEvent::Kind::UnitStatus;
+        status.when = m_clock.Now();
+        status.display = 1;
+        status.value = int16_t(i % 7);
+        pending.Add(status);
+    }
+    std::vector<std::pair<int32_t, int32_t>> written;
+    ASSERT_TRUE(pending.End(written));
+    ASSERT_TRUE(AddBatch(1));
+    // An open batch holds the statuses' report for the stop to take.
+    pending.Begin();
+    ASSERT_TRUE(QTest::qWaitFor([&pending] { return pending.HeldReports() > 0; }, kWait));
+    EXPECT_TRUE(pending.StopWriter(QDeadlineTimer(std::chrono::milliseconds(kWait))));
+    EXPECT_FALSE(pending.JournalUpkeepRunning());
+    EXPECT_EQ(pending.Events().size(), size_t(1)) << LogText().constData();
+    const std::vector<TicketEvent> stopped = Journal();
+    EXPECT_EQ(stopped.size(), hall::kWriterStoreMost + 1) << "the head stays until a start";
+
+    QByteArray error;
+    const TicketEvent next = Finish(m_row, 1);
+    ASSERT_TRUE(WorkJournal(JournalPath()).Append({next}, error)) << error.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&pending] { return !pending.JournalUpkeepRunning(); }, kWait));
+    // Compared as a whole only when the sizes agree (each event prints as its bytes).
+    const std::vector<TicketEvent> journal = Journal();
+    ASSERT_EQ(journal.size(), stopped.size() + 1) << "the stopped run's copy took its place";
+    EXPECT_TRUE(journal == Joined(stopped, {next}));
+    EXPECT_FALSE(QFile::exists(Copy()));
 }
 
 } // namespace

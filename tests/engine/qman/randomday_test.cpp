@@ -534,13 +534,16 @@ protected:
     // program's threads end with it; here the run's object lives on, so the renew's move of
     // the set-aside work it began ends first (the writer's stop begins one that waited for a
     // retry): a move of the run's put back in front of the next run's file would change
-    // what that run set aside meanwhile.
+    // what that run set aside meanwhile. Nor does an upkeep of its journal go on (the stop
+    // ends one its last reports began): its copy renamed over the file later would take the
+    // next run's records away.
     void EndRun()
     {
         hall::PendingWork &pending = m_current->Pending();
         const auto moved = [&pending] { return !pending.MovingSetAside(); };
         ASSERT_TRUE(QTest::qWaitFor(moved, 20000));
         pending.StopWriter();
+        ASSERT_FALSE(pending.JournalUpkeepRunning());
         ASSERT_TRUE(QTest::qWaitFor(moved, 20000));
     }
 
