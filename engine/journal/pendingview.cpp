@@ -417,7 +417,8 @@ QDateTime WaitingRenew(const PendingWork &pending)
 
 void FoldDayRows(const std::vector<TicketEvent> &events,
                  const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
-                 std::vector<RDataRow> &rows, const QDateTime &renewedAt)
+                 std::vector<RDataRow> &rows, const QDateTime &renewedAt,
+                 const std::set<int32_t> &ofTheDay)
 {
     std::map<int32_t, ViewRow> view;
     std::vector<int32_t> order;
@@ -438,9 +439,9 @@ void FoldDayRows(const std::vector<TicketEvent> &events,
         }
         const int32_t key = keyOf(e.ticket);
         if (e.kind == Kind::AddTicket) {
-            const bool ofTheDay =
-                (renew > 0 && i >= renew) || (i >= verdict && OfTheNewDay(e.when, dayStart, until));
-            if (ofTheDay && view.count(key) == 0) {
+            const bool dayRow = ofTheDay.count(key) > 0 || (renew > 0 && i >= renew) ||
+                                (i >= verdict && OfTheNewDay(e.when, dayStart, until));
+            if (dayRow && view.count(key) == 0) {
                 view[key] = {NewRow(e, key), true, true};
                 order.push_back(key);
             }
@@ -500,9 +501,13 @@ bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRo
         return false;
     std::erase_if(rows, [storedThrough](const RDataRow &row) { return row.ID <= storedThrough; });
     const PendingWork &pending = db.Pending();
+    // The day's set-aside tickets are of the day the renew began: once the writer set one
+    // aside the journal holds only its later events.
+    std::set<int32_t> setAside;
+    const std::vector<TicketEvent> events = ViewEvents(db, dayStart, &setAside);
     FoldDayRows(
-        pending.Events(), [&pending](int32_t ticket) { return RowKey(pending, ticket); }, dayStart,
-        rows);
+        events, [&pending](int32_t ticket) { return RowKey(pending, ticket); }, dayStart, rows, {},
+        setAside);
     return true;
 }
 

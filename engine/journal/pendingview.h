@@ -119,10 +119,12 @@ QDateTime WaitingRenewedAt(const PendingWork &pending);
 // renew stamps them earlier), is added, each event that names one of these rows changes it,
 // and the rest (the rows of the day that ended, which go to the archive) is passed over; a
 // System Reset's clear leaves only what follows it. `keyOf` gives the row an event names (its
-// ID, or its placeholder while it has none).
+// ID, or its placeholder while it has none). The new tickets of `ofTheDay` (keys: the day's
+// set-aside tickets, chosen by their own rule) are of the day wherever `events` hold them.
 void FoldDayRows(const std::vector<TicketEvent> &events,
                  const std::function<int32_t(int32_t)> &keyOf, const QDateTime &dayStart,
-                 std::vector<RDataRow> &rows, const QDateTime &renewedAt = {});
+                 std::vector<RDataRow> &rows, const QDateTime &renewedAt = {},
+                 const std::set<int32_t> &ofTheDay = {});
 
 // The rows (their IDs, or placeholders while they have none) of the new tickets the waiting
 // work recorded after the last renew it holds: the day that renew began, whatever their
@@ -146,8 +148,10 @@ WaitingVerdict VerdictBeforeTheWaitingRenew(const PendingWork &pending);
 
 // The stored rows issued at or after `dayStart`, and not after the waiting renew ran, nor with
 // an ID up to `storedThrough` (stored under the wrong clock of a verdict: WaitingVerdict), with
-// the waiting work on top (FoldDayRows): the day a waiting renew began, read while the tables
-// still hold the day it ended. False (logged) when they could not be read.
+// the waiting work on top (FoldDayRows), the day's set-aside tickets among it as AddWaitingWork
+// and CountWaitingWork take them (`dayStart` is where they begin): the day a waiting renew
+// began, read while the tables still hold the day it ended. False (logged) when they could not
+// be read.
 bool WaitingDayRows(Database &db, const QDateTime &dayStart, std::vector<RDataRow> &rows,
                     int32_t storedThrough = -1);
 

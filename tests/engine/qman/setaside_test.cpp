@@ -4,6 +4,7 @@
 // aside with them, never stored on another ticket's row. On both engines, which refuse the
 // row alike.
 #include "engine/db/database.h"
+#include "engine/journal/pendingview.h"
 #include "engine/journal/pendingwork.h"
 #include "engine/journal/refusedwork.h"
 #include "engine/journal/workjournal.h"
@@ -584,6 +585,66 @@ TEST_P(SetAside, AStartAfterAMoveCutOffLosesAndDoublesNothing)
         restarted.reset();
         again.CloseDatabase();
     }
+}
+
+// A renew waits for the database (it refuses the day's archive) and two tickets of the new
+// day were set aside: the writer's verdict took their new rows to the set-aside file, and the
+// journal holds the call and finish of the first (what a kill leaves when the verdict came
+// after them). A start builds the new day with both: the first counted as issued, called and
+// served at its counter, the second waiting in its queue, and neither number issued again.
+TEST_P(SetAside, ASetAsideTicketOfTheDayAWaitingRenewBeganStaysWithItsCountsAfterAStart)
+{
+    const QDateTime dayEnd(m_clock.Today(), QTime(6, 30));
+    m_clock.SetNow(dayEnd.addSecs(-600));
+    ASSERT_TRUE(m_db.Pending().UseJournal(JournalPath()));
+    IssueIn(engine, seeded::A, 1);
+    ASSERT_TRUE(AllStored(m_db)) << LogText().constData();
+    const int32_t service = Service(seeded::A).q_Id;
+    Exec(QStringLiteral(R"(INSERT INTO "qData" ("ID", "TicketNo", "ServiceId", "DateTime")
+                           VALUES (9000, 1, ?, ?))"),
+         {service, dayEnd.addDays(-2)});
+    Exec(QStringLiteral(
+        R"(CREATE UNIQUE INDEX "OneArchivedANumber" ON "qData" ("ServiceId", "TicketNo"))"));
+    m_clock.SetNow(dayEnd.addSecs(5));
+    ASSERT_TRUE(hall::RecordRenew(engine, dayEnd));
+    EXPECT_TRUE(Stalled(m_db));
+    ASSERT_TRUE(m_db.Pending().StopWriter());
+
+    std::vector<hall::TicketEvent> served = SetAsideTicket(dayEnd.addSecs(600), -5, 5, 0, 0);
+    std::vector<hall::TicketEvent> waits = SetAsideTicket(dayEnd.addSecs(700), -6, 6, 0, 0);
+    const int32_t counter = engine.tables.QObjects[seeded::Counter1].d_id;
+    for (hall::TicketEvent *e : {&served[0], &served[1], &waits[0]}) {
+        e->serviceId = service;
+        e->counterId = e->kind == Kind::Announced ? counter : 0;
+        e->workKey = 0;
+        e->workSeq = 0;
+    }
+    served[1].value = 1;
+    hall::TicketEvent finish = served[1];
+    finish.kind = Kind::Finish;
+    finish.when = served[1].when.addSecs(60);
+    finish.value = 1;
+    Write(SetAsidePath(), {served[0], waits[0]});
+    QByteArray error;
+    ASSERT_TRUE(hall::WorkJournal(JournalPath()).Append({served[1], finish}, error))
+        << error.constData();
+    m_clock.SetNow(dayEnd.addSecs(3600));
+
+    hall::Database again(m_dir.Path(), m_clock);
+    hall::SqlLogin login = GoodLogin();
+    ASSERT_TRUE(again.OpenDatabase(login, nullptr)) << LogText().constData();
+    again.Pending().UseJournal(JournalPath(), {}, hall::PendingWork::Writer::Later);
+    ASSERT_TRUE(hall::WaitingRenew(again.Pending()).isValid());
+    hall::QueueEngine &after = StartProgram(again);
+    const hall::QService &a = after.tables.QServices[seeded::A];
+    EXPECT_EQ(hall::test::RingNumbers(a.NormalQ), (Numbers{6}));
+    EXPECT_EQ(a.IssuedCount, 2);
+    EXPECT_EQ(a.CountTicket, 2);
+    EXPECT_EQ(a.CountTicketServ, 1);
+    EXPECT_EQ(after.tables.QObjects[seeded::Counter1].CountServed, 1);
+    EXPECT_EQ(restartedRun.GlobalTicketNo, 7);
+    restarted.reset();
+    again.CloseDatabase();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SetAside,
